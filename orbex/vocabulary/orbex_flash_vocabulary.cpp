@@ -1,0 +1,3 @@
+#include "orbex/vocabulary/orbex_flash_vocabulary.h"
+
+const char* const s_flash_device_names[3] = {"SFL FLASH", "HPS SPI", "HPS NAND"};

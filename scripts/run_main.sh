@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds a release build and runs the
+# sample host on the bundled sample devices, leaving the outputs in out/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ORBEX_RELEASE_BUILD:-$root/build/release}
+out=${ORBEX_OUT:-$root/out}
+
+bash "$root/scripts/install_deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBEX_TESTS=OFF
+cmake --build "$build" --parallel "$(nproc)"
+mkdir -p "$out"
+if [ -x "$build/examples/orbex_host/orbex_host" ]; then
+  "$build/examples/orbex_host/orbex_host" \
+    --family "$root/data/devices/talvik_family.ddb" \
+    --device "$root/data/devices/talvik_device.ddb" \
+    --out "$out/talvik"
+  echo "Outputs in $out/talvik"
+else
+  echo "Library built in $build (liborbex.so); the sample host arrives with the block loop."
+fi
