@@ -1,0 +1,53 @@
+#include "orbex/core/orbex_base.h"
+
+#include "orbex/core/orbex_block.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+
+namespace {
+ORBEX_IGEN_FACTORY* s_gen_factory = nullptr;
+}  // namespace
+
+ORBEX_IGEN::~ORBEX_IGEN() = default;
+ORBEX_IGEN_FACTORY::~ORBEX_IGEN_FACTORY() = default;
+ORBEX_IMBLOCK::~ORBEX_IMBLOCK() = default;
+
+ORBEX_IGEN_FACTORY* orbex_get_factory() {
+    orbex_thread_setup();
+    if (s_gen_factory == nullptr) s_gen_factory = new ORBEX_GEN_FACTORY();
+    return s_gen_factory;
+}
+
+ORBEX_GEN_FACTORY::~ORBEX_GEN_FACTORY() {
+    if (s_gen_factory == this) s_gen_factory = nullptr;
+}
+
+ORBEX_IGEN* ORBEX_GEN_FACTORY::create_gen() { return new ORBEX_GEN(); }
+
+ORBEX_GEN::ORBEX_GEN()
+    : m_device_lsm_delays(&s_device_lsm_delay_suffixes), m_family_lsm_delays(&s_family_lsm_delay_suffixes) {}
+
+ORBEX_GEN::~ORBEX_GEN() {
+    // Blocks borrow records of the descriptions, so they go first, last made first.
+    while (!m_Blocks.empty()) {
+        delete m_Blocks.back();
+        m_Blocks.pop_back();
+    }
+    m_2d_engines.clear();
+}
+
+void ORBEX_GEN::set_family_pcf(const std::string& file) { m_family_pcf = file; }
+void ORBEX_GEN::set_device_pcf(const std::string& file) { m_device_pcf = file; }
+
+uint32_t ORBEX_GEN::get_family_pcf_type() const {
+    return DEVDB_FAMILY_UNKNOWN;
+}
+
+void ORBEX_GEN::set_util_debug_level(uint32_t level) { orbex_set_util_debug_level(level); }
+
+int32_t ORBEX_GEN::max_block_index() { return static_cast<int32_t>(m_Blocks.size()); }
+
+ORBEX_IBLOCK* ORBEX_GEN::get_block_by_index(uint32_t index) {
+    return index < m_Blocks.size() ? m_Blocks[index] : nullptr;
+}
