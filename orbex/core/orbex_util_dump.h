@@ -1,0 +1,19 @@
+// Text dumps of byte buffers, the form in which blocks and frames are written out.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+// Writes size bytes as lines of bytes_per_line bytes, each line showing its bytes from
+// the last to the first in upper-case hexadecimal (a little-endian word reads as its
+// value); a non-empty comment follows the first line as "\t// comment". size 0 writes
+// nothing. bytes_per_line 0, or data null with size above 0, is the internal error
+// "data != NULL && data_size > 0 && bytes_per_line > 0".
+void dump_hex_words(std::ostream& stream, const uint8_t* data, uint32_t size, uint32_t bytes_per_line,
+                    std::string_view comment);
+
+// Format 1 (hexadecimal text): dump_hex_words with 2 bytes a line. Format 3 (bit text):
+// one line of '0'/'1' characters, each byte's bit 0 first, without the comment. Any other
+// format writes nothing.
+void dump_data(std::ostream& stream, uint32_t format, const uint8_t* data, uint32_t size, std::string_view comment);
