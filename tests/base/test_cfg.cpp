@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "platform/base/cfg.h"
 #include "platform/base/fio.h"
@@ -13,7 +14,10 @@ namespace {
 class CfgFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        path_ = ::testing::TempDir() + "orbex_cfg_test.ini";
+        // ctest runs tests as parallel processes: each gets its own file.
+        path_ = ::testing::TempDir() + "orbex_cfg_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                std::to_string(getpid()) + ".ini";
         std::ofstream out(path_);
         out << "# comment\n"
                "; another comment\n"
@@ -97,7 +101,7 @@ TEST(Cfg, MissingFileGivesDefaults) {
 }
 
 TEST(Fio, PathsAndDirectories) {
-    const std::string dir = ::testing::TempDir() + "orbex_fio_test/a/b";
+    const std::string dir = ::testing::TempDir() + "orbex_fio_test_" + std::to_string(getpid()) + "/a/b";
     EXPECT_EQ(FIO_FILE_SYSTEM::mkdir(dir), 0);
     EXPECT_TRUE(FIO_FILE_SYSTEM::exists(dir));
     EXPECT_EQ(FIO_FILE_SYSTEM::mkdir(dir), 0);

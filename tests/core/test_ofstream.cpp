@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "orbex/korlan_ofstream.h"
 
@@ -21,7 +22,10 @@ std::string read_all(const std::string& path) {
 class OutputFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / "orbex_ofstream_test";
+        // ctest runs tests as parallel processes: each gets its own directory.
+        dir_ = fs::path(::testing::TempDir()) /
+               ("orbex_ofstream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                "_" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "out.txt").string();
@@ -29,6 +33,7 @@ protected:
     size_t files_in_dir() const {
         return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
+    void TearDown() override { fs::remove_all(dir_); }
     fs::path dir_;
     std::string path_;
 };
