@@ -4,6 +4,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_info.h"
 
 namespace {
 ORBEX_IGEN_FACTORY* s_gen_factory = nullptr;
@@ -34,6 +35,11 @@ ORBEX_GEN::~ORBEX_GEN() {
         delete m_Blocks.back();
         m_Blocks.pop_back();
     }
+    delete m_family_pcf_info;
+    m_family_pcf_info = nullptr;
+    delete m_device_pcf_info;
+    m_device_pcf_info = nullptr;
+    // The engines belonged to data blocks deleted above.
     m_2d_engines.clear();
 }
 
@@ -41,7 +47,8 @@ void ORBEX_GEN::set_family_pcf(const std::string& file) { m_family_pcf = file; }
 void ORBEX_GEN::set_device_pcf(const std::string& file) { m_device_pcf = file; }
 
 uint32_t ORBEX_GEN::get_family_pcf_type() const {
-    return DEVDB_FAMILY_UNKNOWN;
+    const DEVDB_FAMILY_INFO* family = m_family_pcf_info ? m_family_pcf_info->get_family_info() : nullptr;
+    return family ? family->get_family_type() : static_cast<uint32_t>(DEVDB_FAMILY_UNKNOWN);
 }
 
 void ORBEX_GEN::set_util_debug_level(uint32_t level) { orbex_set_util_debug_level(level); }

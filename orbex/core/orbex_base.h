@@ -13,11 +13,20 @@
 #include "orbex/orbex_igen.h"
 
 class DEVDB_INFO;
+class DEVDB_BLOCK_INFO;
 class DEVDB_OB_DATA;
 class DEVDB_DEVICE_INFO;
 class ORBEX_BLOCK;
 class ORBEX_MBLOCK;
 class ORBEX_TK_2D_ENGINE;
+
+// An array-type override for one sector of an element block, kept unpacked so that no
+// coordinate can spill into another field.
+struct ORBEX_ARRAY_TYPE_OVERRIDE {
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t type = 0;
+};
 
 class ORBEX_EXPORT ORBEX_GEN : public ORBEX_IGEN {
 public:
@@ -85,16 +94,29 @@ public:
 private:
     friend class ORBEX_GEN_TEST_ACCESS;
 
+    ORBEX_BLOCK* make_block(const DEVDB_BLOCK_INFO& record);
+    void add_block(ORBEX_BLOCK* block, uint32_t type);
+    bool process_device_parameters(bool vestra_db, bool fake_s4, bool db_flag, void* real_rif_device_info,
+                                   uint32_t top_device_type);
+    void post_process();
+    bool init_frame_mgrs();
+    void overwrite_block_type(const std::string& name, uint32_t x, uint32_t y, uint32_t& type) const;
+    ORBEX_ERROR_CODE init_sectors(bool vestra_db, bool fake_s4);
+    void do_block_links();
+    void merge_and_create_2d_libs();
+    ORBEX_BLOCK* find_block(const std::string& block_name);
+    std::string block_name_of(ORBEX_BLOCK* block) const;
+
     uint32_t m_config_width = 0;
     std::vector<ORBEX_BLOCK*> m_Blocks;
     std::map<uint32_t, ORBEX_BLOCK*> m_TypeToBlockMap;
     std::map<ORBEX_BLOCK*, uint32_t> m_BlockToNameMap;
-    std::multimap<std::string, uint32_t> m_ArrayTypeOverrides;
+    std::multimap<std::string, ORBEX_ARRAY_TYPE_OVERRIDE> m_ArrayTypeOverrides;
     std::string m_family_pcf;
     std::string m_device_pcf;
     DEVDB_INFO* m_family_pcf_info = nullptr;
     DEVDB_INFO* m_device_pcf_info = nullptr;
-    std::vector<DEVDB_OB_DATA*>* m_device_option_bits = nullptr;
+    const std::vector<DEVDB_OB_DATA*>* m_device_option_bits = nullptr;
     const ORBEX_SUFFIX_MAP* m_device_lsm_delays = nullptr;
     const ORBEX_SUFFIX_MAP* m_family_lsm_delays = nullptr;
     ORBEX_MGR_PARAM m_mgr_param;

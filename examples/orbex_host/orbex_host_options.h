@@ -1,0 +1,39 @@
+// Command line of the sample host.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Configuration data for one slot of a data block: read from a file, or generated.
+struct HOST_DATA_SPEC {
+    std::string block;          // block-type name, e.g. "CRAM"
+    uint32_t slot = 0;          // configuration-data slot
+    bool slot_given = false;
+    std::string file;           // raw binary image, when read from a file
+    uint64_t generated_bits = 0;  // bits of deterministic sample data, when generated
+    uint64_t seed = 1;
+};
+
+// An option-bit value written after processing.
+struct HOST_OPTION_SPEC {
+    std::string block = "OPTION_BITS";
+    std::string dyn_value = "OPTION_BITS";
+    std::string option;
+    uint64_t value = 0;
+};
+
+struct HOST_OPTIONS {
+    std::string family;
+    std::string device;
+    std::string out;
+    std::vector<HOST_DATA_SPEC> data;
+    std::vector<HOST_OPTION_SPEC> options;
+    bool quiet = false;
+};
+
+// Parses the arguments; on a problem returns nothing and sets `error`.
+std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error);
+
+const char* host_usage();

@@ -1,0 +1,152 @@
+// Sector set-up: every element block with ARRAY_COUNT gets its grid of sectors, each
+// loaded by a generator of its own from the sector files beside the family file.
+#include <map>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_eblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_mblock.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/base/fio.h"
+#include "platform/base/mem.h"
+#include "platform/devdb/devdb_info.h"
+#include "platform/devdb/devdb_manager.h"
+
+namespace {
+
+// The two name forms of a family in sector file names: the long one of family files,
+// the short one of device files.
+struct SECTOR_FILE_FORMS {
+    std::string long_form;
+    std::string short_form;
+};
+
+SECTOR_FILE_FORMS sector_file_forms(uint32_t family, uint32_t device, const std::string& prefix) {
+    switch (family) {
+        case DEVDB_FAMILY_TALVIK: return {"talvik_", "tk_"};
+        case DEVDB_FAMILY_QUILLBERG:
+            if (prefix == "aib_") return {"quillberg_", "qb_"};
+            return {"quillberg_", device == DEVDB_DEVICE_QB6 ? "qb_reva_" : "qb_"};
+        case DEVDB_FAMILY_JESSBERG: return {"jessberg_", "jb_"};
+        default: return {"", ""};
+    }
+}
+
+// An AIB array type that names no sector: the position stays empty.
+constexpr const char* UNPOPULATED_AIB = "10";
+
+}  // namespace
+
+ORBEX_IMBLOCK* ORBEX_GEN::get_meta_block(std::string block_name, uint32_t x, uint32_t y) {
+    auto* meta_block = dynamic_cast<ORBEX_EBLOCK*>(get_block(block_name, false));
+    ORBEX_CHECK(meta_block != nullptr);
+    return meta_block->get_sector(x, y);
+}
+
+void ORBEX_GEN::overwrite_block_param_type(const std::string& block_name, uint32_t x, uint32_t y, uint32_t type) {
+    // Inserted after equal keys: the host's first override of a position wins.
+    m_ArrayTypeOverrides.emplace(block_name, ORBEX_ARRAY_TYPE_OVERRIDE{x, y, type & 0xFF});
+}
+
+void ORBEX_GEN::overwrite_block_type(const std::string& name, uint32_t x, uint32_t y, uint32_t& type) const {
+    auto [first, last] = m_ArrayTypeOverrides.equal_range(name);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.x == x && it->second.y == y) {
+            type = it->second.type;
+            return;
+        }
+    }
+}
+
+ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
+    // Sector descriptions nest one level: a sector's own element blocks build no grid,
+    // so a sector file that names itself cannot recurse.
+    if (m_parent_mblock != nullptr) return ORBEX_NO_ERROR;
+
+    ORBEX_ERROR_CODE result = ORBEX_NO_ERROR;
+    std::map<std::string, DEVDB_DEVICE_INFO*> real_rif_cache;
+    for (ORBEX_BLOCK* block : m_Blocks) {
+        auto* eblock = dynamic_cast<ORBEX_EBLOCK*>(block);
+        if (eblock == nullptr) continue;
+
+        auto it = m_BlockToNameMap.find(block);
+        ORBEX_CHECK(it != m_BlockToNameMap.end());
+        std::string block_name;
+        ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &block_name));
+        ORBEX_BLOCK_CONFIG* config = eblock->block_config();
+        ORBEX_CHECK(config != nullptr);
+        if (config->get_param(DEVDB_PARAMETER_ARRAY_COUNT) == nullptr) continue;
+
+        const DEVDB_FAMILY_INFO* family_info = m_family_pcf_info ? m_family_pcf_info->get_family_info() : nullptr;
+        ORBEX_CHECK(family_info != nullptr);
+        const uint32_t f_type = family_info->get_family_type();
+        ORBEX_CHECK(f_type != DEVDB_FAMILY_UNKNOWN);
+        const DEVDB_DEVICE_INFO* device_info = m_device_pcf_info ? m_device_pcf_info->get_device_info() : nullptr;
+        ORBEX_CHECK(device_info != nullptr);
+        const uint32_t d_type = device_info->get_device_type();
+        ORBEX_CHECK(d_type != DEVDB_DEVICE_UNKNOWN);
+
+        size_t i = block_name.find('_');
+        ORBEX_CHECK(i != std::string::npos);
+        std::string prefix = block_name.substr(0, i + 1);
+        stl_tolower(prefix);
+        const SECTOR_FILE_FORMS forms = sector_file_forms(f_type, d_type, prefix);
+        const std::string directory = FIO_PATH(m_family_pcf).full_directory();
+        const std::string family_file = directory + forms.long_form + prefix + "family_devdb";
+
+        const uint32_t x_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0u);
+        const uint32_t y_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 1u);
+        eblock->set_grid_sizes(x_count, y_count);
+        uint32_t cnoc_width = 0;
+        const uint64_t sector_count = uint64_t{x_count} * y_count;
+        const uint64_t cnoc_rows = eblock->get_arg_depth("CNOC_ADDRESSES", cnoc_width);
+        ORBEX_CHECK(sector_count <= cnoc_rows && cnoc_width >= 3);
+        eblock->create_sectors();
+
+        for (uint32_t x = 0; x < x_count && result == ORBEX_NO_ERROR; ++x) {
+            for (uint32_t y = 0; y < y_count && result == ORBEX_NO_ERROR; ++y) {
+                const uint32_t index = x + y * x_count;
+                const uint32_t cnoc_x = eblock->get_arg_value("CNOC_ADDRESSES", index, 0);
+                const uint32_t cnoc_y = eblock->get_arg_value("CNOC_ADDRESSES", index, 1);
+                const bool cnoc_flag = eblock->get_arg_value("CNOC_ADDRESSES", index, 2) == 1;
+
+                uint32_t type = config->get_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index);
+                overwrite_block_type(block_name, x, y, type);
+                config->set_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index, type);
+                // The sector kind's name, which ends the device file name.
+                const std::string dev_type = ORBEX_EBLOCK::get_devdb_mapped_name(prefix, type);
+
+                std::string device_name;
+                if (prefix == "aib_") {
+                    if (dev_type == UNPOPULATED_AIB) continue;
+                    device_name = "aib_" + dev_type;
+                } else {
+                    ORBEX_CHECK(dev_type.size() > 0);
+                    device_name = forms.short_form + prefix + dev_type;
+                }
+                const std::string device_file = directory + device_name;
+
+                ORBEX_MBLOCK* sector = eblock->get_sector(x, y);
+                ORBEX_CHECK(sector != nullptr);
+                ORBEX_GEN* sector_gen = sector->sector_gen();
+                ORBEX_CHECK(sector_gen != nullptr);
+                sector_gen->set_family_pcf(family_file);
+                sector_gen->set_device_pcf(device_file);
+
+                auto cached = real_rif_cache.find(device_file);
+                const bool real_rif_exist = cached != real_rif_cache.end();
+                result = real_rif_exist ? sector_gen->process_pcfs(vestra_db, true, false, cached->second, d_type)
+                                        : sector_gen->process_pcfs(vestra_db, fake_s4, false, nullptr, d_type);
+                DEVDB_DEVICE_INFO* sector_device =
+                    sector_gen->get_device_pcf_info() ? sector_gen->get_device_pcf_info()->get_device_info() : nullptr;
+                if (result == ORBEX_NO_ERROR && sector_device != nullptr &&
+                    sector_device->get_s4_s2_list(DEVDB_S4_OWN) != nullptr) {
+                    ORBEX_CHECK(!real_rif_exist);
+                    real_rif_cache.emplace(device_file, sector_device);
+                }
+                sector->set_cnoc(cnoc_x, cnoc_y, cnoc_flag);
+            }
+        }
+    }
+    return result;
+}

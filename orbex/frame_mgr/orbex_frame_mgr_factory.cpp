@@ -1,0 +1,33 @@
+// The data block's frame-manager factory: the frame type of the block's frame
+// description selects the manager class. A frame type whose manager this build lacks
+// is refused rather than given a manager that would silently build nothing.
+#include <memory>
+
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_dummy_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_ext_file_mgr.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+
+namespace {
+
+std::unique_ptr<ORBEX_FRAME_MGR> make_frame_mgr(uint32_t frame_type) {
+    switch (frame_type) {
+    case DEVDB_FRAME_TK_EXT_FILE:
+        return std::make_unique<ORBEX_TK_EXT_FILE_MGR>();
+    case DEVDB_FRAME_QB_ESRAM_BBUS:
+    case DEVDB_FRAME_JB_ESRAM_BBUS:
+        return std::make_unique<ORBEX_DUMMY_FRAME_MGR>();
+    default:
+        ORBEX_REPORT("Unsupported Dynamic Block");
+    }
+}
+
+}  // namespace
+
+ORBEX_FRAME_MGR* ORBEX_DBLOCK::get_a_frame_manager(uint32_t type) {
+    std::unique_ptr<ORBEX_FRAME_MGR> mgr = make_frame_mgr(type);
+    mgr->set_parent(this);
+    return mgr.release();
+}

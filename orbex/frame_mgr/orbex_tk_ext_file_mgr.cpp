@@ -1,0 +1,31 @@
+#include "orbex/frame_mgr/orbex_tk_ext_file_mgr.h"
+
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+
+ORBEX_TK_EXT_FILE_MGR::~ORBEX_TK_EXT_FILE_MGR() = default;
+
+bool ORBEX_TK_EXT_FILE_MGR::init_frame_mgr() {
+    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
+    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    if (m_parent->get_parent() == nullptr) ORBEX_REPORT("gen != NULL");
+    return true;
+}
+
+bool ORBEX_TK_EXT_FILE_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
+    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    block->clear_frames();
+    return partial_process(block, config, 0, 0);
+}
+
+bool ORBEX_TK_EXT_FILE_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
+    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    if (block->get_parent() == nullptr) ORBEX_REPORT("gen != NULL");
+    return true;
+}
+
+uint32_t ORBEX_TK_EXT_FILE_MGR::get_number_of_potential_frames() { return 0; }
+
+void ORBEX_TK_EXT_FILE_MGR::set_random_filler(uint16_t) {}
+
+void ORBEX_TK_EXT_FILE_MGR::dump_expected_data(std::string&) {}

@@ -1,0 +1,28 @@
+// The manager of external-file blocks: the file's contents are neither read nor framed
+// by the library, so the manager only checks that its block is complete and leaves the
+// block without frames.
+#pragma once
+
+#include "orbex/core/orbex_frame_mgr.h"
+
+class ORBEX_TK_EXT_FILE_MGR : public ORBEX_FRAME_MGR {
+public:
+    ~ORBEX_TK_EXT_FILE_MGR() override;
+    // Empties the block's frame list; builds nothing.
+    bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
+    // Builds nothing whatever the range; the block must belong to a generator.
+    bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
+    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
+    ORBEX_DBLOCK* get_parent() override { return m_parent; }
+    uint32_t get_number_of_potential_frames() override;  // always 0
+    // Checks the block, its configuration and its generator.
+    bool init_frame_mgr() override;
+    void set_random_filler(uint16_t filler) override;
+    // Stored only: there are no frames to cut.
+    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
+    void dump_expected_data(std::string& path) override;
+
+private:
+    ORBEX_DBLOCK* m_parent = nullptr;
+    uint32_t m_overwrite_count = 0;
+};

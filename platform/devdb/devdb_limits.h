@@ -1,0 +1,27 @@
+// Limits that every description keeps, so that sizes, offsets and their products stay
+// far inside 32 bits wherever the library multiplies them by a word size or a width.
+#pragma once
+
+#include <cstdint>
+
+// Largest length, size, width, count or offset a description may state.
+inline constexpr uint64_t DEVDB_MAX_COUNT = uint64_t{1} << 24;
+
+// Largest description file the loader reads.
+inline constexpr uint64_t DEVDB_MAX_FILE_BYTES = uint64_t{256} << 20;
+
+// Options: at most 32 bits, starting below bit 65536 of their dynamic value (a link
+// entry keeps the bit index in 16 bits).
+inline constexpr uint32_t DEVDB_MAX_OPTION_BITS = 32;
+inline constexpr uint32_t DEVDB_OPTION_INDEX_LIMIT = 65536;
+
+// Link descriptor: first block in bits 0-7 (1-based), further blocks in bits 16-31.
+inline constexpr uint32_t DEVDB_LINK_MAX_FIRST_BLOCK = 0xFF;
+inline constexpr uint32_t DEVDB_LINK_MAX_FURTHER_BLOCKS = 0xFFFF;
+
+// The frame subtype keeps 31 bits; bit 31 of its word is the padding fill flag.
+inline constexpr uint32_t DEVDB_FRAME_SUBTYPE_MASK = 0x7FFFFFFFu;
+inline constexpr uint32_t DEVDB_FRAME_PADDING_FILL_BIT = 0x80000000u;
+
+// S4 source codes have two bits.
+inline constexpr uint32_t DEVDB_S4_MAX_CODE = 3;

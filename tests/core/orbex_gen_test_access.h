@@ -1,0 +1,22 @@
+// Test-only access to a generator's block list and width, for tests that need a
+// generator with blocks before description loading can make them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_block.h"
+
+class ORBEX_GEN_TEST_ACCESS {
+public:
+    // Appends the block to the generator's list; the generator owns and deletes it.
+    static void add_block(ORBEX_GEN& gen, ORBEX_BLOCK* block) {
+        std::unique_ptr<ORBEX_BLOCK> owned(block);
+        gen.m_Blocks.push_back(owned.get());
+        owned.release();
+    }
+
+    // The configuration data width in bits that the family description would set.
+    static void set_config_width(ORBEX_GEN& gen, uint32_t width) { gen.m_config_width = width; }
+};
