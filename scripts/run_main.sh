@@ -12,8 +12,8 @@ cmake --build "$build" --parallel "$(nproc)"
 mkdir -p "$out"
 if [ -x "$build/examples/orbex_host/orbex_host" ]; then
   "$build/examples/orbex_host/orbex_host" \
-    --family "$root/data/devices/talvik_family.ddb" \
-    --device "$root/data/devices/talvik_device.ddb" \
+    --family "$root/data/devices/talvik_family_devdb.ddb" \
+    --device "$root/data/devices/tk_minichip.ddb" \
     --out "$out/talvik"
   echo "Outputs in $out/talvik"
 else

@@ -1,88 +1,40 @@
-// The data block's device parameters and arguments by name, with the formatted reports
-// of out-of-range accesses.
+// The data block's device parameters and arguments by name, with the formatted report
+// of an out-of-range argument access.
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "orbex/core/orbex_block_params.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "platform/devdb/devdb_manager.h"
 
-namespace {
-
-const ORBEX_BLOCK_CONFIG& config_of(const ORBEX_DBLOCK& block) {
-    const ORBEX_BLOCK_CONFIG* config = block.block_config();
-    if (config == nullptr) ORBEX_REPORT("m_block_config != nullptr");
-    return *config;
-}
-
-uint32_t parameter_type(const std::string& name) {
-    uint32_t type = 0;
-    if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type)) {
-        ORBEX_REPORT("Unrecognized parameter name");
-    }
-    return type;
-}
-
-// The block's argument of that name; null when the block has none.
-const DEVDB_ARG* argument(const ORBEX_DBLOCK& block, const std::string& name) {
-    uint32_t type = 0;
-    if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, name, &type)) {
-        ORBEX_REPORT("Unrecognized argument name");
-    }
-    return config_of(block).get_arg(type);
-}
-
-}  // namespace
-
 uint32_t ORBEX_DBLOCK::get_param_size(const std::string& name) {
-    return config_of(*this).get_param_size(parameter_type(name));
+    return block_param_size(config_of_block(block_config()), name);
 }
 
 uint32_t ORBEX_DBLOCK::get_param_value(const std::string& name, uint32_t index) {
-    const uint32_t type = parameter_type(name);
-    const ORBEX_BLOCK_CONFIG& config = config_of(*this);
-    const uint32_t size = config.get_param_size(type);
-    if (index >= size) {
-        ORBEX_REPORT(orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", name, type, index, size));
-    }
-    return config.get_param_value(type, index);
+    return block_param_value(config_of_block(block_config()), name, index);
 }
 
 uint32_t ORBEX_DBLOCK::get_param_value(const std::string& name, std::string value_name) {
-    const uint32_t type = parameter_type(name);
-    const ORBEX_BLOCK_CONFIG& config = config_of(*this);
-    if (config.get_param_size(type) == 0 && value_name.empty()) {
-        ORBEX_REPORT(orbex_sprintf("Paramter %s size is 0 but user expected non-empty return value with name (%s)",
-                                   name, value_name));
-    }
-    return config.get_param_value(type, std::move(value_name));
+    return block_param_value(config_of_block(block_config()), name, std::move(value_name));
 }
 
 uint32_t ORBEX_DBLOCK::get_arg_size(const std::string& name) {
-    const DEVDB_ARG* arg = argument(*this, name);
-    if (arg == nullptr) return 0;
-    uint32_t width = 0;
-    const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(arg, width);
-    const uint64_t arg_size = static_cast<uint64_t>(rows.size()) * width;
-    ORBEX_CHECK(arg_size <= UINT32_MAX);
-    return static_cast<uint32_t>(arg_size);
+    return block_arg_size(config_of_block(block_config()), name);
 }
 
 uint32_t ORBEX_DBLOCK::get_arg_width(const std::string& name) {
-    const DEVDB_ARG* arg = argument(*this, name);
-    if (arg == nullptr) return 0;
-    uint32_t arg_width = 0;
-    DEVDB_MANAGER::get_uint_arg_list(arg, arg_width);
-    ORBEX_CHECK(arg_width > 0);
-    return arg_width;
+    return block_arg_width(config_of_block(block_config()), name);
 }
 
 uint32_t ORBEX_DBLOCK::get_arg_value(const std::string& name, uint32_t row, uint32_t column) {
     // A block without the argument reads the empty table, so every access is out of range.
     uint32_t width = 0;
-    const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(argument(*this, name), width);
+    const std::vector<const uint32_t*>& rows =
+        DEVDB_MANAGER::get_uint_arg_list(block_arg(config_of_block(block_config()), name), width);
     if (row >= rows.size() || column >= width) {
         ORBEX_REPORT(orbex_sprintf("Invalid PCF argument access (%s): Index %d (max size %d), Offset %d (max size %d)",
                                    name, row, static_cast<uint32_t>(rows.size()), column, width));

@@ -1,6 +1,7 @@
 #include "orbex/core/orbex_eblock.h"
 
 #include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_block_params.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_util_msg.h"
@@ -20,85 +21,45 @@ ORBEX_EBLOCK::~ORBEX_EBLOCK() {
     while (!m_sectors.empty()) m_sectors.pop_back();
 }
 
-uint32_t ORBEX_EBLOCK::parameter_type(const std::string& name) const {
-    uint32_t type = DEVDB_PARAMETER_MAX;
-    if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type))
-        ORBEX_REPORT("Unrecognized parameter name");
-    return type;
-}
-
-uint32_t ORBEX_EBLOCK::argument_type(const std::string& name) const {
-    uint32_t type = DEVDB_ARGUMENT_MAX;
-    if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, name, &type))
-        ORBEX_REPORT("Unrecognized argument name");
-    return type;
-}
-
 uint32_t ORBEX_EBLOCK::get_param_size(const std::string& name) {
-    uint32_t type = parameter_type(name);
-    ORBEX_CHECK(m_block_config != nullptr);
-    return m_block_config->get_param_size(type);
+    return block_param_size(config_of_block(m_block_config.get()), name);
 }
 
 uint32_t ORBEX_EBLOCK::get_param_value(const std::string& name, uint32_t index) {
-    uint32_t type = parameter_type(name);
-    ORBEX_CHECK(m_block_config != nullptr);
-    uint32_t size = m_block_config->get_param_size(type);
-    if (index >= size)
-        ORBEX_REPORT(orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", name.c_str(), type, index, size));
-    return m_block_config->get_param_value(type, index);
+    return block_param_value(config_of_block(m_block_config.get()), name, index);
 }
 
 uint32_t ORBEX_EBLOCK::get_param_value(const std::string& name, std::string value_name) {
-    uint32_t type = parameter_type(name);
-    ORBEX_CHECK(m_block_config != nullptr);
-    if (m_block_config->get_param_size(type) == 0 && value_name.empty())
-        ORBEX_REPORT(orbex_sprintf("Paramter %s size is 0 but user expected non-empty return value with name (%s)",
-                                   name.c_str(), value_name.c_str()));
-    return m_block_config->get_param_value(type, value_name);
+    return block_param_value(config_of_block(m_block_config.get()), name, std::move(value_name));
 }
 
 bool ORBEX_EBLOCK::arg_exists(const std::string& name) {
-    uint32_t type = argument_type(name);
-    return m_block_config != nullptr && m_block_config->get_arg(type) != nullptr;
+    return block_arg(config_of_block(m_block_config.get()), name) != nullptr;
 }
 
 uint32_t ORBEX_EBLOCK::get_arg_size(const std::string& name) {
-    uint32_t type = argument_type(name);
-    const DEVDB_ARG* arg = m_block_config ? m_block_config->get_arg(type) : nullptr;
-    if (arg == nullptr) return 0;
-    uint32_t width = 0;
-    uint64_t rows = DEVDB_MANAGER::get_uint_arg_list(arg, width).size();
-    return static_cast<uint32_t>(rows * width);
+    return block_arg_size(config_of_block(m_block_config.get()), name);
 }
 
 uint32_t ORBEX_EBLOCK::get_arg_width(const std::string& name) {
-    uint32_t type = argument_type(name);
-    const DEVDB_ARG* arg = m_block_config ? m_block_config->get_arg(type) : nullptr;
-    if (arg == nullptr) return 0;
-    uint32_t arg_width = 0;
-    DEVDB_MANAGER::get_uint_arg_list(arg, arg_width);
-    ORBEX_CHECK(arg_width > 0);
-    return arg_width;
+    return block_arg_width(config_of_block(m_block_config.get()), name);
 }
 
 uint32_t ORBEX_EBLOCK::get_arg_value(const std::string& name, uint32_t row, uint32_t column) {
-    uint32_t type = argument_type(name);
-    const DEVDB_ARG* arg = m_block_config ? m_block_config->get_arg(type) : nullptr;
     uint32_t arg_width = 0;
-    const std::vector<const uint32_t*>& uint_arg_list = DEVDB_MANAGER::get_uint_arg_list(arg, arg_width);
-    uint32_t index = row;
-    uint32_t offset = column;
+    const std::vector<const uint32_t*>& uint_arg_list =
+        DEVDB_MANAGER::get_uint_arg_list(block_arg(config_of_block(m_block_config.get()), name), arg_width);
+    const uint32_t index = row;
+    const uint32_t offset = column;
     ORBEX_CHECK(index < uint_arg_list.size() && offset < arg_width);
     return uint_arg_list[index][offset];
 }
 
 uint32_t ORBEX_EBLOCK::get_arg_depth(const std::string& name, uint32_t& width) {
-    uint32_t type = argument_type(name);
-    const DEVDB_ARG* arg = m_block_config ? m_block_config->get_arg(type) : nullptr;
+    const DEVDB_ARG* arg = block_arg(config_of_block(m_block_config.get()), name);
     if (arg == nullptr) return 0;
     uint32_t arg_width = 0;
-    uint32_t rows = static_cast<uint32_t>(DEVDB_MANAGER::get_uint_arg_list(arg, arg_width).size());
+    const uint32_t rows = static_cast<uint32_t>(DEVDB_MANAGER::get_uint_arg_list(arg, arg_width).size());
     width = arg_width;
     return rows;
 }

@@ -73,8 +73,6 @@ public:
     static std::map<std::string, ORBEX_SECTOR_NAME_TABLE> s_devdb_map;
 
 private:
-    uint32_t parameter_type(const std::string& name) const;
-    uint32_t argument_type(const std::string& name) const;
     ORBEX_GEN* sector_generator(size_t index) const;
 
     std::vector<std::unique_ptr<ORBEX_MBLOCK>> m_sectors;
