@@ -10,5 +10,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBEX_SANITIZE=
 cmake --build "$build" --parallel "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-cd "$build"
-ctest --output-on-failure --parallel "$(nproc)"
+(cd "$build" && ctest --output-on-failure --parallel "$(nproc)")
+
+# A bounded run of the description-loader fuzzer, when clang can build it.
+ORBEX_FUZZ_SECONDS=${ORBEX_FUZZ_SECONDS:-20} sh "$root/fuzz/run_fuzz.sh"

@@ -4,9 +4,9 @@
 // - `get_devdb_info(file, fake_s4)` and `vestra_get_devdb_info(file, reserved, fake_s4,
 //   db_flag)` look for the description under `file` as given, then under `file` + ".ddb";
 //   a name registered in memory (below) is found before a file of that name. They
-//   return a new `DEVDB_INFO` that the caller owns and deletes, or null: for a name found neither
-//   way, for a file that cannot be read, and for a description that breaks the format
-//   or a limit. Every null result writes one line on standard error: "file:line: reason"
+//   return a new `DEVDB_INFO` that the caller owns and deletes, or null: for a name
+//   found neither way, for a file that cannot be read, and for a description that
+//   breaks the format or a limit. Every null result writes one line on standard error: "file:line: reason"
 //   (or "file: reason" when no line applies). A description is loaded whole or not at all.
 // - Every call builds fresh records, so the caller may change the values of one
 //   description (constants, option defaults, the top-device word) without touching
@@ -19,7 +19,6 @@
 // - The calls are safe from several threads.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
