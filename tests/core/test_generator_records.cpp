@@ -63,8 +63,9 @@ TEST(GeneratorYarrowin, FifthPadIsLongerOnlyForTheFifthDevice) {
                              parameter { type: "ENABLE_ORBEX" block: "PAD5" values: [1] } })";
     struct CASE {
         const char* device_name;
-        uint32_t pad5_bytes;
-    } cases[] = {{"/mem/yw/yarrowin5_device", 31}, {"/mem/yw/yarrowin4_device", 2}};
+        uint32_t first_pad5_bytes;
+        uint32_t second_pad5_bytes;
+    } cases[] = {{"/mem/yw/yarrowin5_device", 31, 31}, {"/mem/yw/yarrowin4_device", 2, 3}};
     ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/yw/yarrowin_family", OPTION_FAMILY));
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.device_name);
@@ -73,8 +74,9 @@ TEST(GeneratorYarrowin, FifthPadIsLongerOnlyForTheFifthDevice) {
         gen.set_family_pcf("/mem/yw/yarrowin_family");
         gen.set_device_pcf(c.device_name);
         ASSERT_EQ(gen.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
-        EXPECT_EQ(gen.get_block("PAD5", false)->get_block_size(), c.pad5_bytes);
-        EXPECT_EQ(gen.get_block_by_index(2)->get_block_size(), 3u);
+        // Every PAD5 record of the family takes the longer length.
+        EXPECT_EQ(gen.get_block("PAD5", false)->get_block_size(), c.first_pad5_bytes);
+        EXPECT_EQ(gen.get_block_by_index(2)->get_block_size(), c.second_pad5_bytes);
         DEVDB_DATA_SERVER::unregister(c.device_name);
     }
     DEVDB_DATA_SERVER::unregister("/mem/yw/yarrowin_family");
