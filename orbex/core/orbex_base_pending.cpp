@@ -6,7 +6,6 @@
 #define ORBEX_PENDING(name) ORBEX_REPORT("ORBEX_GEN::" name " is not available in this build")
 
 ORBEX_IMBLOCK_GROUP* ORBEX_GEN::create_group() { ORBEX_PENDING("create_group"); }
-ORBEX_ITOP_BITSTREAM* ORBEX_GEN::create_top_bitstream() { ORBEX_PENDING("create_top_bitstream"); }
 uint32_t ORBEX_GEN::get_2d_libs_size() { ORBEX_PENDING("get_2d_libs_size"); }
 void ORBEX_GEN::copy_2d_libs(uint8_t*, uint32_t) { ORBEX_PENDING("copy_2d_libs"); }
 uint32_t ORBEX_GEN::get_2d_ip_libs_count() { ORBEX_PENDING("get_2d_ip_libs_count"); }

@@ -132,10 +132,9 @@ void write_cnoc_header(ORBEX_IBLOCK* block, uint32_t src, uint32_t len, uint32_t
                        uint8_t* dest);
 void write_cnt_header(ORBEX_IBLOCK* block, uint32_t op, uint32_t len, uint32_t areg, uint32_t offset, uint32_t rsvd,
                       uint8_t* dest);
-void write_comp_frame_header(ORBEX_IBLOCK* block, uint32_t ch, uint32_t f_type, uint32_t s4, uint32_t thr,
-                             uint32_t len, uint32_t ch_ext, uint32_t bank, uint8_t* dest);
-void write_eram_header(ORBEX_IBLOCK* block, uint32_t addr, uint32_t cmd, uint32_t size, uint32_t rsrvd,
-                       uint8_t* dest);
+void write_comp_frame_header(ORBEX_IBLOCK* block, uint32_t ch, uint32_t f_type, uint32_t s4, uint32_t thr, uint32_t len,
+                             uint32_t ch_ext, uint32_t bank, uint8_t* dest);
+void write_eram_header(ORBEX_IBLOCK* block, uint32_t addr, uint32_t cmd, uint32_t size, uint32_t rsrvd, uint8_t* dest);
 
 // The same writers through a resolved layout of the matching kind (another kind is an
 // internal error).
@@ -143,7 +142,7 @@ void write_cnoc_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t src, uint32_t
                        uint32_t y, uint8_t* dest);
 void write_cnt_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t op, uint32_t len, uint32_t areg, uint32_t offset,
                       uint32_t rsvd, uint8_t* dest);
-void write_comp_frame_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t ch, uint32_t f_type, uint32_t s4,
-                             uint32_t thr, uint32_t len, uint32_t ch_ext, uint32_t bank, uint8_t* dest);
+void write_comp_frame_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t ch, uint32_t f_type, uint32_t s4, uint32_t thr,
+                             uint32_t len, uint32_t ch_ext, uint32_t bank, uint8_t* dest);
 void write_eram_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t addr, uint32_t cmd, uint32_t size, uint32_t rsrvd,
                        uint8_t* dest);

@@ -14,9 +14,9 @@
 #include "platform/devdb/devdb_manager.h"
 
 // Reports `text` (the failed check as the flows name it) when cond does not hold.
-#define CRAM_CHECK(cond, text)            \
-    do {                                  \
-        if (!(cond)) ORBEX_REPORT(text);  \
+#define CRAM_CHECK(cond, text)           \
+    do {                                 \
+        if (!(cond)) ORBEX_REPORT(text); \
     } while (0)
 
 namespace {
@@ -66,8 +66,8 @@ struct BIT_MAP_PAIR {
     uint32_t rbf_entries = 0;
 };
 
-BIT_MAP_PAIR bit_map_pair(const ORBEX_BLOCK_CONFIG& config, uint32_t sof_type, uint32_t rbf_type,
-                          uint32_t sof_entries, const char* absent_text) {
+BIT_MAP_PAIR bit_map_pair(const ORBEX_BLOCK_CONFIG& config, uint32_t sof_type, uint32_t rbf_type, uint32_t sof_entries,
+                          const char* absent_text) {
     BIT_MAP_PAIR pair;
     const DEVDB_ARG* sof_arg = config.get_arg(sof_type);
     if (sof_arg == nullptr) {
@@ -125,9 +125,13 @@ std::vector<uint32_t> param_elements(const ORBEX_BLOCK_CONFIG& config, uint32_t 
 
 // Flows whose DRA_S4_INFO row carries a byte per SOF frame; the others pack a bit per
 // frame.
-bool dra_s4_info_has_byte_per_frame(uint32_t algo) { return algo == 0 || (algo >= 3 && algo <= 6); }
+bool dra_s4_info_has_byte_per_frame(uint32_t algo) {
+    return algo == 0 || (algo >= 3 && algo <= 6);
+}
 
-uint64_t bytes_for_bits(uint64_t bits) { return (bits + 7) / 8; }
+uint64_t bytes_for_bits(uint64_t bits) {
+    return (bits + 7) / 8;
+}
 
 }  // namespace
 
@@ -148,9 +152,9 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
     CRAM_CHECK(spare_rows <= m.image_frame_count, "spare_rows <= m.image_frame_count");
     m.bs_frame_count = m.image_frame_count - spare_rows;
 
-    m.sof_frame_to_bs_frame_map =
-        frame_map(config, DEVDB_ARGUMENT_CRAM_SOF_FRAME_TO_BS_FRAME_MAP, m.image_frame_count,
-                  "arg_width == m.image_frame_count && uint_arg_list.size() == 1", "m.sof_frame_to_bs_frame_map != NULL");
+    m.sof_frame_to_bs_frame_map = frame_map(config, DEVDB_ARGUMENT_CRAM_SOF_FRAME_TO_BS_FRAME_MAP, m.image_frame_count,
+                                            "arg_width == m.image_frame_count && uint_arg_list.size() == 1",
+                                            "m.sof_frame_to_bs_frame_map != NULL");
     m.bs_frame_to_sof_frame_map =
         frame_map(config, DEVDB_ARGUMENT_CRAM_BS_FRAME_TO_SOF_FRAME_MAP, m.bs_frame_count,
                   "arg_width == m.bs_frame_count && uint_arg_list.size() == 1", "m.bs_frame_to_sof_frame_map != NULL");
@@ -373,8 +377,9 @@ bool ORBEX_CRAM_IMAGE_VIEW::bit(uint32_t frame, uint32_t bit_index) const {
 const S4_SII_BIT* find_s4_bit(const S4_SII_BIT_LIST& list, uint32_t bit) {
     // The lists are sorted by strictly ascending bit index, so the first entry at or
     // past `bit` is the one a walk from the front would stop at.
-    const auto it = std::lower_bound(list.begin(), list.end(), bit,
-                                     [](const S4_SII_BIT* entry, uint32_t wanted) { return entry->get_bit() < wanted; });
+    const auto it = std::lower_bound(list.begin(), list.end(), bit, [](const S4_SII_BIT* entry, uint32_t wanted) {
+        return entry->get_bit() < wanted;
+    });
     return it != list.end() && (*it)->get_bit() == bit ? *it : nullptr;
 }
 
@@ -395,8 +400,7 @@ std::optional<uint32_t> s4_source_code(const S4_SII_BIT& entry, const ORBEX_CRAM
 namespace {
 
 bool list_applies(const ORBEX_LISTED_BITS_HEADER& header, const std::vector<uint32_t>& list) {
-    return list.size() >= 4 && list.size() % 2 == 0 && list[0] == header.family_type &&
-           list[1] == header.device_type;
+    return list.size() >= 4 && list.size() % 2 == 0 && list[0] == header.family_type && list[1] == header.device_type;
 }
 
 template <class DROP>
@@ -425,9 +429,8 @@ std::vector<uint32_t> map_index_pairs(const ORBEX_LISTED_BITS_HEADER& header, st
 }  // namespace
 
 std::vector<uint32_t> map_index_pairs_unsigned(const ORBEX_LISTED_BITS_HEADER& header,
-                                               std::span<const uint32_t> frame_map,
-                                               std::span<const uint32_t> bit_map, uint32_t frame_count,
-                                               uint32_t bit_count, std::vector<uint32_t>& list) {
+                                               std::span<const uint32_t> frame_map, std::span<const uint32_t> bit_map,
+                                               uint32_t frame_count, uint32_t bit_count, std::vector<uint32_t>& list) {
     return map_index_pairs(header, frame_map, bit_map, frame_count, bit_count, list, [](uint32_t mapped) {
         return mapped == SOF_TO_RBF_SKIP_CONV_EDCRC || mapped == SOF_TO_RBF_SKIP_CONV_PB3;
     });

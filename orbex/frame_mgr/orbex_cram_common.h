@@ -172,9 +172,8 @@ struct ORBEX_LISTED_BITS_HEADER {
 // of odd length gives an empty output; a pair out of range empties it. `list` is
 // consumed. frame_count and bit_count must not exceed the maps (internal error).
 std::vector<uint32_t> map_index_pairs_unsigned(const ORBEX_LISTED_BITS_HEADER& header,
-                                               std::span<const uint32_t> frame_map,
-                                               std::span<const uint32_t> bit_map, uint32_t frame_count,
-                                               uint32_t bit_count, std::vector<uint32_t>& list);
+                                               std::span<const uint32_t> frame_map, std::span<const uint32_t> bit_map,
+                                               uint32_t frame_count, uint32_t bit_count, std::vector<uint32_t>& list);
 std::vector<uint32_t> map_index_pairs_signed(const ORBEX_LISTED_BITS_HEADER& header,
                                              std::span<const uint32_t> frame_map, std::span<const uint32_t> bit_map,
                                              uint32_t frame_count, uint32_t bit_count, std::vector<uint32_t>& list);

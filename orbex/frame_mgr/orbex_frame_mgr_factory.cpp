@@ -6,16 +6,39 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_dummy_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_dyn_pad_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_eram_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_iocsr_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_cram_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_tk_ext_file_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_fw_file_mgr.h"
+#include "orbex/frame_mgr/orbex_wx_cram_frame_mgr.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
 namespace {
 
 std::unique_ptr<ORBEX_FRAME_MGR> make_frame_mgr(uint32_t frame_type) {
     switch (frame_type) {
+    case DEVDB_FRAME_CRAM:
+        return std::make_unique<ORBEX_CRAM_FRAME_MGR>();
+    case DEVDB_FRAME_IOCSR:
+        return std::make_unique<ORBEX_IOCSR_FRAME_MGR>();
+    case DEVDB_FRAME_WX_CRAM:
+        return std::make_unique<ORBEX_WX_CRAM_FRAME_MGR>();
+    case DEVDB_FRAME_LEGACY_CRAM:
+        return std::make_unique<ORBEX_LEGACY_CRAM_FRAME_MGR>();
+    case DEVDB_FRAME_ERAM:
+        return std::make_unique<ORBEX_ERAM_FRAME_MGR>();
+    case DEVDB_FRAME_DYN_OB_PAD:
+        return std::make_unique<ORBEX_DYN_OB_PAD_FRAME_MGR>();
+    case DEVDB_FRAME_TK_CRAM: return std::make_unique<ORBEX_TK_CRAM_FRAME_MGR>();
     case DEVDB_FRAME_TK_EXT_FILE:
         return std::make_unique<ORBEX_TK_EXT_FILE_MGR>();
+    case DEVDB_FRAME_TK_FW_FILE:
+        return std::make_unique<ORBEX_TK_FW_FILE_MGR>();
     case DEVDB_FRAME_QB_ESRAM_BBUS:
     case DEVDB_FRAME_JB_ESRAM_BBUS:
         return std::make_unique<ORBEX_DUMMY_FRAME_MGR>();

@@ -1,0 +1,265 @@
+#include "orbex/core/orbex_packet_headers.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_util_bits.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/core/orbex_util_words.h"
+#include "orbex/orbex_iblock.h"
+
+namespace {
+
+constexpr ORBEX_HEADER_FIELD CNOC_FIELDS[] = {
+    {"CNOC_HDR_SRC", "src", "src_size", false},
+    {"CNOC_HDR_LEN", "len", "len_size", false},
+    {"CNOC_HDR_MSG_TYPE", "type", "type_size", false},
+    {"CNOC_HDR_X", "x", "x_size", false},
+    {"CNOC_HDR_Y", "y", "y_size", false},
+};
+constexpr ORBEX_HEADER_FIELD CNT_FIELDS[] = {
+    {"CNT_HDR_WRITE_OP", "op", "op_size", false}, {"CNT_HDR_LEN", "len", "len_size", false},
+    {"CNT_HDR_AREG", "areg", "areg_size", false}, {"CNT_HDR_OFFSET", "offset", "offset_size", false},
+    {"CNT_HDR_RSVD", "rsvd", "rsvd_size", true},
+};
+constexpr ORBEX_HEADER_FIELD COMP_FRAME_FIELDS[] = {
+    {"COMP_HDR_CH", "ch", "ch_size", false},        {"COMP_HDR_FRTYPE", "f_type", "fr_type_size", false},
+    {"COMP_HDR_ULEN", "len", "fr_len_size", false}, {"COMP_HDR_S4", "s4", "s4_size", false},
+    {"COMP_HDR_THR", "thr", "thr_size", false},     {"COMP_HDR_CHEXT", "ch_ext", "ch_ext_size", true},
+    {"COMP_HDR_BANK", "bank", "bank_size", true},
+};
+constexpr ORBEX_HEADER_FIELD ERAM_FIELDS[] = {
+    {"ERAM_HDR_ADDR", "addr", "addr_size", false},
+    {"ERAM_HDR_CMD", "cmd", "cmd_size", false},
+    {"ERAM_HDR_SIZE", "size", "sz_size", false},
+    {"ERAM_HDR_RESERVED", "rsrvd", "rsrvd_size", false},
+};
+
+// The widest field a writer can fill from its 32-bit argument.
+constexpr uint32_t MAX_FIELD_BITS = 32;
+
+// The failed write of a field, named as the write itself reads.
+std::string write_failure_text(const ORBEX_HEADER_KIND& kind, size_t field) {
+    const ORBEX_HEADER_FIELD& f = kind.fields[field];
+    return orbex_sprintf("block->write_option_bits(\"%s\", \"%s\", (BYTE*)&%s, %s, dest) == ORBEX_NO_ERROR", f.option,
+                         kind.dyn_name, f.argument, f.size_name);
+}
+
+// The block's width of a field (0 when it lacks it); wider than a value can fill is an
+// internal error.
+uint32_t field_size(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& kind, size_t field) {
+    const ORBEX_HEADER_FIELD& f = kind.fields[field];
+    const uint32_t size = block.get_option_size(f.option, kind.dyn_name);
+    if (size > MAX_FIELD_BITS) ORBEX_REPORT(orbex_sprintf("%s <= 32", f.size_name));
+    return size;
+}
+
+// A value's bytes, zero-extended, as the option writer reads them.
+std::array<uint8_t, 8> value_bytes(uint32_t value) {
+    std::array<uint8_t, 8> bytes{};
+    write_u64_le(value, bytes.data());
+    return bytes;
+}
+
+void check_value_count(const ORBEX_HEADER_KIND& kind, std::span<const uint32_t> values) {
+    if (values.size() != kind.fields.size()) ORBEX_REPORT("values.size() == kind.fields.size()");
+}
+
+}  // namespace
+
+const ORBEX_HEADER_KIND ORBEX_CNOC_HEADER_KIND{"CNOC_HEADER", CNOC_FIELDS};
+const ORBEX_HEADER_KIND ORBEX_CNT_HEADER_KIND{"CNT_HEADER", CNT_FIELDS};
+const ORBEX_HEADER_KIND ORBEX_COMP_FRAME_HEADER_KIND{"COMP_FRAME_HDR", COMP_FRAME_FIELDS};
+const ORBEX_HEADER_KIND ORBEX_ERAM_HEADER_KIND{"ERAM_HEADER", ERAM_FIELDS};
+
+void ORBEX_HEADER_WIDTHS::widths_for_call(std::span<const uint32_t> block_sizes, std::span<const uint32_t> values,
+                                          std::span<uint32_t> widths) {
+    const size_t field_count = m_kind.fields.size();
+    if (block_sizes.size() != field_count || widths.size() < field_count) {
+        ORBEX_REPORT("block_sizes.size() == field_count && widths.size() >= field_count");
+    }
+    check_value_count(m_kind, values);
+
+    // The first block fixes every width it has.
+    std::call_once(m_first_use, [&] {
+        for (size_t i = 0; i < field_count; ++i) {
+            if (block_sizes[i] != 0) m_widths[i].store(block_sizes[i], std::memory_order_release);
+        }
+    });
+
+    for (size_t i = 0; i < field_count; ++i) {
+        widths[i] = 0;
+        if (m_kind.fields[i].optional && values[i] == 0) continue;
+        uint32_t fixed = width(i);
+        if (fixed == 0 && block_sizes[i] != 0) {
+            // A field the first block lacked: the first block that has it fixes it, so
+            // its value is never written with a width of 0.
+            uint32_t unfixed = 0;
+            m_widths[i].compare_exchange_strong(unfixed, block_sizes[i], std::memory_order_acq_rel);
+            fixed = width(i);
+        }
+        // A field without width, missing from the block, or narrower there than fixed.
+        if (fixed == 0 || block_sizes[i] < fixed) ORBEX_REPORT(write_failure_text(m_kind, i));
+        widths[i] = fixed;
+    }
+}
+
+ORBEX_HEADER_WIDTHS& orbex_cnoc_header_widths() {
+    static ORBEX_HEADER_WIDTHS widths(ORBEX_CNOC_HEADER_KIND);
+    return widths;
+}
+
+ORBEX_HEADER_WIDTHS& orbex_cnt_header_widths() {
+    static ORBEX_HEADER_WIDTHS widths(ORBEX_CNT_HEADER_KIND);
+    return widths;
+}
+
+ORBEX_HEADER_WIDTHS& orbex_comp_frame_header_widths() {
+    static ORBEX_HEADER_WIDTHS widths(ORBEX_COMP_FRAME_HEADER_KIND);
+    return widths;
+}
+
+ORBEX_HEADER_WIDTHS& orbex_eram_header_widths() {
+    static ORBEX_HEADER_WIDTHS widths(ORBEX_ERAM_HEADER_KIND);
+    return widths;
+}
+
+ORBEX_HEADER_LAYOUT::ORBEX_HEADER_LAYOUT(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block)
+    : m_widths(&widths), m_block(block) {
+    if (block == nullptr) return;
+    const ORBEX_HEADER_KIND& header = widths.kind();
+    // Each field bit is written alone into a cleared copy of the block's buffer; where
+    // it lands is where the option writer puts that bit.
+    // Never empty: a null buffer would send the probes into the block's own buffer.
+    std::vector<uint8_t> scratch(std::max<uint32_t>(block->get_block_size(), 1));
+    for (size_t i = 0; i < header.fields.size(); ++i) m_fields[i].block_size = field_size(*block, header, i);
+    for (size_t i = 0; i < header.fields.size(); ++i) {
+        FIELD& field = m_fields[i];
+        for (uint32_t bit = 0; bit < field.block_size; ++bit) {
+            std::fill(scratch.begin(), scratch.end(), 0);
+            std::array<uint8_t, 8> probe{};
+            probe[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
+            if (block->write_option_bits(header.fields[i].option, header.dyn_name, probe.data(), bit + 1,
+                                         scratch.data()) != ORBEX_NO_ERROR) {
+                ORBEX_REPORT(write_failure_text(header, i));
+            }
+            // A field bit past its dynamic value's end lands nowhere: the description is
+            // broken, and a header would silently lose that bit.
+            uint32_t placed_bits = 0;
+            for (uint8_t b : scratch) placed_bits += count_bits_byte(b);
+            if (placed_bits != 1) {
+                ORBEX_REPORT(orbex_sprintf("Packet header field %s bit %d is placed on %d bits",
+                                           header.fields[i].option, bit, placed_bits));
+            }
+            const auto set_byte = std::find_if(scratch.begin(), scratch.end(), [](uint8_t b) { return b != 0; });
+            const uint64_t dest_bit =
+                uint64_t(set_byte - scratch.begin()) * 8 + static_cast<uint64_t>(std::countr_zero(*set_byte));
+            if (!field.runs.empty() && field.runs.back().dest_bit + field.runs.back().length == dest_bit) {
+                ++field.runs.back().length;
+            } else {
+                field.runs.push_back({bit, 1, dest_bit});
+            }
+            m_extent_bytes = std::max(m_extent_bytes, dest_bit / 8 + 1);
+        }
+    }
+}
+
+void ORBEX_HEADER_LAYOUT::write(std::span<const uint32_t> values, uint8_t* dest) const {
+    if (m_block == nullptr) return;
+    const ORBEX_HEADER_KIND& header = kind();
+    check_value_count(header, values);
+    if (dest == nullptr) ORBEX_REPORT("dest != NULL");
+    std::array<uint32_t, ORBEX_HEADER_KIND::MAX_FIELDS> block_sizes{};
+    for (size_t i = 0; i < header.fields.size(); ++i) block_sizes[i] = m_fields[i].block_size;
+    std::array<uint32_t, ORBEX_HEADER_KIND::MAX_FIELDS> widths{};
+    m_widths->widths_for_call(std::span(block_sizes).first(header.fields.size()), values, widths);
+
+    for (size_t i = 0; i < header.fields.size(); ++i) {
+        if (widths[i] == 0) continue;
+        const std::array<uint8_t, 8> bytes = value_bytes(values[i]);
+        for (const RUN& run : m_fields[i].runs) {
+            if (run.field_bit >= widths[i]) break;
+            const uint32_t length = std::min(run.length, widths[i] - run.field_bit);
+            copy_bits(bytes.data(), run.field_bit, dest, run.dest_bit, length, true);
+        }
+    }
+}
+
+void write_packet_header(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, std::span<const uint32_t> values,
+                         uint8_t* dest) {
+    if (block == nullptr) return;
+    const ORBEX_HEADER_KIND& header = widths.kind();
+    check_value_count(header, values);
+    std::array<uint32_t, ORBEX_HEADER_KIND::MAX_FIELDS> block_sizes{};
+    for (size_t i = 0; i < header.fields.size(); ++i) block_sizes[i] = field_size(*block, header, i);
+    std::array<uint32_t, ORBEX_HEADER_KIND::MAX_FIELDS> call_widths{};
+    widths.widths_for_call(std::span(block_sizes).first(header.fields.size()), values, call_widths);
+
+    for (size_t i = 0; i < header.fields.size(); ++i) {
+        if (call_widths[i] == 0) continue;
+        const std::array<uint8_t, 8> bytes = value_bytes(values[i]);
+        if (block->write_option_bits(header.fields[i].option, header.dyn_name, bytes.data(), call_widths[i], dest) !=
+            ORBEX_NO_ERROR) {
+            ORBEX_REPORT(write_failure_text(header, i));
+        }
+    }
+}
+
+void write_cnoc_header(ORBEX_IBLOCK* block, uint32_t src, uint32_t len, uint32_t type, uint32_t x, uint32_t y,
+                       uint8_t* dest) {
+    const uint32_t values[] = {src, len, type, x, y};
+    write_packet_header(orbex_cnoc_header_widths(), block, values, dest);
+}
+
+void write_cnt_header(ORBEX_IBLOCK* block, uint32_t op, uint32_t len, uint32_t areg, uint32_t offset, uint32_t rsvd,
+                      uint8_t* dest) {
+    const uint32_t values[] = {op, len, areg, offset, rsvd};
+    write_packet_header(orbex_cnt_header_widths(), block, values, dest);
+}
+
+void write_comp_frame_header(ORBEX_IBLOCK* block, uint32_t ch, uint32_t f_type, uint32_t s4, uint32_t thr, uint32_t len,
+                             uint32_t ch_ext, uint32_t bank, uint8_t* dest) {
+    const uint32_t values[] = {ch, f_type, len, s4, thr, ch_ext, bank};
+    write_packet_header(orbex_comp_frame_header_widths(), block, values, dest);
+}
+
+void write_eram_header(ORBEX_IBLOCK* block, uint32_t addr, uint32_t cmd, uint32_t size, uint32_t rsrvd, uint8_t* dest) {
+    const uint32_t values[] = {addr, cmd, size, rsrvd};
+    write_packet_header(orbex_eram_header_widths(), block, values, dest);
+}
+
+namespace {
+
+void write_layout(const ORBEX_HEADER_LAYOUT& layout, const ORBEX_HEADER_KIND& expected,
+                  std::span<const uint32_t> values, uint8_t* dest) {
+    if (&layout.kind() != &expected) ORBEX_REPORT("layout.kind() == header kind");
+    layout.write(values, dest);
+}
+
+}  // namespace
+
+void write_cnoc_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t src, uint32_t len, uint32_t type, uint32_t x,
+                       uint32_t y, uint8_t* dest) {
+    const uint32_t values[] = {src, len, type, x, y};
+    write_layout(layout, ORBEX_CNOC_HEADER_KIND, values, dest);
+}
+
+void write_cnt_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t op, uint32_t len, uint32_t areg, uint32_t offset,
+                      uint32_t rsvd, uint8_t* dest) {
+    const uint32_t values[] = {op, len, areg, offset, rsvd};
+    write_layout(layout, ORBEX_CNT_HEADER_KIND, values, dest);
+}
+
+void write_comp_frame_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t ch, uint32_t f_type, uint32_t s4, uint32_t thr,
+                             uint32_t len, uint32_t ch_ext, uint32_t bank, uint8_t* dest) {
+    const uint32_t values[] = {ch, f_type, len, s4, thr, ch_ext, bank};
+    write_layout(layout, ORBEX_COMP_FRAME_HEADER_KIND, values, dest);
+}
+
+void write_eram_header(const ORBEX_HEADER_LAYOUT& layout, uint32_t addr, uint32_t cmd, uint32_t size, uint32_t rsrvd,
+                       uint8_t* dest) {
+    const uint32_t values[] = {addr, cmd, size, rsrvd};
+    write_layout(layout, ORBEX_ERAM_HEADER_KIND, values, dest);
+}

@@ -1,0 +1,147 @@
+// Set-up of the YW-flow CRAM manager: the geometry it requires, the DRA words, the
+// timing values it reports, and the whole-block build over the generator's range.
+#include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_sblock.h"
+#include "orbex/frame_mgr/orbex_frame_range.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_info.h"
+#include "platform/devdb/devdb_manager.h"
+
+ORBEX_CRAM_FRAME_MGR::ORBEX_CRAM_FRAME_MGR() = default;
+
+ORBEX_CRAM_FRAME_MGR::~ORBEX_CRAM_FRAME_MGR() { release_frame_tables(m_member); }
+
+bool ORBEX_CRAM_FRAME_MGR::init_frame_mgr() {
+    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
+    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    init_yw_flow();
+    return true;
+}
+
+ORBEX_GEN& ORBEX_CRAM_FRAME_MGR::generator() const {
+    if (m_parent == nullptr) ORBEX_REPORT("m_parent != NULL");
+    ORBEX_GEN* gen = m_parent->get_parent();
+    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    return *gen;
+}
+
+void ORBEX_CRAM_FRAME_MGR::init_yw_flow() {
+    const DEVDB_INFO* device_pcf = generator().get_device_pcf_info();
+    const DEVDB_DEVICE_INFO* device = device_pcf != nullptr ? device_pcf->get_device_info() : nullptr;
+    if (device == nullptr) ORBEX_REPORT("device_pcf != NULL");
+    init_cram_member(m_member, device, m_parent->block_config());
+    m_device_header = {device->get_family_type(), device->get_device_type()};
+
+    check_yw_geometry();
+
+    const uint32_t first_dra = m_member.dras[0];
+    const uint32_t last_dra = m_member.dras[m_member.dras_count - 1];
+    m_s4_dra_word = ((first_dra << 14) | last_dra) << 4;
+    m_plain_dra_word = ((first_dra << 14) | first_dra) << 4;
+    read_frame_instructions(m_member, *m_parent);
+
+    report_timing_values();
+}
+
+void ORBEX_CRAM_FRAME_MGR::check_yw_geometry() const {
+    const ORBEX_CRAM_MEMBER& m = m_member;
+    if (m.algo != ORBEX_CRAM_YW_FLOW) ORBEX_REPORT("m_member.algo == ORBEX_CRAM_YW_FLOW");
+    if (m.sof_to_rbf_map == nullptr) ORBEX_REPORT("m_member.sof_to_rbf_map != NULL");
+    if (!(m.s4_sof_to_rbf_map == nullptr && m.image_s4_frame_bits == ORBEX_INVALID_DWORD))
+        ORBEX_REPORT("m_member.s4_sof_to_rbf_map == NULL && m_member.image_s4_frame_bits == ORBEX_INVALID_DWORD");
+    if (!(m.dras_count > 0 && m.dras_count <= 8)) ORBEX_REPORT("m_member.dras_count > 0 && m_member.dras_count <= 8");
+    if (m.dras.empty()) ORBEX_REPORT("m_member.dras != NULL");
+    if (m.dras_order.empty()) ORBEX_REPORT("m_member.dras_order != NULL");
+    if (m.dra_bits == ORBEX_INVALID_DWORD) ORBEX_REPORT("m_member.dra_bits != ORBEX_INVALID_DWORD");
+    if (m.dra_bit_info == nullptr) ORBEX_REPORT("m_member.dra_bit_info != NULL");
+    if (m.dra_s4_info == nullptr) ORBEX_REPORT("m_member.dra_s4_info != NULL");
+    if (m.lutram_datalines_count == 0) ORBEX_REPORT("m_member.lutram_datalines_count > 0");
+    if (m.lutram_datalines == nullptr) ORBEX_REPORT("m_member.lutram_datalines != NULL");
+    if (m.addrlines_per_row == 0) ORBEX_REPORT("m_member.addrlines_per_row > 0");
+    if (m.lutram_remap_addrlines == nullptr) ORBEX_REPORT("m_member.lutram_remap_addrlines != NULL");
+    if (m.sof_to_edcrc_map == nullptr) ORBEX_REPORT("m_member.sof_to_edcrc_map != NULL");
+    if (m.edcrc_to_sof_map == nullptr) ORBEX_REPORT("m_member.edcrc_to_sof_map != NULL");
+    if (!m.phantomless_map.empty()) ORBEX_REPORT("m_member.phantomless_map.size() == 0");
+    if (m.sof_in_frame_seq) ORBEX_REPORT("m_member.sof_in_frame_seq == false");
+    if (m.sof_filled_with_lowest_frame) ORBEX_REPORT("m_member.sof_filled_with_lowest_frame == false");
+    if (m.sof_filled_with_lowest_bit) ORBEX_REPORT("m_member.sof_filled_with_lowest_bit == false");
+    if (m.sof_include_edcrc_bits != ORBEX_INVALID_DWORD)
+        ORBEX_REPORT("m_member.sof_include_edcrc_bits == ORBEX_INVALID_DWORD");
+    if (m.parallel_frame_size != ORBEX_INVALID_DWORD)
+        ORBEX_REPORT("m_member.parallel_frame_size == ORBEX_INVALID_DWORD");
+    if (m.lutram_odd_bit_flip) ORBEX_REPORT("m_member.lutram_odd_bit_flip == false");
+    if (m.lutram_info != nullptr) ORBEX_REPORT("m_member.lutram_info == NULL");
+    if (m.lutram_block_count != ORBEX_INVALID_DWORD) ORBEX_REPORT("m_member.lutram_block_count == ORBEX_INVALID_DWORD");
+    if (m.lutram_block_bits != ORBEX_INVALID_DWORD) ORBEX_REPORT("m_member.lutram_block_bits == ORBEX_INVALID_DWORD");
+    if (m.lutram_block_bits_offset != ORBEX_INVALID_DWORD)
+        ORBEX_REPORT("m_member.lutram_block_bits_offset == ORBEX_INVALID_DWORD");
+    if (m.lutram_row_size != ORBEX_INVALID_DWORD) ORBEX_REPORT("m_member.lutram_row_size == ORBEX_INVALID_DWORD");
+    if (m.rscnt26_bit_col_offset != ORBEX_INVALID_DWORD)
+        ORBEX_REPORT("m_member.rscnt26_bit_col_offset == ORBEX_INVALID_DWORD");
+    if (m.rscnt26_bit_row_offset != ORBEX_INVALID_DWORD)
+        ORBEX_REPORT("m_member.rscnt26_bit_row_offset == ORBEX_INVALID_DWORD");
+}
+
+const std::vector<DEVDB_OB_DATA*>& ORBEX_CRAM_FRAME_MGR::option_bits() const {
+    auto* ob_block = dynamic_cast<ORBEX_SBLOCK*>(generator().get_block("OPTION_BITS", false));
+    if (ob_block == nullptr) ORBEX_REPORT("ob_block != NULL");
+    std::string ob_name;
+    if (!DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name))
+        ORBEX_REPORT(
+            "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name)");
+    const DEVDB_DYN_DATA* dyn_data = ob_block->get_dyn_data_by_name(ob_name);
+    if (dyn_data == nullptr) ORBEX_REPORT("dyn_data != NULL");
+    return dyn_data->get_ob_list();
+}
+
+void ORBEX_CRAM_FRAME_MGR::report_timing_values() {
+    const std::vector<DEVDB_OB_DATA*>& options = option_bits();
+    // The four access times of a user cycle; a device without one of them spends none.
+    auto optional_value = [&](uint32_t type) -> uint64_t {
+        bool found = false;
+        return get_ob_list_value(&options, type, &found);
+    };
+    const uint64_t access = optional_value(DEVDB_OB_USR_READ_13) + optional_value(DEVDB_OB_USR_R2W_10) +
+                            optional_value(DEVDB_OB_USR_W2R_9) + 2 * optional_value(DEVDB_OB_USR_WRITE_16) + 12;
+    const uint64_t columns = get_ob_list_value(&options, DEVDB_OB_N_EDCRC_COLUMNS, nullptr);
+    const uint64_t read_7 = get_ob_list_value(&options, DEVDB_OB_USR_READ_7, nullptr);
+
+    const uint64_t cycle_total = 4 * columns + access;
+    const uint64_t read_total = read_7 + 3;
+    // The talkback carries 32-bit values: a total past them would be reported wrapped.
+    if (cycle_total > UINT32_MAX) ORBEX_REPORT("usr_cycle_total <= 0xFFFFFFFF");
+    if (read_total > UINT32_MAX) ORBEX_REPORT("usr_read_total <= 0xFFFFFFFF");
+    if ((m_member.bs_frame_bits % 32) != 0) ORBEX_REPORT("(m_member.bs_frame_bits % 32) == 0");
+
+    ORBEX_MGR_TALKBACK& talkback = *generator().get_mgr_talkback();
+    talkback.usr_cycle_total = static_cast<uint32_t>(cycle_total);
+    talkback.usr_read_total = static_cast<uint32_t>(read_total);
+    talkback.words_per_frame = m_member.bs_frame_bits / 32;
+    talkback.edcrc_columns_fit = access - 6 >= 4 * columns ? 1 : 0;
+}
+
+bool ORBEX_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
+    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    block->clear_frames();
+    prepare_user_data(*block);
+    const ORBEX_MGR_PARAM& param = *generator().get_mgr_param();
+    const auto range = orbex_frame_range(m_member.bs_frame_count, m_overwrite_count,
+                                         param.first_frame[DEVDB_BLOCK_CRAM], param.last_frame[DEVDB_BLOCK_CRAM]);
+    // A bitstream without frames has no range to build.
+    if (!range) ORBEX_REPORT("start_frame <= end_frame && end_frame < m_member.bs_frame_count");
+    return partial_process(block, config, range->first, range->last);
+}
+
+uint32_t ORBEX_CRAM_FRAME_MGR::get_number_of_potential_frames() { return m_member.bs_frame_count; }
+
+void ORBEX_CRAM_FRAME_MGR::set_random_filler(uint16_t filler) {
+    m_random_filler = filler;
+    m_random_filler_bytes[0] = static_cast<uint8_t>(filler & 0xFF);
+    m_random_filler_bytes[1] = static_cast<uint8_t>(filler >> 8);
+}
+
+void ORBEX_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}

@@ -1,0 +1,37 @@
+#include "orbex/frame_mgr/orbex_cram_frame_support.h"
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_util_crc.h"
+#include "orbex/core/orbex_util_words.h"
+#include "platform/devdb/devdb_info.h"
+
+const DEVDB_DEVICE_INFO& cram_device_section(const ORBEX_DBLOCK& block) {
+    const ORBEX_GEN* gen = block.get_parent();
+    const DEVDB_INFO* device_pcf = gen != nullptr ? gen->get_device_pcf_info() : nullptr;
+    const DEVDB_DEVICE_INFO* section = device_pcf != nullptr ? device_pcf->get_device_info() : nullptr;
+    if (section == nullptr) ORBEX_REPORT("device_pcf != NULL");
+    return *section;
+}
+
+ORBEX_GEN& cram_generator(const ORBEX_DBLOCK& block) {
+    ORBEX_GEN* gen = block.get_parent();
+    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    return *gen;
+}
+
+const FRAME_INFO& cram_frame_info(const ORBEX_DBLOCK& block) {
+    const FRAME_INFO* frame_info = block.frame_info();
+    if (frame_info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    return *frame_info;
+}
+
+void write_check_word(ORBEX_FRAME& frame, uint16_t crc, uint16_t filler) {
+    uint8_t filler_bytes[2];
+    write_u16_le(filler, filler_bytes);
+    crc = crc16_update_bits(filler_bytes, 0, 16, crc);
+    frame.write_segment_word(ORBEX_SEG_CHECK, filler, 0);
+    frame.write_segment_word(ORBEX_SEG_CHECK, crc, 2);
+}

@@ -1,0 +1,27 @@
+// What the WX and legacy CRAM flows both need from their block while they build frames:
+// the device section, the generator, the frame description, and the check word that
+// closes every data frame.
+#pragma once
+
+#include <cstdint>
+
+class DEVDB_DEVICE_INFO;
+class ORBEX_DBLOCK;
+class ORBEX_FRAME;
+class ORBEX_GEN;
+struct FRAME_INFO;
+
+// The device section of the block's generator's device description; internal error
+// "device_pcf != NULL" when the block has no generator or the generator none.
+const DEVDB_DEVICE_INFO& cram_device_section(const ORBEX_DBLOCK& block);
+
+// The block's generator; internal error "gen != NULL" without one.
+ORBEX_GEN& cram_generator(const ORBEX_DBLOCK& block);
+
+// The block's frame description; internal error "frame_info != NULL" without one.
+const FRAME_INFO& cram_frame_info(const ORBEX_DBLOCK& block);
+
+// Finishes a frame's check word: the CRC-16 so far (over header and core) is carried
+// over the filler's two bytes, low first; the filler goes to bytes 0-1 and the CRC to
+// bytes 2-3 of the frame's check segment, little-endian and cut at the segment's end.
+void write_check_word(ORBEX_FRAME& frame, uint16_t crc, uint16_t filler);

@@ -1,0 +1,100 @@
+#include "orbex/frame_mgr/orbex_dyn_pad_frame_mgr.h"
+
+#include <memory>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_sblock.h"
+#include "orbex/orbex_block_config.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_block_records.h"
+
+namespace {
+
+ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
+    ORBEX_GEN* gen = block.get_parent();
+    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    return *gen;
+}
+
+// The pad that makes the option-bit block and the pad one CRAM frame long.
+uint64_t pad_to_cram_frame(const ORBEX_DBLOCK& block) {
+    ORBEX_GEN& gen = generator_of(block);
+    const auto* cram_block = dynamic_cast<const ORBEX_DBLOCK*>(gen.get_block("CRAM", false));
+    if (cram_block == nullptr) ORBEX_REPORT("cram_block != NULL");
+    auto* ob_block = dynamic_cast<ORBEX_SBLOCK*>(gen.get_block("OPTION_BITS", false));
+    if (ob_block == nullptr) ORBEX_REPORT("ob_block != NULL");
+    const ORBEX_BLOCK_CONFIG* cram_config = cram_block->block_config();
+    if (cram_config == nullptr) ORBEX_REPORT("cram_config != NULL");
+    const FRAME_INFO* cram_info = cram_block->frame_info();
+    if (cram_info == nullptr) ORBEX_REPORT("cram_frame_info != NULL");
+
+    const uint64_t word_bytes = block.config_data_width() / 8;
+    const uint64_t cram_words = uint64_t{cram_config->get_param_value(DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE, 0)} +
+                                cram_config->get_param_value(DEVDB_PARAMETER_CRAM_RBF_PADDING, 0) +
+                                cram_info->header_size + cram_info->check_size + cram_info->padding_size;
+    const uint64_t cram_frame_bytes = cram_words * word_bytes;
+    const uint64_t taken = uint64_t{ob_block->get_block_size()} + word_bytes;
+    // An option-bit block longer than a CRAM frame leaves no pad, not a wrapped one.
+    if (!(cram_frame_bytes >= taken)) ORBEX_REPORT("cram_frame_bytes >= ob_block_size + config_width_bytes");
+    return cram_frame_bytes - taken;
+}
+
+// The pad that brings the CRAM and ERAM blocks (those whose size instruction has no
+// code) to a multiple of the header size, plus the subtype's bytes.
+uint64_t pad_to_multiple(const ORBEX_DBLOCK& block, const FRAME_INFO& info) {
+    uint64_t sum = 0;
+    const struct {
+        uint32_t instruction;
+        const char* block_name;
+    } sized_blocks[] = {{DEVDB_INSTRUCTION_CRAM_SIZE, "CRAM"}, {DEVDB_INSTRUCTION_ERAM_SIZE, "ERAM"}};
+    for (const auto& sized : sized_blocks) {
+        const DEVDB_INSTRUCTION* instruction = block.get_instruction(sized.instruction);
+        if (instruction == nullptr) continue;
+        ORBEX_IBLOCK* named = generator_of(block).get_block(sized.block_name, false);
+        if (named != nullptr && instruction->get_code() == 0) sum += named->get_block_size();
+    }
+    const uint64_t multiple = info.header_size;
+    const uint64_t pad = multiple != 0 ? multiple - sum % multiple : 0;
+    return pad + info.frame_subtype;
+}
+
+}  // namespace
+
+ORBEX_DYN_OB_PAD_FRAME_MGR::~ORBEX_DYN_OB_PAD_FRAME_MGR() = default;
+
+bool ORBEX_DYN_OB_PAD_FRAME_MGR::init_frame_mgr() {
+    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
+    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    return true;
+}
+
+bool ORBEX_DYN_OB_PAD_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*) {
+    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    block->clear_frames();
+    m_pad_size = pad_size_of(*block);
+    auto frame = std::make_unique<ORBEX_FRAME>();
+    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, m_pad_size, false));
+    block->add_frame(frame.release());
+    return true;
+}
+
+uint32_t ORBEX_DYN_OB_PAD_FRAME_MGR::pad_size_of(const ORBEX_DBLOCK& block) const {
+    const FRAME_INFO* info = block.frame_info();
+    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    const uint64_t pad = info->padding_size != 0 ? pad_to_cram_frame(block) : pad_to_multiple(block, *info);
+    if (!(pad <= UINT32_MAX)) ORBEX_REPORT("pad_size <= 0xFFFFFFFF");
+    return static_cast<uint32_t>(pad);
+}
+
+bool ORBEX_DYN_OB_PAD_FRAME_MGR::partial_process(ORBEX_DBLOCK*, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
+    ORBEX_REPORT("Should not be called");
+}
+
+void ORBEX_DYN_OB_PAD_FRAME_MGR::set_random_filler(uint16_t) { ORBEX_REPORT("Should not be called"); }
+
+void ORBEX_DYN_OB_PAD_FRAME_MGR::overwrite_frame_count(uint32_t) { ORBEX_REPORT("Should not be called"); }
+
+void ORBEX_DYN_OB_PAD_FRAME_MGR::dump_expected_data(std::string&) {}

@@ -1,0 +1,206 @@
+#include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr.h"
+
+#include <utility>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_util_crc.h"
+#include "orbex/frame_mgr/orbex_cram_frame_support.h"
+#include "orbex/frame_mgr/orbex_cram_sof_rows.h"
+#include "orbex/frame_mgr/orbex_frame_range.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_core.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_edcrc.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_info.h"
+
+namespace {
+
+constexpr uint16_t CRC16_START = 0xFFFF;
+// The LUTRAM column of a frame is a byte, and 255 marks a frame without LUTRAM.
+constexpr size_t LUTRAM_COLUMN_LIMIT = 255;
+
+}  // namespace
+
+ORBEX_LEGACY_CRAM_FRAME_MGR::~ORBEX_LEGACY_CRAM_FRAME_MGR() { release_frame_tables(m_member); }
+
+void ORBEX_LEGACY_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}
+
+bool ORBEX_LEGACY_CRAM_FRAME_MGR::init_frame_mgr() {
+    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
+    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    init_legacy_flow();
+    return true;
+}
+
+void ORBEX_LEGACY_CRAM_FRAME_MGR::init_legacy_flow() {
+    m_initialised = false;
+    m_prepared = false;
+    m_plain_map_checked = false;
+    const DEVDB_DEVICE_INFO& device = cram_device_section(*m_parent);
+    m_member = ORBEX_CRAM_MEMBER{};
+    init_cram_member(m_member, &device, m_parent->block_config());
+
+    const ORBEX_CRAM_MEMBER& m = m_member;
+    const std::pair<bool, const char*> required[] = {
+        {m.algo == ORBEX_CRAM_LEGACY_FLOW, "m_member.algo == ORBEX_CRAM_LEGACY_FLOW"},
+        {m.sof_to_rbf_map != nullptr, "m_member.sof_to_rbf_map != NULL"},
+        {m.s4_sof_to_rbf_map != nullptr && m.image_s4_frame_bits != ORBEX_INVALID_DWORD,
+         "m_member.s4_sof_to_rbf_map != NULL && m_member.image_s4_frame_bits != ORBEX_INVALID_DWORD"},
+        {m.dras_count != ORBEX_INVALID_DWORD, "m_member.dras_count != ORBEX_INVALID_DWORD"},
+        {m.dras_count != ORBEX_INVALID_DWORD, "m_member.dras != NULL"},
+        {m.dras_order.empty(), "m_member.dras_order == NULL"},
+        {m.dra_bits == ORBEX_INVALID_DWORD, "m_member.dra_bits == ORBEX_INVALID_DWORD"},
+        {m.dra_bit_info == nullptr, "m_member.dra_bit_info == NULL"},
+        {m.dra_s4_info != nullptr, "m_member.dra_s4_info != NULL"},
+        {m.lutram_datalines_count == ORBEX_INVALID_DWORD, "m_member.lutram_datalines_count == ORBEX_INVALID_DWORD"},
+        {m.lutram_datalines == nullptr, "m_member.lutram_datalines == NULL"},
+        {m.addrlines_per_row == ORBEX_INVALID_DWORD, "m_member.addrlines_per_row == ORBEX_INVALID_DWORD"},
+        {m.lutram_remap_addrlines == nullptr, "m_member.lutram_remap_addrlines == NULL"},
+        {m.sof_to_edcrc_map == nullptr, "m_member.sof_to_edcrc_map == NULL"},
+        {m.edcrc_to_sof_map == nullptr, "m_member.edcrc_to_sof_map == NULL"},
+        {m.phantomless_map.empty(), "m_member.phantomless_map.size() == 0"},
+        {m.sof_include_edcrc_bits != ORBEX_INVALID_DWORD, "m_member.sof_include_edcrc_bits != ORBEX_INVALID_DWORD"},
+        {m.parallel_frame_size != ORBEX_INVALID_DWORD, "m_member.parallel_frame_size != ORBEX_INVALID_DWORD"},
+        {m.lutram_info != nullptr, "m_member.lutram_info != NULL"},
+        {m.lutram_block_count != ORBEX_INVALID_DWORD, "m_member.lutram_block_count != ORBEX_INVALID_DWORD"},
+        {m.lutram_block_bits != ORBEX_INVALID_DWORD, "m_member.lutram_block_bits != ORBEX_INVALID_DWORD"},
+        {m.lutram_block_bits_offset != ORBEX_INVALID_DWORD,
+         "m_member.lutram_block_bits_offset != ORBEX_INVALID_DWORD"},
+        {m.lutram_row_size != ORBEX_INVALID_DWORD, "m_member.lutram_row_size != ORBEX_INVALID_DWORD"},
+        {m.rscnt26_bit_col_offset != ORBEX_INVALID_DWORD, "m_member.rscnt26_bit_col_offset != ORBEX_INVALID_DWORD"},
+        {m.rscnt26_bit_row_offset != ORBEX_INVALID_DWORD, "m_member.rscnt26_bit_row_offset != ORBEX_INVALID_DWORD"},
+    };
+    for (const auto& [holds, text] : required) {
+        if (!holds) ORBEX_REPORT(text);
+    }
+
+    device.get_simplified_lutram(m_lutram_simplified_col, m_lutram_simplified_row);
+    if (!(m_lutram_simplified_col.size() < LUTRAM_COLUMN_LIMIT)) ORBEX_REPORT("m_lutram_simplified_col.size() < 255");
+    read_frame_instructions(m_member, *m_parent);
+    m_initialised = true;
+}
+
+uint32_t ORBEX_LEGACY_CRAM_FRAME_MGR::get_number_of_potential_frames() {
+    return m_initialised ? m_member.bs_frame_count : 0;
+}
+
+void ORBEX_LEGACY_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
+    m_prepared = false;
+    init_cram_image(m_member, block);
+    const ORBEX_CRAM_MEMBER& m = m_member;
+    if (!((m.bs_frame_bits % m.config_data_width) == 0)) {
+        ORBEX_REPORT("(m_member.bs_frame_bits % m_member.config_data_width) == 0");
+    }
+    if (!((m.bs_s4_frame_bits % m.config_data_width) == 0)) {
+        ORBEX_REPORT("(m_member.bs_s4_frame_bits % m_member.config_data_width) == 0");
+    }
+    if (!(m.dras_count == m.config_data_width)) ORBEX_REPORT("m_member.dras_count == m_member.config_data_width");
+    m_s4_frame_bytes = m.bs_s4_frame_bits / 8;
+    m_rbf_frame_bytes = m.bs_frame_bits / 8;
+    m_user_sof_data = image_in_sof_order(m);
+    m_prepared = true;
+}
+
+bool ORBEX_LEGACY_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
+    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_CHECK(m_initialised);
+    block->clear_frames();
+    prepare_user_data(*block);
+    const ORBEX_MGR_PARAM& param = *cram_generator(*m_parent).get_mgr_param();
+    const auto range = orbex_frame_range(m_member.bs_frame_count, m_overwrite_count,
+                                         param.first_frame[DEVDB_BLOCK_CRAM], param.last_frame[DEVDB_BLOCK_CRAM]);
+    if (!range) return true;
+    return partial_process(block, config, range->first, range->last);
+}
+
+const S4_SII_BIT_LIST* ORBEX_LEGACY_CRAM_FRAME_MGR::s4_bit_list(uint32_t sof_frame) const {
+    if (m_member.s4_sii_list == nullptr || sof_frame >= m_member.s4_sii_count) return nullptr;
+    const S4_SII* entry = (*m_member.s4_sii_list)[sof_frame];
+    if (entry == nullptr) return nullptr;
+    const std::vector<const S4_SII_BIT_LIST*>& dra_lists = entry->get_data_list();
+    if (dra_lists.empty()) ORBEX_REPORT("s2_bits_list != NULL");
+    if (dra_lists[0] == nullptr) ORBEX_REPORT("s2_bit_list != NULL");
+    return dra_lists[0];
+}
+
+bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first,
+                                                  uint32_t last) {
+    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_CHECK(m_initialised);
+    if (!m_prepared) prepare_user_data(*block);
+    const ORBEX_CRAM_MEMBER& m = m_member;
+    if (!(first <= last && last < m.bs_frame_count)) {
+        ORBEX_REPORT("start_frame <= end_frame && end_frame < m_member.bs_frame_count");
+    }
+    const FRAME_INFO& frame_info = cram_frame_info(*block);
+    // The check CRC covers the header's first word, which a header of no words lacks.
+    if (frame_info.header_size == 0) ORBEX_REPORT("frame_info.header_size > 0");
+
+    for (uint32_t index = first; index <= last; ++index) {
+        const uint32_t sof_index = m.bs_frame_to_sof_frame_map[index];
+        if (!(sof_index < m.image_frame_count && m.sof_frame_to_bs_frame_map[sof_index] == index)) {
+            ORBEX_REPORT(
+                "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index");
+        }
+        const S4_SII_BIT_LIST* s4_bits = s4_bit_list(sof_index);
+        block->add_frame(build_frame(sof_index, index == first, index == last, s4_bits, frame_info).release());
+    }
+    return true;
+}
+
+std::unique_ptr<ORBEX_FRAME> ORBEX_LEGACY_CRAM_FRAME_MGR::build_frame(uint32_t sof_frame, bool first, bool last,
+                                                                     const S4_SII_BIT_LIST* s4_bits,
+                                                                     const FRAME_INFO& frame_info) {
+    const ORBEX_CRAM_MEMBER& m = m_member;
+    const ORBEX_CRAM_IMAGE_VIEW sof_rows{m_user_sof_data.data(), m.image_frame_count, m.image_frame_bits};
+    const bool s4 = s4_bits != nullptr;
+    auto frame = std::make_unique<ORBEX_FRAME>();
+
+    const uint64_t header_bytes = uint64_t{frame_info.header_size} * m.config_width_bytes;
+    frame->add_segment(
+        std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, static_cast<uint32_t>(header_bytes), true));
+    frame->write_segment_dword(ORBEX_SEG_HEADER, get_frame_instruction_code(m, first, last, s4), 0);
+
+    // Memory (MRAM) frames and S4 frames keep a zero EDCRC word; a device without an
+    // MRAM_INFO row has no memory frames.
+    const bool memory_frame = m.mram_info != nullptr && ((m.mram_info[sof_frame / 8] >> (sof_frame % 8)) & 1) != 0;
+    const bool edcrc_due = frame_info.check_size != 0 && !s4 && !memory_frame;
+
+    const uint32_t core_bytes = s4 ? m_s4_frame_bytes : m_rbf_frame_bytes;
+    const uint64_t core_bits = uint64_t{core_bytes} * 8;
+    auto core = std::make_unique<uint8_t[]>(core_bytes);
+    uint32_t edcrc = 0;
+    if (s4) {
+        build_s4_core(m, sof_rows, sof_frame, *s4_bits, core.get(), core_bits);
+    } else {
+        // The map is the same for every plain frame: checked once.
+        if (!m_plain_map_checked) {
+            check_plain_core_map(m, core_bits);
+            m_plain_map_checked = true;
+        }
+        build_plain_core(m, sof_rows, sof_frame, core.get());
+        if (edcrc_due) {
+            const ORBEX_SIMPLIFIED_LUTRAM lutram{m_lutram_simplified_col, m_lutram_simplified_row};
+            edcrc = compute_frame_edcrc(m, sof_rows, sof_frame, lutram, m_edcrc_scratch);
+        }
+    }
+    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, core_bytes, std::move(core)));
+    if (frame_info.check_size != 0) {
+        const uint64_t edcrc_bytes = uint64_t{frame_info.check_size} * m.config_width_bytes;
+        frame->add_segment(
+            std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_EDCRC, static_cast<uint32_t>(edcrc_bytes), true));
+        if (edcrc_due) frame->write_segment_dword(ORBEX_SEG_EDCRC, edcrc, 0);
+    }
+    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, m.config_width_bytes, true));
+
+    uint16_t crc = crc16_update_bits(frame->get_segment(ORBEX_SEG_HEADER)->m_data.get(), 0, m.config_data_width,
+                                     CRC16_START);
+    crc = crc16_update_bits(frame->get_segment(ORBEX_SEG_CORE)->m_data.get(), 0, core_bits, crc);
+    if (const ORBEX_FRAME_SEGMENT* edcrc_segment = frame->get_segment(ORBEX_SEG_EDCRC)) {
+        crc = crc16_update_bits(edcrc_segment->m_data.get(), 0, uint64_t{edcrc_segment->m_size} * 8, crc);
+    }
+    write_check_word(*frame, crc, m_random_filler);
+    return frame;
+}

@@ -1,0 +1,401 @@
+// The packet-header writers: where each field goes, the field widths fixed by first use
+// (and the late fixing of a field the first block lacked), and the resolved layouts that
+// must place every bit exactly as the option writer does.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "orbex/core/orbex_packet_headers.h"
+#include "orbex/core/orbex_sblock.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/base/msg_internal_error.h"
+#include "platform/devdb/devdb_block_records.h"
+#include "platform/devdb/devdb_data_server.h"
+#include "platform/devdb/devdb_info.h"
+#include "tests/fixtures/tk_header_blocks.h"
+
+namespace {
+
+template <typename FN>
+std::string internal_error_text(FN&& fn) {
+    try {
+        fn();
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
+        return error.text();
+    }
+    return "(no internal error)";
+}
+
+using BYTES = std::vector<uint8_t>;
+
+struct FIELD {
+    uint32_t option;
+    uint32_t bit_index;
+    uint32_t bit_count;
+};
+
+// A header settings block without generator (4-byte words) holding one dynamic value
+// of the header's name over `words` words, with the fields given.
+struct PLACEMENT {
+    uint32_t words = 1;
+    uint32_t mask = 0xFFFFFFFF;
+    bool column_first = false;
+    uint32_t bit_offset = 0;
+};
+
+// The dynamic value named like each header block.
+uint32_t dyn_type_of(uint32_t block_type) {
+    switch (block_type) {
+    case DEVDB_BLOCK_CNOC_HEADER:
+        return DEVDB_DYN_DATA_CNOC_HEADER;
+    case DEVDB_BLOCK_CNT_HEADER:
+        return DEVDB_DYN_DATA_CNT_HEADER;
+    case DEVDB_BLOCK_COMP_FRAME_HDR:
+        return DEVDB_DYN_DATA_COMP_FRAME_HDR;
+    default:
+        return DEVDB_DYN_DATA_ERAM_HEADER;
+    }
+}
+
+class HEADER_BLOCK {
+public:
+    HEADER_BLOCK(uint32_t type, const std::vector<FIELD>& fields, PLACEMENT placement = {})
+        : m_record(type, true, placement.words, false, false) {
+        const uint32_t value_bits =
+            placement.words * static_cast<uint32_t>(std::popcount(placement.mask)) - placement.bit_offset;
+        DEVDB_DYN_DATA* dyn = m_record.add_dyn_value(std::make_unique<DEVDB_DYN_DATA>(
+            dyn_type_of(type), 0, placement.bit_offset, value_bits, placement.mask, placement.column_first));
+        for (const FIELD& f : fields) dyn->add_option(f.option, f.bit_index, 0, f.bit_count, 0, 0);
+        m_block = std::make_unique<ORBEX_SBLOCK>(type, false, placement.words, false, nullptr);
+        m_block->set_dyn_values(m_record.get_dyn_list());
+    }
+    ORBEX_SBLOCK* get() { return m_block.get(); }
+    BYTES bytes() {
+        BYTES image(m_block->get_block_size());
+        m_block->read_block_data(image.data());
+        return image;
+    }
+
+private:
+    DEVDB_BLOCK_INFO m_record;
+    std::unique_ptr<ORBEX_SBLOCK> m_block;
+};
+
+const std::vector<FIELD> CNOC_LAYOUT{{DEVDB_OB_CNOC_HDR_X, 0, 8},
+                                     {DEVDB_OB_CNOC_HDR_Y, 8, 8},
+                                     {DEVDB_OB_CNOC_HDR_MSG_TYPE, 16, 4},
+                                     {DEVDB_OB_CNOC_HDR_LEN, 20, 10},
+                                     {DEVDB_OB_CNOC_HDR_SRC, 30, 2}};
+const std::vector<FIELD> CNT_LAYOUT{{DEVDB_OB_CNT_HDR_WRITE_OP, 0, 4},
+                                    {DEVDB_OB_CNT_HDR_AREG, 4, 4},
+                                    {DEVDB_OB_CNT_HDR_LEN, 8, 12},
+                                    {DEVDB_OB_CNT_HDR_RSVD, 20, 12},
+                                    {DEVDB_OB_CNT_HDR_OFFSET, 32, 32}};
+const std::vector<FIELD> COMP_LAYOUT{{DEVDB_OB_COMP_HDR_CH, 0, 4},    {DEVDB_OB_COMP_HDR_FRTYPE, 4, 4},
+                                     {DEVDB_OB_COMP_HDR_ULEN, 8, 16}, {DEVDB_OB_COMP_HDR_S4, 24, 1},
+                                     {DEVDB_OB_COMP_HDR_THR, 25, 3},  {DEVDB_OB_COMP_HDR_CHEXT, 28, 2},
+                                     {DEVDB_OB_COMP_HDR_BANK, 30, 2}};
+const std::vector<FIELD> ERAM_LAYOUT{{DEVDB_OB_ERAM_HDR_ADDR, 0, 16},
+                                     {DEVDB_OB_ERAM_HDR_CMD, 16, 4},
+                                     {DEVDB_OB_ERAM_HDR_SIZE, 20, 8},
+                                     {DEVDB_OB_ERAM_HDR_RESERVED, 28, 4}};
+
+std::vector<FIELD> without(std::vector<FIELD> fields, uint32_t option) {
+    std::erase_if(fields, [&](const FIELD& f) { return f.option == option; });
+    return fields;
+}
+
+std::vector<FIELD> resized(std::vector<FIELD> fields, uint32_t option, uint32_t bits) {
+    for (FIELD& f : fields) {
+        if (f.option == option) f.bit_count = bits;
+    }
+    return fields;
+}
+
+std::string write_text(const char* option, const char* header, const char* argument, const char* size) {
+    return std::string("block->write_option_bits(\"") + option + "\", \"" + header + "\", (BYTE*)&" + argument + ", " +
+           size + ", dest) == ORBEX_NO_ERROR";
+}
+
+// Each writer's fields, in its argument order, land where its layout puts them; the
+// option writer and a resolved layout give the same bytes.
+TEST(PacketHeaderWriters, EachKindPlacesItsArguments) {
+    struct CASE {
+        const ORBEX_HEADER_KIND& kind;
+        uint32_t block_type;
+        const std::vector<FIELD>& layout;
+        uint32_t words;
+        std::function<void(const ORBEX_HEADER_LAYOUT&, uint8_t*)> write;
+        std::vector<uint32_t> values;  // in field order, for the option writer
+        BYTES expected;
+    };
+    const CASE cases[] = {
+        {ORBEX_CNOC_HEADER_KIND,
+         DEVDB_BLOCK_CNOC_HEADER,
+         CNOC_LAYOUT,
+         1,
+         [](auto& l, uint8_t* d) { write_cnoc_header(l, 2, 0x2AB, 5, 0x12, 0x34, d); },
+         {2, 0x2AB, 5, 0x12, 0x34},
+         {0x12, 0x34, 0xB5, 0xAA}},
+        // rsvd 0: its bits stay as they were.
+        {ORBEX_CNT_HEADER_KIND,
+         DEVDB_BLOCK_CNT_HEADER,
+         CNT_LAYOUT,
+         2,
+         [](auto& l, uint8_t* d) { write_cnt_header(l, 3, 0x123, 0xA, 0x24000, 0, d); },
+         {3, 0x123, 0xA, 0x24000, 0},
+         {0xA3, 0x23, 0x01, 0x00, 0x00, 0x40, 0x02, 0x00}},
+        {ORBEX_CNT_HEADER_KIND,
+         DEVDB_BLOCK_CNT_HEADER,
+         CNT_LAYOUT,
+         2,
+         [](auto& l, uint8_t* d) { write_cnt_header(l, 5, 1, 0, 0x25000, 0xABC, d); },
+         {5, 1, 0, 0x25000, 0xABC},
+         {0x05, 0x01, 0xC0, 0xAB, 0x00, 0x50, 0x02, 0x00}},
+        // The arguments come as ch, f_type, s4, thr, len; the fields as CH, FRTYPE, ULEN, S4, THR.
+        {ORBEX_COMP_FRAME_HEADER_KIND,
+         DEVDB_BLOCK_COMP_FRAME_HDR,
+         COMP_LAYOUT,
+         1,
+         [](auto& l, uint8_t* d) { write_comp_frame_header(l, 2, 7, 1, 5, 0x1234, 1, 3, d); },
+         {2, 7, 0x1234, 1, 5, 1, 3},
+         {0x72, 0x34, 0x12, 0xDB}},
+        {ORBEX_COMP_FRAME_HEADER_KIND,
+         DEVDB_BLOCK_COMP_FRAME_HDR,
+         COMP_LAYOUT,
+         1,
+         [](auto& l, uint8_t* d) { write_comp_frame_header(l, 1, 0, 0, 0, 0xFFFF, 0, 0, d); },
+         {1, 0, 0xFFFF, 0, 0, 0, 0},
+         {0x01, 0xFF, 0xFF, 0x00}},
+        {ORBEX_ERAM_HEADER_KIND,
+         DEVDB_BLOCK_ERAM_HEADER,
+         ERAM_LAYOUT,
+         1,
+         [](auto& l, uint8_t* d) { write_eram_header(l, 0xBEEF, 9, 0x5A, 3, d); },
+         {0xBEEF, 9, 0x5A, 3},
+         {0xEF, 0xBE, 0xA9, 0x35}},
+    };
+    for (const CASE& c : cases) {
+        HEADER_BLOCK block(c.block_type, c.layout, {.words = c.words});
+        ORBEX_HEADER_WIDTHS layout_widths(c.kind);
+        const ORBEX_HEADER_LAYOUT layout(layout_widths, block.get());
+        BYTES by_layout(4 * c.words);
+        c.write(layout, by_layout.data());
+        EXPECT_EQ(by_layout, c.expected) << c.kind.dyn_name;
+
+        ORBEX_HEADER_WIDTHS option_widths(c.kind);
+        BYTES by_options(4 * c.words);
+        write_packet_header(option_widths, block.get(), c.values, by_options.data());
+        EXPECT_EQ(by_options, c.expected) << c.kind.dyn_name;
+    }
+}
+
+// The process-wide writers with the TALVIK sector family's header blocks, the one
+// layout of the test process.
+TEST(PacketHeaderWriters, ProcessWideWritersWithTheSectorLayout) {
+    const std::string family =
+        std::string("info { family: \"TALVIK_SECTOR\" config_width: 32 ") + TK_HEADER_BLOCKS_TEXT + "}";
+    ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/packet_headers/family", family));
+    std::unique_ptr<DEVDB_INFO> info(DEVDB_DATA_SERVER::get_devdb_info("/mem/packet_headers/family", false));
+    DEVDB_DATA_SERVER::unregister("/mem/packet_headers/family");
+    ASSERT_NE(info, nullptr);
+    std::vector<std::unique_ptr<ORBEX_SBLOCK>> blocks;
+    for (const DEVDB_BLOCK_INFO* record : info->get_family_info()->get_block_list()) {
+        auto block =
+            std::make_unique<ORBEX_SBLOCK>(record->get_block_type(), false, record->get_length(), false, nullptr);
+        block->set_dyn_values(record->get_dyn_list());
+        blocks.push_back(std::move(block));
+    }
+    ASSERT_EQ(blocks.size(), 2u);
+
+    BYTES cnoc(4);
+    write_cnoc_header(blocks[0].get(), 2, 0x2AB, 5, 0x12, 0x34, cnoc.data());
+    EXPECT_EQ(cnoc, (BYTES{0x12, 0x34, 0xB5, 0xAA}));
+    BYTES cnt(8, 0xFF);
+    write_cnt_header(blocks[1].get(), 3, 0x123, 0xA, 0x24000, 0, cnt.data());
+    EXPECT_EQ(cnt, (BYTES{0xA3, 0x23, 0xF1, 0xFF, 0x00, 0x40, 0x02, 0x00}));
+
+    // Through layouts of the same blocks, the process-wide widths give the same bytes.
+    const ORBEX_HEADER_LAYOUT cnoc_layout(orbex_cnoc_header_widths(), blocks[0].get());
+    BYTES again(4);
+    write_cnoc_header(cnoc_layout, 2, 0x2AB, 5, 0x12, 0x34, again.data());
+    EXPECT_EQ(again, cnoc);
+
+    // A null destination writes the block's own buffer; a null block writes nothing.
+    write_cnoc_header(blocks[0].get(), 1, 0, 0, 0xFF, 0, nullptr);
+    BYTES own(4);
+    blocks[0]->read_block_data(own.data());
+    EXPECT_EQ(own, (BYTES{0xFF, 0x00, 0x00, 0x40}));
+    write_cnoc_header(nullptr, 1, 1, 1, 1, 1, cnoc.data());
+    EXPECT_EQ(cnoc, (BYTES{0x12, 0x34, 0xB5, 0xAA}));
+}
+
+// Masked words, column-first values and bit offsets: the layout's runs put every bit
+// where the option writer does, and leave every other bit of the destination alone.
+TEST(PacketHeaderLayout, MatchesTheOptionWriterOnEveryPlacement) {
+    const PLACEMENT placements[] = {
+        {.words = 1},
+        {.words = 2, .mask = 0x00FF00FF},
+        {.words = 3, .mask = 0x0000FFFF, .bit_offset = 5},
+        {.words = 4, .mask = 0xF0F0F0F0, .column_first = true},
+        {.words = 17, .mask = 0x00000003, .column_first = true, .bit_offset = 1},
+    };
+    std::mt19937 random(7);  // 32-bit results
+    for (const PLACEMENT& p : placements) {
+        HEADER_BLOCK block(DEVDB_BLOCK_CNOC_HEADER, CNOC_LAYOUT, p);
+        for (int round = 0; round < 8; ++round) {
+            std::vector<uint32_t> values(5);
+            for (uint32_t& v : values) v = static_cast<uint32_t>(random());
+            BYTES by_layout(4 * p.words);
+            for (uint8_t& b : by_layout) b = static_cast<uint8_t>(random());
+            BYTES by_options = by_layout;
+
+            ORBEX_HEADER_WIDTHS layout_widths(ORBEX_CNOC_HEADER_KIND);
+            const ORBEX_HEADER_LAYOUT layout(layout_widths, block.get());
+            layout.write(values, by_layout.data());
+            ORBEX_HEADER_WIDTHS option_widths(ORBEX_CNOC_HEADER_KIND);
+            write_packet_header(option_widths, block.get(), values, by_options.data());
+            EXPECT_EQ(by_layout, by_options) << p.words << " words, mask " << p.mask;
+            EXPECT_LE(layout.extent_bytes(), 4u * p.words);
+        }
+    }
+}
+
+// Both ways of writing share the width rules; each case runs on fresh widths.
+class PacketHeaderWidths : public ::testing::TestWithParam<bool> {
+protected:
+    // Writes through a layout (parameter true) or through the option writer.
+    void write(ORBEX_HEADER_WIDTHS& widths, HEADER_BLOCK& block, const std::vector<uint32_t>& values, BYTES& dest) {
+        if (GetParam()) {
+            ORBEX_HEADER_LAYOUT(widths, block.get()).write(values, dest.data());
+        } else {
+            write_packet_header(widths, block.get(), values, dest.data());
+        }
+    }
+};
+
+TEST_P(PacketHeaderWidths, FirstBlockFixesTheWidths) {
+    ORBEX_HEADER_WIDTHS widths(ORBEX_CNOC_HEADER_KIND);
+    HEADER_BLOCK first(DEVDB_BLOCK_CNOC_HEADER, CNOC_LAYOUT);
+    BYTES dest(4);
+    write(widths, first, {0, 0, 0, 0x1FF, 0}, dest);  // a value wider than its field is cut
+    EXPECT_EQ(dest, (BYTES{0xFF, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(widths.width(3), 8u);
+
+    // A later block with a wider X still gets 8 bits; one with a narrower X fails.
+    HEADER_BLOCK wider(DEVDB_BLOCK_CNOC_HEADER,
+                       {{DEVDB_OB_CNOC_HDR_X, 0, 10},
+                        {DEVDB_OB_CNOC_HDR_Y, 10, 8},
+                        {DEVDB_OB_CNOC_HDR_MSG_TYPE, 18, 4},
+                        {DEVDB_OB_CNOC_HDR_LEN, 22, 10},
+                        {DEVDB_OB_CNOC_HDR_SRC, 32, 2}},
+                       {.words = 2});
+    BYTES wide_dest(8);
+    write(widths, wider, {0, 0, 0, 0x3FF, 0}, wide_dest);
+    EXPECT_EQ(wide_dest, (BYTES{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+
+    HEADER_BLOCK narrower(DEVDB_BLOCK_CNOC_HEADER, resized(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_X, 6));
+    EXPECT_EQ(internal_error_text([&] {
+                  write(widths, narrower, {0, 0, 0, 1, 0}, dest);
+              }),
+              write_text("CNOC_HDR_X", "CNOC_HEADER", "x", "x_size"));
+}
+
+TEST_P(PacketHeaderWidths, MissingFieldsNameTheirWrite) {
+    ORBEX_HEADER_WIDTHS widths(ORBEX_CNOC_HEADER_KIND);
+    HEADER_BLOCK no_y(DEVDB_BLOCK_CNOC_HEADER, without(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_Y));
+    BYTES dest(4);
+    EXPECT_EQ(internal_error_text([&] {
+                  write(widths, no_y, {0, 0, 0, 0, 0}, dest);
+              }),
+              write_text("CNOC_HDR_Y", "CNOC_HEADER", "y", "y_size"));
+    // The width the first block lacked is not fixed at 0: a later complete block sets it.
+    HEADER_BLOCK complete(DEVDB_BLOCK_CNOC_HEADER, CNOC_LAYOUT);
+    write(widths, complete, {0, 0, 0, 0, 0xAB}, dest);
+    EXPECT_EQ(dest, (BYTES{0x00, 0xAB, 0x00, 0x00}));
+
+    ORBEX_HEADER_WIDTHS eram(ORBEX_ERAM_HEADER_KIND);
+    HEADER_BLOCK no_reserved(DEVDB_BLOCK_ERAM_HEADER, without(ERAM_LAYOUT, DEVDB_OB_ERAM_HDR_RESERVED));
+    EXPECT_EQ(internal_error_text([&] {
+                  write(eram, no_reserved, {1, 1, 1, 0}, dest);
+              }),
+              write_text("ERAM_HDR_RESERVED", "ERAM_HEADER", "rsrvd", "rsrvd_size"));
+}
+
+TEST_P(PacketHeaderWidths, OptionalFieldIsFixedByTheFirstBlockThatHasIt) {
+    ORBEX_HEADER_WIDTHS widths(ORBEX_CNT_HEADER_KIND);
+    HEADER_BLOCK no_rsvd(DEVDB_BLOCK_CNT_HEADER, without(CNT_LAYOUT, DEVDB_OB_CNT_HDR_RSVD), {.words = 2});
+    BYTES dest(8, 0xFF);
+    write(widths, no_rsvd, {0, 0, 0, 0, 0}, dest);  // rsvd 0: nothing asked of the missing field
+    EXPECT_EQ(dest, (BYTES{0x00, 0x00, 0xF0, 0xFF, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(widths.width(4), 0u);
+    EXPECT_EQ(internal_error_text([&] {
+                  write(widths, no_rsvd, {0, 0, 0, 0, 5}, dest);
+              }),
+              write_text("CNT_HDR_RSVD", "CNT_HEADER", "rsvd", "rsvd_size"));
+
+    // A later block with the field writes a non-zero value in full and fixes its width.
+    HEADER_BLOCK with_rsvd(DEVDB_BLOCK_CNT_HEADER, CNT_LAYOUT, {.words = 2});
+    dest.assign(8, 0);
+    write(widths, with_rsvd, {0, 0, 0, 0, 0xABC}, dest);
+    EXPECT_EQ(dest, (BYTES{0x00, 0x00, 0xC0, 0xAB, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(widths.width(4), 12u);
+
+    HEADER_BLOCK narrow_rsvd(DEVDB_BLOCK_CNT_HEADER, resized(CNT_LAYOUT, DEVDB_OB_CNT_HDR_RSVD, 4), {.words = 2});
+    EXPECT_EQ(internal_error_text([&] {
+                  write(widths, narrow_rsvd, {0, 0, 0, 0, 1}, dest);
+              }),
+              write_text("CNT_HDR_RSVD", "CNT_HEADER", "rsvd", "rsvd_size"));
+    // With rsvd 0 the narrow field is left alone.
+    EXPECT_EQ(internal_error_text([&] { write(widths, narrow_rsvd, {0, 0, 0, 0, 0}, dest); }), "(no internal error)");
+}
+
+// A block that reports one field wider than a 32-bit value can fill.
+class WIDE_FIELD_BLOCK : public ORBEX_SBLOCK {
+public:
+    WIDE_FIELD_BLOCK() : ORBEX_SBLOCK(DEVDB_BLOCK_CNOC_HEADER, false, 2, false, nullptr) {}
+    uint32_t get_option_size(const std::string& option, const std::string&) override {
+        return option == "CNOC_HDR_LEN" ? 33 : 4;
+    }
+};
+
+TEST(PacketHeaderLayout, FieldsWiderThan32BitsAreRejected) {
+    WIDE_FIELD_BLOCK block;
+    ORBEX_HEADER_WIDTHS widths(ORBEX_CNOC_HEADER_KIND);
+    BYTES dest(8);
+    EXPECT_EQ(internal_error_text([&] { write_packet_header(widths, &block, std::vector<uint32_t>(5), dest.data()); }),
+              "len_size <= 32");
+    EXPECT_EQ(internal_error_text([&] { ORBEX_HEADER_LAYOUT layout(widths, &block); }), "len_size <= 32");
+}
+
+TEST(PacketHeaderLayout, FieldBitsOutsideTheirValueAreRejected) {
+    // A 16-bit value cannot hold the 32 bits of the CNOC fields.
+    HEADER_BLOCK block(DEVDB_BLOCK_CNOC_HEADER, CNOC_LAYOUT, {.mask = 0xFFFF});
+    ORBEX_HEADER_WIDTHS widths(ORBEX_CNOC_HEADER_KIND);
+    EXPECT_EQ(internal_error_text([&] { ORBEX_HEADER_LAYOUT layout(widths, block.get()); }),
+              "Packet header field CNOC_HDR_SRC bit 0 is placed on 0 bits");
+}
+
+TEST(PacketHeaderLayout, NullBlockAndWrongKind) {
+    ORBEX_HEADER_WIDTHS widths(ORBEX_CNOC_HEADER_KIND);
+    const ORBEX_HEADER_LAYOUT none(widths, nullptr);
+    BYTES dest(4, 0x5A);
+    write_cnoc_header(none, 1, 1, 1, 1, 1, dest.data());
+    EXPECT_EQ(dest, BYTES(4, 0x5A));
+    EXPECT_EQ(widths.width(0), 0u);  // nothing was written, nothing fixed
+
+    HEADER_BLOCK block(DEVDB_BLOCK_CNOC_HEADER, CNOC_LAYOUT);
+    const ORBEX_HEADER_LAYOUT cnoc(widths, block.get());
+    EXPECT_EQ(internal_error_text([&] { write_cnt_header(cnoc, 1, 1, 1, 1, 1, dest.data()); }),
+              "layout.kind() == header kind");
+    EXPECT_EQ(internal_error_text([&] { write_cnoc_header(cnoc, 1, 1, 1, 1, 1, nullptr); }), "dest != NULL");
+}
+
+INSTANTIATE_TEST_SUITE_P(PacketHeaderWidthsBy, PacketHeaderWidths, ::testing::Bool());
+
+}  // namespace

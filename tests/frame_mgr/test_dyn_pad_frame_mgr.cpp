@@ -1,0 +1,188 @@
+// Option-bit pad blocks: one frame of 0xFF bytes that fills a CRAM frame behind the
+// option bits, or brings the CRAM and ERAM blocks to a multiple of a size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/frame_mgr/orbex_dyn_pad_frame_mgr.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/base/msg_internal_error.h"
+#include "platform/devdb/devdb_builder.h"
+
+namespace {
+
+template <typename FN>
+std::string internal_error_text(FN&& fn) {
+    try {
+        fn();
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
+        return error.text();
+    }
+    return "(no internal error)";
+}
+
+struct PAD_DEVICE {
+    // The pad block.
+    uint32_t padding_size = 0;  // non-zero: pad to a CRAM frame
+    uint32_t header_size = 0;   // the multiple
+    uint32_t subtype = 0;       // bytes added to the multiple's pad
+    std::optional<uint32_t> cram_size_code;
+    std::optional<uint32_t> eram_size_code;
+    // The blocks it measures.
+    bool with_cram = true;
+    bool with_eram = true;
+    bool with_option_bits = true;
+    uint32_t option_bits_words = 50;
+};
+
+DEVDB_BUILDER describe(const PAD_DEVICE& d) {
+    DEVDB_BUILDER b;
+    b.family("YARROWIN", 32);
+    if (d.with_option_bits) b.settings_block("OPTION_BITS", d.option_bits_words);
+    // The measured blocks get their frames from the test.
+    if (d.with_cram) {
+        b.data_block("CRAM", {.type = "TK_EXT_FILE", .header_size = 1, .check_size = 1, .padding_size = 1});
+    }
+    if (d.with_eram) b.data_block("ERAM", {.type = "TK_EXT_FILE"});
+    DEVDB_BLOCK_BUILDER pad = b.data_block("DYN_OB_PAD", {.type = "DYN_OB_PAD",
+                                                          .header_size = d.header_size,
+                                                          .padding_size = d.padding_size,
+                                                          .subtype = d.subtype});
+    if (d.cram_size_code) pad.instruction({.type = "CRAM_SIZE", .code = *d.cram_size_code});
+    if (d.eram_size_code) pad.instruction({.type = "ERAM_SIZE", .code = *d.eram_size_code});
+    pad.instruction({.type = "CONFIG_DONE"});  // an instruction of no block
+    b.device("YARROWIN", "YARROWIN4");
+    b.parameter("CRAM_PARALLEL_FRAME_SIZE", "CRAM", {100});
+    b.parameter("CRAM_RBF_PADDING", "CRAM", {2});
+    return b;
+}
+
+struct PAD_RUN {
+    std::unique_ptr<ORBEX_GEN> gen = std::make_unique<ORBEX_GEN>();
+    ORBEX_DBLOCK* pad = nullptr;
+
+    explicit PAD_RUN(const PAD_DEVICE& d) {
+        const std::string name = "/memory/orbex_dyn_pad_test/device";
+        const DEVDB_REGISTRATION registered = describe(d).register_as(name);
+        gen->set_family_pcf(name);
+        gen->set_device_pcf(name);
+        EXPECT_EQ(gen->process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
+        pad = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block("DYN_OB_PAD", false));
+    }
+
+    // Gives the named block one frame of `bytes` bytes.
+    void set_block_size(const char* name, uint32_t bytes) {
+        auto* block = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block(name, false));
+        ASSERT_NE(block, nullptr);
+        block->clear_frames();
+        auto frame = std::make_unique<ORBEX_FRAME>();
+        frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, bytes, true));
+        block->add_frame(frame.release());
+    }
+
+    // The size of the one pad frame, checking that it is all 0xFF.
+    uint32_t pad_bytes() const {
+        EXPECT_EQ(pad->get_number_of_frames(), 1u);
+        const ORBEX_FRAME& frame = *pad->get_frame_at(0);
+        EXPECT_EQ(frame.m_segments.size(), 1u);
+        const ORBEX_FRAME_SEGMENT* core = frame.get_segment(ORBEX_SEG_CORE);
+        EXPECT_NE(core, nullptr);
+        const uint8_t* bytes = core->m_data.get();
+        EXPECT_TRUE(std::all_of(bytes, bytes + core->m_size, [](uint8_t b) { return b == 0xFF; }));
+        return frame.get_size();
+    }
+};
+
+TEST(DynPadFrames, PadFillsACramFrameBehindTheOptionBits) {
+    // (100 + 2 + 1 + 1 + 1) words of 4 bytes, less 200 option-bit bytes and one word.
+    PAD_DEVICE d;
+    d.padding_size = 1;
+    d.header_size = 16;  // not read in this form
+    d.subtype = 7;
+    PAD_RUN run(d);
+    ASSERT_TRUE(run.pad->process(false));
+    EXPECT_EQ(run.pad_bytes(), 216u);
+    // Processing again replaces the frame with one of the same size.
+    ASSERT_TRUE(run.pad->process(false));
+    EXPECT_EQ(run.pad_bytes(), 216u);
+    EXPECT_EQ(run.pad->get_number_of_potential_frames(), 1u);
+}
+
+TEST(DynPadFrames, PadBringsTheSizedBlocksToAMultiple) {
+    struct CASE {
+        const char* name;
+        std::optional<uint32_t> cram_code;
+        std::optional<uint32_t> eram_code;
+        uint32_t multiple;
+        uint32_t subtype;
+        bool with_eram;
+        uint32_t expected;
+    };
+    // CRAM holds 100 bytes, ERAM 30.
+    const CASE cases[] = {
+        {"both blocks", 0, 0, 16, 5, true, 16 - 130 % 16 + 5},
+        {"a whole multiple still adds one", 0, std::nullopt, 20, 0, true, 20},
+        {"a coded size instruction counts nothing", 0, 0xE5, 16, 0, true, 16 - 100 % 16},
+        {"without size instructions", std::nullopt, std::nullopt, 16, 3, true, 16 + 3},
+        {"no multiple", 0, 0, 0, 9, true, 9},
+        {"no ERAM block", 0, 0, 16, 0, false, 16 - 100 % 16},
+        {"an empty pad", std::nullopt, std::nullopt, 0, 0, true, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        PAD_DEVICE d;
+        d.cram_size_code = c.cram_code;
+        d.eram_size_code = c.eram_code;
+        d.header_size = c.multiple;
+        d.subtype = c.subtype;
+        d.with_eram = c.with_eram;
+        PAD_RUN run(d);
+        run.set_block_size("CRAM", 100);
+        if (c.with_eram) run.set_block_size("ERAM", 30);
+        ASSERT_TRUE(run.pad->process(false));
+        EXPECT_EQ(run.pad_bytes(), c.expected);
+    }
+}
+
+TEST(DynPadFrames, FaultsAreInternalErrors) {
+    struct CASE {
+        const char* expected;
+        void (*change)(PAD_DEVICE&);
+    };
+    const CASE cases[] = {
+        {"cram_block != NULL", [](PAD_DEVICE& d) { d.with_cram = false; }},
+        {"ob_block != NULL", [](PAD_DEVICE& d) { d.with_option_bits = false; }},
+        // An option-bit block of a whole CRAM frame leaves no room for the last word.
+        {"cram_frame_bytes >= ob_block_size + config_width_bytes", [](PAD_DEVICE& d) { d.option_bits_words = 105; }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.expected);
+        PAD_DEVICE d;
+        d.padding_size = 1;
+        c.change(d);
+        PAD_RUN run(d);
+        EXPECT_EQ(internal_error_text([&] { run.pad->process(false); }), c.expected);
+    }
+
+    PAD_RUN run(PAD_DEVICE{});
+    EXPECT_EQ(internal_error_text([&] { run.pad->partial_process(0, 0); }), "Should not be called");
+    EXPECT_EQ(internal_error_text([&] { run.pad->set_random_filler(1); }), "Should not be called");
+    EXPECT_EQ(internal_error_text([&] { run.pad->overwrite_frame_count(1); }), "Should not be called");
+
+    ORBEX_DYN_OB_PAD_FRAME_MGR mgr;
+    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
+    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
+    ORBEX_DBLOCK bare;
+    mgr.set_parent(&bare);
+    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
+}
+
+}  // namespace

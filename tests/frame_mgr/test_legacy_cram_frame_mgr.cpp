@@ -1,0 +1,392 @@
+// The legacy-flow CRAM manager on a small PEMBRA device loaded through the generator:
+// five SOF frames of 64 bits, the last a spare row; SOF frame 1 is a LUTRAM frame, 2 a
+// memory (MRAM) frame and 3 an S4 frame.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include <unistd.h>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/base/msg_internal_error.h"
+#include "platform/devdb/devdb_builder.h"
+#include "tests/core/crc_reference.h"
+
+namespace {
+
+template <typename FN>
+std::string internal_error_text(FN&& fn) {
+    try {
+        fn();
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
+        return error.text();
+    }
+    return "(no internal error)";
+}
+
+constexpr uint32_t FRAMES = 5;
+constexpr uint32_t BS_FRAMES = 4;
+constexpr uint32_t FRAME_BITS = 64;
+constexpr uint32_t RBF_BITS = 96;
+constexpr uint32_t S4_BITS = 128;
+constexpr uint32_t EDCRC_BITS = 2;  // SOF bits 0 and 1 are not covered by the EDCRC
+
+// The CRAM block's device data by name, so that a test can replace or drop one entry.
+struct LEGACY_DESCRIPTION {
+    uint32_t header_size = 2;
+    uint32_t check_size = 1;
+    std::map<std::string, std::vector<uint32_t>> params;
+    std::map<std::string, std::pair<uint32_t, std::vector<uint32_t>>> args;  // width, values
+    std::map<std::string, std::pair<uint32_t, std::vector<std::vector<uint8_t>>>> byte_args;
+    std::vector<uint32_t> lutram_columns{4};
+    std::vector<uint32_t> lutram_rows{10, 40};
+
+    DEVDB_BUILDER builder() const {
+        DEVDB_BUILDER b;
+        b.family("PEMBRA", 32);
+        DEVDB_BLOCK_BUILDER block = b.data_block(
+            "CRAM", {.type = "LEGACY_CRAM", .header_size = header_size, .check_size = check_size});
+        const std::pair<const char*, uint32_t> codes[] = {
+            {"FIRST_FRAME", 0x11},    {"LAST_FRAME", 0x22},    {"DEFAULT_FRAME", 0x33},
+            {"FIRST_S4_FRAME", 0x44}, {"LAST_S4_FRAME", 0x55}, {"DEFAULT_S4_FRAME", 0x66}};
+        for (const auto& [type, code] : codes) block.instruction({.type = type, .code = code});
+        b.device("PEMBRA", "PEMBRA_D1");
+        for (const auto& [type, values] : params) b.parameter(type, "CRAM", values);
+        for (const auto& [type, table] : args) b.argument(type, "CRAM", table.first, table.second);
+        for (const auto& [type, table] : byte_args) b.byte_argument(type, "CRAM", table.first, table.second);
+        b.simplified_lutram(lutram_columns, lutram_rows);
+        // SOF frame 3's S4 list: bit 7, coded from SOF frame 4, bit 0 (flag set, code 2).
+        b.s4(FRAMES);
+        b.s4_frame(3, 1).bit(0, 7, {{.frame = 4, .bit = 0, .flag = true, .code = 2}});
+        return b;
+    }
+};
+
+// 32 DRAs of two bits; DRAs 0 and 31 carry one dummy bit each, so the EDCRC covers the
+// 62 SOF bits from bit 2. SOF bit s >= 2 goes to RBF bit 95 - s; S4 map entry t to core
+// bit 127 - t. Bitstream frames are SOF frames 1, 0, 2, 3 (frame 4 is spare). The
+// LUTRAM frame (column 0, base frame 4) has LUTRAM rows at SOF bits 10 and 40, two
+// blocks of four bits two bits apart; their RSCNT26 flags are bits 11 and 41 of frame 4.
+LEGACY_DESCRIPTION legacy_device() {
+    std::vector<uint32_t> dras(32, 0);
+    dras[0] = 1;
+    dras[31] = 1;
+    std::vector<uint32_t> sof_to_rbf;
+    for (uint32_t s = 0; s < FRAME_BITS; ++s) sof_to_rbf.push_back(s < EDCRC_BITS ? 0xFFFFFFFEu : RBF_BITS - 1 - s);
+    std::vector<uint32_t> s4_map;
+    for (uint32_t t = 0; t < S4_BITS; ++t) s4_map.push_back(S4_BITS - 1 - t);
+    LEGACY_DESCRIPTION d;
+    d.params = {{"CRAM_ALGO", {2}},
+                {"CRAM_FRAME_COUNT", {FRAMES}},
+                {"CRAM_BIT_COUNT", {FRAME_BITS}},
+                {"DRAS", dras},
+                {"SOF_FILLED_WITH_LOWEST_FRAME", {1}},
+                {"SOF_FILLED_WITH_LOWEST_BIT", {1}},
+                {"SOF_CRAM_INCLUDE_EDCRC_BITS", {EDCRC_BITS}},
+                {"CRAM_PARALLEL_FRAME_SIZE", {2}},
+                {"LUTRAM_BLOCK_COUNT", {2}},
+                {"LUTRAM_BLOCK_BITS", {4}},
+                {"LUTRAM_BLOCK_BITS_OFFSET", {2}},
+                {"LUTRAM_ROW_SIZE", {10}},
+                {"RSCNT26_BIT_COL_OFFSET", {0}},
+                {"RSCNT26_BIT_ROW_OFFSET", {1}}};
+    d.args = {{"CRAM_SPARE_ROWS", {2, {4, 4}}},
+              {"CRAM_SOF_FRAME_TO_BS_FRAME_MAP", {FRAMES, {1, 0, 2, 3, 0xFFFFFFFFu}}},
+              {"CRAM_BS_FRAME_TO_SOF_FRAME_MAP", {BS_FRAMES, {1, 0, 2, 3}}},
+              {"SOF_TO_RBF_MAP", {FRAME_BITS, sof_to_rbf}},
+              {"RBF_TO_SOF_MAP", {RBF_BITS, std::vector<uint32_t>(RBF_BITS, 0)}},
+              {"S4_SOF_TO_RBF_MAP", {S4_BITS, s4_map}},
+              {"S4_RBF_TO_SOF_MAP", {S4_BITS, std::vector<uint32_t>(S4_BITS, 0)}}};
+    d.byte_args = {{"DRA_S4_INFO", {1, {{0x08}}}},
+                   {"LUTRAM_INFO", {FRAMES, {{255, 0, 255, 255, 255}}}},
+                   {"MRAM_INFO", {1, {{0x04}}}}};
+    return d;
+}
+
+// A generator loaded from the description, written to a file of its own (loaded files
+// are cached by name).
+std::unique_ptr<ORBEX_GEN> load(const LEGACY_DESCRIPTION& description) {
+    static int serial = 0;
+    const auto file = std::filesystem::path(::testing::TempDir()) /
+                      ("orbex_legacy_cram_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ".ddb");
+    std::ofstream(file) << description.builder().text();
+    auto gen = std::make_unique<ORBEX_GEN>();
+    gen->set_family_pcf(file.string());
+    gen->set_device_pcf(file.string());
+    struct REMOVE {
+        std::filesystem::path file;
+        ~REMOVE() { std::filesystem::remove(file); }
+    } remove{file};
+    EXPECT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    return gen;
+}
+
+uint32_t u32_at(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// The EDCRC rule, one bit at a time, over a frame's 64 SOF bits: from 1, DRA 31 down to
+// 0, each DRA's dummy bit (DRAs 0 and 31) as a zero, then its SOF bits.
+uint32_t reference_edcrc(const uint8_t* frame) {
+    uint32_t value = 1;
+    uint64_t pos = EDCRC_BITS;
+    for (int dra = 31; dra >= 0; --dra) {
+        const uint32_t dummy = dra == 0 || dra == 31 ? 1 : 0;
+        value = reference::crc32_msb_update_bits(nullptr, 0, dummy, value, 0xF4ACFB13u);
+        value = reference::crc32_msb_update_bits(frame, pos, 2 - dummy, value, 0xF4ACFB13u);
+        pos += 2 - dummy;
+    }
+    return value;
+}
+
+class LegacyCram : public ::testing::Test {
+protected:
+    explicit LegacyCram(const LEGACY_DESCRIPTION& d = legacy_device()) : gen(load(d)) {
+        block = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block("CRAM", false));
+        image.assign(FRAMES * FRAME_BITS / 8, 0);
+    }
+
+    // Frame after frame: SOF frame a, bit b is image bit 64 a + b.
+    void set_sof_bit(uint32_t frame, uint32_t bit) {
+        reference::set_bit(image.data(), uint64_t{frame} * FRAME_BITS + bit, true);
+    }
+    const uint8_t* sof_frame(uint32_t frame) const { return image.data() + frame * FRAME_BITS / 8; }
+    void hand_over_image() { block->set_data(ORBEX_DATA_CRAM, image.data(), FRAMES * FRAME_BITS, nullptr); }
+
+    std::vector<uint8_t> segment(uint32_t frame, ORBEX_FRAME_SEGMENT_KIND kind) {
+        const ORBEX_FRAME_SEGMENT* s = block->get_frame_at(frame)->get_segment(kind);
+        return s == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(s->m_data.get(), s->m_data.get() + s->m_size);
+    }
+    static std::vector<uint64_t> ones(const std::vector<uint8_t>& bytes) {
+        std::vector<uint64_t> set_bits;
+        for (uint64_t k = 0; k < bytes.size() * 8; ++k) {
+            if (reference::bit_at(bytes.data(), k)) set_bits.push_back(k);
+        }
+        return set_bits;
+    }
+
+    std::unique_ptr<ORBEX_GEN> gen;
+    ORBEX_DBLOCK* block = nullptr;
+    std::vector<uint8_t> image;
+};
+
+TEST_F(LegacyCram, FactoryMakesTheLegacyManager) {
+    ASSERT_NE(block, nullptr);
+    EXPECT_NE(dynamic_cast<ORBEX_LEGACY_CRAM_FRAME_MGR*>(block->frame_mgr()), nullptr);
+    EXPECT_EQ(block->get_number_of_potential_frames(), BS_FRAMES);
+}
+
+TEST_F(LegacyCram, FramesInBitstreamOrder) {
+    for (uint32_t bit : {0u, 5u, 63u}) set_sof_bit(0, bit);  // bit 0 feeds only the EDCRC's skipped part
+    for (uint32_t bit : {3u, 30u}) set_sof_bit(2, bit);       // the memory frame
+    for (uint32_t bit : {2u, 3u, 4u}) set_sof_bit(3, bit);    // the S4 frame
+    hand_over_image();
+    block->set_random_filler(0x1234);
+    ASSERT_TRUE(block->process(false));
+    ASSERT_EQ(block->get_number_of_frames(), BS_FRAMES);
+
+    struct EXPECTED {
+        uint32_t sof_frame;
+        uint32_t code;
+        uint32_t core_bytes;
+        bool edcrc;
+    };
+    const EXPECTED expected[] = {
+        {1, 0x11, RBF_BITS / 8, true},   // first frame: the first code
+        {0, 0x33, RBF_BITS / 8, true},   //
+        {2, 0x33, RBF_BITS / 8, false},  // memory frame: zero EDCRC word
+        {3, 0x55, S4_BITS / 8, false},   // last frame and S4: the last S4 code, zero EDCRC
+    };
+    for (uint32_t i = 0; i < BS_FRAMES; ++i) {
+        const std::vector<uint8_t> header = segment(i, ORBEX_SEG_HEADER);
+        const std::vector<uint8_t> core = segment(i, ORBEX_SEG_CORE);
+        const std::vector<uint8_t> edcrc = segment(i, ORBEX_SEG_EDCRC);
+        const std::vector<uint8_t> check = segment(i, ORBEX_SEG_CHECK);
+        ASSERT_EQ(header.size(), 8u) << i;
+        EXPECT_EQ(u32_at(header.data()), expected[i].code) << i;
+        EXPECT_EQ(u32_at(header.data() + 4), 0u) << i;
+        EXPECT_EQ(core.size(), expected[i].core_bytes) << i;
+        ASSERT_EQ(edcrc.size(), 4u) << i;
+        EXPECT_EQ(u32_at(edcrc.data()), expected[i].edcrc ? reference_edcrc(sof_frame(expected[i].sof_frame)) : 0u)
+            << i;
+        // The check CRC takes only the header's first word, whatever its size.
+        uint16_t crc = reference::crc16_update_bits(header.data(), 0, 32, 0xFFFF);
+        crc = reference::crc16_update_bits(core.data(), 0, core.size() * 8, crc);
+        crc = reference::crc16_update_bits(edcrc.data(), 0, 32, crc);
+        const uint8_t filler[2] = {0x34, 0x12};
+        crc = reference::crc16_update_bits(filler, 0, 16, crc);
+        ASSERT_EQ(check.size(), 4u) << i;
+        EXPECT_EQ(u32_at(check.data()), 0x1234u | uint32_t{crc} << 16) << i;
+    }
+    EXPECT_EQ(ones(segment(1, ORBEX_SEG_CORE)), (std::vector<uint64_t>{32, 90}));  // 95 - 63, 95 - 5
+    EXPECT_EQ(ones(segment(2, ORBEX_SEG_CORE)), (std::vector<uint64_t>{65, 92}));
+    // S4 frame: pair (2, 3) -> code C at map entries 4-5, pair (4, 5) -> code 8 at 9.
+    EXPECT_EQ(ones(segment(3, ORBEX_SEG_CORE)), (std::vector<uint64_t>{118, 122, 123}));
+}
+
+TEST_F(LegacyCram, S4PairTakesItsListedSourceCode) {
+    set_sof_bit(3, 7);  // pair (6, 7): the second bit, listed
+    hand_over_image();
+    ASSERT_TRUE(block->partial_process(3, 3));
+    EXPECT_EQ(ones(segment(0, ORBEX_SEG_CORE)), (std::vector<uint64_t>{113}));  // code 4 at map entry 14
+    set_sof_bit(4, 0);  // the listed source: code 1 | 2 | 2 << 2 = B at entries 12, 13, 15
+    ASSERT_TRUE(block->process(false));
+    EXPECT_EQ(ones(segment(3, ORBEX_SEG_CORE)), (std::vector<uint64_t>{112, 114, 115}));
+}
+
+TEST_F(LegacyCram, LutramFrameEdcrcLeavesFlaggedBlocksOut) {
+    // LUTRAM row at bit 10 (blocks 10-13 and 16-19) flagged by frame 4 bit 11; the row
+    // at bit 40 is not flagged.
+    for (uint32_t bit : {12u, 14u, 15u, 19u, 45u}) set_sof_bit(1, bit);
+    set_sof_bit(4, 11);
+    hand_over_image();
+    ASSERT_TRUE(block->process(false));
+    std::vector<uint8_t> masked(8, 0);
+    for (uint32_t bit : {14u, 15u, 45u}) reference::set_bit(masked.data(), bit, true);
+    EXPECT_EQ(u32_at(segment(0, ORBEX_SEG_EDCRC).data()), reference_edcrc(masked.data()));
+}
+
+TEST_F(LegacyCram, RangesAndInstructionCodes) {
+    hand_over_image();
+    struct CASE {
+        uint32_t first, last;
+        std::vector<uint32_t> codes;
+    };
+    // A single frame is the first and the last: the first code wins.
+    const CASE cases[] = {{1, 1, {0x11}}, {3, 3, {0x44}}, {1, 3, {0x11, 0x33, 0x55}}, {0, 1, {0x11, 0x22}}};
+    for (const CASE& c : cases) {
+        block->clear_frames();
+        ASSERT_TRUE(block->partial_process(c.first, c.last));
+        ASSERT_EQ(block->get_number_of_frames(), c.codes.size());
+        for (uint32_t i = 0; i < c.codes.size(); ++i) {
+            EXPECT_EQ(u32_at(segment(i, ORBEX_SEG_HEADER).data()), c.codes[i]) << c.first << "-" << c.last;
+        }
+    }
+    EXPECT_EQ(internal_error_text([&] { block->partial_process(2, 4); }),
+              "start_frame <= end_frame && end_frame < m_member.bs_frame_count");
+    EXPECT_EQ(internal_error_text([&] { block->partial_process(2, 1); }),
+              "start_frame <= end_frame && end_frame < m_member.bs_frame_count");
+
+    gen->get_mgr_param()->first_frame[DEVDB_BLOCK_CRAM] = 1;
+    block->overwrite_frame_count(3);
+    ASSERT_TRUE(block->process(false));
+    EXPECT_EQ(block->get_number_of_frames(), 2u);  // frames 1 and 2
+}
+
+// Variants of the device, each built through the generator.
+TEST(LegacyCramDevice, WithoutCheckWordsFramesHaveNoEdcrc) {
+    LEGACY_DESCRIPTION d = legacy_device();
+    d.check_size = 0;
+    d.header_size = 1;
+    const auto gen = load(d);
+    auto* block = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block("CRAM", false));
+    std::vector<uint8_t> image(FRAMES * FRAME_BITS / 8, 0xA5);
+    block->set_data(ORBEX_DATA_CRAM, image.data(), FRAMES * FRAME_BITS, nullptr);
+    ASSERT_TRUE(block->process(false));
+    for (uint32_t i = 0; i < BS_FRAMES; ++i) {
+        const ORBEX_FRAME* frame = block->get_frame_at(i);
+        ASSERT_EQ(frame->m_segments.size(), 3u);
+        EXPECT_EQ(frame->get_segment(ORBEX_SEG_EDCRC), nullptr);
+        EXPECT_EQ(frame->get_segment_size(ORBEX_SEG_HEADER), 4u);
+    }
+}
+
+TEST(LegacyCramDevice, EverySofFrameSpareLeavesNoFrames) {
+    LEGACY_DESCRIPTION d = legacy_device();
+    d.args["CRAM_SPARE_ROWS"] = {2, {0, 4}};
+    d.args["CRAM_BS_FRAME_TO_SOF_FRAME_MAP"] = {0, {}};
+    const auto gen = load(d);
+    auto* block = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block("CRAM", false));
+    std::vector<uint8_t> image(FRAMES * FRAME_BITS / 8, 0);
+    block->set_data(ORBEX_DATA_CRAM, image.data(), FRAMES * FRAME_BITS, nullptr);
+    EXPECT_EQ(block->get_number_of_potential_frames(), 0u);
+    EXPECT_TRUE(block->process(false));
+    EXPECT_EQ(block->get_number_of_frames(), 0u);
+}
+
+TEST(LegacyCramDevice, RefusedDescriptions) {
+    struct CASE {
+        const char* name;
+        std::function<void(LEGACY_DESCRIPTION&)> edit;
+        std::string text;
+    };
+    const CASE cases[] = {
+        {"another flow", [](auto& d) { d.params["CRAM_ALGO"] = {1}; }, "m_member.algo == ORBEX_CRAM_LEGACY_FLOW"},
+        {"no S4 maps",
+         [](auto& d) {
+             d.args.erase("S4_SOF_TO_RBF_MAP");
+             d.args.erase("S4_RBF_TO_SOF_MAP");
+         },
+         "m_member.s4_sof_to_rbf_map != NULL && m_member.image_s4_frame_bits != ORBEX_INVALID_DWORD"},
+        {"no DRAS", [](auto& d) { d.params.erase("DRAS"); }, "m_member.dras_count != ORBEX_INVALID_DWORD"},
+        {"no DRA S4 info", [](auto& d) { d.byte_args.erase("DRA_S4_INFO"); }, "m_member.dra_s4_info != NULL"},
+        {"a phantomless map", [](auto& d) { d.byte_args["PHANTOMLESS_MAP"] = {16 + 8, {std::vector<uint8_t>(24)}}; },
+         "m_member.phantomless_map.size() == 0"},
+        {"no LUTRAM info", [](auto& d) { d.byte_args.erase("LUTRAM_INFO"); }, "m_member.lutram_info != NULL"},
+        {"no parallel frame size", [](auto& d) { d.params.erase("CRAM_PARALLEL_FRAME_SIZE"); },
+         "m_member.parallel_frame_size != ORBEX_INVALID_DWORD"},
+        {"no RSCNT26 column offset", [](auto& d) { d.params.erase("RSCNT26_BIT_COL_OFFSET"); },
+         "m_member.rscnt26_bit_col_offset != ORBEX_INVALID_DWORD"},
+        {"255 LUTRAM columns", [](auto& d) { d.lutram_columns.assign(255, 4); }, "m_lutram_simplified_col.size() < 255"},
+    };
+    for (const CASE& c : cases) {
+        LEGACY_DESCRIPTION d = legacy_device();
+        c.edit(d);
+        EXPECT_EQ(internal_error_text([&] { load(d); }), c.text) << c.name;
+    }
+}
+
+TEST(LegacyCramDevice, FaultsFoundWhenProcessing) {
+    struct CASE {
+        const char* name;
+        std::function<void(LEGACY_DESCRIPTION&)> edit;
+        std::string text;
+    };
+    std::vector<uint32_t> sof_to_rbf_pb3 = legacy_device().args["SOF_TO_RBF_MAP"].second;
+    sof_to_rbf_pb3[20] = 0xFFFFFFFFu;
+    const CASE cases[] = {
+        {"frame maps that disagree",
+         [](auto& d) { d.args["CRAM_SOF_FRAME_TO_BS_FRAME_MAP"] = {FRAMES, {1, 0, 3, 2, 0xFFFFFFFFu}}; },
+         "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index"},
+        {"fewer DRAs than word bits", [](auto& d) { d.params["DRAS"] = std::vector<uint32_t>(8, 0); },
+         "m_member.dras_count == m_member.config_data_width"},
+        {"a header of no words", [](auto& d) { d.header_size = 0; }, "frame_info.header_size > 0"},
+        {"an unconverted SOF bit", [&](auto& d) { d.args["SOF_TO_RBF_MAP"].second = sof_to_rbf_pb3; },
+         "dest < core_data_bit_size"},
+        {"an RBF frame of part of a word",
+         [](auto& d) { d.args["RBF_TO_SOF_MAP"] = {RBF_BITS - 8, std::vector<uint32_t>(RBF_BITS - 8, 0)}; },
+         "(m_member.bs_frame_bits % m_member.config_data_width) == 0"},
+        {"an S4 list entry without DRAs",
+         [](auto& d) { d.byte_args["DRA_S4_INFO"] = {1, {{0x08}}}; },  // stays valid: replaced below
+         "(no internal error)"},
+    };
+    for (const CASE& c : cases) {
+        LEGACY_DESCRIPTION d = legacy_device();
+        c.edit(d);
+        const auto gen = load(d);
+        auto* block = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block("CRAM", false));
+        std::vector<uint8_t> image(FRAMES * FRAME_BITS / 8, 0);
+        block->set_data(ORBEX_DATA_CRAM, image.data(), FRAMES * FRAME_BITS, nullptr);
+        EXPECT_EQ(internal_error_text([&] { block->process(false); }), c.text) << c.name;
+    }
+}
+
+TEST_F(LegacyCram, WithoutImageOrBlock) {
+    EXPECT_EQ(internal_error_text([&] { block->process(false); }), "m.image_data != NULL");
+    EXPECT_EQ(internal_error_text([&] { block->frame_mgr()->partial_process(nullptr, nullptr, 0, 0); }),
+              "block != NULL");
+    ORBEX_LEGACY_CRAM_FRAME_MGR bare;
+    EXPECT_EQ(internal_error_text([&] { bare.init_frame_mgr(); }), "block != NULL");
+    EXPECT_EQ(bare.get_number_of_potential_frames(), 0u);
+}
+
+}  // namespace
