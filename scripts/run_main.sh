@@ -14,6 +14,7 @@ if [ -x "$build/examples/orbex_host/orbex_host" ]; then
   "$build/examples/orbex_host/orbex_host" \
     --family "$root/data/devices/talvik_family_devdb.ddb" \
     --device "$root/data/devices/tk_minichip.ddb" \
+    --sector-cram SECTOR_ARRAY \
     --out "$out/talvik"
   echo "Outputs in $out/talvik"
 else

@@ -27,6 +27,17 @@ struct PROGRESS {
     }
 };
 
+// Every sector of a grid, row by row, as the host reaches them through the generator.
+std::vector<ORBEX_IMBLOCK*> sectors_of(ORBEX_IGEN& gen, const std::string& element_block) {
+    std::vector<ORBEX_IMBLOCK*> sectors;
+    for (uint32_t y = 0; gen.get_meta_block(element_block, 0, y) != nullptr; ++y) {
+        for (uint32_t x = 0; ORBEX_IMBLOCK* sector = gen.get_meta_block(element_block, x, y); ++x) {
+            sectors.push_back(sector);
+        }
+    }
+    return sectors;
+}
+
 struct RUN_SUMMARY {
     int32_t blocks = 0;
     uint64_t frames = 0;
@@ -42,9 +53,9 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress) {
     ORBEX_ERROR_CODE code = gen->process_pcfs(false, false, false, nullptr, 0);
     if (code != ORBEX_NO_ERROR) throw std::runtime_error("loading failed with code " + std::to_string(code));
 
-    // The library borrows the images: they live until the generator is gone.
+    // The library borrows the images: they live until the generator is gone (growing the
+    // list moves the vectors, never their bytes).
     std::vector<std::vector<uint8_t>> images;
-    images.reserve(options.data.size());
     for (const HOST_DATA_SPEC& spec : options.data) {
         ORBEX_IBLOCK* block = gen->get_block(spec.block, false);
         if (block == nullptr) throw std::runtime_error("no block named " + spec.block);
@@ -55,6 +66,24 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress) {
         uint32_t slot = spec.slot_given ? spec.slot : default_slot_for(spec.block);
         block->set_data(static_cast<ORBEX_BLOCK_DATA_TYPE>(slot), image.data(), static_cast<uint32_t>(bits),
                         nullptr);
+    }
+
+    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+        std::vector<ORBEX_IMBLOCK*> sectors = sectors_of(*gen, spec.element_block);
+        if (sectors.empty()) throw std::runtime_error("no sectors in " + spec.element_block);
+        for (size_t i = 0; i < sectors.size(); ++i) {
+            ORBEX_IBLOCK* cram = sectors[i]->generator()->get_block("CRAM", false);
+            if (cram == nullptr) continue;
+            HOST_DATA_SPEC image;
+            image.generated_bits =
+                uint64_t{cram->get_param_value("CRAM_FRAME_COUNT", 0u)} * cram->get_param_value("CRAM_BIT_COUNT", 0u);
+            image.seed = spec.seed + i;
+            if (image.generated_bits == 0 || image.generated_bits > UINT32_MAX)
+                throw std::runtime_error("unusable CRAM size in " + spec.element_block);
+            images.push_back(load_host_data(image));
+            cram->set_data(ORBEX_DATA_CRAM, images.back().data(), static_cast<uint32_t>(image.generated_bits),
+                           nullptr);
+        }
     }
 
     progress.step("processing blocks");
@@ -71,8 +100,11 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress) {
         for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(option.value >> (8 * i));
         ORBEX_ERROR_CODE written = block->write_option_bits(option.option, option.dyn_value, bytes, size, nullptr);
         if (written != ORBEX_NO_ERROR) throw std::runtime_error("cannot write option " + option.option);
-        block->crc_update();
     }
+    // Links and option writes after processing leave the CRC words as processing made
+    // them; the bitstream wants them over the final contents.
+    for (int32_t i = 0; i < gen->max_block_index(); ++i) gen->get_block_by_index(i)->crc_update();
+
 
     progress.step("writing results");
     std::filesystem::create_directories(options.out);
@@ -80,11 +112,28 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress) {
     gen->write_to_file(dump, ORBEX_OUTPUT_HEX);
     if (!std::filesystem::exists(dump)) throw std::runtime_error("cannot write " + dump);
     gen->dump_expected_data((std::filesystem::path(options.out) / "expected").string());
+    // Element blocks write nothing themselves: each sector gets a dump of its own blocks.
+    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+        std::vector<ORBEX_IMBLOCK*> sectors = sectors_of(*gen, spec.element_block);
+        std::filesystem::create_directories(std::filesystem::path(options.out) / "sectors");
+        for (size_t i = 0; i < sectors.size(); ++i) {
+            const std::string name = spec.element_block + "_" + std::to_string(i) + ".txt";
+            sectors[i]->generator()->write_to_file((std::filesystem::path(options.out) / "sectors" / name).string(),
+                                                   ORBEX_OUTPUT_HEX);
+        }
+    }
 
     RUN_SUMMARY summary;
     summary.blocks = gen->max_block_index();
     for (int32_t i = 0; i < summary.blocks; ++i) summary.frames += gen->get_block_by_index(i)->get_number_of_frames();
     summary.bytes = gen->bt_size();
+    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+        for (ORBEX_IMBLOCK* sector : sectors_of(*gen, spec.element_block)) {
+            ORBEX_IGEN* sector_gen = sector->generator();
+            for (int32_t i = 0; i < sector_gen->max_block_index(); ++i)
+                summary.frames += sector_gen->get_block_by_index(i)->get_number_of_frames();
+        }
+    }
     return summary;
 }
 

@@ -34,6 +34,7 @@ const char* host_usage() {
     return "usage: orbex_host --family FILE --device FILE --out DIR\n"
            "                  [--data BLOCK[:SLOT]=FILE]...\n"
            "                  [--generate BLOCK[:SLOT]=BITS[@SEED]]...\n"
+           "                  [--sector-cram ELEMENT_BLOCK[@SEED]]...\n"
            "                  [--option [BLOCK.]NAME=VALUE]... [--quiet]\n";
 }
 
@@ -74,6 +75,16 @@ std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::strin
                 }
             }
             options.data.push_back(spec);
+        } else if (arg == "--sector-cram") {
+            if (!next(value)) return std::nullopt;
+            HOST_SECTOR_SPEC spec;
+            size_t at = value.find('@');
+            spec.element_block = value.substr(0, at);
+            if (spec.element_block.empty() || (at != std::string::npos && !parse_number(value.substr(at + 1), spec.seed))) {
+                error = "bad --sector-cram value: " + value;
+                return std::nullopt;
+            }
+            options.sectors.push_back(spec);
         } else if (arg == "--option") {
             if (!next(value)) return std::nullopt;
             HOST_OPTION_SPEC spec;

@@ -24,12 +24,20 @@ struct HOST_OPTION_SPEC {
     uint64_t value = 0;
 };
 
+// Sample CRAM images for every sector of an element block: CRAM_FRAME_COUNT x
+// CRAM_BIT_COUNT bits each, seeded by the sector's index.
+struct HOST_SECTOR_SPEC {
+    std::string element_block;  // e.g. "SECTOR_ARRAY"
+    uint64_t seed = 1;
+};
+
 struct HOST_OPTIONS {
     std::string family;
     std::string device;
     std::string out;
     std::vector<HOST_DATA_SPEC> data;
     std::vector<HOST_OPTION_SPEC> options;
+    std::vector<HOST_SECTOR_SPEC> sectors;
     bool quiet = false;
 };
 
