@@ -10,13 +10,9 @@ bash "$root/scripts/install_deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBEX_TESTS=OFF
 cmake --build "$build" --parallel "$(nproc)"
 mkdir -p "$out"
-if [ -x "$build/examples/orbex_host/orbex_host" ]; then
-  "$build/examples/orbex_host/orbex_host" \
-    --family "$root/data/devices/talvik_family_devdb.ddb" \
-    --device "$root/data/devices/tk_minichip.ddb" \
-    --sector-cram SECTOR_ARRAY \
-    --out "$out/talvik"
-  echo "Outputs in $out/talvik"
-else
-  echo "Library built in $build (liborbex.so); the sample host arrives with the block loop."
-fi
+"$build/examples/orbex_host/orbex_host" \
+  --family "$root/data/devices/talvik_family_devdb.ddb" \
+  --device "$root/data/devices/tk_minichip.ddb" \
+  --sector-cram SECTOR_ARRAY \
+  --out "$out/talvik"
+echo "Outputs in $out/talvik"

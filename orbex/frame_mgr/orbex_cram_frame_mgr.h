@@ -76,7 +76,7 @@ private:
 
     // Image preparation (orbex_cram_frame_mgr_prepare.cpp).
     void prepare_user_data(ORBEX_DBLOCK& block);
-    void check_frame_shape(const ORBEX_DBLOCK& block) const;
+    void check_frame_shape(const ORBEX_DBLOCK& block);
     void check_dras() const;
     void free_user_memory();
     void split_image();
@@ -99,10 +99,9 @@ private:
     // Frames and instructions (orbex_cram_frame_mgr_frames.cpp).
     FRAME_OPTIONS read_frame_options(const ORBEX_MGR_PARAM& param) const;
     const S4_LISTS* s4_lists_of(uint32_t sof_frame) const;
-    std::unique_ptr<ORBEX_FRAME> build_frame(const ORBEX_DBLOCK& block, uint32_t bs_frame, uint32_t sof_frame,
-                                             bool first, bool last, const S4_LISTS* s4_lists,
-                                             const std::vector<uint32_t>& listed_bits, const FRAME_OPTIONS& options,
-                                             ORBEX_MGR_TALKBACK& talkback);
+    std::unique_ptr<ORBEX_FRAME> build_frame(uint32_t bs_frame, uint32_t sof_frame, bool first, bool last,
+                                             const S4_LISTS* s4_lists, const std::vector<uint32_t>& listed_bits,
+                                             const FRAME_OPTIONS& options, ORBEX_MGR_TALKBACK& talkback);
     uint32_t dra_mask_of(uint32_t sof_frame, bool has_s4_lists) const;
     void add_lead_instructions(const ORBEX_DBLOCK& block, ORBEX_FRAME& frame, uint32_t bs_frame) const;
     void add_trail_instructions(const ORBEX_DBLOCK& block, ORBEX_FRAME& frame, const FRAME_OPTIONS& options) const;
@@ -132,6 +131,8 @@ private:
     ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_CRAM_MEMBER m_member;
     uint32_t m_overwrite_count = 0;
+    // Header bytes of a frame, from the frame description of the block last prepared.
+    uint32_t m_header_bytes = 0;
     // One bitmap per SOF frame, m_sof_frame_bytes apart: bit k of bitmap f is SOF bit k
     // of frame f, after the LUTRAM reorder.
     uint32_t m_sof_frame_bytes = 0;

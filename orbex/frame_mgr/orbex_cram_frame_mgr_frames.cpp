@@ -86,7 +86,7 @@ bool ORBEX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
         const bool first_frame = bs_frame == first;
         const bool last_frame = bs_frame == last;
         std::unique_ptr<ORBEX_FRAME> frame =
-            build_frame(*block, bs_frame, sof_frame, first_frame, last_frame, s4_lists, listed_bits, options, talkback);
+            build_frame(bs_frame, sof_frame, first_frame, last_frame, s4_lists, listed_bits, options, talkback);
         if (frame == nullptr) ORBEX_REPORT("frame != NULL");
         if (first_frame && options.lead) add_lead_instructions(*block, *frame, bs_frame);
         if (last_frame && options.trail) add_trail_instructions(*block, *frame, options);
@@ -120,15 +120,14 @@ uint32_t ORBEX_CRAM_FRAME_MGR::dra_mask_of(uint32_t sof_frame, bool has_s4_lists
     return mask;
 }
 
-std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(
-    const ORBEX_DBLOCK& block, uint32_t bs_frame, uint32_t sof_frame, bool first, bool last, const S4_LISTS* s4_lists,
-    const std::vector<uint32_t>& listed_bits, const FRAME_OPTIONS& options, ORBEX_MGR_TALKBACK& talkback) {
+std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(uint32_t bs_frame, uint32_t sof_frame, bool first,
+                                                               bool last, const S4_LISTS* s4_lists,
+                                                               const std::vector<uint32_t>& listed_bits,
+                                                               const FRAME_OPTIONS& options,
+                                                               ORBEX_MGR_TALKBACK& talkback) {
     if (bs_frame == 0 && !first) ORBEX_REPORT("first");
     if (bs_frame == m_member.bs_frame_count - 1 && !last) ORBEX_REPORT("last");
-    const uint32_t word_bytes = m_member.config_width_bytes;
-    const uint32_t header_bytes = block.frame_info()->header_size * word_bytes;
-
-    auto header = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, header_bytes, true);
+    auto header = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, m_header_bytes, true);
     const uint32_t dra_mask = dra_mask_of(sof_frame, s4_lists != nullptr);
     const bool s4_header = s4_lists != nullptr || m_dra_fake_s4_segment != 0;
     write_u32_le(get_frame_instruction_code(m_member, first, last, s4_lists != nullptr), header->m_data.get());
@@ -139,10 +138,10 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(
     if (!(core.data != nullptr && core.bits > 0 && (core.bits % 8) == 0))
         ORBEX_REPORT("core_data != NULL && frame_bits > 0 && (frame_bits % 8) == 0");
 
-    uint16_t crc = crc16_update_bits(header->m_data.get(), 0, uint64_t{header_bytes} * 8, CRC16_START);
+    uint16_t crc = crc16_update_bits(header->m_data.get(), 0, uint64_t{m_header_bytes} * 8, CRC16_START);
     crc = crc16_update_bits(core.data.get(), 0, core.bits, crc);
     crc = crc16_update_bits(m_random_filler_bytes, 0, 16, crc);
-    auto check = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, word_bytes, true);
+    auto check = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, m_member.config_width_bytes, true);
     write_u16_le(m_random_filler, check->m_data.get());
     write_u16_le(crc, check->m_data.get() + 2);
 

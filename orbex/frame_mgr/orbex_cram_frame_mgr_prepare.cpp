@@ -52,7 +52,7 @@ void ORBEX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     add_error_correction_values(param, talkback);
 }
 
-void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) const {
+void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) {
     const FRAME_INFO* info = block.frame_info();
     if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
     // The check word holds the u16 filler and the u16 CRC, and the header the three u32
@@ -61,6 +61,7 @@ void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) const {
     const uint64_t header_bytes = uint64_t{info->header_size} * m_member.config_width_bytes;
     if (!(header_bytes >= 12 && header_bytes <= UINT32_MAX))
         ORBEX_REPORT("header_size * m_member.config_width_bytes >= 12");
+    m_header_bytes = static_cast<uint32_t>(header_bytes);
 }
 
 void ORBEX_CRAM_FRAME_MGR::check_dras() const {

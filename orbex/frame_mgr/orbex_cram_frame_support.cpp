@@ -6,6 +6,7 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/core/orbex_util_words.h"
+#include "orbex/frame_mgr/orbex_cram_common.h"
 #include "platform/devdb/devdb_info.h"
 
 const DEVDB_DEVICE_INFO& cram_device_section(const ORBEX_DBLOCK& block) {
@@ -26,6 +27,11 @@ const FRAME_INFO& cram_frame_info(const ORBEX_DBLOCK& block) {
     const FRAME_INFO* frame_info = block.frame_info();
     if (frame_info == nullptr) ORBEX_REPORT("frame_info != NULL");
     return *frame_info;
+}
+
+bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block) {
+    return block.get_user_data(ORBEX_DATA_CRAM) == m.image_data &&
+           block.get_user_data_size(ORBEX_DATA_CRAM) == m.image_bits;
 }
 
 void write_check_word(ORBEX_FRAME& frame, uint16_t crc, uint16_t filler) {

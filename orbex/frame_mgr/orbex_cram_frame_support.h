@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class DEVDB_DEVICE_INFO;
+struct ORBEX_CRAM_MEMBER;
 class ORBEX_DBLOCK;
 class ORBEX_FRAME;
 class ORBEX_GEN;
@@ -20,6 +21,11 @@ ORBEX_GEN& cram_generator(const ORBEX_DBLOCK& block);
 
 // The block's frame description; internal error "frame_info != NULL" without one.
 const FRAME_INFO& cram_frame_info(const ORBEX_DBLOCK& block);
+
+// True while the block's CRAM data slot still holds the image (pointer and size) that
+// the geometry's user data was last prepared from. The image is borrowed: once the host
+// hands over another one, the old may be gone.
+bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block);
 
 // Finishes a frame's check word: the CRC-16 so far (over header and core) is carried
 // over the filler's two bytes, low first; the filler goes to bytes 0-1 and the CRC to

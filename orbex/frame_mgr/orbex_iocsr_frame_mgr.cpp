@@ -145,7 +145,7 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
         lead += uint64_t{config.get_param_value(DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT, 0)} * m_segment_bits;
     }
     // The merged data holds every segment with its padding, a 32-bit bit count.
-    if (!(iocsr.total + lead * segment_count <= UINT32_MAX)) {
+    if (!(lead <= UINT32_MAX && iocsr.total + lead * segment_count <= UINT32_MAX)) {
         ORBEX_REPORT("m_pcf_iocsr_size + pcf_iocsr_segments * lead_padding <= 0xFFFFFFFF");
     }
     m_lead_padding = static_cast<uint32_t>(lead);

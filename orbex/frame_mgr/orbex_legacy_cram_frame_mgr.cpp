@@ -10,8 +10,8 @@
 #include "orbex/frame_mgr/orbex_cram_frame_support.h"
 #include "orbex/frame_mgr/orbex_cram_sof_rows.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
-#include "orbex/frame_mgr/orbex_legacy_cram_core.h"
-#include "orbex/frame_mgr/orbex_legacy_cram_edcrc.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr_core.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr_edcrc.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"
 
@@ -129,7 +129,8 @@ bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLO
                                                   uint32_t last) {
     if (block == nullptr) ORBEX_REPORT("block != NULL");
     ORBEX_CHECK(m_initialised);
-    if (!m_prepared) prepare_user_data(*block);
+    // The user data of the last process, unless there was none or the image has changed.
+    if (!m_prepared || !cram_image_is_current(m_member, *block)) prepare_user_data(*block);
     const ORBEX_CRAM_MEMBER& m = m_member;
     if (!(first <= last && last < m.bs_frame_count)) {
         ORBEX_REPORT("start_frame <= end_frame && end_frame < m_member.bs_frame_count");

@@ -25,7 +25,7 @@ public:
     // block type; a block without bitstream frames gets none.
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Appends bitstream frames first to last; prepares the user data first when no
-    // process has yet. Adds no instruction frames.
+    // process has yet or the block holds another image. Adds no instruction frames.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
     void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
     ORBEX_DBLOCK* get_parent() override { return m_parent; }

@@ -11,7 +11,7 @@
 #include "orbex/frame_mgr/orbex_cram_frame_support.h"
 #include "orbex/frame_mgr/orbex_cram_sof_rows.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
-#include "orbex/frame_mgr/orbex_wx_cram_phantomless.h"
+#include "orbex/frame_mgr/orbex_wx_cram_frame_mgr_phantomless.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
 namespace {
@@ -89,11 +89,16 @@ void ORBEX_WX_CRAM_FRAME_MGR::init_wx_flow() {
 
     // The memory frames depend on the description alone, so the frame count is right
     // before the first process too.
-    m_memory_frame_count = 0;
-    for (uint32_t sof_frame = 0; sof_frame < m.bs_frame_count; ++sof_frame) {
-        if ((phantomless_info(sof_frame) & WX_INFO_MEMORY_FRAME) != 0) ++m_memory_frame_count;
-    }
+    m_memory_frame_count = count_memory_frames();
     m_initialised = true;
+}
+
+uint32_t ORBEX_WX_CRAM_FRAME_MGR::count_memory_frames() const {
+    uint32_t count = 0;
+    for (uint32_t sof_frame = 0; sof_frame < m_member.bs_frame_count; ++sof_frame) {
+        if ((phantomless_info(sof_frame) & WX_INFO_MEMORY_FRAME) != 0) ++count;
+    }
+    return count;
 }
 
 uint32_t ORBEX_WX_CRAM_FRAME_MGR::phantomless_info(uint32_t sof_frame) const {
@@ -140,10 +145,7 @@ void ORBEX_WX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     }
     m_first_frame_flash = (phantomless_info(first_sof_frame) & WX_INFO_FLASH_FRAME) != 0;
 
-    m_memory_frame_count = 0;
-    for (uint32_t sof_frame = 0; sof_frame < m.bs_frame_count; ++sof_frame) {
-        if ((phantomless_info(sof_frame) & WX_INFO_MEMORY_FRAME) != 0) ++m_memory_frame_count;
-    }
+    m_memory_frame_count = count_memory_frames();
     m_bs_frame_to_sof_frame_map_without_memory.reserve(m.bs_frame_count - m_memory_frame_count);
     for (uint32_t index = 0; index < m.bs_frame_count; ++index) {
         const uint32_t sof_frame = m.bs_frame_to_sof_frame_map[index];
@@ -174,7 +176,8 @@ bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
                                               uint32_t last) {
     if (block == nullptr) ORBEX_REPORT("block != NULL");
     ORBEX_CHECK(m_initialised);
-    if (!m_prepared) prepare_user_data(*block);
+    // The user data of the last process, unless there was none or the image has changed.
+    if (!m_prepared || !cram_image_is_current(m_member, *block)) prepare_user_data(*block);
     ORBEX_GEN& gen = cram_generator(*m_parent);
     const bool skip_memory = skip_memory_frames();
     const uint32_t final_frame_count = get_number_of_potential_frames();

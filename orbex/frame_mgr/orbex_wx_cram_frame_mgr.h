@@ -29,7 +29,7 @@ public:
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Appends bitstream frames first to last (of the frames without memory frames when
     // the generator skips them), then reports the image CRC of the whole block. Prepares
-    // the user data first when no process has yet.
+    // the user data first when no process has yet or the block holds another image.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
     void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
     ORBEX_DBLOCK* get_parent() override { return m_parent; }
@@ -49,6 +49,8 @@ private:
     std::unique_ptr<ORBEX_FRAME> build_frame(uint32_t sof_frame, const FRAME_INFO& frame_info, bool skip_memory) const;
     void report_image_crc(ORBEX_GEN& gen) const;
     uint32_t phantomless_info(uint32_t sof_frame) const;
+    // SOF frames whose info word marks a memory (ERAM) frame.
+    uint32_t count_memory_frames() const;
     bool skip_memory_frames() const;
 
     ORBEX_DBLOCK* m_parent = nullptr;

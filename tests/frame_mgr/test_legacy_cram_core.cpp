@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "orbex/frame_mgr/orbex_cram_common.h"
-#include "orbex/frame_mgr/orbex_legacy_cram_core.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr_core.h"
 #include "platform/base/msg_internal_error.h"
 #include "tests/core/crc_reference.h"
 

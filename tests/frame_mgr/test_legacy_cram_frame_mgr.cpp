@@ -51,6 +51,8 @@ struct LEGACY_DESCRIPTION {
     std::map<std::string, std::pair<uint32_t, std::vector<std::vector<uint8_t>>>> byte_args;
     std::vector<uint32_t> lutram_columns{4};
     std::vector<uint32_t> lutram_rows{10, 40};
+    uint32_t s4_dras = 1;     // DRAs of SOF frame 3's S4 entry
+    uint32_t s4_bit_dra = 0;  // the DRA whose list holds its bit
 
     DEVDB_BUILDER builder() const {
         DEVDB_BUILDER b;
@@ -68,7 +70,8 @@ struct LEGACY_DESCRIPTION {
         b.simplified_lutram(lutram_columns, lutram_rows);
         // SOF frame 3's S4 list: bit 7, coded from SOF frame 4, bit 0 (flag set, code 2).
         b.s4(FRAMES);
-        b.s4_frame(3, 1).bit(0, 7, {{.frame = 4, .bit = 0, .flag = true, .code = 2}});
+        DEVDB_S4_FRAME_BUILDER s4 = b.s4_frame(3, s4_dras);
+        if (s4_bit_dra < s4_dras) s4.bit(s4_bit_dra, 7, {{.frame = 4, .bit = 0, .flag = true, .code = 2}});
         return b;
     }
 };
@@ -237,10 +240,23 @@ TEST_F(LegacyCram, S4PairTakesItsListedSourceCode) {
     set_sof_bit(3, 7);  // pair (6, 7): the second bit, listed
     hand_over_image();
     ASSERT_TRUE(block->partial_process(3, 3));
-    EXPECT_EQ(ones(segment(0, ORBEX_SEG_CORE)), (std::vector<uint64_t>{113}));  // code 4 at map entry 14
-    set_sof_bit(4, 0);  // the listed source: code 1 | 2 | 2 << 2 = B at entries 12, 13, 15
+    EXPECT_EQ(ones(segment(0, ORBEX_SEG_CORE)), (std::vector<uint64_t>{115}));  // code 4 at map entry 12
+    set_sof_bit(4, 0);  // the listed source: code 1 | 2 | 2 << 2 = B at entries 10, 11, 13
     ASSERT_TRUE(block->process(false));
-    EXPECT_EQ(ones(segment(3, ORBEX_SEG_CORE)), (std::vector<uint64_t>{112, 114, 115}));
+    EXPECT_EQ(ones(segment(3, ORBEX_SEG_CORE)), (std::vector<uint64_t>{114, 116, 117}));
+}
+
+TEST_F(LegacyCram, PartialProcessTakesANewImage) {
+    set_sof_bit(0, 5);
+    hand_over_image();
+    ASSERT_TRUE(block->process(false));
+    std::vector<uint8_t> next(image.size(), 0);
+    reference::set_bit(next.data(), 6, true);  // frame 0, bit 6
+    block->set_data(ORBEX_DATA_CRAM, next.data(), FRAMES * FRAME_BITS, nullptr);
+    image = std::vector<uint8_t>();
+    block->clear_frames();
+    ASSERT_TRUE(block->partial_process(1, 1));
+    EXPECT_EQ(ones(segment(0, ORBEX_SEG_CORE)), (std::vector<uint64_t>{89}));
 }
 
 TEST_F(LegacyCram, LutramFrameEdcrcLeavesFlaggedBlocksOut) {
@@ -365,9 +381,9 @@ TEST(LegacyCramDevice, FaultsFoundWhenProcessing) {
         {"an RBF frame of part of a word",
          [](auto& d) { d.args["RBF_TO_SOF_MAP"] = {RBF_BITS - 8, std::vector<uint32_t>(RBF_BITS - 8, 0)}; },
          "(m_member.bs_frame_bits % m_member.config_data_width) == 0"},
-        {"an S4 list entry without DRAs",
-         [](auto& d) { d.byte_args["DRA_S4_INFO"] = {1, {{0x08}}}; },  // stays valid: replaced below
-         "(no internal error)"},
+        {"an S4 entry without DRAs", [](auto& d) { d.s4_dras = 0; }, "s2_bits_list != NULL"},
+        {"an S4 entry without a list for DRA 0", [](auto& d) { d.s4_dras = 2, d.s4_bit_dra = 1; },
+         "s2_bit_list != NULL"},
     };
     for (const CASE& c : cases) {
         LEGACY_DESCRIPTION d = legacy_device();

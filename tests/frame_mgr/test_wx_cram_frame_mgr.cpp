@@ -264,12 +264,21 @@ TEST_F(WxCram, SkippedMemoryFramesAreNeitherCountedNorBuilt) {
     EXPECT_EQ(block->get_number_of_frames(), 2u);
 }
 
-TEST_F(WxCram, PartialProcessWithoutProcessPreparesTheUserData) {
+TEST_F(WxCram, PartialProcessPreparesTheUserDataItLacks) {
     set_sof_bit(0, 2);
     hand_over_image();
-    ASSERT_TRUE(gen->do_partial_block("CRAM", 1, 1));
+    ASSERT_TRUE(gen->do_partial_block("CRAM", 1, 1));  // no process before
     ASSERT_EQ(block->get_number_of_frames(), 1u);
     EXPECT_EQ(segment(0, ORBEX_SEG_CORE)[19], 0x10);  // core bit 156
+
+    // A new image replaces the one processed, which is gone.
+    std::vector<uint8_t> next(image.size(), 0);
+    next[(0 + FRAMES * 11) / 8] = static_cast<uint8_t>(1u << ((0 + FRAMES * 11) % 8));  // frame 0, bit 11
+    block->set_data(ORBEX_DATA_CRAM, next.data(), FRAMES * FRAME_BITS, nullptr);
+    image = std::vector<uint8_t>();
+    block->clear_frames();
+    ASSERT_TRUE(block->partial_process(1, 1));
+    EXPECT_EQ(segment(0, ORBEX_SEG_CORE)[19], 0x08);  // core bit 155
 }
 
 TEST_F(WxCram, SetPhantomBitEndsTheRun) {
@@ -343,6 +352,7 @@ TEST(WxCramInit, DescriptionFaultsFoundWhenProcessing) {
         const char* name;
         std::function<void(WX_DESCRIPTION&)> edit;
         std::string text;
+        bool skip_memory = false;
     };
     std::vector<uint32_t> map_past_frame;
     for (uint32_t b = 0; b < FRAME_BITS; ++b) map_past_frame.push_back(b == 4 ? RBF_BITS : RBF_BITS - 1 - b);
@@ -364,6 +374,16 @@ TEST(WxCramInit, DescriptionFaultsFoundWhenProcessing) {
          "dest < m_member.bs_frame_bits"},
         {"a set bit on a marker", [&](auto& d) { d.args["SOF_TO_RBF_MAP"] = {FRAME_BITS, map_with_markers}; },
          "(no internal error)"},
+        {"more real bits than the frame has",
+         [](auto& d) { d.byte_args["PHANTOMLESS_MAP"].second[0][4] = FRAME_BITS + 1; },
+         "real_bit <= m_member.image_frame_bits"},
+        // The memory frame listed twice: the count says three frames without memory, the
+        // map lists two.
+        {"a bitstream map short of frames without memory",
+         [](auto& d) {
+             d.args["CRAM_BS_FRAME_TO_SOF_FRAME_MAP"] = {FRAMES, {2, 0, 1, 2}};
+         },
+         "end_frame < bs_frame_to_sof_frame_map_without_memory.size()", true},
     };
     for (const CASE& c : cases) {
         WX_DESCRIPTION d = wx_device();
@@ -373,7 +393,43 @@ TEST(WxCramInit, DescriptionFaultsFoundWhenProcessing) {
         std::vector<uint8_t> image(FRAMES * FRAME_BITS / 8, 0);
         image[(3 + FRAMES * 4) / 8] = static_cast<uint8_t>(1u << ((3 + FRAMES * 4) % 8));  // SOF frame 3, bit 4
         block->set_data(ORBEX_DATA_CRAM, image.data(), FRAMES * FRAME_BITS, nullptr);
+        gen->get_mgr_param()->cram_skip_eram_frame = c.skip_memory ? 1 : 0;
         EXPECT_EQ(internal_error_text([&] { block->process(false); }), c.text) << c.name;
+    }
+}
+
+TEST(WxCramInit, FrameLengthMustFitTheHeaderByte) {
+    // One SOF frame of 8160 bits in 32 lanes: 8128 real bits make 254 words, the most
+    // whose count plus one fits the header's top byte.
+    constexpr uint32_t BITS = 8160;
+    std::vector<uint32_t> identity;
+    for (uint32_t b = 0; b < BITS; ++b) identity.push_back(b);
+    for (const uint32_t real_bits : {8128u, 8129u}) {
+        WX_DESCRIPTION d;
+        d.params = {{"CRAM_ALGO", {1}}, {"CRAM_FRAME_COUNT", {1}}, {"CRAM_BIT_COUNT", {BITS}},
+                    {"DRAS", {32, 32}}, {"SOF_IN_FRAME_SEQ", {1}}};
+        d.args = {{"CRAM_SOF_FRAME_TO_BS_FRAME_MAP", {1, {0}}},
+                  {"CRAM_BS_FRAME_TO_SOF_FRAME_MAP", {1, {0}}},
+                  {"SOF_TO_RBF_MAP", {BITS, identity}},
+                  {"RBF_TO_SOF_MAP", {BITS, identity}}};
+        std::vector<uint8_t> row(16 + BITS / 8, 0);
+        row[4] = static_cast<uint8_t>(real_bits);
+        row[5] = static_cast<uint8_t>(real_bits >> 8);
+        for (uint32_t l = 0; l < real_bits; ++l) reference::set_bit(row.data() + 16, l, true);
+        d.byte_args = {{"PHANTOMLESS_MAP", {16 + BITS / 8, {row}}}};
+        const auto gen = load(d);
+        auto* block = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block("CRAM", false));
+        std::vector<uint8_t> image(BITS / 8, 0);
+        block->set_data(ORBEX_DATA_CRAM, image.data(), BITS, nullptr);
+        if (real_bits == 8128) {
+            ASSERT_TRUE(block->process(false));
+            EXPECT_EQ(block->get_frame_at(0)->get_segment_size(ORBEX_SEG_CORE), 254u * 4);
+            uint8_t header[4] = {};
+            block->get_frame_at(0)->read_segment_data(ORBEX_SEG_HEADER, header, 4, 0);
+            EXPECT_EQ(u32_at(header), 0xFF000000u);
+        } else {
+            EXPECT_EQ(internal_error_text([&] { block->process(false); }), "(words + 1) <= 0xFF");
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "orbex/frame_mgr/orbex_cram_common.h"
-#include "orbex/frame_mgr/orbex_wx_cram_phantomless.h"
+#include "orbex/frame_mgr/orbex_wx_cram_frame_mgr_phantomless.h"
 #include "platform/base/msg_internal_error.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "orbex/frame_mgr/orbex_legacy_cram_edcrc.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr_edcrc.h"
 
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_bits.h"

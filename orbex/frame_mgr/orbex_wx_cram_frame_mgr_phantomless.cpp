@@ -1,4 +1,4 @@
-#include "orbex/frame_mgr/orbex_wx_cram_phantomless.h"
+#include "orbex/frame_mgr/orbex_wx_cram_frame_mgr_phantomless.h"
 
 #include <algorithm>
 

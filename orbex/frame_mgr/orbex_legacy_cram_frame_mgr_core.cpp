@@ -1,4 +1,4 @@
-#include "orbex/frame_mgr/orbex_legacy_cram_core.h"
+#include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr_core.h"
 
 #include <bit>
 
