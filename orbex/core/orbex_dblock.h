@@ -89,6 +89,8 @@ public:
     const PB::BLOCKS_PROGRAMMING_SEQUENCE* get_programming_seq_vdata() const { return m_programming_seq_vdata; }
     void set_dyn_values(std::vector<DEVDB_DYN_DATA*> values) { m_dyn_values = std::move(values); }
     void add_chunk(const CHUNK_INFO& chunk) { m_chunks.push_back(chunk); }
+    // Forgets the chunk runs, for a manager that rebuilds its frames.
+    void clear_chunks() { m_chunks.clear(); }
     std::vector<CHUNK_INFO> get_chunks() const { return m_chunks; }
     uint32_t get_custom_delay_val() const { return m_custom_delay; }
     const uint32_t* custom_frame_sizes() const { return m_custom_frame_sizes.empty() ? nullptr : m_custom_frame_sizes.data(); }

@@ -15,6 +15,7 @@
 #include "orbex/core/orbex_util_dump.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
+#include "orbex/group/orbex_tk_2d_engine.h"
 #include "orbex/korlan_ofstream.h"
 #include "orbex/orbex_block_config.h"
 #include "orbex/orbex_mgr_param.h"
@@ -215,7 +216,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::check_2d_engine(ORBEX_DBLOCK& block, ORBEX_GEN& ge
     const ORBEX_TK_SECTOR_XY xy = tk_sector_xy(gen);
     if (xy.x == BASIC_S4_ONLY_SECTOR_X && xy.y == BASIC_S4_ONLY_SECTOR_Y && param.advanced_s4 == 0) return;
     if (block.get_2d_engine() != nullptr) return;
-    ORBEX_REPORT("The CRAM 2D engine (ORBEX_TK_2D_ENGINE) is not available in this build");
+    block.set_2d_engine(std::make_unique<ORBEX_TK_2D_ENGINE>(&block, true).release());
 }
 
 bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {

@@ -31,7 +31,10 @@ std::string internal_error_text(FN&& fn) {
     return "(no internal error)";
 }
 
-enum class MADE { NONE, DUMMY, EXT_FILE, FW_FILE, ERAM, IOCSR, DYN_OB_PAD, WX_CRAM, LEGACY_CRAM, TK_CRAM, YW_CRAM };
+enum class MADE {
+    NONE, DUMMY, EXT_FILE, FW_FILE, ERAM, IOCSR, DYN_OB_PAD, WX_CRAM, LEGACY_CRAM, TK_CRAM, YW_CRAM, TK_REGSCAN, BRAM,
+    TK_BBUS, TK_CSR, TK_UIB_CSR, TK_ERAM, TK_HIP_KMM, TK_FW_PARAMS
+};
 
 MADE kind_of(ORBEX_FRAME_MGR* mgr) {
     if (dynamic_cast<ORBEX_DUMMY_FRAME_MGR*>(mgr) != nullptr) return MADE::DUMMY;
@@ -98,7 +101,15 @@ TEST_F(FrameMgr, FactoryMapsFrameTypesToManagers) {
                               : type == DEVDB_FRAME_WX_CRAM                                           ? MADE::WX_CRAM
                               : type == DEVDB_FRAME_LEGACY_CRAM                                       ? MADE::LEGACY_CRAM
                               : type == DEVDB_FRAME_TK_CRAM                                           ? MADE::TK_CRAM
+                              : type == DEVDB_FRAME_TK_ERAM                                           ? MADE::TK_ERAM
                               : type == DEVDB_FRAME_CRAM                                              ? MADE::YW_CRAM
+                              : type == DEVDB_FRAME_TK_BBUS                                           ? MADE::TK_BBUS
+                              : type == DEVDB_FRAME_TK_REGSCAN                                        ? MADE::TK_REGSCAN
+                              : type == DEVDB_FRAME_BRAM_XCVR                                         ? MADE::BRAM
+                              : type == DEVDB_FRAME_TK_CSR                                            ? MADE::TK_CSR
+                              : type == DEVDB_FRAME_TK_UIB_CSR                                        ? MADE::TK_UIB_CSR
+                              : type == DEVDB_FRAME_TK_HIP_KMM                                        ? MADE::TK_HIP_KMM
+                              : type == DEVDB_FRAME_TK_FW_PARAMS                                      ? MADE::TK_FW_PARAMS
                               : type == DEVDB_FRAME_QB_ESRAM_BBUS || type == DEVDB_FRAME_JB_ESRAM_BBUS ? MADE::DUMMY
                                                                                                      : MADE::NONE;
         auto block = block_of_frame_type(type);
@@ -110,6 +121,36 @@ TEST_F(FrameMgr, FactoryMapsFrameTypesToManagers) {
             // Made, but they read the generator's device description, which this one lacks;
             // the CRAM flows' own tests load one and check the class.
             EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }), "device_pcf != NULL") << type;
+        } else if (expected == MADE::TK_ERAM) {
+            // Made, but a block without ERAM geometry parameters is refused; its own tests
+            // load one and check the class.
+            EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }), "p != nullptr") << type;
+        } else if (expected == MADE::TK_BBUS) {
+            // Made, but it reads its chains from the sector's element block, which a block
+            // outside a sector lacks; its own tests load one inside a sector.
+            EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }), "mblock != NULL") << type;
+        } else if (expected == MADE::TK_CSR || expected == MADE::TK_UIB_CSR) {
+            // Made, but a description without CSR chains is refused; their own tests load
+            // them inside a sector and check the class.
+            EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }),
+                      expected == MADE::TK_CSR ? "m_total_frames > 0" : "m_num_frames > 0")
+                << type;
+        } else if (expected == MADE::TK_REGSCAN || expected == MADE::BRAM) {
+            // Made, but they look for packet-header blocks: the register-scan manager in its
+            // own generator, the transceiver-memory manager in its sector's element block;
+            // their own tests load them and check the class.
+            EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }),
+                      expected == MADE::TK_REGSCAN ? "m_cnt_blk != NULL && m_cnoc_blk != NULL" : "egen != nullptr")
+                << type;
+        } else if (expected == MADE::TK_HIP_KMM) {
+            // Made, but it takes its header blocks from the sector's element block, which a
+            // block outside a sector lacks; its own tests load it inside a sector.
+            EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }), "egen != nullptr") << type;
+        } else if (expected == MADE::TK_FW_PARAMS) {
+            // Made, but it looks for packet-header blocks in its own generator; its own tests
+            // load a device and check the class.
+            EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }), "m_cnt_blk != NULL && m_cnoc_blk != NULL")
+                << type;
         } else {
             const bool reads_device = expected == MADE::ERAM || expected == MADE::IOCSR;
             EXPECT_TRUE(reads_device ? init_with_minimal_device(*block) : block->init_frame_mgr()) << type;

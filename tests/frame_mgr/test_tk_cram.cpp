@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -545,6 +546,21 @@ TEST(TkCramFaults, DataBitsAreCheckedAtTheirSegmentPosition) {
     EXPECT_EQ(internal_error_text([&] { sector.block->process(false); }), "Write to out-of-range index 256 (max 256)");
 }
 
+// The arguments a CRAM 2D engine reads: three frames in rows of frames_per_row, each
+// frame's 12 core bytes cut into two IPs of type 0.
+void describe_2d_grid(TK_CRAM_SPEC& spec, uint32_t frames_per_row) {
+    const auto table = [](const ORBEX_TK_2D_ENGINE::WIDTH_TABLE& bytes) {
+        std::string text = "width: 17 values: [";
+        for (size_t t = 0; t < bytes.size(); ++t) text += (t == 0 ? "" : ", ") + std::to_string(8 * bytes[t]);
+        return text + "]";
+    };
+    spec.args["BROW_FRAME_SIZE"] = "width: 1 values: [" + std::to_string(frames_per_row) + "]";
+    spec.args["BROW_SIZE"] = "width: 1 values: [" + std::to_string(std::max(3 / frames_per_row, 1u)) + "]";
+    spec.args["DC_IP_LENGTH"] = table(ORBEX_TK_2D_ENGINE::s_ip_sizes);
+    spec.args["DC_S4_IP_LENGTH"] = table(ORBEX_TK_2D_ENGINE::s_ip_s4_sizes);
+    spec.args["IP_INFO"] = "width: 1 values: [0, 0]";
+}
+
 TEST(TkCram2dEngine, BuiltOnlyWhereTheRulesAsk) {
     struct CASE {
         const char* name;
@@ -570,7 +586,7 @@ TEST(TkCram2dEngine, BuiltOnlyWhereTheRulesAsk) {
         SCOPED_TRACE(c.name);
         TK_CRAM_SPEC spec;
         spec.subtype = c.subtype;
-        spec.args["BROW_FRAME_SIZE"] = "width: 1 values: [" + std::to_string(c.frames_per_row) + "]";
+        describe_2d_grid(spec, c.frames_per_row);
         // Plain frames read the S4 map when advanced S4 is chosen.
         spec.args["S4_SOF_TO_RBF_MAP"] = "width: 64 run { start: 0 count: 64 }";
         spec.args["S4_RBF_TO_SOF_MAP"] = "width: 64 run { start: 0 count: 64 }";
@@ -583,13 +599,21 @@ TEST(TkCram2dEngine, BuiltOnlyWhereTheRulesAsk) {
         if (c.image) set_image(*sector.block, image, 256);
         ORBEX_TK_2D_ENGINE* engine = c.has_engine ? new ORBEX_TK_2D_ENGINE() : nullptr;
         if (engine != nullptr) sector.block->set_2d_engine(engine);
-        const std::string expected = c.wants_engine
-                                         ? "The CRAM 2D engine (ORBEX_TK_2D_ENGINE) is not available in this build"
-                                         : "(no internal error)";
         EXPECT_EQ(internal_error_text([&] { sector.mgr->process(sector.block, sector.block->block_config()); }),
-                  expected);
+                  "(no internal error)");
+        const ORBEX_TK_2D_ENGINE* made = sector.block->get_2d_engine();
         if (c.has_engine) {
-            EXPECT_EQ(sector.block->get_2d_engine(), engine);  // kept
+            EXPECT_EQ(made, engine);  // kept
+        } else if (!c.wants_engine) {
+            EXPECT_EQ(made, nullptr);
+        } else {
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->block(), sector.block);
+            EXPECT_TRUE(made->is_cram());
+            EXPECT_EQ(made->ip_height(), c.frames_per_row);
+            EXPECT_EQ(made->num_rows() * made->ip_height(), 3u);
+            EXPECT_EQ(made->sector_x(), c.x);
+            EXPECT_EQ(made->sector_y(), c.y);
         }
     }
 
@@ -602,6 +626,28 @@ TEST(TkCram2dEngine, BuiltOnlyWhereTheRulesAsk) {
     zero_rows.args["BROW_FRAME_SIZE"] = "width: 1 values: [0]";
     TK_CRAM_SECTOR zero(zero_rows);
     EXPECT_EQ(internal_error_text([&] { zero.block->process(false); }), "frames_per_row > 0");
+}
+
+// The block loop builds the frames, gives the block its engine and hashes the new frames
+// with it; a second pass keeps the engine and hashes afresh.
+TEST(TkCram2dEngine, ProcessingHashesTheBlocksFrames) {
+    TK_CRAM_SPEC spec;
+    spec.subtype = 0;
+    describe_2d_grid(spec, 3);
+    TK_CRAM_SECTOR sector(spec, true, 1, 1);
+    sector.param().tk_bypass_lsm = 1;
+    sector.param().s4_mode = 0;
+    sector.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
+    const BYTES image = pattern(32, 9);
+    set_image(*sector.block, image, 256);
+    ASSERT_TRUE(sector.block->process(false));
+    const ORBEX_TK_2D_ENGINE* engine = sector.block->get_2d_engine();
+    ASSERT_NE(engine, nullptr);
+    const std::vector<uint64_t> first = engine->full_hash_info();
+    EXPECT_EQ(first.size(), 2u);  // one row of two IPs
+    ASSERT_TRUE(sector.block->process(false));
+    EXPECT_EQ(sector.block->get_2d_engine(), engine);
+    EXPECT_EQ(engine->full_hash_info(), first);
 }
 
 TEST(TkCram2dEngine, RegistersWithTheElementBlocksGenerator) {

@@ -1,0 +1,43 @@
+// The frame manager of BRAM and transceiver (XCVR) memory blocks: the block's memory
+// data cut into the chunks whose sizes the host gives as the block's custom frame sizes
+// (in 32-bit words). Each chunk fills at most one network buffer and becomes raw frames
+// of at most 2048 bytes, without packet headers; the block records each chunk's run of
+// frames so that the chunks can be sent one by one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_headers.h"
+
+class ORBEX_BRAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+public:
+    // Bytes of the device's network buffer that one chunk fills at most.
+    static constexpr uint32_t NW_BUFFER_SIZE = 0x3800;
+    // Bytes of one frame of a chunk.
+    static constexpr uint32_t CHUNK_FRAME_SIZE = 2048;
+    // Frames of a chunk: a full network buffer.
+    static constexpr uint32_t get_max_frame_num() { return NW_BUFFER_SIZE / CHUNK_FRAME_SIZE; }
+
+    // Checks that the data is whole 32-bit words, then rebuilds every frame.
+    bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
+    // Appends the frames of every chunk and the chunks' frame runs; the range is not used.
+    bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
+    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
+    ORBEX_DBLOCK* get_parent() override { return m_parent; }
+    uint32_t get_number_of_potential_frames() override { return 0; }
+    // Finds the header blocks in the generator of the sector's element block.
+    bool init_frame_mgr() override;
+    void set_random_filler(uint16_t) override {}
+    // The frames follow from the data and the chunk sizes alone.
+    void overwrite_frame_count(uint32_t) override {}
+    void dump_expected_data(std::string&) override {}
+
+    // The header blocks found at init (their sizes are known, no frame carries them).
+    const ORBEX_TK_HEADERS& headers() const { return m_headers; }
+
+private:
+    ORBEX_TK_HEADERS m_headers;
+    ORBEX_DBLOCK* m_parent = nullptr;
+};

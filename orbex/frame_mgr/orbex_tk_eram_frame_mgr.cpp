@@ -1,0 +1,314 @@
+#include "orbex/frame_mgr/orbex_tk_eram_frame_mgr.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <map>
+#include <optional>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_eblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_mblock.h"
+#include "orbex/core/orbex_packet_headers.h"
+#include "orbex/core/orbex_sblock.h"
+#include "orbex/core/orbex_util_bits.h"
+#include "orbex/core/orbex_util_dump.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/core/orbex_util_words.h"
+#include "orbex/frame_mgr/orbex_frame_range.h"
+#include "orbex/group/orbex_tk_2d_engine.h"
+#include "orbex/korlan_ofstream.h"
+#include "orbex/orbex_block_config.h"
+#include "orbex/orbex_mgr_param.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_manager.h"
+
+namespace {
+
+// Bit 1 of `tk_2d_compression`: TK ERAM blocks build 2D engines.
+constexpr uint32_t ERAM_2D_COMP_CHECK_BIT = 0x2;
+
+// CNT write operations: a tile inside a row of tiles, and the row's last tile.
+constexpr uint32_t TILE_WRITE_OP = 4;
+constexpr uint32_t LAST_TILE_WRITE_OP = 6;
+constexpr uint32_t ERAM_CNT_OFFSET = 0x26000;
+// Zero bytes per column block after the data of a row's last tile (with headers).
+constexpr uint64_t ROW_END_BYTES_PER_COL_BLOCK = 40;
+// In four-CNOC mode the ERAM addresses of the column blocks start at 2.
+constexpr uint32_t FOUR_CNOC_FIRST_ADDRESS = 2;
+
+constexpr const char* ERAM_HEADER_NAME = "ERAM_HEADER";
+
+ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
+    ORBEX_GEN* gen = block.get_parent();
+    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    return *gen;
+}
+
+bool is_settings_block(ORBEX_GEN& gen, const char* name) {
+    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
+}
+
+// A field of the ERAM header as the block holds it now.
+uint32_t eram_field(ORBEX_SBLOCK& block, const char* option) {
+    std::array<uint8_t, 4> bytes{};
+    const uint32_t size = std::min<uint32_t>(block.get_option_size(option, ERAM_HEADER_NAME), 32);
+    block.read_option_bits(option, ERAM_HEADER_NAME, bytes.data(), size);
+    return read_u32(bytes.data());
+}
+
+}  // namespace
+
+ORBEX_TK_ERAM_FRAME_MGR::~ORBEX_TK_ERAM_FRAME_MGR() = default;
+
+void ORBEX_TK_ERAM_FRAME_MGR::set_random_filler(uint16_t) {}
+
+bool ORBEX_TK_ERAM_FRAME_MGR::init_frame_mgr() {
+    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_BLOCK_CONFIG* config = m_parent->block_config();
+    if (config == nullptr) ORBEX_REPORT("config != NULL");
+    init_tk_eram(*m_parent, *config);
+    return true;
+}
+
+void ORBEX_TK_ERAM_FRAME_MGR::init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONFIG& config) {
+    m_rows = config.get_param_value(DEVDB_PARAMETER_ERAM_ROW_COUNT, 0);
+    if (m_rows == 0) ORBEX_REPORT("m_rows > 0");
+    m_cols = config.get_param_value(DEVDB_PARAMETER_ERAM_COL_COUNT, 0);
+    if (m_cols == 0) ORBEX_REPORT("m_cols > 0");
+    m_rows_per_block = config.get_param_value(DEVDB_PARAMETER_ERAM_ROWS_PER_BLOCK, 0);
+    if (m_rows_per_block == 0) ORBEX_REPORT("m_rows_per_block > 0");
+    m_cols_per_block = config.get_param_value(DEVDB_PARAMETER_ERAM_COLS_PER_BLOCK, 0);
+    if (m_cols_per_block == 0) ORBEX_REPORT("m_cols_per_block > 0");
+    // Tile rows sit at whole bytes of the frame, and tiles must cover every column: a
+    // partial byte or a partial tile would lose image bits.
+    if (m_cols_per_block % 8 != 0) ORBEX_REPORT("m_cols_per_block % 8 == 0");
+    if (m_cols % m_cols_per_block != 0) ORBEX_REPORT("m_cols % m_cols_per_block == 0");
+    m_col_blocks = m_cols / m_cols_per_block;
+
+    init_spare_rows(block, config);
+    init_headers(block);
+
+    m_data_bytes = static_cast<uint32_t>((uint64_t{m_rows_per_block} * m_cols_per_block + 7) / 8);
+    const uint64_t largest_core =
+        uint64_t{m_data_bytes} + m_header_total + ROW_END_BYTES_PER_COL_BLOCK * m_col_blocks;
+    if (largest_core > UINT32_MAX) ORBEX_REPORT("core_size <= 0xFFFFFFFF");
+}
+
+void ORBEX_TK_ERAM_FRAME_MGR::init_spare_rows(ORBEX_DBLOCK& block, const ORBEX_BLOCK_CONFIG& config) {
+    m_spare_total = DEVDB_MANAGER::get_total_spare_rows(config.get_arg(DEVDB_ARGUMENT_ERAM_SPARE_ROWS));
+    if (m_spare_total > m_rows) ORBEX_REPORT("spare_total <= m_rows");
+    // Every data row belongs to exactly one tile.
+    if ((m_rows - m_spare_total) % m_rows_per_block != 0) {
+        ORBEX_REPORT("(m_rows - spare_total) % m_rows_per_block == 0");
+    }
+    const uint32_t row_blocks = (m_rows - m_spare_total) / m_rows_per_block;
+    const uint64_t frame_count = uint64_t{row_blocks} * m_col_blocks;
+    if (frame_count > UINT32_MAX) ORBEX_REPORT("frame_count <= 0xFFFFFFFF");
+    m_frame_count = static_cast<uint32_t>(frame_count);
+
+    // First spare row -> last; a later range with the same first row replaces the earlier.
+    // A block without the argument has no spare rows.
+    std::map<uint32_t, uint32_t> ranges;
+    const uint32_t width = block.get_arg_width("ERAM_SPARE_ROWS");
+    const uint32_t range_count = width == 0 ? 0 : block.get_arg_size("ERAM_SPARE_ROWS") / width;
+    for (uint32_t i = 0; i < range_count; ++i) {
+        ranges[block.get_arg_value("ERAM_SPARE_ROWS", i, 0)] = block.get_arg_value("ERAM_SPARE_ROWS", i, 1);
+    }
+
+    // Four-CNOC mode skips a spare range where it starts at the first row of a row of
+    // tiles (shifted by the rows skipped so far), together with any range that starts
+    // right after it. Worked out once, so that a tile's rows never depend on the tiles
+    // built before it. The loader guarantees last >= first for every range; what is
+    // skipped is a subset of the spare rows, so every tile stays inside the image.
+    m_skip_steps.clear();
+    uint64_t skipped = 0;
+    uint64_t row_block = 0;
+    while (row_block < row_blocks) {
+        // Inside the image: rows skipped so far plus the data rows before this row of tiles.
+        const uint64_t first_row = row_block * m_rows_per_block + skipped;
+        auto it = ranges.lower_bound(static_cast<uint32_t>(first_row));
+        while (it != ranges.end() && (it->first - skipped) % m_rows_per_block != 0) ++it;
+        if (it == ranges.end()) break;
+        row_block = (it->first - skipped) / m_rows_per_block;
+        if (row_block >= row_blocks) break;
+        skipped += uint64_t{it->second} - it->first + 1;
+        if (!m_skip_steps.empty() && m_skip_steps.back().first == row_block) {
+            m_skip_steps.back().second = static_cast<uint32_t>(skipped);
+        } else {
+            m_skip_steps.emplace_back(static_cast<uint32_t>(row_block), static_cast<uint32_t>(skipped));
+        }
+    }
+}
+
+void ORBEX_TK_ERAM_FRAME_MGR::init_headers(ORBEX_DBLOCK& block) {
+    ORBEX_GEN& gen = generator_of(block);
+    if (!is_settings_block(gen, ERAM_HEADER_NAME) || !is_settings_block(gen, "CNOC_HEADER") ||
+        !is_settings_block(gen, "CNT_HEADER")) {
+        ORBEX_REPORT("m_eram_hdr_blk != NULL && m_cnt_blk != NULL && m_cnoc_blk != NULL");
+    }
+    m_headers.init(gen, {.eram = true});
+    const uint64_t header_total = uint64_t{m_headers.cnoc_size()} + m_headers.cnt_size() + m_headers.eram_size();
+    if (header_total > UINT32_MAX) ORBEX_REPORT("header_total <= 0xFFFFFFFF");
+    m_header_total = static_cast<uint32_t>(header_total);
+    ORBEX_SBLOCK& eram = *m_headers.eram_block();
+    m_eram_addr_size = eram.get_option_size("ERAM_HDR_ADDR", ERAM_HEADER_NAME);
+    m_eram_blk_size = eram.get_option_size("ERAM_HDR_SIZE", ERAM_HEADER_NAME);
+}
+
+void ORBEX_TK_ERAM_FRAME_MGR::check_image_size(const ORBEX_DBLOCK& block) const {
+    const uint32_t size = block.get_user_data_size(ORBEX_DATA_ERAM);
+    const uint64_t expected = uint64_t{m_rows} * m_cols;
+    if (size != 0 && size != expected) {
+        ORBEX_REPORT(
+            orbex_sprintf("Mismatch in user data size:user_eram_size %d != %d: eram_pcf_size", size, expected));
+    }
+}
+
+// The image as the description sizes it: m_rows rows of m_cols bits.
+std::span<const uint8_t> ORBEX_TK_ERAM_FRAME_MGR::image_of(const ORBEX_DBLOCK& block) const {
+    const uint8_t* image = block.get_user_data(ORBEX_DATA_ERAM);
+    if (image == nullptr) return {};
+    check_image_size(block);
+    return {image, static_cast<size_t>((uint64_t{m_rows} * m_cols + 7) / 8)};
+}
+
+bool ORBEX_TK_ERAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
+    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    check_image_size(*block);
+    block->clear_frames();
+
+    ORBEX_GEN& gen = generator_of(*block);
+    const ORBEX_MGR_PARAM& param = *gen.get_mgr_param();
+    const std::optional<ORBEX_FRAME_RANGE> range = orbex_frame_range(
+        m_frame_count, m_overwrite_count, param.first_frame[DEVDB_BLOCK_ERAM], param.last_frame[DEVDB_BLOCK_ERAM]);
+    // Without tiles there is no range: a block with an image then fails, one without
+    // succeeds, as a range ending past the tiles would.
+    const bool result = range ? partial_process(block, config, range->first, range->last)
+                              : block->get_user_data(ORBEX_DATA_ERAM) == nullptr;
+    orbex_debug_print(2, "Generated %d frames", block->get_number_of_frames());
+
+    if ((param.tk_2d_compression & ERAM_2D_COMP_CHECK_BIT) != 0 && block->get_number_of_frames() > 0 &&
+        block->get_2d_engine() == nullptr) {
+        block->set_2d_engine(make_2d_engine(*block).release());
+    }
+    return result;
+}
+
+bool ORBEX_TK_ERAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
+    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    const std::span<const uint8_t> image = image_of(*block);
+    if (image.data() == nullptr) return true;
+    if (last >= m_frame_count) return false;
+    ORBEX_GEN& gen = generator_of(*block);
+    const FRAME_PLAN plan = plan_frames(gen);
+
+    for (uint64_t frame = first; frame <= last; ++frame) {
+        block->add_frame(build_frame(plan, static_cast<uint32_t>(frame), image));
+    }
+    // The ERAM_HEADER block is left holding the header of the last frame built.
+    if (plan.headers && first <= last) {
+        write_eram_header(m_headers.eram_block(), eram_address(plan, last % m_col_blocks), plan.eram_cmd,
+                          m_rows_per_block, plan.eram_reserved, nullptr);
+    }
+    return true;
+}
+
+ORBEX_TK_ERAM_FRAME_MGR::FRAME_PLAN ORBEX_TK_ERAM_FRAME_MGR::plan_frames(ORBEX_GEN& gen) const {
+    FRAME_PLAN plan;
+    plan.headers = tk_headers_wanted(gen);
+    plan.four_cnoc = gen.get_mgr_param()->qb_4cnoc == 1;
+    if (!plan.headers) return plan;
+    if (m_eram_addr_size == 0) ORBEX_REPORT("eram_addr_size > 0");
+    if (m_eram_blk_size == 0) ORBEX_REPORT("eram_blk_size > 0");
+    plan.xy = tk_sector_xy(gen);
+    ORBEX_SBLOCK& eram = *m_headers.eram_block();
+    plan.eram_header.resize(m_headers.eram_size());
+    if (!plan.eram_header.empty()) eram.read_block_data(plan.eram_header.data());
+    plan.eram_cmd = eram_field(eram, "ERAM_HDR_CMD");
+    plan.eram_reserved = eram_field(eram, "ERAM_HDR_RESERVED");
+    return plan;
+}
+
+uint32_t ORBEX_TK_ERAM_FRAME_MGR::eram_address(const FRAME_PLAN& plan, uint32_t col_block) const {
+    return plan.four_cnoc ? col_block + FOUR_CNOC_FIRST_ADDRESS : col_block;
+}
+
+uint32_t ORBEX_TK_ERAM_FRAME_MGR::skipped_rows(uint32_t row_block) const {
+    const auto after = std::upper_bound(m_skip_steps.begin(), m_skip_steps.end(), row_block,
+                                        [](uint32_t rb, const auto& step) { return rb < step.first; });
+    return after == m_skip_steps.begin() ? 0 : std::prev(after)->second;
+}
+
+ORBEX_FRAME* ORBEX_TK_ERAM_FRAME_MGR::build_frame(const FRAME_PLAN& plan, uint32_t frame,
+                                                  std::span<const uint8_t> image) const {
+    const uint32_t col_block = frame % m_col_blocks;
+    const uint32_t row_block = frame / m_col_blocks;
+    const bool last_of_row = col_block == m_col_blocks - 1;
+    uint64_t core_size = m_data_bytes;
+    if (plan.headers) {
+        core_size += m_header_total;
+        if (last_of_row) core_size += ROW_END_BYTES_PER_COL_BLOCK * m_col_blocks;
+    }
+
+    auto result = std::make_unique<ORBEX_FRAME>();
+    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(core_size), true);
+    const std::span<uint8_t> core(segment->m_data.get(), segment->m_size);
+    uint64_t data_at = 0;
+    if (plan.headers) {
+        m_headers.write_cnoc(core, 0, static_cast<uint32_t>(core_size / 4), plan.xy);
+        m_headers.write_cnt(core, m_headers.cnoc_size(), last_of_row ? LAST_TILE_WRITE_OP : TILE_WRITE_OP, 0, 0,
+                            ERAM_CNT_OFFSET);
+        const uint64_t eram_at = uint64_t{m_headers.cnoc_size()} + m_headers.cnt_size();
+        std::copy(plan.eram_header.begin(), plan.eram_header.end(),
+                  core.begin() + static_cast<std::ptrdiff_t>(eram_at));
+        write_eram_header(m_headers.eram_layout(), eram_address(plan, col_block), plan.eram_cmd, m_rows_per_block,
+                          plan.eram_reserved, core.data() + eram_at);
+        data_at = m_header_total;
+    }
+
+    // Spare rows are the image's first rows, or in four-CNOC mode those skipped so far.
+    const uint64_t row_base = plan.four_cnoc ? skipped_rows(row_block) : m_spare_total;
+    const uint64_t first_row = uint64_t{row_block} * m_rows_per_block + row_base;
+    const uint64_t first_col = uint64_t{col_block} * m_cols_per_block;
+    // The tile's rows from its last to its first.
+    for (uint64_t i = 0; i < m_rows_per_block; ++i) {
+        const uint64_t row = first_row + m_rows_per_block - 1 - i;
+        copy_bits(image, row * m_cols + first_col, core, data_at * 8 + i * m_cols_per_block, m_cols_per_block, true);
+    }
+    result->add_segment(std::move(segment));
+    return result.release();
+}
+
+void ORBEX_TK_ERAM_FRAME_MGR::register_2d_engine(ORBEX_DBLOCK* block) {
+    if (block == nullptr || block->get_2d_engine() == nullptr) return;
+    const ORBEX_GEN* gen = block->get_parent();
+    const ORBEX_MBLOCK* sector = gen != nullptr ? gen->mblock() : nullptr;
+    // A block outside any sector has no element block to register with.
+    if (sector == nullptr || sector->owner() == nullptr) return;
+    ORBEX_GEN* egen = sector->owner()->get_parent();
+    if (egen == nullptr) ORBEX_REPORT("egen != NULL");
+    egen->register_2d_engine(block->get_2d_engine());
+}
+
+void ORBEX_TK_ERAM_FRAME_MGR::dump_expected_data(std::string& path) {
+    if (path.empty()) ORBEX_REPORT("!path.empty()");
+    if (m_parent == nullptr) ORBEX_REPORT("parent_block != NULL");
+    const std::span<const uint8_t> image = image_of(*m_parent);
+    if (image.data() == nullptr) return;
+
+    korlan_ofstream out;
+    out.open(path, std::ios::out, korlan_ofstream::SHARE_DENY_NONE);
+    if (!out.good()) return;
+    // Rows are whole bytes (the tile width is), so each row is its stride of image bytes.
+    const uint32_t stride = (m_cols + 7) / 8;
+    std::vector<uint8_t> reversed(stride);
+    for (uint64_t row = 0; row < m_rows; ++row) {
+        copy_bits_reversed(image, row * m_cols, reversed, 0, uint64_t{stride} * 8, true);
+        dump_data(out, ORBEX_OUTPUT_BITS, reversed.data(), stride, "");
+    }
+    out.close();
+}

@@ -1,0 +1,92 @@
+// The frame manager of TK embedded-RAM blocks: the block's ERAM image is cut into tiles
+// of ERAM_ROWS_PER_BLOCK rows by ERAM_COLS_PER_BLOCK columns, one frame per tile, column
+// blocks fastest. A frame is a single core segment: [CNOC][CNT][ERAM][tile rows], the
+// last tile of a row of tiles followed by 40 zero bytes per column block; without
+// packet headers it is the tile rows alone. The tile's rows run from its last to its
+// first, each a whole number of bytes. Spare rows are skipped: taken as the first rows
+// of the image, or, in four-CNOC mode, where a spare range starts at a tile's first row.
+// The manager also writes the block's expected-data image.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_headers.h"
+
+class ORBEX_FRAME;
+class ORBEX_GEN;
+class ORBEX_TK_2D_ENGINE;
+
+class ORBEX_TK_ERAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+public:
+    ~ORBEX_TK_ERAM_FRAME_MGR() override;
+
+    // Rebuilds the block's frames over the frame range (the ERAM settings of the
+    // generator); true when the block has no image.
+    bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
+    // Appends the frames of tiles first..last; false when last is not below the frame
+    // count (unless the block has no image: then nothing is built and the result is
+    // true). A tile's rows never depend on which tiles were built before.
+    bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
+    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
+    ORBEX_DBLOCK* get_parent() override { return m_parent; }
+    uint32_t get_number_of_potential_frames() override { return m_frame_count; }
+    // Reads the block's ERAM geometry, spare rows and header blocks.
+    bool init_frame_mgr() override;
+    void set_random_filler(uint16_t filler) override;
+    // process builds frames 0..count-1 when 0 < count < the frame count.
+    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
+    // One line of '0'/'1' per image row (spare rows included), highest bit first.
+    void dump_expected_data(std::string& path) override;
+    // Gives the block's engine to the generator of the sector's element block.
+    void register_2d_engine(ORBEX_DBLOCK* block) override;
+
+private:
+    // What every frame of one partial_process call shares, read once per call.
+    struct FRAME_PLAN {
+        bool headers = false;
+        bool four_cnoc = false;  // the generator's qb_4cnoc is 1
+        ORBEX_TK_SECTOR_XY xy;
+        // The ERAM_HEADER block's bytes and the fields a frame does not change, as the
+        // call found them; each frame then sets its address and size.
+        std::vector<uint8_t> eram_header;
+        uint32_t eram_cmd = 0;
+        uint32_t eram_reserved = 0;
+    };
+
+    void init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONFIG& config);
+    void init_spare_rows(ORBEX_DBLOCK& block, const ORBEX_BLOCK_CONFIG& config);
+    void init_headers(ORBEX_DBLOCK& block);
+    FRAME_PLAN plan_frames(ORBEX_GEN& gen) const;
+    ORBEX_FRAME* build_frame(const FRAME_PLAN& plan, uint32_t frame, std::span<const uint8_t> image) const;
+    uint32_t eram_address(const FRAME_PLAN& plan, uint32_t col_block) const;
+    uint32_t skipped_rows(uint32_t row_block) const;
+    void check_image_size(const ORBEX_DBLOCK& block) const;
+    std::span<const uint8_t> image_of(const ORBEX_DBLOCK& block) const;
+    // The ERAM 2D engine made for a block; where the engine plugs in.
+    static std::unique_ptr<ORBEX_TK_2D_ENGINE> make_2d_engine(ORBEX_DBLOCK& block);
+
+    ORBEX_DBLOCK* m_parent = nullptr;
+    uint32_t m_rows = 0;
+    uint32_t m_cols = 0;
+    uint32_t m_cols_per_block = 0;
+    uint32_t m_rows_per_block = 0;
+    uint32_t m_col_blocks = 0;  // tiles across a row of tiles
+    uint32_t m_data_bytes = 0;  // tile data of one frame
+    uint32_t m_frame_count = 0;
+    uint32_t m_spare_total = 0;
+    uint32_t m_overwrite_count = 0;
+    ORBEX_TK_HEADERS m_headers;  // CNOC, CNT and ERAM header blocks
+    uint32_t m_header_total = 0;
+    uint32_t m_eram_addr_size = 0;
+    uint32_t m_eram_blk_size = 0;
+    // Four-CNOC mode: where the skipped spare rows grow, as (row of tiles, rows skipped
+    // before it and every later row of tiles), rows of tiles ascending; none: nothing
+    // skipped. One entry per spare range at most.
+    std::vector<std::pair<uint32_t, uint32_t>> m_skip_steps;
+};

@@ -1,0 +1,185 @@
+#include "orbex/frame_mgr/orbex_tk_hipkmm_frame_mgr.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_sblock.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "platform/base/cfg.h"
+
+namespace {
+
+const std::string SOF_OFFSETS = "SOF_OFFSETS";
+
+// Section types of the hard IPs written with KMM2 frames.
+constexpr uint32_t SECTION_LSK = 5;
+constexpr uint32_t SECTION_PVN_A = 6;
+constexpr uint32_t SECTION_TMB_A = 7;
+constexpr uint32_t SECTION_TMB_B = 8;
+
+// The frame subtype whose blocks end without a trailer frame.
+constexpr uint32_t NO_TRAILER_SUBTYPE = 2;
+
+bool is_settings_block(ORBEX_GEN& gen, const char* name) {
+    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
+}
+
+// A frame-size key: the frame size of this call's KMM2 frames, by default the block's.
+uint32_t kmm2_frame_size(const char* key, uint32_t block_frame_size) {
+    return static_cast<uint32_t>(cfg_get_int_value(key, static_cast<int>(block_frame_size)));
+}
+
+}  // namespace
+
+ORBEX_TK_HIPKMM_FRAME_MGR::KIND ORBEX_TK_HIPKMM_FRAME_MGR::kind_of(uint32_t section_type) {
+    switch (section_type) {
+    case SECTION_LSK:
+        return KIND::LSK;
+    case SECTION_TMB_A:
+    case SECTION_TMB_B:
+        return KIND::TMB;
+    case SECTION_PVN_A:
+    case SECTION_PVN_B:
+        return KIND::PVN;
+    default:
+        return KIND::CHANNEL;
+    }
+}
+
+bool ORBEX_TK_HIPKMM_FRAME_MGR::init_frame_mgr() {
+    if (m_parent == nullptr) ORBEX_REPORT("block != nullptr");
+    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != nullptr");
+    init_headers(*m_parent);
+    return true;
+}
+
+void ORBEX_TK_HIPKMM_FRAME_MGR::init_headers(ORBEX_DBLOCK& block) {
+    ORBEX_GEN* gen = block.get_parent();
+    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
+    // The header blocks belong to the top level: a generator outside any sector has none
+    // to offer.
+    ORBEX_GEN* element_gen = tk_element_block_generator(*gen);
+    if (element_gen == nullptr) ORBEX_REPORT("egen != nullptr");
+    if (!is_settings_block(*element_gen, "CNOC_HEADER") || !is_settings_block(*element_gen, "CNT_HEADER")) {
+        ORBEX_REPORT("m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
+    }
+    m_headers.init(*element_gen);
+
+    const FRAME_INFO* info = block.frame_info();
+    if (info == nullptr) ORBEX_REPORT("frame_info != nullptr");
+    const uint64_t frame_size = uint64_t{info->core_size} * 4;
+    if (frame_size > UINT32_MAX) ORBEX_REPORT("frame_size <= 0xFFFFFFFF");
+    m_frame_size = static_cast<uint32_t>(frame_size);
+}
+
+bool ORBEX_TK_HIPKMM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
+    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    const uint32_t bits = block->get_user_data_size(ORBEX_DATA_HIP_KMM);
+    if (bits % 32 != 0) ORBEX_REPORT("Mismatch in user data size");
+    block->clear_frames();
+    if (block->get_user_data(ORBEX_DATA_HIP_KMM) == nullptr) return true;
+    return partial_process(block, config, 0, 0);
+}
+
+bool ORBEX_TK_HIPKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
+    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    const uint8_t* image = block->get_user_data(ORBEX_DATA_HIP_KMM);
+    if (image == nullptr) return true;
+    ORBEX_GEN* gen = block->get_parent();
+    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
+    const bool headers = tk_headers_wanted(*gen);
+
+    const uint64_t bits = block->get_user_data_size(ORBEX_DATA_HIP_KMM);
+    const uint64_t words = (bits + 31) / 32;
+    const uint64_t bytes = (bits + 7) / 8;
+    const std::span<const uint8_t> image_bytes(image, bytes);
+
+    // Row 0 names the block's registers, first to last; a last before the first counts
+    // no registers only when it lies just before it.
+    const int64_t register_count =
+        int64_t{block->get_arg_value(SOF_OFFSETS, 0, 1)} - int64_t{block->get_arg_value(SOF_OFFSETS, 0, 0)} + 1;
+    if (register_count < 0 || static_cast<uint64_t>(register_count) > words) {
+        ORBEX_REPORT("config_regs_cnt <= user_data_wrds");
+    }
+
+    const FRAME_INFO* info = block->frame_info();
+    if (info == nullptr) ORBEX_REPORT("frame_info != nullptr");
+    const uint32_t subtype = info->frame_subtype;
+    const uint32_t section_type = block->get_arg_value(SOF_OFFSETS, 0, 3);
+    m_programming_seq = block->get_programming_seq_vdata();
+
+    const KIND kind = kind_of(section_type);
+    KMM2_RUN run{*block, image_bytes, section_type, m_frame_size};
+    uint32_t frames = 0;
+    switch (kind) {
+    case KIND::LSK:
+    case KIND::TMB: {
+        m_single_segment = cfg_is_on("orbex_kmm_single_segment", false) != 0;
+        const bool lsk = kind == KIND::LSK;
+        run.frame_size =
+            kmm2_frame_size(lsk ? "orbex_lsk_kmm2_frame_size" : "orbex_tmb_kmm2_frame_size", m_frame_size);
+        if (!lsk) m_interrupt_wait = cfg_is_on("orbex_enable_tmb_kmm2_interrupt_wait", true) != 0;
+        frames = m_programming_seq != nullptr ? build_from_programming_sequence(run)
+                                              : build_from_sof_offsets(run, read_sof_rows(*block));
+        break;
+    }
+    case KIND::PVN: {
+        m_interrupt_wait = cfg_is_on("orbex_enable_pvn_kmm2_interrupt_wait", true) != 0;
+        m_single_segment = cfg_is_on("orbex_kmm_single_segment", false) != 0 ||
+                           cfg_is_on("orbex_pvn_kmm_single_segment", false) != 0;
+        run.frame_size = kmm2_frame_size("orbex_pvn_kmm2_frame_size", m_frame_size);
+        const bool from_sequence =
+            m_programming_seq != nullptr && cfg_is_on("orbex_pvn_kmm2_frm_prog_seq", true) != 0;
+        frames = from_sequence ? build_from_programming_sequence(run)
+                               : build_with_exclusions(run, read_sof_rows(*block));
+        break;
+    }
+    case KIND::CHANNEL: {
+        const uint32_t register_base = block->get_arg_value(SOF_OFFSETS, 0, 2);
+        frames = build_channel_frames(*block, image_bytes, subtype, headers, static_cast<uint32_t>(register_count),
+                                      register_base);
+        break;
+    }
+    }
+
+    orbex_debug_print(2, "Total number of kmm2 frames generated : %d", frames);
+    if (subtype != NO_TRAILER_SUBTYPE) block->add_frame(trailer_frame(frames).release());
+    if (kind == KIND::PVN) block->add_frame(cnoc_wait_frame(PVN_DONE_WAIT).release());
+    return true;
+}
+
+std::vector<ORBEX_HIP_SOF_ROW> ORBEX_TK_HIPKMM_FRAME_MGR::read_sof_rows(ORBEX_DBLOCK& block) {
+    const uint32_t width = block.get_arg_width(SOF_OFFSETS);
+    if (width == 0) ORBEX_REPORT("seg_arg_width > 0");
+    const uint32_t rows = block.get_arg_size(SOF_OFFSETS) / width;
+    std::vector<ORBEX_HIP_SOF_ROW> table;
+    table.reserve(rows);
+    for (uint32_t i = 0; i < rows; ++i) {
+        table.push_back({block.get_arg_value(SOF_OFFSETS, i, 0), block.get_arg_value(SOF_OFFSETS, i, 1),
+                         block.get_arg_value(SOF_OFFSETS, i, 2)});
+    }
+    return table;
+}
+
+uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_from_sof_offsets(KMM2_RUN& run, std::span<const ORBEX_HIP_SOF_ROW> rows) {
+    ORBEX_HIP_RANGES ranges;
+    ranges.reserve(rows.size());
+    for (const ORBEX_HIP_SOF_ROW& row : rows) {
+        // Worked out without wrapping, so that a row running backwards or past 32 bits
+        // cannot pass for a range inside the image.
+        const int64_t start = row.start_byte();
+        const int64_t end = row.end_byte();
+        if (end < start || end > static_cast<int64_t>(run.image.size())) {
+            ORBEX_REPORT("(seg_size + start_offset) <= user_data_size");
+        }
+        ranges.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
+    }
+    pack_ranges_into_frames(run, ranges);
+    return run.frames;
+}

@@ -1,0 +1,202 @@
+// A TALVIK sector holding one CSR block, described in memory and loaded through a sector
+// generator inside an element block whose generator holds the CNOC and CNT header
+// blocks, as the CSR managers find them. Shared by the TK CSR and TK UIB CSR tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_eblock.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_mblock.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/base/msg_internal_error.h"
+#include "platform/devdb/devdb_data_server.h"
+#include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/tk_header_blocks.h"
+
+namespace tk_csr_test {
+
+struct TK_CSR_SECTOR_SPEC {
+    std::string block = "AIB_CSR";
+    std::string frame_type = "TK_CSR";
+    uint32_t subtype = 0;
+    uint32_t core_words = 16;
+    std::optional<std::vector<uint32_t>> chains;  // CSR_OFFSETS; none: no parameter
+    std::string channel_map;                      // a CHANNEL_MAP argument's body, or none
+    std::optional<std::vector<uint32_t>> aux_master;  // the element block's IOSSM_AUX_MASTER
+    uint32_t grid_width = 2;  // the element block's ARRAY_COUNT[0]
+    uint32_t grid_x = 0;      // the sector's grid position while it loads
+    uint32_t grid_y = 0;
+    uint32_t cnoc_x = 5;  // its CNOC address afterwards
+    uint32_t cnoc_y = 2;
+    bool header_blocks = true;  // the element block's generator has CNOC_HEADER and CNT_HEADER
+    bool in_sector = true;      // false: a lone generator outside any element block
+
+    static std::string list(const std::vector<uint32_t>& values) {
+        std::string text;
+        for (const uint32_t v : values) text += (text.empty() ? "" : ", ") + std::to_string(v);
+        return "[" + text + "]";
+    }
+    std::string family_text() const {
+        return "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"" + block + "\" frame { type: \"" +
+               frame_type + "\" core_size: " + std::to_string(core_words) + " subtype: " + std::to_string(subtype) +
+               " } } }";
+    }
+    std::string device_text() const {
+        std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n";
+        // A description needs a parameter; this one no CSR manager reads.
+        text += "parameter { type: \"CRAM_ALGO\" block: \"" + block + "\" values: [0] }\n";
+        if (chains) {
+            text += "parameter { type: \"CSR_OFFSETS\" block: \"" + block + "\" values: " + list(*chains) + " }\n";
+        }
+        if (!channel_map.empty()) {
+            text += "argument { type: \"CHANNEL_MAP\" block: \"" + block + "\" " + channel_map + " }\n";
+        }
+        return text + "}";
+    }
+    std::string top_family_text() const {
+        return std::string("info { family: \"TALVIK\" config_width: 32\n") +
+               (header_blocks ? TK_HEADER_BLOCKS_TEXT : "") + "}";
+    }
+    static std::string top_device_text() {
+        return "device { family: \"TALVIK\" device: \"TK_MINICHIP\" "
+               "parameter { type: \"CRAM_ALGO\" block: \"CNOC_HEADER\" values: [0] } }";
+    }
+};
+
+class TK_CSR_SECTOR {
+public:
+    explicit TK_CSR_SECTOR(const TK_CSR_SECTOR_SPEC& spec) {
+        static std::atomic<int> counter{0};
+        const std::string stem = "/mem/tk_csr/" + std::to_string(counter++);
+        load(m_top, stem + "_top", spec.top_family_text(), TK_CSR_SECTOR_SPEC::top_device_text());
+
+        param(DEVDB_PARAMETER_ARRAY_COUNT, {spec.grid_width, 1});
+        if (spec.aux_master) param(DEVDB_PARAMETER_IOSSM_AUX_MASTER, *spec.aux_master);
+        if (spec.in_sector) {
+            m_sector = std::make_unique<ORBEX_MBLOCK>(spec.grid_x, spec.grid_y, &m_eblock);
+        } else {
+            m_lone = std::make_unique<ORBEX_GEN>();
+        }
+        load(gen(), stem + "_sector", spec.family_text(), spec.device_text());
+        if (m_sector) m_sector->set_cnoc(spec.cnoc_x, spec.cnoc_y, false);
+        block = dynamic_cast<ORBEX_DBLOCK*>(gen().get_block(spec.block, false));
+    }
+
+    ORBEX_GEN& gen() { return m_sector ? *m_sector->sector_gen() : *m_lone; }
+    ORBEX_MGR_PARAM& param() { return *gen().get_mgr_param(); }
+    template <typename MGR>
+    MGR* mgr() const {
+        return block != nullptr ? dynamic_cast<MGR*>(block->frame_mgr()) : nullptr;
+    }
+    // Hands the CSR data to the block (size in bits).
+    void set_data(const std::vector<uint8_t>& data, uint32_t bits) {
+        block->set_data(ORBEX_DATA_CSR, data.data(), bits, nullptr);
+    }
+
+    ORBEX_DBLOCK* block = nullptr;
+
+private:
+    static void load(ORBEX_GEN& gen, const std::string& name, const std::string& family, const std::string& device) {
+        DEVDB_DATA_SERVER::register_text(name + "_family", family);
+        DEVDB_DATA_SERVER::register_text(name + "_device", device);
+        gen.set_family_pcf(name + "_family");
+        gen.set_device_pcf(name + "_device");
+        try {
+            gen.process_pcfs(true, false, false, nullptr, DEVDB_DEVICE_TK_MINICHIP);
+        } catch (...) {
+            unregister(name);
+            throw;
+        }
+        unregister(name);
+    }
+    static void unregister(const std::string& name) {
+        DEVDB_DATA_SERVER::unregister(name + "_family");
+        DEVDB_DATA_SERVER::unregister(name + "_device");
+    }
+    void param(uint32_t type, const std::vector<uint32_t>& values) {
+        const auto length = static_cast<uint32_t>(values.size());
+        auto& record = m_params.emplace_back(std::make_unique<DEVDB_PARAMETER>(type, DEVDB_BLOCK_SECTOR_ARRAY, length));
+        for (uint32_t i = 0; i < length; ++i) record->add_element(values[i], i);
+        m_eblock.block_config()->add_param(record.get());
+    }
+
+    ORBEX_GEN m_top;
+    std::vector<std::unique_ptr<DEVDB_PARAMETER>> m_params;
+    ORBEX_EBLOCK m_eblock{DEVDB_BLOCK_SECTOR_ARRAY, &m_top};
+    std::unique_ptr<ORBEX_MBLOCK> m_sector;
+    std::unique_ptr<ORBEX_GEN> m_lone;
+};
+
+template <typename FN>
+std::string internal_error_text(FN&& fn) {
+    try {
+        fn();
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
+        return error.text();
+    }
+    return "(no internal error)";
+}
+
+using BYTES = std::vector<uint8_t>;
+
+inline BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
+    const ORBEX_FRAME_SEGMENT* core = block.get_frame_at(frame)->get_segment(ORBEX_SEG_CORE);
+    return BYTES(core->m_data.get(), core->m_data.get() + core->m_size);
+}
+
+inline uint32_t u32_at(const BYTES& bytes, size_t offset) {
+    return bytes.at(offset) | bytes.at(offset + 1) << 8 | bytes.at(offset + 2) << 16 |
+           static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
+}
+
+// Fields of the TALVIK sector header layout (tests/fixtures/tk_header_blocks.h): CNOC at
+// byte 0 of a frame, CNT at byte 4.
+struct CNOC {
+    uint32_t x, y, type, len, src;
+    bool operator==(const CNOC&) const = default;
+};
+inline CNOC cnoc_at(const BYTES& core, size_t offset) {
+    const uint32_t w = u32_at(core, offset);
+    return {w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xF, (w >> 20) & 0x3FF, w >> 30};
+}
+struct CNT {
+    uint32_t op, areg, len, rsvd, offset;
+    bool operator==(const CNT&) const = default;
+};
+inline CNT cnt_at(const BYTES& core, size_t offset) {
+    const uint32_t w = u32_at(core, offset);
+    return {w & 0xF, (w >> 4) & 0xF, (w >> 8) & 0xFFF, w >> 20, u32_at(core, offset + 4)};
+}
+inline constexpr size_t HEADER_BYTES = 12;  // CNOC (4) + CNT (8)
+
+// Deterministic data bytes.
+inline BYTES pattern(size_t bytes, uint32_t seed) {
+    BYTES data(bytes);
+    uint32_t state = seed * 2654435761u + 1;
+    for (uint8_t& b : data) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 16);
+    }
+    return data;
+}
+
+// The reference for a chain word, bit by bit: chain word k of the chain of `bits` bits at
+// byte `offset` of the data is its bits 32k up, the bits past the chain 0.
+inline uint32_t chain_word(const BYTES& data, size_t offset, uint32_t bits, uint32_t k) {
+    uint32_t word = 0;
+    for (uint32_t b = 0; b < 32 && 32 * k + b < bits; ++b) {
+        const uint64_t bit = 8 * uint64_t{offset} + 32 * k + b;
+        if ((data.at(bit / 8) >> (bit % 8)) & 1) word |= 1u << b;
+    }
+    return word;
+}
+
+}  // namespace tk_csr_test
