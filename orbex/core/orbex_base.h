@@ -106,6 +106,7 @@ private:
     void merge_and_create_2d_libs();
     ORBEX_BLOCK* find_block(const std::string& block_name);
     std::string block_name_of(ORBEX_BLOCK* block) const;
+    void write_quillberg_s4_setup(uint8_t* data);
 
     uint32_t m_config_width = 0;
     std::vector<ORBEX_BLOCK*> m_Blocks;

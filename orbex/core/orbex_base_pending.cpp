@@ -5,22 +5,13 @@
 
 #define ORBEX_PENDING(name) ORBEX_REPORT("ORBEX_GEN::" name " is not available in this build")
 
-ORBEX_IMBLOCK_GROUP* ORBEX_GEN::create_group() { ORBEX_PENDING("create_group"); }
 uint32_t ORBEX_GEN::get_2d_libs_size() { ORBEX_PENDING("get_2d_libs_size"); }
 void ORBEX_GEN::copy_2d_libs(uint8_t*, uint32_t) { ORBEX_PENDING("copy_2d_libs"); }
 uint32_t ORBEX_GEN::get_2d_ip_libs_count() { ORBEX_PENDING("get_2d_ip_libs_count"); }
 uint32_t ORBEX_GEN::get_ip_offset(uint32_t) { ORBEX_PENDING("get_ip_offset"); }
 void ORBEX_GEN::merge_and_create_2d_libs() { ORBEX_PENDING("merge_and_create_2d_libs"); }
 void ORBEX_GEN::clear_2d_data() { ORBEX_PENDING("clear_2d_data"); }
-uint32_t ORBEX_GEN::get_2d_pred_settings(uint32_t) { ORBEX_PENDING("get_2d_pred_settings"); }
-uint32_t ORBEX_GEN::get_s4_setup_size() { ORBEX_PENDING("get_s4_setup_size"); }
-void ORBEX_GEN::copy_s4_setup(uint8_t*, uint32_t) { ORBEX_PENDING("copy_s4_setup"); }
 uint32_t ORBEX_GEN::get_decomp_setup_size(bool) { ORBEX_PENDING("get_decomp_setup_size"); }
 uint32_t ORBEX_GEN::copy_decomp_setup(uint8_t*, uint32_t, uint32_t, ORBEX_IMBLOCK_GROUP*, uint32_t, bool) {
     ORBEX_PENDING("copy_decomp_setup");
 }
-uint32_t ORBEX_GEN::get_korlan_codebook_size(uint32_t) { ORBEX_PENDING("get_korlan_codebook_size"); }
-uint32_t ORBEX_GEN::copy_korlan_codebook(uint8_t*, uint32_t, uint32_t, bool) {
-    ORBEX_PENDING("copy_korlan_codebook");
-}
-void ORBEX_GEN::get_korlan_codebook_types(std::vector<uint32_t>&) { ORBEX_PENDING("get_korlan_codebook_types"); }
