@@ -11,7 +11,3 @@ uint32_t ORBEX_GEN::get_2d_ip_libs_count() { ORBEX_PENDING("get_2d_ip_libs_count
 uint32_t ORBEX_GEN::get_ip_offset(uint32_t) { ORBEX_PENDING("get_ip_offset"); }
 void ORBEX_GEN::merge_and_create_2d_libs() { ORBEX_PENDING("merge_and_create_2d_libs"); }
 void ORBEX_GEN::clear_2d_data() { ORBEX_PENDING("clear_2d_data"); }
-uint32_t ORBEX_GEN::get_decomp_setup_size(bool) { ORBEX_PENDING("get_decomp_setup_size"); }
-uint32_t ORBEX_GEN::copy_decomp_setup(uint8_t*, uint32_t, uint32_t, ORBEX_IMBLOCK_GROUP*, uint32_t, bool) {
-    ORBEX_PENDING("copy_decomp_setup");
-}

@@ -10,6 +10,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
+#include "orbex/orbex_imblock_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_info.h"
@@ -20,6 +21,14 @@ namespace {
 // The smallest buffer a literal codebook is copied into.
 constexpr uint32_t QB_GZIP_KORLAN_CODEBOOK_SIZE = 2048;
 constexpr uint32_t CODEBOOK_ENTRY_BYTES = 8;
+
+// The decompression set-up record that announces a payload, and its extended form.
+constexpr uint32_t TK_DECOMP_SETUP_SIZE = 24;
+constexpr uint32_t TK_DECOMP_SETUP_EXTENDED_SIZE = 40;
+constexpr uint32_t TK_DECOMP_SETUP_ID = 21;
+constexpr uint32_t TK_DECOMP_PAGE_BYTES = 4096;
+constexpr uint32_t TK_MAX_DC_THREADS = 2;
+enum DECOMP_PAYLOAD_KIND : uint32_t { PAYLOAD_CODEBOOK = 2, PAYLOAD_GROUP_2D_SETUP = 4, PAYLOAD_2D_LIBS = 8 };
 
 constexpr uint32_t TK_S4_SETUP_SIZE = 48;
 constexpr uint32_t QB_S4_SETUP_SIZE = 136;
@@ -200,6 +209,41 @@ void ORBEX_GEN::write_quillberg_s4_setup(uint8_t* data) {
     write_u32_le(ip_start.at(0)[0], data + 4);
     for (size_t row = 0; row < hw_mask.size(); ++row)
         write_u32_le(hw_mask[row][1] << 16 | (hw_mask[row][0] & 0xFFFF), data + 8 + row * 4);
+}
+
+uint32_t ORBEX_GEN::get_decomp_setup_size(bool extended) {
+    return extended ? TK_DECOMP_SETUP_EXTENDED_SIZE : TK_DECOMP_SETUP_SIZE;
+}
+
+uint32_t ORBEX_GEN::copy_decomp_setup(uint8_t* buffer, uint32_t bytes, uint32_t thread, ORBEX_IMBLOCK_GROUP* group,
+                                      uint32_t block_type, bool extended) {
+    uint8_t* addr = buffer;
+    ORBEX_CHECK(addr != nullptr);
+    ORBEX_CHECK(group == nullptr || block_type == 0);
+    if (thread >= TK_MAX_DC_THREADS)
+        ORBEX_REPORT(orbex_sprintf("DC thread index (%d) must be < %d", thread, TK_MAX_DC_THREADS));
+    const uint32_t record_size = get_decomp_setup_size(extended);
+    if (bytes < record_size) ORBEX_REPORT("bytes >= data_size");
+
+    // The payload it announces: a group's 2D set-up data, a codebook, or the 2D libraries.
+    uint32_t payload = 0;
+    uint32_t kind = 0;
+    if (group != nullptr) {
+        payload = group->get_2d_setup_size(thread);
+        kind = PAYLOAD_GROUP_2D_SETUP;
+    } else if (block_type != 0) {
+        payload = get_korlan_codebook_size(block_type);
+        kind = PAYLOAD_CODEBOOK;
+    } else {
+        payload = get_2d_libs_size();
+        kind = PAYLOAD_2D_LIBS;
+    }
+    if (payload == 0) ORBEX_REPORT("data_size > 0");
+    std::memset(buffer, 0, record_size);
+    const uint32_t pages = static_cast<uint32_t>((uint64_t{payload} + TK_DECOMP_PAGE_BYTES - 1) / TK_DECOMP_PAGE_BYTES);
+    const uint32_t words[] = {TK_DECOMP_SETUP_ID, record_size, pages, thread, kind, extended ? 1u : 0u};
+    for (size_t i = 0; i < std::size(words); ++i) write_u32_le(words[i], buffer + i * 4);
+    return TK_DECOMP_SETUP_SIZE;
 }
 
 uint32_t ORBEX_GEN::get_2d_pred_settings(uint32_t word) {

@@ -9,7 +9,6 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
-#include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "platform/base/cfg.h"
 
@@ -25,10 +24,6 @@ constexpr uint32_t SECTION_TMB_B = 8;
 
 // The frame subtype whose blocks end without a trailer frame.
 constexpr uint32_t NO_TRAILER_SUBTYPE = 2;
-
-bool is_settings_block(ORBEX_GEN& gen, const char* name) {
-    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
-}
 
 // A frame-size key: the frame size of this call's KMM2 frames, by default the block's.
 uint32_t kmm2_frame_size(const char* key, uint32_t block_frame_size) {
@@ -53,29 +48,8 @@ ORBEX_TK_HIPKMM_FRAME_MGR::KIND ORBEX_TK_HIPKMM_FRAME_MGR::kind_of(uint32_t sect
 }
 
 bool ORBEX_TK_HIPKMM_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != nullptr");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != nullptr");
-    init_headers(*m_parent);
+    m_frame_size = tk_kmm_init(m_parent, m_headers);
     return true;
-}
-
-void ORBEX_TK_HIPKMM_FRAME_MGR::init_headers(ORBEX_DBLOCK& block) {
-    ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
-    // The header blocks belong to the top level: a generator outside any sector has none
-    // to offer.
-    ORBEX_GEN* element_gen = tk_element_block_generator(*gen);
-    if (element_gen == nullptr) ORBEX_REPORT("egen != nullptr");
-    if (!is_settings_block(*element_gen, "CNOC_HEADER") || !is_settings_block(*element_gen, "CNT_HEADER")) {
-        ORBEX_REPORT("m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
-    }
-    m_headers.init(*element_gen);
-
-    const FRAME_INFO* info = block.frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != nullptr");
-    const uint64_t frame_size = uint64_t{info->core_size} * 4;
-    if (frame_size > UINT32_MAX) ORBEX_REPORT("frame_size <= 0xFFFFFFFF");
-    m_frame_size = static_cast<uint32_t>(frame_size);
 }
 
 bool ORBEX_TK_HIPKMM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {

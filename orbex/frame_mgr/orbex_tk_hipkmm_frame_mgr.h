@@ -18,6 +18,7 @@
 
 #include "orbex/core/orbex_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
+#include "orbex/frame_mgr/orbex_tk_kmm_common.h"
 
 class ORBEX_FRAME;
 
@@ -102,7 +103,6 @@ private:
     static constexpr uint32_t PVN_DONE_WAIT = 0x3036;
     static KIND kind_of(uint32_t section_type);
 
-    void init_headers(ORBEX_DBLOCK& block);
     static std::vector<ORBEX_HIP_SOF_ROW> read_sof_rows(ORBEX_DBLOCK& block);
 
     // The KMM2 sources; each returns the number of KMM2 frames built.
@@ -113,7 +113,7 @@ private:
     // Packs the ranges, in order, into KMM2 frames (splitting a range that does not fit
     // the room left), each followed by a 0x202B wait frame when interrupt waits are on.
     void pack_ranges_into_frames(KMM2_RUN& run, const ORBEX_HIP_RANGES& ranges);
-    std::unique_ptr<ORBEX_FRAME> kmm2_frame(const KMM2_RUN& run, const ORBEX_HIP_RANGES& pieces,
+    std::unique_ptr<ORBEX_FRAME> kmm2_frame(const KMM2_RUN& run, const ORBEX_KMM_RANGES& pieces,
                                             uint32_t length) const;
     std::unique_ptr<ORBEX_FRAME> cnoc_wait_frame(uint32_t value) const;
     static std::unique_ptr<ORBEX_FRAME> interrupt_wait_frame();

@@ -6,6 +6,7 @@
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_util_words.h"
+#include "orbex/orbex_imblock_group.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb.h"
 
@@ -128,6 +129,73 @@ TEST(GeneratorSetup, PredictionWordsAndEmptyGenerators) {
     gen.get_korlan_codebook_types(types);
     EXPECT_EQ(types, std::vector<uint32_t>{7});
     EXPECT_EQ(internal_error_of([&] { gen.get_s4_setup_size(); }), "family_info != nullptr");
+}
+
+}  // namespace
+
+namespace {
+
+// A group whose 2D set-up data has a chosen size.
+class SIZED_GROUP_STUB final : public ORBEX_IMBLOCK_GROUP {
+public:
+    explicit SIZED_GROUP_STUB(uint32_t size) : m_size(size) {}
+    void add_mblock(ORBEX_IMBLOCK*, uint32_t) override {}
+    void add_dblock(ORBEX_IBLOCK*, uint32_t) override {}
+    void clear_group() override {}
+    uint64_t group_num_blocks(uint32_t) override { return 0; }
+    ORBEX_IMBLOCK* block(int32_t, uint32_t) override { return nullptr; }
+    void set_group_type(const std::string&, const std::string&) override {}
+    void enable_interleaving(bool) override {}
+    uint32_t get_group_full_size() override { return 0; }
+    uint32_t get_group_descriptor_size() override { return 0; }
+    uint32_t get_thread_size(uint32_t) override { return 0; }
+    void get_group_data(uint8_t*, uint32_t) override {}
+    void get_thread_data(uint8_t*, uint32_t, uint32_t) override {}
+    void get_group_descriptor_data(uint8_t*, uint32_t) override {}
+    void dump(korlan_ofstream&, ORBEX_OUTPUT_FORMAT) override {}
+    void set_sector_frame_range(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const std::string&, bool) override {}
+    void collect_data(bool) override {}
+    bool is_thread_active(uint32_t) override { return false; }
+    int32_t get_comp_ratio(uint32_t) override { return 0; }
+    uint32_t get_2d_setup_size(uint32_t) override { return m_size; }
+    uint32_t get_2d_setup_data(uint8_t*, uint32_t) override { return 0; }
+    ORBEX_SG_PARAM* get_sg_param() override { return &m_param; }
+
+private:
+    uint32_t m_size;
+    ORBEX_SG_PARAM m_param;
+};
+
+TEST(GeneratorSetup, DecompressionRecordAnnouncesItsPayload) {
+    ORBEX_GEN gen;
+    EXPECT_EQ(gen.get_decomp_setup_size(false), 24u);
+    EXPECT_EQ(gen.get_decomp_setup_size(true), 40u);
+    struct CASE {
+        uint32_t payload;
+        bool extended;
+        uint32_t pages;
+    } cases[] = {{4097, false, 2}, {4096, true, 1}, {1, false, 1}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.payload);
+        SIZED_GROUP_STUB group(c.payload);
+        std::vector<uint8_t> record(40, 0xAA);
+        EXPECT_EQ(gen.copy_decomp_setup(record.data(), 40, 1, &group, 0, c.extended), 24u);
+        const uint32_t expected[] = {21, c.extended ? 40u : 24u, c.pages, 1, 4, c.extended ? 1u : 0u};
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(read_u32(&record[i * 4]), expected[i]) << i;
+        for (size_t i = 24; i < 40; ++i) EXPECT_EQ(record[i], c.extended ? 0 : 0xAA) << i;
+    }
+    SIZED_GROUP_STUB group(10);
+    SIZED_GROUP_STUB empty(0);
+    std::vector<uint8_t> record(40);
+    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(record.data(), 40, 0, &group, DEVDB_BLOCK_CRAM, false); }),
+              "group == nullptr || block_type == 0");
+    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(record.data(), 40, 2, &group, 0, false); }),
+              "DC thread index (2) must be < 2");
+    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(record.data(), 39, 0, &group, 0, true); }),
+              "bytes >= data_size");
+    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(record.data(), 40, 0, &empty, 0, false); }),
+              "data_size > 0");
+    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(nullptr, 40, 0, &group, 0, false); }), "addr != nullptr");
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// The exported sector-group interface.
+//
+// A host obtains a group from `ORBEX_IGEN::create_group` (the host owns it and deletes
+// it; the generator must outlive it), sets the group type, adds sectors or data blocks
+// to DC thread 0 or 1, may ask for ERAM interleaving, partial-reconfiguration frame
+// ranges and the REGSCAN multicast parameter, calls `collect_data`, then sizes its
+// buffers and copies out the group descriptor and the data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "orbex/korlan_ofstream.h"
+#include "orbex/orbex_export.h"
+#include "orbex/orbex_types.h"
+
+class ORBEX_IBLOCK;
+class ORBEX_IMBLOCK;
+
+// The host-settable group parameter record: one byte, 0 when the group is made. When
+// non-zero the REGSCAN command templates carry the CNOC multicast word instead of one
+// CNOC header per sector.
+struct ORBEX_SG_PARAM {
+    uint8_t cnoc_multicast = 0;
+};
+static_assert(sizeof(ORBEX_SG_PARAM) == 1, "the group parameter record is one byte");
+
+class ORBEX_EXPORT ORBEX_IMBLOCK_GROUP {
+public:
+    ORBEX_IMBLOCK_GROUP() = default;
+    ORBEX_IMBLOCK_GROUP(const ORBEX_IMBLOCK_GROUP&) = default;
+    ORBEX_IMBLOCK_GROUP& operator=(const ORBEX_IMBLOCK_GROUP&) = default;
+    virtual ~ORBEX_IMBLOCK_GROUP();
+
+    // Membership: sectors and data blocks of DC thread 0 or 1 (borrowed, never owned).
+    virtual void add_mblock(ORBEX_IMBLOCK* sector, uint32_t thread) = 0;
+    virtual void add_dblock(ORBEX_IBLOCK* block, uint32_t thread) = 0;
+    // Removes the sectors of both threads; data blocks, sizes, maps and descriptor stay.
+    virtual void clear_group() = 0;
+    virtual uint64_t group_num_blocks(uint32_t thread) = 0;
+    // The sector at `index` of the thread, null outside the thread's sectors.
+    virtual ORBEX_IMBLOCK* block(int32_t index, uint32_t thread) = 0;
+    virtual void set_group_type(const std::string& type, const std::string& subtype) = 0;
+    virtual void enable_interleaving(bool on) = 0;
+
+    // Results, valid after `collect_data`.
+    virtual uint32_t get_group_full_size() = 0;
+    virtual uint32_t get_group_descriptor_size() = 0;
+    virtual uint32_t get_thread_size(uint32_t thread) = 0;
+    // The two threads' compressed streams interleaved in 4096-byte pages.
+    virtual void get_group_data(uint8_t* buffer, uint32_t size) = 0;
+    virtual void get_thread_data(uint8_t* buffer, uint32_t size, uint32_t thread) = 0;
+    virtual void get_group_descriptor_data(uint8_t* buffer, uint32_t bytes) = 0;
+    // Writes nothing.
+    virtual void dump(korlan_ofstream& stream, ORBEX_OUTPUT_FORMAT format) = 0;
+    virtual void set_sector_frame_range(uint32_t start, uint32_t end, uint32_t thread, uint32_t sector,
+                                        uint32_t opcode, const std::string& block_name, bool adjust) = 0;
+    virtual void collect_data(bool multithread) = 0;
+    virtual bool is_thread_active(uint32_t thread) = 0;
+    virtual int32_t get_comp_ratio(uint32_t thread) = 0;
+    virtual uint32_t get_2d_setup_size(uint32_t thread) = 0;
+    virtual uint32_t get_2d_setup_data(uint8_t* buffer, uint32_t thread) = 0;
+    // The group's parameter record, which the host may write before `collect_data`.
+    virtual ORBEX_SG_PARAM* get_sg_param() = 0;
+};

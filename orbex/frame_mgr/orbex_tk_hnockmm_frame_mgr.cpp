@@ -1,0 +1,109 @@
+#include "orbex/frame_mgr/orbex_tk_hnockmm_frame_mgr.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_mblock.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/core/orbex_util_words.h"
+#include "platform/base/cfg.h"
+
+namespace {
+
+const std::string SOF_OFFSETS = "SOF_OFFSETS";
+
+// SOF_OFFSETS columns: first and last register, word offset of the side's registers in
+// the image, bus address of the first register, side.
+constexpr uint32_t COLUMN_FIRST = 0;
+constexpr uint32_t COLUMN_LAST = 1;
+constexpr uint32_t COLUMN_OFFSET = 2;
+constexpr uint32_t COLUMN_ADDRESS = 4;
+constexpr uint32_t COLUMN_SIDE = 5;
+
+// A frame starts with the message kind (1) and its own byte length.
+constexpr uint32_t KMM_MESSAGE = 1;
+constexpr uint32_t FIXED_BYTES = 8;
+
+std::unique_ptr<ORBEX_FRAME> hnoc_frame(const ORBEX_KMM_RANGES& pieces, uint32_t length,
+                                        std::span<const uint8_t> image) {
+    uint8_t* core = nullptr;
+    std::unique_ptr<ORBEX_FRAME> frame = tk_kmm_core_frame(length, core);
+    const std::span<uint8_t> segment(core, length);
+    write_u32_le(KMM_MESSAGE, core);
+    write_u32_le(length, core + 4);
+    tk_kmm_write_records(segment.subspan(FIXED_BYTES), pieces, image);
+    return frame;
+}
+
+}  // namespace
+
+bool ORBEX_TK_HNOCKMM_FRAME_MGR::init_frame_mgr() {
+    m_frame_size = tk_kmm_init(m_parent, m_headers);
+    return true;
+}
+
+bool ORBEX_TK_HNOCKMM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
+    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    if (block->get_user_data_size(ORBEX_DATA_HNOC) % 32 != 0) ORBEX_REPORT("Mismatch in user data size");
+    block->clear_frames();
+    if (block->get_user_data(ORBEX_DATA_HNOC) == nullptr) return true;
+    return partial_process(block, config, 0, 0);
+}
+
+bool ORBEX_TK_HNOCKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
+    const std::span<const uint8_t> image = tk_kmm_image(block, ORBEX_DATA_HNOC);
+    if (image.data() == nullptr) return true;
+    ORBEX_GEN* gen = block->get_parent();
+    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
+    // The side follows from the sector's row: a generator outside any sector has none.
+    const ORBEX_MBLOCK* sector = gen->mblock();
+    if (sector == nullptr) ORBEX_REPORT("mblock != nullptr");
+    const uint32_t side = side_of_row(sector->y());
+    const bool single_segment = cfg_is_on("orbex_kmm_single_segment", false) != 0;
+
+    const ORBEX_KMM_RANGES ranges = collect_hnoc_ranges(*block, side, image.size());
+    uint32_t frames = 0;
+    if (!ranges.empty()) {
+        // Room for the two fixed words, one record head and at least one byte: with less
+        // the room for a record would be nothing (the same empty record, frame after
+        // frame) or wrap round to gigabytes.
+        if (uint64_t{m_frame_size} <= uint64_t{FIXED_BYTES} + TK_KMM_RECORD_HEAD_BYTES) {
+            ORBEX_REPORT("frame_size > 16");
+        }
+        tk_kmm_pack(ranges, FIXED_BYTES, m_frame_size, single_segment, image.size(),
+                    [&](const ORBEX_KMM_RANGES& pieces, uint32_t length) {
+                        block->add_frame(hnoc_frame(pieces, length, image).release());
+                        ++frames;
+                    });
+    }
+    orbex_debug_print(2, "Total number of kmm2 frames generated : %d", frames);
+    return true;
+}
+
+ORBEX_KMM_RANGES ORBEX_TK_HNOCKMM_FRAME_MGR::collect_hnoc_ranges(ORBEX_DBLOCK& block, uint32_t side,
+                                                                 uint64_t image_bytes) {
+    const uint32_t width = block.get_arg_width(SOF_OFFSETS);
+    if (width == 0) ORBEX_REPORT("seg_arg_width > 0");
+    const uint32_t rows = block.get_arg_size(SOF_OFFSETS) / width;
+
+    // Every row of the side and no other, wherever it lies in the table.
+    ORBEX_KMM_RANGES ranges;
+    for (uint32_t r = 0; r < rows; ++r) {
+        if (block.get_arg_value(SOF_OFFSETS, r, COLUMN_SIDE) != side) continue;
+        // Worked out without wrapping, so that a row running backwards or past 32 bits
+        // cannot pass for a range inside the image.
+        const uint64_t offset = block.get_arg_value(SOF_OFFSETS, r, COLUMN_OFFSET);
+        const uint64_t start = (block.get_arg_value(SOF_OFFSETS, r, COLUMN_FIRST) + offset) * 4;
+        const uint64_t end = (block.get_arg_value(SOF_OFFSETS, r, COLUMN_LAST) + offset) * 4;
+        if (end < start || end > image_bytes) ORBEX_REPORT("(seg_size + start_offset) <= user_data_size");
+        ranges.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end),
+                          block.get_arg_value(SOF_OFFSETS, r, COLUMN_ADDRESS)});
+    }
+    return ranges;
+}

@@ -1,0 +1,149 @@
+#include "orbex/frame_mgr/orbex_tk_kmm_common.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_sblock.h"
+#include "orbex/core/orbex_util_words.h"
+#include "orbex/frame_mgr/orbex_tk_headers.h"
+
+namespace {
+
+constexpr uint32_t ADDRESS_BYTES = 4;
+
+bool is_settings_block(ORBEX_GEN& gen, const char* name) {
+    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
+}
+
+}  // namespace
+
+uint32_t tk_kmm_init(ORBEX_DBLOCK* block, ORBEX_TK_HEADERS& headers) {
+    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    if (block->block_config() == nullptr) ORBEX_REPORT("config != nullptr");
+    ORBEX_GEN* gen = block->get_parent();
+    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
+    // The header blocks belong to the top level: a generator outside any sector has none
+    // to offer.
+    ORBEX_GEN* element_gen = tk_element_block_generator(*gen);
+    if (element_gen == nullptr) ORBEX_REPORT("egen != nullptr");
+    if (!is_settings_block(*element_gen, "CNOC_HEADER") || !is_settings_block(*element_gen, "CNT_HEADER")) {
+        ORBEX_REPORT("m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
+    }
+    headers.init(*element_gen);
+
+    const FRAME_INFO* info = block->frame_info();
+    if (info == nullptr) ORBEX_REPORT("frame_info != nullptr");
+    const uint64_t frame_size = uint64_t{info->core_size} * 4;
+    if (frame_size > UINT32_MAX) ORBEX_REPORT("frame_size <= 0xFFFFFFFF");
+    return static_cast<uint32_t>(frame_size);
+}
+
+void tk_kmm_pack(const ORBEX_KMM_RANGES& ranges, uint32_t fixed, uint32_t frame_size, bool single_segment,
+                 uint64_t image_bytes, const ORBEX_KMM_EMIT& emit) {
+    if (ranges.empty()) return;
+    // With no room for a head and a byte, the room for a record would be nothing (the
+    // same empty record, frame after frame) or wrap round to gigabytes.
+    ORBEX_CHECK(uint64_t{frame_size} > uint64_t{fixed} + TK_KMM_RECORD_HEAD_BYTES);
+
+    size_t next = 0;
+    ORBEX_KMM_RANGE front = ranges[0];
+    ORBEX_KMM_RANGES pieces;
+    while (next < ranges.size()) {
+        pieces.clear();
+        uint32_t used = fixed;
+        bool full = false;
+        do {
+            // used stays below frame_size - 8 before each record, so room is positive.
+            used += TK_KMM_RECORD_HEAD_BYTES;
+            const uint32_t room = frame_size - used;
+            ORBEX_CHECK(front.start <= front.end && front.end <= image_bytes);
+            ORBEX_KMM_RANGE piece = front;
+            if (room < front.end - front.start) {
+                piece.end = front.start + room;
+                front.start = piece.end;
+                front.address += room;
+            } else if (++next < ranges.size()) {
+                front = ranges[next];
+            }
+            pieces.push_back(piece);
+            used += piece.end - piece.start;
+            full = used >= frame_size - TK_KMM_RECORD_HEAD_BYTES;
+        } while (!single_segment && !full && next < ranges.size());
+        emit(pieces, used);
+    }
+}
+
+void tk_kmm_write_records(std::span<uint8_t> out, const ORBEX_KMM_RANGES& pieces, std::span<const uint8_t> image) {
+    uint64_t at = 0;
+    for (const ORBEX_KMM_RANGE& piece : pieces) {
+        ORBEX_CHECK(piece.start <= piece.end && piece.end <= image.size());
+        const uint32_t count = piece.end - piece.start;
+        ORBEX_CHECK(at + TK_KMM_RECORD_HEAD_BYTES + count <= out.size());
+        write_u32_le(piece.address, out.data() + at);
+        write_u32_le(count, out.data() + at + 4);
+        at += TK_KMM_RECORD_HEAD_BYTES;
+        if (count != 0) std::memcpy(out.data() + at, image.data() + piece.start, count);
+        at += count;
+    }
+    ORBEX_CHECK(at == out.size());
+}
+
+std::unique_ptr<ORBEX_FRAME> tk_kmm_core_frame(uint32_t size, uint8_t*& core) {
+    auto frame = std::make_unique<ORBEX_FRAME>();
+    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, size, true);
+    core = segment->m_data.get();
+    frame->add_segment(std::move(segment));
+    return frame;
+}
+
+void tk_kmm_append_image_frames(ORBEX_DBLOCK& block, std::span<const uint8_t> image, const ORBEX_KMM_IMAGE_CUT& cut) {
+    // A frame without bytes carries nothing of the image.
+    if (cut.length == 0) ORBEX_REPORT("frame_size > 0");
+    if (cut.count == 0) return;
+    // The offsets grow with the frame: the last frame must end inside the image, worked
+    // out so that no product or sum can wrap.
+    const uint64_t bytes = image.size();
+    const bool first_inside = cut.offset <= bytes && cut.length <= bytes - cut.offset;
+    if (!first_inside || (cut.step != 0 && cut.count - 1 > (bytes - cut.offset - cut.length) / cut.step)) {
+        ORBEX_REPORT("frame_offset + frame_size <= user_data_size");
+    }
+    const uint64_t last_offset = cut.offset + (cut.count - 1) * cut.step;
+    // The bus windows start low: inside an image of at most 2^29 bytes their addresses
+    // stay below 2^32.
+    ORBEX_CHECK(!cut.address.has_value() || *cut.address + last_offset - cut.offset <= UINT32_MAX);
+
+    for (uint64_t i = 0; i < cut.count; ++i) {
+        const uint64_t from = cut.offset + i * cut.step;
+        auto frame = std::make_unique<ORBEX_FRAME>();
+        if (cut.address.has_value()) {
+            auto header = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, ADDRESS_BYTES, true);
+            write_u32_le(static_cast<uint32_t>(*cut.address + i * cut.step), header->m_data.get());
+            frame->add_segment(std::move(header));
+        }
+        auto core = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, cut.length, true);
+        std::memcpy(core->m_data.get(), image.data() + from, cut.length);
+        frame->add_segment(std::move(core));
+        block.add_frame(frame.release());
+    }
+}
+
+void tk_kmm_restart(ORBEX_DBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
+    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    if (block->get_user_data_size(slot) % 32 != 0) ORBEX_REPORT("User data is not DWORD aligned");
+    block->clear_frames();
+}
+
+std::span<const uint8_t> tk_kmm_image(ORBEX_DBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
+    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    const uint8_t* data = block->get_user_data(slot);
+    if (data == nullptr) return {};
+    const uint64_t bits = block->get_user_data_size(slot);
+    return {data, static_cast<size_t>((bits + 7) / 8)};
+}

@@ -1,0 +1,277 @@
+// The sector group: the data blocks of up to eight sectors of one block type, gathered
+// into two device-side data channels (DC threads) and turned into a group descriptor
+// and the threads' data, compressed and interleaved in 4096-byte pages.
+//
+// The group borrows its generator, sectors and data blocks; it owns its descriptor,
+// its processed copies of the header settings blocks and, per thread, the compressed
+// stream, the frame bitmaps and the COMP_FRAME_HDR copy.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orbex/orbex_imblock_group.h"
+
+class ORBEX_BLOCK;
+class ORBEX_BLOCK_CONFIG;
+class ORBEX_DBLOCK;
+class ORBEX_GEN;
+class ORBEX_MBLOCK;
+class ORBEX_SBLOCK;
+
+// DC threads per group; data blocks (and sectors) per thread.
+constexpr uint32_t TK_MAX_DC_THREADS = 2;
+constexpr uint32_t TK_MAX_BLOCKS_PER_THREAD = 4;
+
+// Device actions of the descriptor, in bytes before any payload.
+constexpr uint32_t CNOC_SEND_ACTION_SIZE = 28;
+constexpr uint32_t CNOC_DELAY_ACTION_SIZE = 12;
+constexpr uint32_t INTR_WAIT_ACTION_SIZE = 12;
+
+// Bytes of one page of the interleaved group data.
+constexpr uint32_t TK_GROUP_PAGE_SIZE = 4096;
+
+// Interleave-map slot values of partial reconfiguration besides frame numbers.
+constexpr uint32_t PR_SPARSE_CMD_FLAG = 0x80000000u;
+constexpr uint32_t PR_SPARSE_SKIP_FLAG = 0x40000000u;
+constexpr uint32_t PR_SPARSE_DUMMY_FLAG = 0x20000000u;
+// Range-map value bit of a range folded into an earlier one; the padding range's key.
+constexpr uint32_t PR_RANGE_MERGED_FLAG = 0x8000u;
+constexpr uint32_t PR_PADDING_RANGE_START = 0x8000u;
+
+// The two transceiver-memory load buffers alternate at this distance.
+constexpr uint32_t NW_BUFFER_SIZE = 0x3800;
+
+// The group kind written into the descriptor, derived from the group type.
+enum ORBEX_GROUP_KIND : uint32_t {
+    ORBEX_GROUP_KIND_OTHER = 0,
+    ORBEX_GROUP_KIND_CRAM = 1,       // "CRAM", "CRAM_HIPI"
+    ORBEX_GROUP_KIND_ERAM = 2,       // "ERAM"
+    ORBEX_GROUP_KIND_FW = 4,         // "FW"
+    ORBEX_GROUP_KIND_REGSCAN = 5,    // "REGSCAN"
+    ORBEX_GROUP_KIND_BRAM_XCVR = 6,  // "BRAM", "XCVR"
+};
+
+// One run of requested frames: the start frame, frames in the run and the number of
+// consecutive IP rows that carry it.
+struct ORBEX_PR_FRAME_INFO {
+    uint32_t start_frame = 0;
+    uint32_t frame_count = 0;
+    uint32_t row_count = 0;
+};
+
+// A temporary view used to sort a thread's command templates by key.
+struct ORBEX_TEMPLATE_TABLE {
+    static constexpr uint32_t MAX_ENTRY_SIZE = 24;
+    struct ENTRY {
+        uint8_t m_data[MAX_ENTRY_SIZE] = {};
+        uint32_t m_size = 0;
+        // Bits 0-4 of the template's first byte | bit 0 of its second byte << 8.
+        uint32_t m_key = 0;
+    };
+
+    uint8_t* m_buffer = nullptr;
+    uint32_t m_count = 0;
+    uint32_t m_size = 0;
+    std::vector<ENTRY> m_entries;
+};
+
+// One DC thread of a group: its members, the maps of partial reconfiguration, its
+// stream state and its compressed stream.
+struct ORBEX_DC_THREAD {
+    ORBEX_DC_THREAD();
+    ~ORBEX_DC_THREAD();
+    // The owned buffers and block copy make a thread a unique record.
+    ORBEX_DC_THREAD(const ORBEX_DC_THREAD&) = delete;
+    ORBEX_DC_THREAD& operator=(const ORBEX_DC_THREAD&) = delete;
+
+    std::vector<ORBEX_MBLOCK*> m_MBlocksArray;
+    std::vector<ORBEX_BLOCK*> m_DBlocksArray;
+    std::map<uint32_t, uint32_t> m_PrFrameRanges[TK_MAX_BLOCKS_PER_THREAD];
+    std::map<uint32_t, uint32_t> m_PrSparseMap[TK_MAX_BLOCKS_PER_THREAD];
+    std::map<uint32_t, uint32_t> m_InterleaveMap[TK_MAX_BLOCKS_PER_THREAD];
+    uint32_t m_BlockFramesPerRow[TK_MAX_BLOCKS_PER_THREAD] = {};
+    uint32_t m_PrRowRange[TK_MAX_BLOCKS_PER_THREAD] = {};
+    uint32_t m_PrSpareRowRange[TK_MAX_BLOCKS_PER_THREAD] = {1, 1, 1, 1};
+    uint8_t m_SectorFlags[TK_MAX_BLOCKS_PER_THREAD] = {};
+    int32_t m_CompRatio = 100;
+    uint32_t m_ThreadSize = 0;
+    uint32_t m_DcThreadFrames = 0;
+    uint32_t m_PrFrameCount = 0;
+    std::unique_ptr<uint8_t[]> m_CompBuffer;
+    uint32_t m_CompSize = 0;
+    ORBEX_GEN* m_Gen = nullptr;
+    uint32_t m_CompChannel = 0;
+    uint32_t m_CompFrameType = 0;
+    uint8_t m_InterleaveEn = 0;
+    uint8_t m_FlagMode = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> m_FrameBitmaps;
+    std::vector<ORBEX_PR_FRAME_INFO> m_partial_request_frame_info[TK_MAX_BLOCKS_PER_THREAD];
+    std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;
+    uint32_t m_num_rows = 0;
+    uint32_t m_frames_per_row = 0;
+    uint8_t m_Qb4Cnoc = 0;
+    uint8_t m_Paired2d = 0;
+    uint8_t m_BramChunks = 0;
+    uint8_t m_PartialRequest = 0;
+
+    // Bytes allocated for m_CompBuffer, so that every reader stays inside it.
+    uint64_t m_CompCapacity = 0;
+
+    // The record stream while `compress_thread` runs: the zero-filled buffer
+    // (data_to_compress), its size and the bytes laid out so far. Released when the
+    // stream has been compressed.
+    std::unique_ptr<uint8_t[]> m_Stream;
+    uint64_t m_StreamSize = 0;
+    uint64_t m_StreamOffset = 0;
+
+    // Stream layout and compression.
+    bool compress_thread();
+    // The next `bytes` bytes of the stream, after checking they lie inside its buffer
+    // ("Memory Corruption: data_to_compress_size (%d) < offset (%d)"); advances the
+    // offset.
+    uint8_t* stream_reserve(uint64_t bytes);
+    // Internal error unless `offset` lies inside the stream buffer.
+    void check_stream_offset(uint64_t offset) const;
+    uint32_t write_bram_xcvr_preamble(uint32_t block_type, uint8_t* dest, uint32_t thr_data, ORBEX_DBLOCK* block);
+    uint32_t write_bram_xcvr_chunks(uint32_t block_type, uint8_t* dest, uint32_t thr_data, ORBEX_DBLOCK* block);
+
+    // Literal remapping and deflate of the laid-out stream.
+    // Fills `table` with the byte remap when the generator asks for one for this
+    // thread's block type; false when the stream goes out unmapped.
+    bool setup_literal_remap(uint8_t* table, uint32_t block_type);
+    uint32_t copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBEX_BLOCK_CONFIG* config, uint32_t block_type);
+    // Remaps (when `remap` is not null) and raw-deflates the m_StreamOffset stream
+    // bytes into a new m_CompBuffer followed by eight zero bytes, then releases the
+    // stream. False when a deflate step reports failure.
+    bool compress_stream(const uint8_t* remap);
+
+    // Partial reconfiguration.
+    void merge_frame_ranges();
+    void create_pr_frame_maps(bool is_cram);
+    void fill_pr_sparse_map();
+    void build_partial_request_frames();
+    void get_spare_row_range(uint32_t block_index, uint32_t& row);
+    uint32_t write_frame_cmd_header(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t frame,
+                                    uint32_t& result);
+    uint32_t write_pr_sparse_cmd(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t slot_value);
+};
+
+class ORBEX_EXPORT ORBEX_MBLOCK_GROUP : public ORBEX_IMBLOCK_GROUP {
+public:
+    explicit ORBEX_MBLOCK_GROUP(ORBEX_GEN* gen);
+    ~ORBEX_MBLOCK_GROUP() override;
+    // The descriptor, settings-block copies and thread buffers are owned: copying a
+    // group would release them twice, so groups are not copied.
+    ORBEX_MBLOCK_GROUP(const ORBEX_MBLOCK_GROUP&) = delete;
+    ORBEX_MBLOCK_GROUP& operator=(const ORBEX_MBLOCK_GROUP&) = delete;
+
+    void add_mblock(ORBEX_IMBLOCK* sector, uint32_t thread) override;
+    void add_dblock(ORBEX_IBLOCK* block, uint32_t thread) override;
+    void clear_group() override;
+    uint64_t group_num_blocks(uint32_t thread) override;
+    ORBEX_IMBLOCK* block(int32_t index, uint32_t thread) override;
+    void set_group_type(const std::string& type, const std::string& subtype) override;
+    void enable_interleaving(bool on) override;
+    uint32_t get_group_full_size() override;
+    uint32_t get_group_descriptor_size() override;
+    uint32_t get_thread_size(uint32_t thread) override;
+    void get_group_data(uint8_t* buffer, uint32_t size) override;
+    void get_thread_data(uint8_t* buffer, uint32_t size, uint32_t thread) override;
+    void get_group_descriptor_data(uint8_t* buffer, uint32_t bytes) override;
+    void dump(korlan_ofstream& stream, ORBEX_OUTPUT_FORMAT format) override;
+    void set_sector_frame_range(uint32_t start, uint32_t end, uint32_t thread, uint32_t sector, uint32_t opcode,
+                                const std::string& block_name, bool adjust) override;
+    void collect_data(bool multithread) override;
+    bool is_thread_active(uint32_t thread) override;
+    int32_t get_comp_ratio(uint32_t thread) override;
+    uint32_t get_2d_setup_size(uint32_t thread) override;
+    uint32_t get_2d_setup_data(uint8_t* buffer, uint32_t thread) override;
+    ORBEX_SG_PARAM* get_sg_param() override { return &m_SgParam; }
+
+    bool get_thread_interelave_en(uint32_t thread);
+
+    // Sector x columns per DC-parameter group, by device description file name.
+    static const std::map<std::string, std::vector<std::vector<uint32_t>>> s_dc_param_groups;
+
+private:
+    friend class ORBEX_BLOCK_GROUP_TEST_ACCESS;
+
+    // The DC thread of a host-given index; internal error outside 0 and 1.
+    ORBEX_DC_THREAD& thread_at(uint32_t thread);
+    const ORBEX_DC_THREAD& thread_at(uint32_t thread) const;
+
+    void set_ip_row_info(uint32_t rows, uint32_t frames_per_row);
+    // Both threads' streams, thread 1 only when thread 0 succeeded.
+    bool compress();
+
+    // Data collection and the 4-CNOC placement rules.
+    bool check_is_fw_block(uint32_t thread, uint32_t index);
+    uint32_t get_num_sector_threads(uint32_t thread);
+    void reorder_cnoc_map(const uint8_t* flags, uint32_t count, uint32_t* index_array,
+                          std::vector<ORBEX_BLOCK*>& blocks);
+    uint32_t get_cnoc_address_count(uint32_t fw_type);
+    bool check_kmm2_interrupt_wait(ORBEX_DBLOCK* block);
+    bool has_target_blocks(uint32_t thread, bool second_target);
+
+    // Descriptor and device actions.
+    void create_descriptor();
+    uint32_t get_pre_descriptor_size();
+    uint32_t write_pre_actions(uint8_t* out);
+    uint32_t get_post_descriptor_size();
+    uint32_t write_post_actions(uint8_t* out);
+    uint32_t cnoc_send_no_cmd_packet(uint8_t* out, ORBEX_BLOCK* block, uint32_t payload_bytes, uint32_t thread,
+                                     uint32_t index, uint32_t areg, uint32_t offset);
+    uint32_t cnoc_delay(uint8_t* out, uint32_t delay);
+    uint32_t intr_wait(uint8_t* out, uint32_t wait);
+    uint32_t cnoc_send_to_cnts(uint8_t* out, uint32_t value, uint32_t delay, uint32_t areg, uint32_t offset,
+                               uint32_t skip_words, const uint32_t* counts);
+
+    // Command templates and DC-thread parameters.
+    uint32_t fill_templates(uint8_t* out, uint32_t thread);
+    uint32_t get_num_templates(uint32_t thread, bool second);
+    uint32_t fill_dc_params(uint8_t* out, uint32_t thread);
+    uint32_t fill_qb_eram_templates(uint8_t* out, uint32_t thread, bool first, uint32_t nop_cnoc, uint32_t head_code,
+                                    uint32_t cnoc_len, uint32_t index_in_set, uint32_t x, uint32_t y,
+                                    uint32_t set_bit, uint32_t pr_mode);
+    void fill_nop_cnoc_header(uint32_t& word, uint32_t thread);
+    uint32_t get_start_end_bbm_offset(uint32_t thread, uint32_t index);
+    void write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out);
+
+    // Group data output: the bytes get_group_data writes, up to the end of the last
+    // thread page copied.
+    uint64_t group_data_extent();
+
+    ORBEX_DC_THREAD m_DcThreads[TK_MAX_DC_THREADS];
+    uint32_t m_Pages[TK_MAX_DC_THREADS] = {};
+    uint32_t m_PostPayload[TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD] = {};
+    ORBEX_GEN* m_Gen = nullptr;
+    std::string m_GroupType;
+    std::string m_GroupSubType;
+    uint8_t m_InterleaveReq = 0;
+    uint8_t m_TestMode = 0;
+    uint8_t m_Compress = 0;
+    uint32_t m_DescriptorSize = 0;
+    std::unique_ptr<uint8_t[]> m_Descriptor;
+    uint32_t m_GroupKind = ORBEX_GROUP_KIND_OTHER;
+    std::unique_ptr<ORBEX_SBLOCK> m_action_hdr_blk;
+    std::unique_ptr<ORBEX_SBLOCK> m_cnoc_blk;
+    std::unique_ptr<ORBEX_SBLOCK> m_cnt_blk;
+    std::unique_ptr<ORBEX_SBLOCK> m_eram_hdr_blk;
+    std::unique_ptr<ORBEX_SBLOCK> m_sector_grp_action_blk;
+    std::unique_ptr<ORBEX_SBLOCK> m_sector_grp_half_block;
+    std::unique_ptr<ORBEX_SBLOCK> m_sector_grp_dc_params;
+    uint32_t m_cnoc_blk_size = 0;
+    uint32_t m_cnt_blk_size = 0;
+    uint32_t m_action_hdr_blk_size = 0;
+    uint32_t m_eram_hdr_blk_size = 0;
+    uint32_t m_BrowSize = 0;
+    uint32_t m_BrowFrameSize = 0;
+    uint8_t m_Sector52 = 0;
+    uint8_t m_Qb4Cnoc = 0;
+    ORBEX_SG_PARAM m_SgParam;
+};

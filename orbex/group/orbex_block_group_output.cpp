@@ -1,0 +1,97 @@
+// Group data output: the descriptor and the two threads' compressed streams,
+// interleaved page by page in 4096-byte pages.
+#include <algorithm>
+#include <cstring>
+
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/group/orbex_block_group.h"
+
+uint32_t ORBEX_MBLOCK_GROUP::get_group_descriptor_size() { return m_DescriptorSize; }
+
+uint32_t ORBEX_MBLOCK_GROUP::get_group_full_size() {
+    // Every page counts whole, a thread's partial last page too.
+    const uint64_t pages = uint64_t{m_Pages[0]} + m_Pages[1];
+    const uint64_t full_size = m_DescriptorSize + pages * TK_GROUP_PAGE_SIZE;
+    if (full_size > UINT32_MAX) {
+        ORBEX_REPORT(orbex_sprintf("group size (%llu) exceeds 32 bits", static_cast<unsigned long long>(full_size)));
+    }
+    return static_cast<uint32_t>(full_size);
+}
+
+void ORBEX_MBLOCK_GROUP::get_group_descriptor_data(uint8_t* buffer, uint32_t bytes) {
+    ORBEX_CHECK(bytes <= m_DescriptorSize);
+    if (bytes == 0) return;
+    ORBEX_CHECK(buffer != nullptr);
+    ORBEX_CHECK(m_Descriptor != nullptr);
+    std::memcpy(buffer, m_Descriptor.get(), bytes);
+}
+
+namespace {
+
+// One copy of the page walk: thread page `page` of `thread` goes to `position`.
+struct PAGE_COPY {
+    uint32_t thread;
+    uint64_t page;
+    uint64_t position;
+    uint64_t bytes;
+};
+
+}  // namespace
+
+// The page walk: thread 0 page 0, thread 1 page 0, thread 0 page 1, ...; a thread
+// with no page left is skipped without leaving a gap, so once the shorter thread ends
+// the longer one's pages follow one after another.
+template <typename VISIT>
+static uint64_t walk_group_pages(const uint32_t (&pages)[TK_MAX_DC_THREADS],
+                                 const ORBEX_DC_THREAD (&threads)[TK_MAX_DC_THREADS], VISIT visit) {
+    const uint64_t rounds = std::max(pages[0], pages[1]);
+    uint64_t position = 0;
+    uint64_t extent = 0;
+    for (uint64_t slot = 0; slot < 2 * rounds; ++slot) {
+        const uint32_t thread = static_cast<uint32_t>(slot % 2);
+        const uint64_t page = slot / 2;
+        const uint64_t size = threads[thread].m_ThreadSize;
+        const uint64_t offset = page * TK_GROUP_PAGE_SIZE;
+        if (size == 0 || offset >= size) continue;
+        const uint64_t bytes = std::min<uint64_t>(TK_GROUP_PAGE_SIZE, size - offset);
+        visit(PAGE_COPY{thread, page, position, bytes});
+        extent = position + bytes;
+        position += TK_GROUP_PAGE_SIZE;
+    }
+    return extent;
+}
+
+uint64_t ORBEX_MBLOCK_GROUP::group_data_extent() {
+    return walk_group_pages(m_Pages, m_DcThreads, [](const PAGE_COPY&) {});
+}
+
+void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
+    // Without compression the threads have no page stream to deliver.
+    if (!m_Compress) return;
+
+    // Every stream page read must lie in its thread's compressed buffer, and every
+    // byte written in the caller's buffer; both are checked before anything is copied.
+    const uint64_t extent = walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
+        const ORBEX_DC_THREAD& dc = m_DcThreads[copy.thread];
+        if (dc.m_CompBuffer == nullptr || copy.page * TK_GROUP_PAGE_SIZE + copy.bytes > dc.m_CompCapacity) {
+            ORBEX_REPORT(orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread,
+                                       dc.m_ThreadSize));
+        }
+    });
+    if (extent == 0) return;
+    ORBEX_CHECK(buffer != nullptr);
+    if (extent > size) {
+        ORBEX_REPORT(orbex_sprintf("group data needs %llu bytes, buffer holds %u",
+                                   static_cast<unsigned long long>(extent), size));
+    }
+
+    uint64_t written = 0;
+    walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
+        // The gap after a short page reads as zeros rather than as stale caller bytes.
+        std::memset(buffer + written, 0, copy.position - written);
+        std::memcpy(buffer + copy.position, m_DcThreads[copy.thread].m_CompBuffer.get() + copy.page * TK_GROUP_PAGE_SIZE,
+                    copy.bytes);
+        written = copy.position + copy.bytes;
+    });
+}
