@@ -1,4 +1,4 @@
-// What the WX and legacy CRAM flows both need from their block while they build frames:
+// What the configuration-RAM frame managers need from their block while they build frames:
 // the device section, the generator, the frame description, and the check word that
 // closes every data frame.
 #pragma once

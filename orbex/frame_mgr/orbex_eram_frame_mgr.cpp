@@ -1,4 +1,5 @@
 #include "orbex/frame_mgr/orbex_eram_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_cram_frame_support.h"
 
 #include <memory>
 #include <optional>
@@ -179,17 +180,14 @@ ORBEX_FRAME* ORBEX_ERAM_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint3
     copy_bits(layout.image, uint64_t{row} * m_cols, std::span<uint8_t>(core->m_data.get(), core->m_size), 0, m_cols,
               true);
 
-    auto check = zeroed_segment(ORBEX_SEG_CHECK, layout.word_bytes);
-    write_u16_le(static_cast<uint16_t>(m_random_filler), check->m_data.get());
     uint16_t crc = crc16_update_bits(header->m_data.get(), 0, uint64_t{header->m_size} * 8, CRC16_START);
     crc = crc16_update_bits(core->m_data.get(), 0, uint64_t{core->m_size} * 8, crc);
-    crc = crc16_update_bits(check->m_data.get(), 0, 16, crc);
-    write_u16_le(crc, check->m_data.get() + 2);
 
     auto result = std::make_unique<ORBEX_FRAME>();
     result->add_segment(std::move(header));
     result->add_segment(std::move(core));
-    result->add_segment(std::move(check));
+    result->add_segment(zeroed_segment(ORBEX_SEG_CHECK, layout.word_bytes));
+    write_check_word(*result, crc, static_cast<uint16_t>(m_random_filler));
     return result.release();
 }
 

@@ -1,4 +1,5 @@
 #include "orbex/frame_mgr/orbex_iocsr_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_cram_frame_support.h"
 
 #include <algorithm>
 #include <cstring>
@@ -306,18 +307,15 @@ ORBEX_FRAME* ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint
         std::memset(core->m_data.get(), 0xFF, lead_bytes);
     }
 
-    auto check = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, layout.word_bytes, true);
-    write_u16_le(m_random_filler, check->m_data.get());
     uint16_t crc = CRC16_START;
     if (layout.crc_with_header) crc = crc16_update_bits(header->m_data.get(), 0, uint64_t{header->m_size} * 8, crc);
     crc = crc16_update_bits(core->m_data.get(), 0, uint64_t{core->m_size} * 8, crc);
-    crc = crc16_update_bits(check->m_data.get(), 0, 16, crc);
-    write_u16_le(crc, check->m_data.get() + 2);
 
     auto result = std::make_unique<ORBEX_FRAME>();
     result->add_segment(std::move(header));
     result->add_segment(std::move(core));
-    result->add_segment(std::move(check));
+    result->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, layout.word_bytes, true));
+    write_check_word(*result, crc, m_random_filler);
     return result.release();
 }
 
