@@ -3,6 +3,7 @@
 #include "orbex/core/orbex_block.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_msg.h"
+#include "orbex/group/orbex_tk_2d_engine.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"
 
@@ -41,6 +42,7 @@ ORBEX_GEN::~ORBEX_GEN() {
     m_device_pcf_info = nullptr;
     // The engines belonged to data blocks deleted above.
     m_2d_engines.clear();
+    m_top_eng.reset();
 }
 
 void ORBEX_GEN::set_family_pcf(const std::string& file) { m_family_pcf = file; }

@@ -129,7 +129,7 @@ private:
     std::unique_ptr<uint8_t[]> m_s4_setup_data;
     std::vector<ORBEX_TK_2D_ENGINE*> m_2d_engines;
     uint32_t m_ip_offsets[5] = {};
-    ORBEX_TK_2D_ENGINE* m_top_eng = nullptr;
+    std::unique_ptr<ORBEX_TK_2D_ENGINE> m_top_eng;
 };
 
 class ORBEX_EXPORT ORBEX_GEN_FACTORY : public ORBEX_IGEN_FACTORY {

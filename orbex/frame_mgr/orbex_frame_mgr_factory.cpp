@@ -20,9 +20,13 @@
 #include "orbex/frame_mgr/orbex_tk_ext_file_mgr.h"
 #include "orbex/frame_mgr/orbex_tk_fw_file_mgr.h"
 #include "orbex/frame_mgr/orbex_tk_hipkmm_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_hnockmm_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_ioahb_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_iovamm_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_tk_regscan_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_tk_ssm_params_mgr.h"
 #include "orbex/frame_mgr/orbex_tk_uib_csr_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_tk_uibmmr_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_wx_cram_frame_mgr.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
@@ -61,6 +65,15 @@ std::unique_ptr<ORBEX_FRAME_MGR> make_frame_mgr(uint32_t frame_type) {
         return std::make_unique<ORBEX_TK_REGSCAN_FRAME_MGR>();
     case DEVDB_FRAME_TK_HIP_KMM:
         return std::make_unique<ORBEX_TK_HIPKMM_FRAME_MGR>();
+    case DEVDB_FRAME_TK_HNOC_KMM:
+    case DEVDB_FRAME_TK_HNOC_AXI4LITE:
+        return std::make_unique<ORBEX_TK_HNOCKMM_FRAME_MGR>();
+    case DEVDB_FRAME_TK_UIB_MMR:
+        return std::make_unique<ORBEX_TK_UIBMMR_FRAME_MGR>();
+    case DEVDB_FRAME_TK_IO_VAMM:
+        return std::make_unique<ORBEX_TK_IOVAMM_FRAME_MGR>();
+    case DEVDB_FRAME_TK_IO_AHB:
+        return std::make_unique<ORBEX_TK_IOAHB_FRAME_MGR>();
     case DEVDB_FRAME_BRAM_XCVR:
         return std::make_unique<ORBEX_BRAM_FRAME_MGR>();
     case DEVDB_FRAME_QB_ESRAM_BBUS:

@@ -24,7 +24,6 @@ struct ORBEX_KMM_RANGE {
     uint32_t start = 0;
     uint32_t end = 0;
     uint32_t address = 0;
-    bool operator==(const ORBEX_KMM_RANGE&) const = default;
 };
 using ORBEX_KMM_RANGES = std::vector<ORBEX_KMM_RANGE>;
 

@@ -7,7 +7,6 @@
 // stream, the frame bitmaps and the COMP_FRAME_HDR copy.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -129,7 +128,9 @@ struct ORBEX_DC_THREAD {
     uint64_t m_StreamSize = 0;
     uint64_t m_StreamOffset = 0;
 
-    // Stream layout and compression.
+    // Stream layout and compression. compress_thread lays the records out in m_Stream
+    // (stream_reserve), takes the remap table from setup_literal_remap and hands both
+    // to compress_stream, which also releases the stream.
     bool compress_thread();
     // The next `bytes` bytes of the stream, after checking they lie inside its buffer
     // ("Memory Corruption: data_to_compress_size (%d) < offset (%d)"); advances the
@@ -200,6 +201,10 @@ public:
 
 private:
     friend class ORBEX_BLOCK_GROUP_TEST_ACCESS;
+    friend class ORBEX_GROUP_COLLECT_TEST_ACCESS;
+    friend class ORBEX_GROUP_DESCRIPTOR_TEST_ACCESS;
+    // The stream builder asks the group's hard-IP interrupt-wait rule.
+    friend struct ORBEX_DC_THREAD;
 
     // The DC thread of a host-given index; internal error outside 0 and 1.
     ORBEX_DC_THREAD& thread_at(uint32_t thread);
@@ -209,13 +214,16 @@ private:
     // Both threads' streams, thread 1 only when thread 0 succeeded.
     bool compress();
 
-    // Data collection and the 4-CNOC placement rules.
+    // Data collection and the 4-CNOC placement rules. collect_threads is collect_data
+    // up to compression and the descriptor: both threads' data blocks, sizes, PR maps
+    // and frame counts.
+    void collect_threads(bool multithread);
     bool check_is_fw_block(uint32_t thread, uint32_t index);
     uint32_t get_num_sector_threads(uint32_t thread);
     void reorder_cnoc_map(const uint8_t* flags, uint32_t count, uint32_t* index_array,
                           std::vector<ORBEX_BLOCK*>& blocks);
     uint32_t get_cnoc_address_count(uint32_t fw_type);
-    bool check_kmm2_interrupt_wait(ORBEX_DBLOCK* block);
+    static bool check_kmm2_interrupt_wait(ORBEX_DBLOCK* block);
     bool has_target_blocks(uint32_t thread, bool second_target);
 
     // Descriptor and device actions.

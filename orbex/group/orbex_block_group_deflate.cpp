@@ -86,8 +86,8 @@ uint32_t ORBEX_DC_THREAD::copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBE
     uint32_t param_type = literal_parameter_type("GZIP_KORLAN_LITERALS");
     DEVDB_PARAMETER* param = config->get_param(param_type);
     if (param == nullptr) {
-        const char* type_name = block_type < DEVDB_BLOCK_MAX ? s_block_type_names[block_type] : nullptr;
-        param_type = literal_parameter_type(std::string("GZIP_KORLAN_LITERALS_") + (type_name ? type_name : ""));
+        param_type = literal_parameter_type(std::string("GZIP_KORLAN_LITERALS_") +
+                                            orbex_table_name(s_block_type_names, block_type));
         param = config->get_param(param_type);
         ORBEX_CHECK(param != nullptr);
     }
@@ -95,7 +95,7 @@ uint32_t ORBEX_DC_THREAD::copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBE
     const uint32_t size = config->get_param_size(param_type);
     if (bytes < size) {
         ORBEX_REPORT(orbex_sprintf("%s param size (%d) can't be greater than buffer size (%d)",
-                                   s_parameter_type_names[param_type], size, bytes));
+                                   orbex_table_name(s_parameter_type_names, param_type), size, bytes));
     }
     std::memset(addr, 0, size);
 

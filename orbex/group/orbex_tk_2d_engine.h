@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <vector>
 
 class ORBEX_DBLOCK;
@@ -129,6 +130,42 @@ public:
     // (end exclusive, bytes of the core segment).
     std::vector<uint32_t>& two_d_segs() { return m_TwoDSegs; }
 
+    // Libraries and prediction, run by the generator that owns the sector arrays once
+    // every block was hashed. A library of a CRAM IP type holds one slice per frame of a
+    // row, each the padded IP width; the ERAM library is one unpadded slice. Residuals
+    // replace the block's frame bytes.
+
+    // Bytes of this engine's library of `ip_type`, rounded up to 8.
+    uint32_t get_lib_size(uint32_t ip_type) const;
+    // Whether a frame row of this engine holds an IP of `ip_type`.
+    bool holds_ip_type(uint32_t ip_type) const;
+    // Adds the other engine's candidate counts into this (top) engine's.
+    void merge_lib_candidates(const ORBEX_TK_2D_ENGINE& other);
+    // The most frequent candidate of `ip_type` left (the smaller CRC on equal counts),
+    // which is then spent; false when none is left.
+    bool take_top_lib_candidate(uint32_t ip_type, uint32_t& crc);
+    // Copies the first unmarked IP row with that CRC into the library; false when this
+    // engine has none.
+    bool extract_lib(uint32_t crc, uint32_t ip_type, std::span<uint8_t> library);
+    // Marks the IP rows equal to library `lib_index` (0 or 1) as not to be sent.
+    void mark_lib_instances(uint32_t ip_type, uint32_t crc, uint32_t lib_index, std::span<const uint8_t> library);
+    // Per IP row of a CRAM type, keeps whichever of its bytes, their XOR with library 0 or
+    // 1, or (4-CNOC) its row-history residual of byte class 1 or 2 has the most zero
+    // bytes. Returns the IP rows replaced.
+    uint32_t run_targeted_row_history_prediction(uint32_t ip_type, std::span<const uint8_t> lib0,
+                                                 std::span<const uint8_t> lib1);
+    // IP rows within the mismatch limit of library `lib_index` are replaced by their XOR
+    // with it (ERAM rows only when apply_target_residuals follows). Returns their count.
+    uint32_t run_target_prediction(uint32_t ip_type, std::span<const uint8_t> library, uint32_t lib_index);
+    // XORs the IP rows that target prediction chose with the library.
+    void apply_target_residuals(uint32_t ip_type, std::span<const uint8_t> library);
+    // IP rows whose bytes repeat those of an earlier frame enough are replaced by the XOR
+    // with it: a frame of the same row (`per_row`) or the frame before (ERAM). Returns
+    // their count.
+    uint32_t run_row_prediction(uint32_t ip_type, bool per_row);
+    // Writes the block bitmap and the segment list from the codes.
+    void build_block_bitmap();
+
 private:
     void read_grid_rows();
     void read_eram_columns();
@@ -139,6 +176,25 @@ private:
     uint32_t block_struct_word(uint32_t ip_type) const;
     // Forgets the hashes and everything derived from them.
     void restart();
+    // The hash word of IP position `pos` of `row` (internal error past the hashes).
+    size_t hash_index(uint64_t row, uint64_t pos) const;
+    void set_code(size_t index, uint32_t code);
+    // Checks that a library of `size` bytes holds this engine's slices of `ip_type`.
+    void check_library_fits(uint32_t ip_type, size_t size) const;
+    // The bytes of frame `index` that get_frame_data_ptr hands out, checked to hold the IPs.
+    std::span<const uint8_t> frame_view(uint32_t index) const;
+    // Copies frame `index` into `dest`, which must hold it; `failure` is the text of the
+    // internal error when the block gives nothing.
+    void copy_frame(uint32_t index, std::span<uint8_t> dest, const char* failure = nullptr) const;
+    // Frame k of a row is predicted from frame k - row_lag(): 18 or 4 within a row, 1 for
+    // ERAM rows; row_window() says whether frame k is predicted at all.
+    uint32_t row_lag(bool per_row) const;
+    bool row_window(uint64_t k, bool per_row) const;
+    // Writes the residuals of the IP rows that row prediction chose.
+    void write_row_residuals(bool per_row);
+
+    // Progress lines of the merge are debug lines of this level.
+    static constexpr int MERGE_DEBUG_LEVEL = 2;
 
     ORBEX_DBLOCK* m_blk = nullptr;
     std::vector<uint32_t> m_IpList;

@@ -33,7 +33,7 @@ std::string internal_error_text(FN&& fn) {
 
 enum class MADE {
     NONE, DUMMY, EXT_FILE, FW_FILE, ERAM, IOCSR, DYN_OB_PAD, WX_CRAM, LEGACY_CRAM, TK_CRAM, YW_CRAM, TK_REGSCAN, BRAM,
-    TK_BBUS, TK_CSR, TK_UIB_CSR, TK_ERAM, TK_HIP_KMM, TK_FW_PARAMS
+    TK_BBUS, TK_CSR, TK_UIB_CSR, TK_ERAM, TK_HIP_KMM, TK_FW_PARAMS, TK_HNOC_KMM, TK_UIB_MMR, TK_IO_VAMM, TK_IO_AHB
 };
 
 MADE kind_of(ORBEX_FRAME_MGR* mgr) {
@@ -109,6 +109,11 @@ TEST_F(FrameMgr, FactoryMapsFrameTypesToManagers) {
                               : type == DEVDB_FRAME_TK_CSR                                            ? MADE::TK_CSR
                               : type == DEVDB_FRAME_TK_UIB_CSR                                        ? MADE::TK_UIB_CSR
                               : type == DEVDB_FRAME_TK_HIP_KMM                                        ? MADE::TK_HIP_KMM
+                              : type == DEVDB_FRAME_TK_HNOC_KMM || type == DEVDB_FRAME_TK_HNOC_AXI4LITE
+                                  ? MADE::TK_HNOC_KMM
+                              : type == DEVDB_FRAME_TK_UIB_MMR                                        ? MADE::TK_UIB_MMR
+                              : type == DEVDB_FRAME_TK_IO_VAMM                                        ? MADE::TK_IO_VAMM
+                              : type == DEVDB_FRAME_TK_IO_AHB                                         ? MADE::TK_IO_AHB
                               : type == DEVDB_FRAME_TK_FW_PARAMS                                      ? MADE::TK_FW_PARAMS
                               : type == DEVDB_FRAME_QB_ESRAM_BBUS || type == DEVDB_FRAME_JB_ESRAM_BBUS ? MADE::DUMMY
                                                                                                      : MADE::NONE;
@@ -142,9 +147,10 @@ TEST_F(FrameMgr, FactoryMapsFrameTypesToManagers) {
             EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }),
                       expected == MADE::TK_REGSCAN ? "m_cnt_blk != NULL && m_cnoc_blk != NULL" : "egen != nullptr")
                 << type;
-        } else if (expected == MADE::TK_HIP_KMM) {
-            // Made, but it takes its header blocks from the sector's element block, which a
-            // block outside a sector lacks; its own tests load it inside a sector.
+        } else if (expected == MADE::TK_HIP_KMM || expected == MADE::TK_HNOC_KMM || expected == MADE::TK_UIB_MMR ||
+                   expected == MADE::TK_IO_VAMM || expected == MADE::TK_IO_AHB) {
+            // Made, but they take their header blocks from the sector's element block, which
+            // a block outside a sector lacks; their own tests load them inside a sector.
             EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }), "egen != nullptr") << type;
         } else if (expected == MADE::TK_FW_PARAMS) {
             // Made, but it looks for packet-header blocks in its own generator; its own tests

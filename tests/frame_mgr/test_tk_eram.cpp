@@ -508,7 +508,24 @@ TEST(TkEramFaults, HeaderFieldsNeededOnlyWithHeaders) {
     }
 }
 
-// Bit 1 of tk_2d_compression asks for an ERAM engine for a block with frames.
+// The default ERAM described with the arguments of its 2D engine: 8 block rows of 2
+// column blocks, one frame per 2D row, one ERAM IP per frame.
+TK_ERAM_SPEC eram_2d_spec() {
+    auto lengths = [](const ORBEX_TK_2D_ENGINE::WIDTH_TABLE& bytes) {
+        std::string text;
+        for (uint32_t b : bytes) text += (text.empty() ? "" : ", ") + std::to_string(8 * b);
+        return "width: 17 values: [" + text + "]";
+    };
+    TK_ERAM_SPEC spec;
+    spec.args["BROW_SIZE"] = "width: 1 values: [8]";
+    spec.args["BROW_FRAME_SIZE"] = "width: 1 values: [1]";
+    spec.args["IP_INFO"] = "width: 1 values: [16]";
+    spec.args["DC_IP_LENGTH"] = lengths(ORBEX_TK_2D_ENGINE::s_ip_sizes);
+    spec.args["DC_S4_IP_LENGTH"] = lengths(ORBEX_TK_2D_ENGINE::s_ip_s4_sizes);
+    return spec;
+}
+
+// Bit 1 of tk_2d_compression gives a block with frames an engine of ERAM kind.
 TEST(TkEram2dEngine, AskedForOnlyWithFrames) {
     struct CASE {
         const char* name;
@@ -527,18 +544,38 @@ TEST(TkEram2dEngine, AskedForOnlyWithFrames) {
     const BYTES image = pattern(512 * 256 / 8, 6);
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
-        TK_ERAM_SECTOR sector(TK_ERAM_SPEC{}, true, 1, 1);
+        TK_ERAM_SECTOR sector(eram_2d_spec(), true, 1, 1);
         sector.param().tk_2d_compression = c.compression;
         if (c.image) sector.set_image(image, 512 * 256);
         ORBEX_TK_2D_ENGINE* engine = c.has_engine ? new ORBEX_TK_2D_ENGINE() : nullptr;
         if (engine != nullptr) sector.block->set_2d_engine(engine);
-        const std::string expected = c.wants_engine
-                                         ? "The ERAM 2D engine (ORBEX_TK_2D_ENGINE) is not available in this build"
-                                         : "(no internal error)";
-        EXPECT_EQ(internal_error_text([&] { sector.mgr->process(sector.block, sector.block->block_config()); }),
-                  expected);
-        EXPECT_EQ(sector.block->get_2d_engine(), engine);
+        EXPECT_TRUE(sector.mgr->process(sector.block, sector.block->block_config()));
+        ORBEX_TK_2D_ENGINE* made = sector.block->get_2d_engine();
+        if (!c.wants_engine) {
+            EXPECT_EQ(made, engine);
+            continue;
+        }
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->block(), sector.block);
+        EXPECT_FALSE(made->is_cram());
+        // A 2D row per block row and column block of 128 of the 256 columns.
+        EXPECT_EQ(made->num_rows(), 16u);
+        EXPECT_EQ(made->ip_height(), 1u);
+        EXPECT_EQ(made->ip_list(), std::vector<uint32_t>{2560u | TK_IP_TYPE_ERAM << 16});
+        EXPECT_EQ(made->sector_x(), 1u);
     }
+}
+
+// The engine's description faults end the run when the manager makes it.
+TEST(TkEram2dEngine, EngineArgumentsMissing) {
+    TK_ERAM_SPEC spec = eram_2d_spec();
+    spec.args.erase("BROW_SIZE");
+    TK_ERAM_SECTOR sector(spec);
+    sector.param().tk_2d_compression = 0x2;
+    const BYTES image = pattern(512 * 256 / 8, 6);
+    sector.set_image(image, 512 * 256);
+    EXPECT_EQ(internal_error_text([&] { sector.mgr->process(sector.block, sector.block->block_config()); }),
+              "arg_size > 0");
 }
 
 TEST(TkEram2dEngine, RegistersWithTheElementBlocksGenerator) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "orbex/core/orbex_base.h"
@@ -132,6 +135,12 @@ TEST(BlockGroupConstruction, SectorArrayChecks) {
         EXPECT_EQ(internal_error([&] { delete top.gen.create_group(); }), c.error) << c.name;
     }
     EXPECT_EQ(internal_error([] { ORBEX_MBLOCK_GROUP group(nullptr); }), "m_Gen != nullptr");
+
+    // An argument without values is the container's range error, not an internal one.
+    TK_GROUP_SPEC empty;
+    empty.sector_args["BROW_FRAME_SIZE"] = "width: 1 values: []";
+    TK_GROUP_GEN top(empty);
+    EXPECT_THROW(delete top.gen.create_group(), std::out_of_range);
 }
 
 TEST(BlockGroupConstruction, FirstArgumentValueIsTheRowGeometry) {
@@ -279,9 +288,10 @@ TEST_F(BlockGroupMembership, ActivityFollowsThreadSizeAndDumpWritesNothing) {
     const std::string path = ::testing::TempDir() + "block_group_dump.txt";
     {
         korlan_ofstream out;
-        out.open(path);
+        out.open(path, std::ios::out, korlan_ofstream::SHARE_DENY_NONE);
         ASSERT_TRUE(out.is_open());
         group->dump(out, ORBEX_OUTPUT_HEX);
+        out.close();
     }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     EXPECT_EQ(in.tellg(), 0);

@@ -1,0 +1,201 @@
+// The generator's 2D libraries: the merge of the 2D engines registered with it into
+// one library buffer (the two most frequent IP rows of each CRAM IP type and the most
+// frequent ERAM row), the predictions against them, and the buffer's read-out.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/group/orbex_tk_2d_engine.h"
+#include "platform/base/cfg.h"
+#include "platform/devdb/devdb_info.h"
+
+namespace {
+
+// Four CRAM IP types get libraries, then the ERAM library.
+constexpr uint32_t IP_LIBS_COUNT = TK_IP_TYPE_LIB_CNT + 1;
+constexpr uint32_t ERAM_LIB_INDEX = TK_IP_TYPE_LIB_CNT;
+// Up to two libraries per CRAM IP type.
+constexpr uint32_t CRAM_LIBS_PER_TYPE = 2;
+// Library offsets are handed out in 8-byte units.
+constexpr uint32_t LIB_OFFSET_UNIT = 8;
+// Bit 3 of tk_2d_compression switches prediction on (with advanced S4).
+constexpr uint32_t PREDICTION_BIT = 0x8;
+
+constexpr int MERGE_DEBUG_LEVEL = 2;
+
+// Each engine once, in registration order: a block loop run again registers its
+// engines again.
+std::vector<ORBEX_TK_2D_ENGINE*> distinct_engines(const std::vector<ORBEX_TK_2D_ENGINE*>& registered) {
+    std::vector<ORBEX_TK_2D_ENGINE*> engines;
+    std::set<ORBEX_TK_2D_ENGINE*> seen;
+    for (ORBEX_TK_2D_ENGINE* engine : registered) {
+        if (engine == nullptr) ORBEX_REPORT(engines.empty() ? "first_eng != nullptr" : "eng != nullptr");
+        if (seen.insert(engine).second) engines.push_back(engine);
+    }
+    return engines;
+}
+
+// The library size of an IP type as the engines that hold such IPs lay it out (the
+// first of them); 0 when no engine holds one, and then no IP row of it is a candidate.
+uint32_t library_size(const std::vector<ORBEX_TK_2D_ENGINE*>& engines, uint32_t ip_type) {
+    for (const ORBEX_TK_2D_ENGINE* engine : engines) {
+        if (engine->holds_ip_type(ip_type)) return engine->get_lib_size(ip_type);
+    }
+    return 0;
+}
+
+// The library buffer while the merge fills it.
+class LIB_BUFFER {
+public:
+    explicit LIB_BUFFER(uint64_t size) : m_size(size) {
+        if (size > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("2D libraries of %u bytes exceed 32 bits", size));
+        if (size != 0) m_data = std::make_unique<uint8_t[]>(size);
+    }
+    std::span<uint8_t> at(uint64_t offset, uint64_t bytes) {
+        if (offset + bytes > m_size) {
+            ORBEX_REPORT(orbex_sprintf("Library bytes %u to %u lie past the %u-byte 2D library buffer", offset,
+                                       offset + bytes, m_size));
+        }
+        return {m_data.get() + offset, static_cast<size_t>(bytes)};
+    }
+    std::unique_ptr<uint8_t[]> release() { return std::move(m_data); }
+
+private:
+    uint64_t m_size;
+    std::unique_ptr<uint8_t[]> m_data;
+};
+
+}  // namespace
+
+void ORBEX_GEN::merge_and_create_2d_libs() {
+    if (m_2d_engines.empty()) return;
+    const std::vector<ORBEX_TK_2D_ENGINE*> engines = distinct_engines(m_2d_engines);
+    const DEVDB_DEVICE_INFO* device_pcf = m_device_pcf_info != nullptr ? m_device_pcf_info->get_device_info() : nullptr;
+    if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != nullptr");
+
+    // The candidate counts of this merge only: counts spent by an earlier merge would
+    // bias the choice against the frames as they are now.
+    ORBEX_TK_2D_ENGINE top_engine(nullptr, true);
+    for (const ORBEX_TK_2D_ENGINE* engine : engines) top_engine.merge_lib_candidates(*engine);
+
+    std::array<uint32_t, IP_LIBS_COUNT> sizes{};
+    uint64_t total = 0;
+    for (uint32_t t = 0; t < TK_IP_TYPE_LIB_CNT; ++t) {
+        sizes[t] = library_size(engines, t);
+        total += uint64_t{CRAM_LIBS_PER_TYPE} * sizes[t];
+    }
+    sizes[ERAM_LIB_INDEX] = library_size(engines, TK_IP_TYPE_ERAM);
+    total += sizes[ERAM_LIB_INDEX];
+    LIB_BUFFER buffer(total);
+
+    const bool predict = m_mgr_param.advanced_s4 != 0 && (m_mgr_param.tk_2d_compression & PREDICTION_BIT) != 0;
+    std::array<uint32_t, IP_LIBS_COUNT> offsets{};
+    uint64_t position = 0;
+
+    // Finds the next library of a type among the engines' IP rows, copies it in at the
+    // write position and marks its copies; a type without candidates gets none.
+    auto add_library = [&](uint32_t ip_type, uint32_t lib_index, uint32_t size) {
+        uint32_t crc = 0;
+        if (!top_engine.take_top_lib_candidate(ip_type, crc)) return;
+        const std::span<uint8_t> library = buffer.at(position, size);
+        const bool found_lib = std::any_of(engines.begin(), engines.end(), [&](ORBEX_TK_2D_ENGINE* engine) {
+            return engine->extract_lib(crc, ip_type, library);
+        });
+        if (!found_lib) ORBEX_REPORT("found_lib");
+        for (ORBEX_TK_2D_ENGINE* engine : engines) engine->mark_lib_instances(ip_type, crc, lib_index, library);
+        position += size;
+    };
+
+    print_debug(MERGE_DEBUG_LEVEL, "Running cram lib extraction...");
+    const bool combined = cfg_is_on("orbex_use_combined_2dpred_flow", true) != 0;
+    for (uint32_t t = 0; t < TK_IP_TYPE_LIB_CNT; ++t) {
+        const uint32_t size = sizes[t];
+        offsets[t] = static_cast<uint32_t>(position);
+        for (uint32_t j = 0; j < CRAM_LIBS_PER_TYPE; ++j) {
+            print_debug(MERGE_DEBUG_LEVEL, "Clear lib %d for IP %d", j, t);
+            add_library(t, j, size);
+        }
+        if (!predict) continue;
+        // Library 1 is addressed after library 0 even when it was not found: predictions
+        // then see what the buffer holds there.
+        const std::span<const uint8_t> lib0 = buffer.at(offsets[t], size);
+        const std::span<const uint8_t> lib1 = buffer.at(uint64_t{offsets[t]} + size, size);
+        if (combined) {
+            for (ORBEX_TK_2D_ENGINE* engine : engines) engine->run_targeted_row_history_prediction(t, lib0, lib1);
+            continue;
+        }
+        for (uint32_t j = 0; j < CRAM_LIBS_PER_TYPE; ++j) {
+            for (ORBEX_TK_2D_ENGINE* engine : engines) engine->run_target_prediction(t, j == 0 ? lib0 : lib1, j);
+        }
+        if (m_mgr_param.qb_4cnoc == 1) {
+            for (ORBEX_TK_2D_ENGINE* engine : engines) engine->run_row_prediction(t, true);
+        }
+    }
+
+    print_debug(MERGE_DEBUG_LEVEL, "Running eram lib extraction...");
+    offsets[ERAM_LIB_INDEX] = static_cast<uint32_t>(position);
+    uint32_t crc = 0;
+    const uint32_t eram_size = sizes[ERAM_LIB_INDEX];
+    if (top_engine.take_top_lib_candidate(TK_IP_TYPE_ERAM, crc)) {
+        const std::span<uint8_t> library = buffer.at(position, eram_size);
+        const bool found_lib = std::any_of(engines.begin(), engines.end(), [&](ORBEX_TK_2D_ENGINE* engine) {
+            return engine->extract_lib(crc, TK_IP_TYPE_ERAM, library);
+        });
+        if (!found_lib) ORBEX_REPORT("found_lib");
+        for (ORBEX_TK_2D_ENGINE* engine : engines) {
+            engine->mark_lib_instances(TK_IP_TYPE_ERAM, crc, 0, library);
+            if (!predict) continue;
+            // Row prediction reads the frames before the target residuals replace them.
+            engine->run_target_prediction(TK_IP_TYPE_ERAM, library, 0);
+            engine->run_row_prediction(TK_IP_TYPE_ERAM, false);
+            engine->apply_target_residuals(TK_IP_TYPE_ERAM, library);
+        }
+        position += eram_size;
+    }
+
+    m_2d_libs = buffer.release();
+    m_2d_libs_size = static_cast<uint32_t>(position);
+    std::copy(offsets.begin(), offsets.end(), m_ip_offsets);
+    for (ORBEX_TK_2D_ENGINE* engine : engines) engine->build_block_bitmap();
+}
+
+uint32_t ORBEX_GEN::get_2d_libs_size() { return m_2d_libs_size; }
+
+void ORBEX_GEN::copy_2d_libs(uint8_t* buffer, uint32_t bytes) {
+    ORBEX_CHECK(bytes <= m_2d_libs_size);
+    if (bytes == 0) return;
+    ORBEX_CHECK(buffer != nullptr);
+    std::memcpy(buffer, m_2d_libs.get(), bytes);
+}
+
+uint32_t ORBEX_GEN::get_2d_ip_libs_count() { return IP_LIBS_COUNT; }
+
+uint32_t ORBEX_GEN::get_ip_offset(uint32_t library) {
+    // Every index past the CRAM types names the ERAM library.
+    return m_ip_offsets[std::min(library, ERAM_LIB_INDEX)] / LIB_OFFSET_UNIT;
+}
+
+void ORBEX_GEN::clear_2d_data() {
+    m_2d_libs_size = 0;
+    std::fill(std::begin(m_ip_offsets), std::end(m_ip_offsets), 0);
+    m_2d_libs.reset();
+    // Last registered first; an engine registered more than once is deleted once.
+    std::set<ORBEX_TK_2D_ENGINE*> deleted;
+    while (!m_2d_engines.empty()) {
+        ORBEX_TK_2D_ENGINE* engine = m_2d_engines.back();
+        m_2d_engines.pop_back();
+        if (engine == nullptr || !deleted.insert(engine).second) continue;
+        // The engine belongs to its block until it is taken from it here.
+        ORBEX_DBLOCK* block = engine->block();
+        if (block != nullptr && block->get_2d_engine() == engine) block->unregister_2d_engine();
+        delete engine;
+    }
+}

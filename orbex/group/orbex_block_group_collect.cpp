@@ -1,0 +1,234 @@
+// Data collection: each DC thread's sectors resolved to the data blocks of the group
+// type under the 4-CNOC placement rules, then the threads' sizes, partial-
+// reconfiguration maps and frame counts, the compressed streams and the descriptor.
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_block.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_mblock.h"
+#include "orbex/core/orbex_sblock.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/group/orbex_block_group.h"
+
+namespace {
+
+// A CNOC target reaches at most two sectors of one sector x column.
+constexpr uint32_t MAX_SECTORS_PER_COLUMN = 2;
+// The sector whose CRAM 2D prediction cannot share a DC thread.
+constexpr uint32_t SECTOR52_X = 5;
+constexpr uint32_t SECTOR52_Y = 2;
+// Bytes a partial-request command adds per PR range around its DR1-wide dummy data.
+constexpr uint64_t PR_RANGE_COMMAND_BYTES = 48;
+
+// How this run resolves sectors, from the generator's options and the group type.
+struct COLLECT_MODE {
+    const std::string& type;
+    bool test;  // the generator's split-CNOC test mode
+    bool qb4;   // the 4-CNOC placement rules apply
+    bool il;    // ERAM interleaving over the two CNOC targets
+    bool cram_2d;
+    uint8_t interleave_req;
+};
+
+const char* on_off(bool on) { return on ? "on" : "off"; }
+
+// Resolves the thread's sectors to their data blocks of the group type, placing each
+// on one of the thread's two CNOC targets (m_SectorFlags). `used_columns` holds the
+// sector x columns of the thread resolved before; returns whether a sector went to
+// the second target.
+bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const COLLECT_MODE& mode,
+                     const std::set<uint32_t>& used_columns) {
+    const size_t count = dc.m_MBlocksArray.size();
+    size_t threshold = 0;
+    if (mode.qb4) {
+        threshold = count <= 2 && !mode.cram_2d ? 1 : 2;
+        if (count > TK_MAX_BLOCKS_PER_THREAD) {
+            ORBEX_REPORT(orbex_sprintf("dc_blk_count must be < max %d sector x columns per DC in block group",
+                                       TK_MAX_BLOCKS_PER_THREAD));
+        }
+        if (mode.il) {
+            if (count % 2 != 0) {
+                dc.m_InterleaveEn = 0;
+            } else {
+                threshold = 1;
+                dc.m_InterleaveEn = mode.interleave_req;
+            }
+        }
+    }
+
+    std::map<uint32_t, uint32_t> column_counts;
+    bool flagged = false;
+    for (size_t j = 0; j < count; ++j) {
+        ORBEX_MBLOCK* mblk = dc.m_MBlocksArray[j];
+        ORBEX_CHECK(mblk != nullptr);
+        ORBEX_GEN* gen = mblk->sector_gen();
+        ORBEX_CHECK(gen != nullptr);
+        if (mode.test && mblk->cnoc_flag()) {
+            // Only the first positions of a thread have a flag to carry the target.
+            if (j >= TK_MAX_BLOCKS_PER_THREAD) {
+                ORBEX_REPORT(orbex_sprintf("Sector %d of DC thread %d has a CNOC flag, but only the first %d "
+                                           "sectors of a thread can be flagged",
+                                           j, thread, TK_MAX_BLOCKS_PER_THREAD));
+            }
+            dc.m_SectorFlags[j] = 1;
+        }
+
+        if (mode.qb4) {
+            dc.m_SectorFlags[j] = 0;
+            const uint32_t x = mblk->x();
+            bool partner = false;
+            auto column = column_counts.find(x);
+            if (column != column_counts.end()) {
+                if (++column->second > MAX_SECTORS_PER_COLUMN) {
+                    ORBEX_REPORT(orbex_sprintf("No more than %d sectors allowed per sector x column in block group",
+                                               MAX_SECTORS_PER_COLUMN));
+                }
+                if (dc.m_MBlocksArray[j - 1]->x() != x) {
+                    ORBEX_REPORT("Sectors with same sector x column must be grouped together");
+                }
+                if (j == 2) ORBEX_REPORT("Sectors with same sector x column must be grouped before others in block group");
+                partner = true;
+            } else {
+                if (used_columns.count(x) != 0) ORBEX_REPORT("Can't have multiple DC (CNOC) address the same sector x column");
+                column_counts[x] = 1;
+                if (count == 2 && j == 1) dc.m_Paired2d = mode.cram_2d;
+            }
+
+            if (j >= threshold) {
+                uint8_t flag = 1;
+                if (mode.il && dc.m_InterleaveEn) {
+                    if (threshold != 1) ORBEX_REPORT("test_cnoc_sct_thresh == 1");
+                    flag = static_cast<uint8_t>(j % 2);
+                } else if (partner) {
+                    flag = dc.m_SectorFlags[j - 1];
+                }
+                // Two sectors of one column share their CNOC target.
+                if (partner && count == 2) flag = 0;
+                if (flag == 1) {
+                    dc.m_SectorFlags[j] = 1;
+                    flagged = true;
+                }
+            }
+        }
+
+        auto* block = dynamic_cast<ORBEX_BLOCK*>(gen->get_block(mode.type, false));
+        if (block == nullptr) ORBEX_REPORT("Invalid block group type name");
+        dc.m_DBlocksArray.push_back(block);
+        if (mode.test) print_debug(5, "%d ", j < TK_MAX_BLOCKS_PER_THREAD ? dc.m_SectorFlags[j] : 0);
+    }
+    print_debug(5, "=> DC%d\n", thread);
+    return flagged;
+}
+
+}  // namespace
+
+void ORBEX_MBLOCK_GROUP::collect_data(bool multithread) {
+    collect_threads(multithread);
+    if (m_Compress) {
+        for (ORBEX_DC_THREAD& dc : m_DcThreads) {
+            if (!dc.compress_thread()) ORBEX_REPORT("Block group compress() failed");
+        }
+    }
+    create_descriptor();
+}
+
+void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
+    ORBEX_CHECK(m_Gen != nullptr);
+    const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
+    const int32_t pr_mode = param.pr_mode;
+    const bool test = param.tk_test_mode != 0;
+    const bool cram = m_GroupType == "CRAM";
+    const bool eram = m_GroupType == "ERAM";
+    const bool qb4 = !test && param.qb_4cnoc == 1 && (cram || eram || m_GroupType == "REGSCAN");
+    const bool il = qb4 && m_InterleaveReq && eram;
+    const bool cram_2d = (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0;
+    const COLLECT_MODE mode{m_GroupType, test, qb4, il, cram_2d, m_InterleaveReq};
+
+    print_debug(5, "Block group collect_data() called with Multithread: %s\n", on_off(multithread));
+    print_debug(5, "Block group collect_data() called with TK Test Mode: %s\n", on_off(test));
+    print_debug(5, "Block group collect_data() called with QB 4CNOC: %s\n", on_off(qb4));
+    print_debug(5, "Block group collect_data() called with QB ERAM Interleave: %s\n", on_off(il));
+
+    std::set<uint32_t> used_columns;
+    for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
+        ORBEX_DC_THREAD& dc = m_DcThreads[t];
+
+        // Blocks the host added itself keep their order and skip the sector rules.
+        if (dc.m_DBlocksArray.empty()) {
+            const bool flagged = resolve_sectors(dc, t, mode, used_columns);
+            if (qb4) {
+                for (const ORBEX_MBLOCK* sector : dc.m_MBlocksArray) used_columns.insert(sector->x());
+                if (!dc.m_MBlocksArray.empty() && (flagged || dc.m_Paired2d)) m_TestMode = 1;
+                // An empty thread has nothing to sort.
+                if (il && !dc.m_DBlocksArray.empty()) {
+                    std::array<uint32_t, TK_MAX_BLOCKS_PER_THREAD> earlier_positions{};
+                    reorder_cnoc_map(dc.m_SectorFlags, static_cast<uint32_t>(dc.m_DBlocksArray.size()),
+                                     earlier_positions.data(), dc.m_DBlocksArray);
+                }
+            }
+        }
+        dc.m_FlagMode = m_TestMode;
+        if (m_Qb4Cnoc && pr_mode != 0) dc.merge_frame_ranges();
+
+        // Sizes: the blocks' bytes, plus for CRAM partial requests one command per range.
+        uint64_t thread_size = dc.m_ThreadSize;
+        uint64_t frames = 0;
+        const size_t block_count = dc.m_DBlocksArray.size();
+        for (size_t k = 0; k < block_count; ++k) {
+            ORBEX_BLOCK* bl = dc.m_DBlocksArray[k];
+            ORBEX_CHECK(bl != nullptr);
+            thread_size += bl->get_block_size();
+            const uint32_t block_frames = bl->get_number_of_frames();
+            if (block_frames > frames) frames = block_frames;
+            if (pr_mode == 2 && cram && block_frames > 0) {
+                const uint64_t dr1 = bl->get_param_value("DRAS", uint32_t{1});
+                ORBEX_CHECK(dr1 > 0);
+                if (k >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
+                thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrFrameRanges[k].size();
+            }
+            if (!param.advanced_s4 && cram && cram_2d) {
+                ORBEX_GEN* gen = bl->get_parent();
+                ORBEX_MBLOCK* mblk = gen != nullptr ? gen->mblock() : nullptr;
+                ORBEX_CHECK(mblk != nullptr);
+                if (mblk->x() == SECTOR52_X && mblk->y() == SECTOR52_Y) {
+                    if (block_count != 1) ORBEX_REPORT("m_DcThreads[i].m_DBlocksArray.size() == 1");
+                    m_Sector52 = 1;
+                }
+            }
+        }
+        if (thread_size > UINT32_MAX) {
+            ORBEX_REPORT(orbex_sprintf("DC thread %d data of %llu bytes exceeds 32 bits", t,
+                                       static_cast<unsigned long long>(thread_size)));
+        }
+        dc.m_ThreadSize = static_cast<uint32_t>(thread_size);
+        const bool fw = block_count > 0 && check_is_fw_block(t, static_cast<uint32_t>(block_count - 1));
+
+        dc.m_Gen = m_Gen;
+        std::unique_ptr<ORBEX_IBLOCK> header(m_Gen->get_block("COMP_FRAME_HDR", true));
+        dc.m_CompFrmHdrBlk.reset(dynamic_cast<ORBEX_SBLOCK*>(header.get()));
+        if (dc.m_CompFrmHdrBlk != nullptr) (void)header.release();
+        dc.m_Qb4Cnoc = param.qb_4cnoc == 1;
+        if (dc.m_Qb4Cnoc) dc.m_PartialRequest = 1;
+        if (pr_mode != 0 && (cram || eram)) {
+            dc.create_pr_frame_maps(cram);
+            if (pr_mode == 2) frames = cram ? dc.m_PrFrameCount : frames + 1;
+        }
+
+        uint64_t thread_frames = 0;
+        if (fw && param.fw_type == ORBEX_TK_IO_FW) {
+            thread_frames = frames + (t == 0 ? get_cnoc_address_count(ORBEX_TK_IO_FW) : 0);
+        } else {
+            thread_frames = block_count * frames;
+        }
+        if (thread_frames > UINT32_MAX) {
+            ORBEX_REPORT(orbex_sprintf("DC thread %d stream of %llu frames exceeds 32 bits", t,
+                                       static_cast<unsigned long long>(thread_frames)));
+        }
+        dc.m_DcThreadFrames = static_cast<uint32_t>(thread_frames);
+    }
+}

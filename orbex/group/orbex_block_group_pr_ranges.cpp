@@ -1,0 +1,163 @@
+// Partial reconfiguration: the frame ranges the host asks for, the joining of adjacent
+// ranges, and the row numbers shifted around the device's spare rows.
+#include <cstdint>
+#include <string>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_mblock.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/group/orbex_block_group.h"
+#include "orbex/orbex_block_config.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_manager.h"
+
+namespace {
+
+// Largest frame number and opcode a range may carry: the range value holds the end
+// frame in bits 0-13 and the opcode from bit 16.
+constexpr uint32_t PR_MAX_FRAME = 0x3FFF;
+constexpr uint32_t PR_MAX_OPCODE = 0x1F;
+constexpr uint32_t PR_OPCODE_SHIFT = 16;
+constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
+// CRAM_ALGO value of the devices with a second CRAM spare row.
+constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
+
+// Frames that one spare row of the block occupies in the bitstream.
+uint64_t frames_per_spare_row(const std::string& block_name, ORBEX_DBLOCK& blk, const ORBEX_BLOCK_CONFIG& config,
+                              const std::string& arg_name, uint32_t brow_frame_size) {
+    if (block_name == "CRAM") return brow_frame_size;
+
+    // An ERAM spare row spans the ERAM rows of its first range, in row blocks of
+    // ERAM_ROWS_PER_BLOCK rows, each of ERAM_COL_COUNT / ERAM_COLS_PER_BLOCK frames.
+    const int64_t first_row = blk.get_arg_value(arg_name, 0, 0);
+    const int64_t last_row = blk.get_arg_value(arg_name, 0, 1);
+    const int64_t frames_per_ip_row = last_row - first_row + 1;
+    ORBEX_CHECK(frames_per_ip_row > 0);
+    const uint64_t cols_count = config.get_param_value(DEVDB_PARAMETER_ERAM_COL_COUNT, 0);
+    ORBEX_CHECK(cols_count > 0);
+    const uint64_t rows_per_block = config.get_param_value(DEVDB_PARAMETER_ERAM_ROWS_PER_BLOCK, 0);
+    ORBEX_CHECK(rows_per_block > 0);
+    const uint64_t cols_per_block = config.get_param_value(DEVDB_PARAMETER_ERAM_COLS_PER_BLOCK, 0);
+    ORBEX_CHECK(cols_per_block > 0);
+    return (cols_count / cols_per_block) * (static_cast<uint64_t>(frames_per_ip_row) / rows_per_block);
+}
+
+}  // namespace
+
+void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, uint32_t thread, uint32_t sector,
+                                                uint32_t opcode, const std::string& block_name, bool adjust) {
+    if (start > end) {
+        ORBEX_REPORT(orbex_sprintf("Invalid PR parameter, frame range must be start (%d) <= end (%d)", start, end));
+    }
+    if (thread > 1) {
+        ORBEX_REPORT(orbex_sprintf("Invalid PR parameter, thr_index (%d) can't be greater than max allowed value (%d)",
+                                   thread, TK_MAX_DC_THREADS));
+    }
+    if (start > PR_MAX_FRAME || end > PR_MAX_FRAME || opcode > PR_MAX_OPCODE) {
+        ORBEX_REPORT(orbex_sprintf(
+            "Invalid PR parameter(s), can't be greater than max allowed values (frame <= %d, opcode <= 0x%X)",
+            PR_MAX_FRAME, PR_MAX_OPCODE));
+    }
+    if (sector > 3) {
+        ORBEX_REPORT(orbex_sprintf("Invalid PR parameter, sector_idx (%d) can't be greater than max allowed value (%d)",
+                                   sector, TK_MAX_BLOCKS_PER_THREAD));
+    }
+
+    uint64_t first_frame = start;
+    uint64_t last_frame = end;
+    if (adjust) {
+        // The host counts frames with the spare rows in place; the bitstream has none.
+        auto* mblk = dynamic_cast<ORBEX_MBLOCK*>(block(static_cast<int32_t>(sector), thread));
+        ORBEX_CHECK(mblk != nullptr);
+        auto* gen = dynamic_cast<ORBEX_GEN*>(mblk->generator());
+        ORBEX_CHECK(gen != nullptr);
+        auto* blk = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block(block_name, false));
+        ORBEX_CHECK(blk != nullptr);
+
+        const std::string arg_name = block_name + "_SPARE_ROWS";
+        uint32_t arg_type = 0;
+        if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, arg_name, &arg_type)) {
+            ORBEX_REPORT(orbex_sprintf("Unrecognized argument name: %s", arg_name));
+        }
+        const uint32_t arg_size = blk->get_arg_size(arg_name);
+        ORBEX_CHECK(arg_size > 0);
+        const ORBEX_BLOCK_CONFIG* config = blk->block_config();
+        ORBEX_CHECK(config != nullptr);
+        const uint32_t num_spare_rows = arg_size / blk->get_arg_width(arg_name);
+        ORBEX_CHECK(num_spare_rows > 0);
+        if (block_name != "CRAM" && block_name != "ERAM") {
+            ORBEX_REPORT("PR frame range setting only supported for CRAM or ERAM");
+        }
+
+        const uint64_t frames_per_row = frames_per_spare_row(block_name, *blk, *config, arg_name, m_BrowFrameSize);
+        // Without frames a spare row has no place to keep out of the range.
+        ORBEX_CHECK(frames_per_row > 0);
+        const DEVDB_ARG* spare_rows = config->get_arg(arg_type);
+        uint64_t frames_below = 0;
+        for (uint32_t i = 0; i < num_spare_rows; ++i) {
+            const uint64_t first = frames_per_row * DEVDB_MANAGER::get_spare_row_location(spare_rows, i);
+            const uint64_t last = first + frames_per_row - 1;
+            const bool start_inside = first_frame >= first && first_frame <= last;
+            const bool end_inside = last_frame >= first && last_frame <= last;
+            if (start_inside || end_inside) {
+                ORBEX_REPORT(orbex_sprintf(
+                    "Invalid parameter(s), frame range [%d, %d] can't overlap spare row location [%d, %d]", start,
+                    end, first, last));
+            }
+            if (last < first_frame) frames_below += frames_per_row;
+        }
+        // Spare rows listed twice would count twice and move the range below frame 0.
+        ORBEX_CHECK(frames_below <= first_frame);
+        first_frame -= frames_below;
+        last_frame -= frames_below;
+    }
+
+    thread_at(thread).m_PrFrameRanges[sector][static_cast<uint32_t>(first_frame)] =
+        static_cast<uint32_t>(last_frame) | opcode << PR_OPCODE_SHIFT;
+}
+
+void ORBEX_DC_THREAD::merge_frame_ranges() {
+    const size_t blk_count = m_DBlocksArray.size();
+    if (blk_count > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
+    for (size_t b = 0; b < blk_count; ++b) {
+        std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[b];
+        if (ranges.size() < 2) continue;
+        // A chain of adjacent ranges collapses into its first range, which keeps its opcode.
+        auto previous = ranges.begin();
+        for (auto it = std::next(previous); it != ranges.end();) {
+            if (static_cast<uint64_t>(previous->second & PR_RANGE_END_MASK) + 1 == it->first) {
+                previous->second = (previous->second & ~PR_RANGE_END_MASK) | (it->second & PR_RANGE_END_MASK);
+                it = ranges.erase(it);
+            } else {
+                previous = it++;
+            }
+        }
+    }
+}
+
+void ORBEX_DC_THREAD::get_spare_row_range(uint32_t block_index, uint32_t& row) {
+    uint64_t spare_row0 = 0;
+    uint64_t spare_row1 = UINT32_MAX;
+    if (m_Qb4Cnoc) {
+        ORBEX_DBLOCK* blk =
+            block_index < m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(m_DBlocksArray[block_index]) : nullptr;
+        ORBEX_CHECK(blk != nullptr);
+        ORBEX_CHECK(blk->get_param_size("CRAM_ALGO") > 0);
+        const ORBEX_BLOCK_CONFIG* config = blk->block_config();
+        ORBEX_CHECK(config != nullptr);
+        const DEVDB_ARG* spare_rows = config->get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
+        ORBEX_CHECK(spare_rows != nullptr);
+        spare_row0 = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
+        if (blk->get_param_value("CRAM_ALGO", 0u) == CRAM_ALGO_TWO_SPARE_ROWS) {
+            spare_row1 = DEVDB_MANAGER::get_spare_row_location(spare_rows, 1);
+        }
+    }
+    // Each spare row at or below the row pushes it one row further up.
+    uint64_t shifted = row;
+    if (shifted >= spare_row0) ++shifted;
+    if (shifted >= spare_row1) ++shifted;
+    ORBEX_CHECK(shifted <= UINT32_MAX);
+    row = static_cast<uint32_t>(shifted);
+}

@@ -1,0 +1,258 @@
+// The DC parameter records of a DC thread: per sector thread the DR0/DR1 widths, spare
+// rows, 2D-library and block-bitmap offsets and S4 settings the device decompresses with.
+#include <string>
+#include <vector>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_mblock.h"
+#include "orbex/core/orbex_sblock.h"
+#include "orbex/core/orbex_util_msg.h"
+#include "orbex/core/orbex_util_words.h"
+#include "orbex/group/orbex_block_group.h"
+#include "orbex/group/orbex_tk_2d_engine.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_manager.h"
+
+namespace {
+
+// Field offsets of a DC parameter record.
+constexpr uint32_t DC_DR_WORDS = 0;
+constexpr uint32_t DC_IP_COUNT = 4;
+constexpr uint32_t DC_BLOCK_STRUCT = 8;
+constexpr uint32_t DC_FRAME_STRUCT = 12;
+constexpr uint32_t DC_ERAM_COLUMNS = 16;
+constexpr uint32_t DC_BLOCK_BITMAP = 20;
+constexpr uint32_t DC_BBM_ROW_RANGE = 24;
+constexpr uint32_t DC_SPARE_ROWS = 28;
+constexpr uint32_t DC_S4_SECTOR = 32;
+constexpr uint32_t DC_S4_FS = 36;
+
+constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
+constexpr uint32_t S4_SECTOR_VALID = 0x80000000u;
+constexpr uint32_t S4_SECTOR_ADVANCED = 0x40000000u;
+// The low nibble of the IP-count field: the 2D library slots the device keeps.
+constexpr uint32_t DC_LIBRARY_SLOTS = 15;
+
+// One record of `size` bytes; every field write stays inside it.
+class DC_RECORD {
+public:
+    DC_RECORD(uint8_t* data, uint64_t size) : m_data(data), m_size(size) {}
+
+    void set(uint32_t offset, uint32_t value) { write_u32_le(value, at(offset)); }
+    void add(uint32_t offset, uint32_t value) { write_u32_le(read_u32(at(offset)) | value, at(offset)); }
+    // `bytes` bytes from `offset`.
+    uint8_t* span(uint32_t offset, uint64_t bytes) {
+        if (offset + bytes > m_size) {
+            ORBEX_REPORT(orbex_sprintf("DC parameter record of %llu bytes has no field of %llu bytes at offset %u",
+                                       static_cast<unsigned long long>(m_size), static_cast<unsigned long long>(bytes),
+                                       offset));
+        }
+        return m_data + offset;
+    }
+
+private:
+    uint8_t* at(uint32_t offset) { return span(offset, 4); }
+
+    uint8_t* m_data;
+    uint64_t m_size;
+};
+
+// The entry of a per-position thread array for data block `index`.
+template <typename T>
+T& per_block(T (&entries)[TK_MAX_BLOCKS_PER_THREAD], uint64_t index) {
+    if (index >= TK_MAX_BLOCKS_PER_THREAD) {
+        ORBEX_REPORT(orbex_sprintf("data block %llu of a DC thread is past its %u positions",
+                                   static_cast<unsigned long long>(index), TK_MAX_BLOCKS_PER_THREAD));
+    }
+    return entries[index];
+}
+
+// The name a device description was given, without folders and the ".ddb" the loader
+// may have added.
+std::string description_stem(const std::string& file) {
+    std::string stem = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+    const std::string extension = ".ddb";
+    if (stem.size() > extension.size() &&
+        stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0)
+        stem.resize(stem.size() - extension.size());
+    return stem;
+}
+
+}  // namespace
+
+void ORBEX_MBLOCK_GROUP::write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out) {
+    ORBEX_CHECK(block != nullptr);
+    uint32_t arg_size = block->get_arg_size("S4_FS_SIZE");
+    ORBEX_CHECK(arg_size == 1);
+    const uint32_t fs_size = block->get_arg_value("S4_FS_SIZE", 0, 0);
+    const uint32_t arg_val = fs_size;
+    ORBEX_CHECK(arg_val > 0);
+    arg_size = block->get_arg_size("SECTOR_S4_FS");
+    ORBEX_CHECK(arg_size > 0);
+    ORBEX_CHECK(arg_size <= fs_size);
+    const uint32_t width = block->get_arg_width("SECTOR_S4_FS");
+    // Two frame-size codes per byte, the even one in the low nibble.
+    for (uint32_t i = 0; i < arg_size; ++i) {
+        const uint32_t value = block->get_arg_value("SECTOR_S4_FS", i / width, i % width);
+        // A wider code would spill into its neighbour's nibble.
+        if (value > 0xF) ORBEX_REPORT(orbex_sprintf("SECTOR_S4_FS value %u does not fit a nibble", value));
+        out[i / 2] |= static_cast<uint8_t>(value << (4 * (i % 2)));
+    }
+}
+
+uint32_t ORBEX_MBLOCK_GROUP::get_start_end_bbm_offset(uint32_t thread, uint32_t index) {
+    ORBEX_DC_THREAD& dc = thread_at(thread);
+    const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
+    if (m_GroupType != "CRAM" || param.pr_mode != 1 || m_Sector52 ||
+        (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) {
+        return 0;
+    }
+    auto* blk = index < dc.m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[index]) : nullptr;
+    ORBEX_CHECK(blk != nullptr);
+    const ORBEX_TK_2D_ENGINE* eng = blk->get_2d_engine();
+    ORBEX_CHECK(eng != nullptr);
+    const uint32_t bbm_size = eng->get_block_bitmap_size();
+    ORBEX_CHECK(bbm_size > 0);
+    const uint32_t row_range = per_block(dc.m_PrRowRange, index);
+    const uint32_t end_pr_row = row_range >> 16;
+    ORBEX_CHECK(end_pr_row > 0);
+    ORBEX_CHECK(m_BrowSize > 0);
+    // Bitmap bytes of one IP row of the sector.
+    const uint32_t row_bytes = bbm_size / m_BrowSize / 8;
+    return row_bytes * (row_range & 0xFFFF) | (row_bytes * end_pr_row) << 16;
+}
+
+uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
+    ORBEX_DC_THREAD& dc = thread_at(thread);
+    ORBEX_CHECK(m_sector_grp_dc_params != nullptr);
+    const uint64_t record_size = m_sector_grp_dc_params->get_block_size();
+    const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
+    const bool cram = m_GroupType == "CRAM" || m_GroupType == "CRAM_HIPI";
+    const bool s4 = param.s4_mode != 0 && m_GroupType == "CRAM";
+    // The descriptor holds this many records of the thread: no record may fall past them.
+    const uint32_t records = get_num_sector_threads(thread);
+
+    const std::vector<std::vector<uint32_t>>* column_groups = nullptr;
+    if (auto it = s_dc_param_groups.find(description_stem(m_Gen->get_device_pcf())); it != s_dc_param_groups.end())
+        column_groups = &it->second;
+
+    uint64_t lib_offset = 0;  // running byte offset of the blocks' 2D set-up data
+    uint32_t bbm_start = 0;   // block-bitmap start offset of the latest PR range
+    uint32_t flagged = 0;
+    uint32_t others = 0;
+    const uint64_t sectors = group_num_blocks(thread);
+    for (uint64_t i = 0; i < sectors; ++i) {
+        auto* blk = i < dc.m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[i]) : nullptr;
+        ORBEX_CHECK(blk != nullptr);
+        ORBEX_MBLOCK* sector = blk->get_parent() != nullptr ? blk->get_parent()->mblock() : nullptr;
+
+        // Sectors behind the thread's second CNOC target take the records from slot 2 on.
+        bool second_target = false;
+        if (sector != nullptr && m_TestMode) {
+            if (i >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("i<TK_MAX_BLOCKS_PER_THREAD");
+            second_target = dc.m_SectorFlags[i] != 0;
+        }
+        const uint32_t slot = second_target ? 2 + flagged++ : others++;
+        if (slot >= records) {
+            ORBEX_REPORT(
+                orbex_sprintf("DC parameter record %u of DC thread %u is past its %u records", slot, thread, records));
+        }
+        ORBEX_CHECK(out != nullptr);
+        DC_RECORD record(out + slot * record_size, record_size);
+
+        if (cram) {
+            uint32_t dr0_bits = blk->get_param_value("DRAS", 0u);
+            uint32_t dr1_bits = blk->get_param_value("DRAS", 1u);
+            ORBEX_CHECK(dr0_bits != 0 && dr1_bits != 0);
+            if (s4) {
+                if (blk->is_advanced_s4()) {
+                    dr0_bits = blk->get_param_value("DRAS", 2u);
+                    dr1_bits = blk->get_param_value("DRAS", 3u);
+                } else {
+                    dr0_bits *= 2;
+                    dr1_bits *= 2;
+                }
+            }
+            record.set(DC_DR_WORDS, (dr1_bits / 32) << 16 | dr0_bits / 32);
+
+            ORBEX_CHECK(blk->get_arg_size("CRAM_SPARE_ROWS") > 0);
+            const DEVDB_ARG* spare_rows = blk->block_config()->get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
+            ORBEX_CHECK(spare_rows != nullptr);
+            ORBEX_CHECK(m_BrowFrameSize > 0);
+            const uint32_t number_spare_rows = DEVDB_MANAGER::get_total_spare_rows(spare_rows) / m_BrowFrameSize;
+            ORBEX_CHECK(number_spare_rows > 0);
+            const uint32_t spare_row_lower = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
+            ORBEX_CHECK(blk->get_param_size("CRAM_ALGO") > 0);
+            if (blk->get_param_value("CRAM_ALGO", 0u) == CRAM_ALGO_TWO_SPARE_ROWS) {
+                ORBEX_CHECK(number_spare_rows == 2);
+                const uint32_t spare_row_upper = DEVDB_MANAGER::get_spare_row_location(spare_rows, 1);
+                record.set(DC_SPARE_ROWS, (spare_row_upper & 0xFF) << 8 | (spare_row_lower & 0xFF));
+            }
+            if (column_groups != nullptr) {
+                const uint32_t column = sector != nullptr ? sector->x() : 0;
+                bool found = false;
+                for (uint32_t j = 0; j < column_groups->size() && !found; ++j) {
+                    for (uint32_t member : (*column_groups)[j]) {
+                        if (member != column) continue;
+                        record.add(DC_SPARE_ROWS, j << 24);
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found) ORBEX_REPORT("found == TRUE");
+            }
+            if (s4) {
+                uint32_t start_row = spare_row_lower == 0 ? 1 : 0;
+                if (param.pr_mode != 0) {
+                    start_row = per_block(dc.m_PrSpareRowRange, i) & 0xFFFF;
+                    ORBEX_CHECK(start_row != spare_row_lower);
+                }
+                const uint32_t sector_y = sector != nullptr ? sector->y() : 0;
+                uint32_t s4_word = S4_SECTOR_VALID | start_row << 8 | sector_y;
+                if (blk->is_advanced_s4()) {
+                    s4_word |= S4_SECTOR_ADVANCED;
+                    write_sector_s4_fs(blk,
+                                       record.span(DC_S4_FS, (uint64_t{blk->get_arg_size("SECTOR_S4_FS")} + 1) / 2));
+                }
+                record.set(DC_S4_SECTOR, s4_word);
+            }
+        }
+
+        const uint32_t bbm_range = get_start_end_bbm_offset(thread, static_cast<uint32_t>(i));
+        if (bbm_range != 0) {
+            const uint32_t start = bbm_range & 0xFFFF;
+            const uint32_t end = bbm_range >> 16;
+            record.set(DC_BBM_ROW_RANGE, param.advanced_s4 ? bbm_range : (end - start) << 16);
+            bbm_start = start;
+        }
+
+        if (const ORBEX_TK_2D_ENGINE* eng = blk->get_2d_engine()) {
+            // The thread's 2D set-up data: block structure (64 bytes), frame structure
+            // (the bitmap's bytes per row), then the block bitmap.
+            const uint64_t bbm_row_bytes = eng->frame_struct_len();
+            const uint64_t bitmap_at = lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + bbm_row_bytes + bbm_start;
+            record.set(DC_IP_COUNT, eng->num_blocks() << 8 | DC_LIBRARY_SLOTS);
+            record.set(DC_BLOCK_STRUCT, static_cast<uint32_t>(lib_offset / 8));
+            record.set(DC_FRAME_STRUCT,
+                       bbm_row_bytes == 0
+                           ? 0
+                           : static_cast<uint32_t>((lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE) / 8 |
+                                                   (bitmap_at / 8) << 16));
+            record.set(DC_BLOCK_BITMAP, static_cast<uint32_t>(bitmap_at / 8));
+            lib_offset = bitmap_at + eng->get_block_bitmap_size();
+            if (lib_offset > UINT32_MAX) {
+                ORBEX_REPORT(orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));
+            }
+        }
+
+        if (m_GroupType == "ERAM") {
+            const uint32_t col_count = blk->get_param_value("ERAM_COL_COUNT", 0u);
+            const uint32_t bits_per_col = blk->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
+            ORBEX_CHECK(col_count > 0 && bits_per_col > 0);
+            record.set(DC_ERAM_COLUMNS, col_count / bits_per_col);
+        }
+    }
+    return static_cast<uint32_t>(records * record_size);
+}

@@ -1,0 +1,200 @@
+// The generator's 2D library buffer: its layout over the CRAM IP types (two libraries
+// each at most, none for a type without candidates), the offsets and copies the host
+// reads, engines registered twice, clearing, and the merges the generator refuses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/group/test_tk_2d_engine_support.h"
+
+namespace {
+
+using namespace tk_2d_engine_test;
+
+// A top generator whose only block is a settings block, so that its block loop is
+// little more than the merge of the engines registered with it.
+class TOP_GEN {
+public:
+    TOP_GEN() {
+        static int counter = 0;
+        DEVDB_BUILDER b;
+        b.family("TALVIK", 32);
+        b.settings_block("CB_HEADER1", 1);
+        b.device("TALVIK", "TK_MINICHIP").parameter("ENABLE_ORBEX", "CB_HEADER1", {1});
+        const DEVDB_REGISTRATION registered = b.register_as("/memory/orbex_2d_libs_test/" + std::to_string(counter++));
+        gen.set_family_pcf(registered.name());
+        gen.set_device_pcf(registered.name());
+        EXPECT_EQ(gen.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
+        gen.get_mgr_param()->tk_2d_compression = 0x1;
+    }
+    ORBEX_GEN gen;
+};
+
+// A CRAM block whose engine, owned by the block, is hashed from the given rows of two
+// frames each; an IP row is given as 12 bytes per IP type (6 for types 0 and 1).
+struct CRAM_SECTOR {
+    explicit CRAM_SECTOR(const std::vector<std::vector<BYTES>>& rows) : grid(spec_for(rows.size())) {
+        std::vector<BYTES> frames;
+        for (const std::vector<BYTES>& ips : rows) {
+            for (uint32_t k = 0; k < 2; ++k) {
+                BYTES frame;
+                for (const BYTES& ip : ips) {
+                    const size_t width = ip.size() / 2;
+                    frame.insert(frame.end(), ip.begin() + k * width, ip.begin() + (k + 1) * width);
+                }
+                frames.push_back(frame);
+            }
+        }
+        grid.set_frames(frames);
+        engine = new ORBEX_TK_2D_ENGINE(grid.block, true);
+        grid.block->set_2d_engine(engine);
+        engine->hash_sector();
+    }
+    static GRID_SPEC spec_for(size_t rows) {
+        GRID_SPEC spec;
+        spec.advanced_s4 = 1;  // library slices of 8 and 16 bytes
+        spec.ip_info = std::vector<uint32_t>{0, 1, 2, 3};
+        spec.brow_size = static_cast<uint32_t>(rows);
+        spec.brow_frame_size = 2;
+        return spec;
+    }
+    uint32_t code(uint32_t row, uint32_t ip) const {
+        return tk_2d_hash_code(engine->full_hash_info().at(row * 4 + ip));
+    }
+    uint32_t crc(uint32_t row, uint32_t ip) const {
+        return tk_2d_hash_crc(engine->full_hash_info().at(row * 4 + ip));
+    }
+
+    GRID_BLOCK grid;
+    ORBEX_TK_2D_ENGINE* engine = nullptr;
+};
+
+// A library as the buffer holds it: each frame's slice padded to the slice width.
+BYTES padded(const BYTES& ip, size_t slice) {
+    const size_t width = ip.size() / 2;
+    BYTES lib(2 * slice, 0);
+    std::copy_n(ip.begin(), width, lib.begin());
+    std::copy_n(ip.begin() + width, width, lib.begin() + slice);
+    return lib;
+}
+
+BYTES concat(const std::vector<BYTES>& parts) {
+    BYTES out;
+    for (const BYTES& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST(Generator2dLibs, LayoutOffsetsAndCopies) {
+    const BYTES p = pattern(12, 1), q = pattern(12, 2), r = pattern(12, 3);
+    const BYTES s = pattern(24, 4), t = pattern(24, 5), u = pattern(24, 6);
+    const BYTES zero6(12, 0), zero12(24, 0);
+    // Type 0: p and q twice each. Type 1: only r. Type 2: only zero rows. Type 3: s and
+    // t twice, u once.
+    CRAM_SECTOR first({{p, r, zero12, s}, {p, r, zero12, t}, {q, r, zero12, t}});
+    CRAM_SECTOR second({{q, r, zero12, s}, {zero6, zero6, zero12, u}});
+    TOP_GEN top;
+    top.gen.register_2d_engine(first.engine);
+    top.gen.register_2d_engine(second.engine);
+    ASSERT_TRUE(top.gen.do_all_blocks());
+
+    const bool p_first = first.crc(0, 0) < first.crc(2, 0);
+    const bool s_first = first.crc(0, 3) < first.crc(1, 3);
+    const BYTES expected = concat({padded(p_first ? p : q, 8), padded(p_first ? q : p, 8), padded(r, 8),
+                                   padded(s_first ? s : t, 16), padded(s_first ? t : s, 16)});
+    ASSERT_EQ(top.gen.get_2d_libs_size(), expected.size());
+    BYTES libs(expected.size() + 4, 0xEE);
+    top.gen.copy_2d_libs(libs.data(), static_cast<uint32_t>(expected.size()));
+    EXPECT_EQ(BYTES(libs.begin(), libs.begin() + expected.size()), expected);
+    EXPECT_EQ(libs.back(), 0xEE);
+
+    // In 8-byte units: type 0 at 0, type 1 after its two libraries, types 2 and 3 after
+    // type 1's one, the ERAM library (none) at the end.
+    EXPECT_EQ(top.gen.get_2d_ip_libs_count(), 5u);
+    std::vector<uint32_t> offsets;
+    for (uint32_t i = 0; i < 8; ++i) offsets.push_back(top.gen.get_ip_offset(i));
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 4, 6, 6, 14, 14, 14, 14}));
+
+    // Exact copies of the libraries are marked, zero rows stay code 1; no bytes change
+    // without prediction.
+    const uint32_t lib_p = p_first ? 2 : 3, lib_s = s_first ? 2 : 3;
+    EXPECT_EQ(first.code(0, 0), lib_p);
+    EXPECT_EQ(second.code(0, 0), 5 - lib_p);
+    EXPECT_EQ(second.code(0, 1), 2u);
+    EXPECT_EQ(first.code(0, 2), 1u);
+    EXPECT_EQ(first.code(0, 3), lib_s);
+    EXPECT_EQ(first.code(1, 3), 5 - lib_s);
+    EXPECT_EQ(second.code(1, 3), 0u);
+    EXPECT_EQ(second.code(1, 0), 1u);
+
+    // A partial copy; copies past the buffer and into no buffer are refused.
+    BYTES head(5);
+    top.gen.copy_2d_libs(head.data(), 5);
+    EXPECT_EQ(head, BYTES(expected.begin(), expected.begin() + 5));
+    top.gen.copy_2d_libs(nullptr, 0);
+    const uint32_t too_many = static_cast<uint32_t>(expected.size() + 1);
+    EXPECT_EQ(internal_error_text([&] { top.gen.copy_2d_libs(libs.data(), too_many); }), "bytes <= m_2d_libs_size");
+    EXPECT_EQ(internal_error_text([&] { top.gen.copy_2d_libs(nullptr, 1); }), "buffer != nullptr");
+
+    top.gen.clear_2d_data();
+    EXPECT_EQ(top.gen.get_2d_libs_size(), 0u);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(top.gen.get_ip_offset(i), 0u);
+    EXPECT_TRUE(top.gen.registered_2d_engines().empty());
+    EXPECT_EQ(first.grid.block->get_2d_engine(), nullptr);
+    EXPECT_EQ(second.grid.block->get_2d_engine(), nullptr);
+}
+
+// An engine registered twice counts its IP rows once: y, twice in the second engine,
+// beats x, once in the first, whatever their CRCs.
+TEST(Generator2dLibs, EnginesRegisteredTwiceCountOnce) {
+    for (uint32_t seed : {1u, 2u}) {
+        SCOPED_TRACE(seed);
+        const BYTES x = pattern(12, seed), y = pattern(12, 3 - seed), zero(12, 0), zero24(24, 0);
+        CRAM_SECTOR first({{x, zero, zero24, zero24}});
+        CRAM_SECTOR second({{y, zero, zero24, zero24}, {y, zero, zero24, zero24}});
+        TOP_GEN top;
+        for (ORBEX_TK_2D_ENGINE* engine : {first.engine, first.engine, second.engine}) {
+            top.gen.register_2d_engine(engine);
+        }
+        ASSERT_TRUE(top.gen.do_all_blocks());
+        EXPECT_EQ(second.code(0, 0), 2u);
+        EXPECT_EQ(first.code(0, 0), 3u);
+        top.gen.clear_2d_data();
+        EXPECT_EQ(first.grid.block->get_2d_engine(), nullptr);
+    }
+}
+
+TEST(Generator2dLibs, MergesRefused) {
+    {
+        SCOPED_TRACE("no engines: nothing to merge");
+        TOP_GEN top;
+        EXPECT_TRUE(top.gen.do_all_blocks());
+        EXPECT_EQ(top.gen.get_2d_libs_size(), 0u);
+    }
+    {
+        SCOPED_TRACE("a null engine");
+        TOP_GEN top;
+        top.gen.register_2d_engine(nullptr);
+        EXPECT_EQ(internal_error_text([&] { top.gen.do_all_blocks(); }), "first_eng != nullptr");
+    }
+    {
+        SCOPED_TRACE("no device description");
+        CRAM_SECTOR sector({{pattern(12, 1), pattern(12, 2), pattern(24, 3), pattern(24, 4)}});
+        ORBEX_GEN gen;
+        gen.get_mgr_param()->tk_2d_compression = 0x1;
+        gen.register_2d_engine(sector.engine);
+        EXPECT_EQ(internal_error_text([&] { gen.do_all_blocks(); }), "device_pcf != nullptr");
+    }
+    {
+        // Without the switch the loop merges nothing, whatever is registered.
+        TOP_GEN top;
+        top.gen.get_mgr_param()->tk_2d_compression = 0;
+        top.gen.register_2d_engine(nullptr);
+        EXPECT_TRUE(top.gen.do_all_blocks());
+    }
+}
+
+}  // namespace

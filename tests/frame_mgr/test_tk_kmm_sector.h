@@ -1,0 +1,190 @@
+// A TALVIK sector holding one register-bus block (HNOC KMM, UIB MMR, IO VAMM or IO AHB),
+// described in memory and loaded through a sector generator inside an element block
+// whose generator holds the CNOC and CNT header blocks, where these managers find them;
+// and the check of frames cut from an image at fixed offsets. Shared by the tests of
+// those four managers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_eblock.h"
+#include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_mblock.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/base/msg_internal_error.h"
+#include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/tk_header_blocks.h"
+
+namespace tk_kmm_test {
+
+struct TK_KMM_SECTOR_SPEC {
+    std::string block;       // the block type, such as "HNOC_KMM"
+    std::string frame_type;  // its frame type, such as "TK_HNOC_KMM"
+    uint32_t core_words = 16;
+    std::vector<uint32_t> sof;  // SOF_OFFSETS values; none: no argument
+    uint32_t sof_width = 6;
+    uint32_t cnoc_x = 3;  // the sector's CNOC address
+    uint32_t cnoc_y = 4;
+    bool header_blocks = true;  // the element block's generator has CNOC_HEADER and CNT_HEADER
+    bool in_sector = true;      // false: a lone generator outside any element block
+
+    std::string family_text() const {
+        return "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"" + block + "\" frame { type: \"" +
+               frame_type + "\" core_size: " + std::to_string(core_words) + " } } }";
+    }
+    std::string device_text() const {
+        // A description needs a parameter; this one no manager reads.
+        std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+                           "parameter { type: \"CRAM_ALGO\" block: \"" + block + "\" values: [0] }\n";
+        if (!sof.empty()) {
+            std::string values;
+            for (const uint32_t v : sof) values += (values.empty() ? "" : ", ") + std::to_string(v);
+            text += "argument { type: \"SOF_OFFSETS\" block: \"" + block + "\" width: " + std::to_string(sof_width) +
+                    " values: [" + values + "] }\n";
+        }
+        return text + "}";
+    }
+    std::string top_family_text() const {
+        return std::string("info { family: \"TALVIK\" config_width: 32\n") +
+               (header_blocks ? TK_HEADER_BLOCKS_TEXT : "") + "}";
+    }
+    static std::string top_device_text() {
+        return "device { family: \"TALVIK\" device: \"TK_MINICHIP\" "
+               "parameter { type: \"CRAM_ALGO\" block: \"CNOC_HEADER\" values: [0] } }";
+    }
+};
+
+class TK_KMM_SECTOR {
+public:
+    explicit TK_KMM_SECTOR(const TK_KMM_SECTOR_SPEC& spec) {
+        static std::atomic<int> counter{0};
+        const std::string stem = "/mem/tk_kmm/" + std::to_string(counter++);
+        load(m_top, stem + "_top", spec.top_family_text(), TK_KMM_SECTOR_SPEC::top_device_text());
+        if (spec.in_sector) {
+            m_sector = std::make_unique<ORBEX_MBLOCK>(0, 0, &m_eblock);
+        } else {
+            m_lone = std::make_unique<ORBEX_GEN>();
+        }
+        load(gen(), stem + "_sector", spec.family_text(), spec.device_text());
+        if (m_sector) m_sector->set_cnoc(spec.cnoc_x, spec.cnoc_y, false);
+        block = dynamic_cast<ORBEX_DBLOCK*>(gen().get_block(spec.block, false));
+    }
+
+    ORBEX_GEN& gen() { return m_sector ? *m_sector->sector_gen() : *m_lone; }
+    template <typename MGR>
+    MGR* mgr() const {
+        return block != nullptr ? dynamic_cast<MGR*>(block->frame_mgr()) : nullptr;
+    }
+    // Hands the image to the block's slot (size in bits).
+    void set_image(ORBEX_BLOCK_DATA_TYPE slot, const std::vector<uint8_t>& image, uint32_t bits) {
+        block->set_data(slot, image.data(), bits, nullptr);
+    }
+    void set_image(ORBEX_BLOCK_DATA_TYPE slot, const std::vector<uint8_t>& image) {
+        set_image(slot, image, static_cast<uint32_t>(image.size() * 8));
+    }
+
+    ORBEX_DBLOCK* block = nullptr;
+
+private:
+    static void load(ORBEX_GEN& gen, const std::string& name, const std::string& family, const std::string& device) {
+        DEVDB_DATA_SERVER::register_text(name + "_family", family);
+        DEVDB_DATA_SERVER::register_text(name + "_device", device);
+        gen.set_family_pcf(name + "_family");
+        gen.set_device_pcf(name + "_device");
+        try {
+            gen.process_pcfs(true, false, false, nullptr, DEVDB_DEVICE_TK_MINICHIP);
+        } catch (...) {
+            unregister(name);
+            throw;
+        }
+        unregister(name);
+    }
+    static void unregister(const std::string& name) {
+        DEVDB_DATA_SERVER::unregister(name + "_family");
+        DEVDB_DATA_SERVER::unregister(name + "_device");
+    }
+
+    ORBEX_GEN m_top;
+    ORBEX_EBLOCK m_eblock{DEVDB_BLOCK_SECTOR_ARRAY, &m_top};
+    std::unique_ptr<ORBEX_MBLOCK> m_sector;
+    std::unique_ptr<ORBEX_GEN> m_lone;
+};
+
+template <typename FN>
+std::string internal_error_text(FN&& fn) {
+    try {
+        fn();
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
+        return error.text();
+    }
+    return "(no internal error)";
+}
+
+using BYTES = std::vector<uint8_t>;
+
+inline uint32_t u32_at(const uint8_t* bytes) {
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+// The bytes of a frame's segment of that kind; empty without one.
+inline BYTES segment_of(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind) {
+    const ORBEX_FRAME_SEGMENT* segment = frame.get_segment(kind);
+    if (segment == nullptr) return {};
+    return BYTES(segment->m_data.get(), segment->m_data.get() + segment->m_size);
+}
+
+// Deterministic image bytes; no two neighbouring words alike.
+inline BYTES pattern(size_t bytes, uint32_t seed = 1) {
+    BYTES data(bytes);
+    uint32_t state = seed * 2654435761u + 1;
+    for (uint8_t& b : data) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 16);
+    }
+    return data;
+}
+
+// A frame cut from an image: `length` bytes from `offset` in its core segment, behind a
+// 4-byte header segment holding the bus address when there is one.
+struct CUT {
+    uint64_t offset;
+    uint32_t length;
+    std::optional<uint32_t> address;
+};
+
+inline void expect_cut(const ORBEX_FRAME& frame, const BYTES& image, const CUT& cut) {
+    ASSERT_LE(cut.offset + cut.length, image.size());
+    ASSERT_EQ(frame.m_segments.size(), cut.address ? 2u : 1u);
+    EXPECT_FALSE(frame.m_alt_channel || frame.m_nop_after);
+    if (cut.address) {
+        EXPECT_EQ(frame.m_segments[0]->m_kind, ORBEX_SEG_HEADER);
+        const BYTES header = segment_of(frame, ORBEX_SEG_HEADER);
+        ASSERT_EQ(header.size(), 4u);
+        EXPECT_EQ(u32_at(header.data()), *cut.address);
+    }
+    EXPECT_EQ(frame.m_segments.back()->m_kind, ORBEX_SEG_CORE);
+    EXPECT_EQ(segment_of(frame, ORBEX_SEG_CORE),
+              BYTES(image.begin() + static_cast<std::ptrdiff_t>(cut.offset),
+                    image.begin() + static_cast<std::ptrdiff_t>(cut.offset + cut.length)));
+}
+
+// Every frame of the block against its expected cut.
+inline void expect_cuts(ORBEX_DBLOCK& block, const BYTES& image, const std::vector<CUT>& cuts) {
+    ASSERT_EQ(block.get_number_of_frames(), cuts.size());
+    for (uint32_t i = 0; i < cuts.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        expect_cut(*block.get_frame_at(i), image, cuts[i]);
+    }
+}
+
+}  // namespace tk_kmm_test

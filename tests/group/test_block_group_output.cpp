@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orbex/group/orbex_block_group.h"
+#include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/tk_group.h"
+
+namespace {
+
+using ACCESS = ORBEX_BLOCK_GROUP_TEST_ACCESS;
+
+std::string internal_error(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
+        return e.text();
+    }
+    return {};
+}
+
+constexpr uint8_t UNTOUCHED = 0xEE;
+
+class GroupOutput : public ::testing::Test {
+protected:
+    GroupOutput() : group_(&top_.gen) { ACCESS::compress_flag(group_) = 1; }
+
+    // Thread t holds a compressed stream of `size` bytes (byte i = t * 0x80 + i mod 127)
+    // spread over `pages` pages as the descriptor counted them.
+    void set_thread(uint32_t t, uint32_t size, uint32_t pages) {
+        ORBEX_DC_THREAD& dc = ACCESS::thread(group_, t);
+        dc.m_CompBuffer = std::make_unique<uint8_t[]>(size + 8);
+        for (uint32_t i = 0; i < size; ++i) dc.m_CompBuffer[i] = stream_byte(t, i);
+        dc.m_CompCapacity = size + 8;
+        dc.m_CompSize = size;
+        dc.m_ThreadSize = size;
+        ACCESS::pages(group_)[t] = pages;
+    }
+    static uint8_t stream_byte(uint32_t t, uint64_t i) { return static_cast<uint8_t>(t * 0x80 + i % 127); }
+
+    TK_GROUP_GEN top_;
+    ORBEX_MBLOCK_GROUP group_;
+};
+
+TEST_F(GroupOutput, DescriptorSizeAndCopy) {
+    ACCESS::set_descriptor(group_, 40);
+    EXPECT_EQ(group_.get_group_descriptor_size(), 40u);
+
+    std::vector<uint8_t> out(48, UNTOUCHED);
+    group_.get_group_descriptor_data(out.data(), 40);
+    for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(out[i], i);
+    EXPECT_EQ(out[40], UNTOUCHED);
+
+    std::vector<uint8_t> part(8, UNTOUCHED);
+    group_.get_group_descriptor_data(part.data(), 3);
+    EXPECT_EQ(part, (std::vector<uint8_t>{0, 1, 2, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED}));
+
+    group_.get_group_descriptor_data(nullptr, 0);
+    EXPECT_EQ(internal_error([&] { group_.get_group_descriptor_data(out.data(), 41); }), "bytes <= m_DescriptorSize");
+    EXPECT_EQ(internal_error([&] { group_.get_group_descriptor_data(nullptr, 1); }), "buffer != nullptr");
+}
+
+TEST_F(GroupOutput, FullSizeCountsEveryPageWhole) {
+    ACCESS::set_descriptor(group_, 100);
+    set_thread(0, 5000, 2);
+    set_thread(1, 100, 1);
+    EXPECT_EQ(group_.get_group_full_size(), 100u + 12288u);
+    // Without compression the pages of the uncompressed sizes still count.
+    ACCESS::compress_flag(group_) = 0;
+    EXPECT_EQ(group_.get_group_full_size(), 100u + 12288u);
+    // A total past 32 bits is refused rather than wrapped.
+    ACCESS::pages(group_)[0] = 0x80000;
+    ACCESS::pages(group_)[1] = 0x80000;
+    EXPECT_EQ(internal_error([&] { group_.get_group_full_size(); }), "group size (4294967396) exceeds 32 bits");
+}
+
+TEST_F(GroupOutput, PagesAlternateBetweenThreads) {
+    // One copy of the expected layout: output position, thread, stream offset, bytes.
+    struct COPY {
+        uint64_t position;
+        uint32_t thread;
+        uint64_t offset;
+        uint64_t bytes;
+    };
+    struct CASE {
+        const char* name;
+        uint32_t size0, pages0, size1, pages1;
+        std::vector<COPY> copies;
+    };
+    const CASE cases[] = {
+        {"long and short", 5000, 2, 100, 1, {{0, 0, 0, 4096}, {4096, 1, 0, 100}, {8192, 0, 4096, 904}}},
+        {"thread 0 idle", 0, 0, 6000, 2, {{0, 1, 0, 4096}, {4096, 1, 4096, 1904}}},
+        {"thread 1 longer",
+         4096,
+         1,
+         8193,
+         3,
+         {{0, 0, 0, 4096}, {4096, 1, 0, 4096}, {8192, 1, 4096, 4096}, {12288, 1, 8192, 1}}},
+        {"one short page each", 10, 1, 10, 1, {{0, 0, 0, 10}, {4096, 1, 0, 10}}},
+        // The walk follows the descriptor's page counts.
+        {"pages fewer than the stream", 5000, 1, 0, 0, {{0, 0, 0, 4096}}},
+        {"nothing", 0, 0, 0, 0, {}},
+    };
+    for (const CASE& c : cases) {
+        set_thread(0, c.size0, c.pages0);
+        set_thread(1, c.size1, c.pages1);
+        const size_t room = (uint64_t{c.pages0} + c.pages1) * 4096 + 16;
+        std::vector<uint8_t> out(room, UNTOUCHED);
+        group_.get_group_data(out.data(), static_cast<uint32_t>(room));
+
+        // Copies land where listed; gaps between them read as zero; the tail after the
+        // last copy is left alone.
+        std::vector<uint8_t> expected(room, UNTOUCHED);
+        uint64_t end = 0;
+        for (const COPY& copy : c.copies) {
+            for (uint64_t i = end; i < copy.position; ++i) expected[i] = 0;
+            for (uint64_t i = 0; i < copy.bytes; ++i)
+                expected[copy.position + i] = stream_byte(copy.thread, copy.offset + i);
+            end = copy.position + copy.bytes;
+        }
+        EXPECT_EQ(out, expected) << c.name;
+    }
+}
+
+TEST_F(GroupOutput, NothingIsCopiedWithoutCompression) {
+    set_thread(0, 5000, 2);
+    set_thread(1, 100, 1);
+    ACCESS::compress_flag(group_) = 0;
+    std::vector<uint8_t> out(3 * 4096, UNTOUCHED);
+    group_.get_group_data(out.data(), static_cast<uint32_t>(out.size()));
+    EXPECT_EQ(out, std::vector<uint8_t>(3 * 4096, UNTOUCHED));
+    group_.get_group_data(nullptr, 0);
+}
+
+TEST_F(GroupOutput, BuffersAreCheckedBeforeAnyCopy) {
+    set_thread(0, 5000, 2);
+    set_thread(1, 100, 1);
+    const uint32_t extent = 8192 + 904;
+    std::vector<uint8_t> out(3 * 4096, UNTOUCHED);
+    EXPECT_EQ(internal_error([&] { group_.get_group_data(out.data(), extent - 1); }),
+              "group data needs 9096 bytes, buffer holds 9095");
+    EXPECT_EQ(out, std::vector<uint8_t>(3 * 4096, UNTOUCHED));
+    EXPECT_EQ(internal_error([&] { group_.get_group_data(nullptr, extent); }), "buffer != nullptr");
+    EXPECT_EQ(internal_error([&] { group_.get_group_data(out.data(), extent); }), "");
+
+    // A thread whose size outgrows its compressed buffer, or that has none.
+    ACCESS::thread(group_, 1).m_CompCapacity = 99;
+    EXPECT_EQ(internal_error([&] { group_.get_group_data(out.data(), extent); }),
+              "DC thread 1 has no compressed stream of 100 bytes");
+    ACCESS::thread(group_, 1).m_CompCapacity = 108;
+    ACCESS::thread(group_, 0).m_CompBuffer.reset();
+    EXPECT_EQ(internal_error([&] { group_.get_group_data(out.data(), extent); }),
+              "DC thread 0 has no compressed stream of 5000 bytes");
+}
+
+}  // namespace
