@@ -363,7 +363,8 @@ uint32_t ORBEX_MBLOCK_GROUP::get_num_templates(uint32_t thread, bool second) {
 uint32_t ORBEX_MBLOCK_GROUP::fill_qb_eram_templates(uint8_t* out, uint32_t thread, bool first, uint32_t nop_cnoc,
                                                     uint32_t head_code, uint32_t cnoc_len, uint32_t index_in_set,
                                                     uint32_t x, uint32_t y, uint32_t set_bit, uint32_t pr_mode) {
-    (void)thread_at(thread);
+    (void)thread_at(thread);  // the templates depend on the thread only through the arguments
+    ORBEX_CHECK(out != nullptr);
     TEMPLATE_WRITER writer(m_cnoc_blk.get(), m_cnt_blk.get(), m_eram_hdr_blk.get(), nop_cnoc, head_code);
     writer.target(x, y);
     const uint32_t w = set_bit;

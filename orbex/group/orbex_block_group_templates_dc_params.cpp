@@ -32,8 +32,8 @@ constexpr uint32_t DC_S4_FS = 36;
 constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
 constexpr uint32_t S4_SECTOR_VALID = 0x80000000u;
 constexpr uint32_t S4_SECTOR_ADVANCED = 0x40000000u;
-// The low nibble of the IP-count field: the 2D library slots the device keeps.
-constexpr uint32_t DC_LIBRARY_SLOTS = 15;
+// The fixed low byte of the IP-count field.
+constexpr uint32_t DC_IP_COUNT_LOW = 15;
 
 // One record of `size` bytes; every field write stays inside it.
 class DC_RECORD {
@@ -72,11 +72,10 @@ T& per_block(T (&entries)[TK_MAX_BLOCKS_PER_THREAD], uint64_t index) {
 // The name a device description was given, without folders and the ".ddb" the loader
 // may have added.
 std::string description_stem(const std::string& file) {
-    std::string stem = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+    const size_t folder_end = file.find_last_of("/\\");
+    std::string stem = folder_end == std::string::npos ? file : file.substr(folder_end + 1);
     const std::string extension = ".ddb";
-    if (stem.size() > extension.size() &&
-        stem.compare(stem.size() - extension.size(), extension.size(), extension) == 0)
-        stem.resize(stem.size() - extension.size());
+    if (stem.size() > extension.size() && stem.ends_with(extension)) stem.resize(stem.size() - extension.size());
     return stem;
 }
 
@@ -233,7 +232,7 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
             // (the bitmap's bytes per row), then the block bitmap.
             const uint64_t bbm_row_bytes = eng->frame_struct_len();
             const uint64_t bitmap_at = lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + bbm_row_bytes + bbm_start;
-            record.set(DC_IP_COUNT, eng->num_blocks() << 8 | DC_LIBRARY_SLOTS);
+            record.set(DC_IP_COUNT, eng->num_blocks() << 8 | DC_IP_COUNT_LOW);
             record.set(DC_BLOCK_STRUCT, static_cast<uint32_t>(lib_offset / 8));
             record.set(DC_FRAME_STRUCT,
                        bbm_row_bytes == 0

@@ -39,7 +39,9 @@ TEST(InstructionFrame, LayoutAndCrcCoverage) {
         ASSERT_EQ(bytes.size(), c.header_bytes + core_bytes + 4 + c.padding_words * 4);
         EXPECT_EQ((std::vector<uint8_t>{bytes[0], bytes[1], bytes[2], bytes[3]}),
                   (std::vector<uint8_t>{0xD4, 0xC3, 0xB2, 0xA1}));
-        if (c.double_header) EXPECT_EQ(bytes[4], c.core_words + c.padding_words);
+        if (c.double_header) {
+            EXPECT_EQ(bytes[4], c.core_words + c.padding_words);
+        }
         EXPECT_EQ(frame->get_segment_size(ORBEX_SEG_CORE), core_bytes);
         for (uint32_t i = 0; i < core_bytes; ++i) EXPECT_EQ(bytes[c.header_bytes + i], c.core_zero ? 0x00 : 0xFF);
 

@@ -107,10 +107,14 @@ struct VIEW {
             std::snprintf(text, sizeof text, kind == "W" ? "%s%X" : "%s%u", kind.c_str(), value);
             return kind == "I" ? kind : text;
         }
-        std::string text = "K" + std::to_string(value) + ":";
+        std::string text = "K";
+        text += std::to_string(value);
+        text += ':';
         for (size_t i = 0; i < records.size(); ++i) {
-            text += (i ? "," : "") + std::to_string(records[i].start) + "+" +
-                    std::to_string(records[i].end - records[i].start);
+            if (i) text += ',';
+            text += std::to_string(records[i].start);
+            text += '+';
+            text += std::to_string(records[i].end - records[i].start);
         }
         return text;
     }
@@ -664,7 +668,8 @@ TEST_F(TkHipKmm, PvnBuiltInWindows) {
         }
         EXPECT_EQ(written[0], before_wait);
         EXPECT_EQ(written[1], after_wait(section == SECTION_PVN_B));
-        EXPECT_EQ(others, (std::vector<std::string>{"W3035", "T" + std::to_string((kmm2_frames + 1) & 0xFF), "W3036"}));
+        const std::string trailer = std::string("T").append(std::to_string((kmm2_frames + 1) & 0xFF));
+        EXPECT_EQ(others, (std::vector<std::string>{"W3035", trailer, "W3036"}));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/cram_block_config.h"
 #include "tests/fixtures/tk_group.h"
+#include "tests/fixtures/tk_header_blocks.h"
 
 // Test-only access to the collection steps and rules of a group.
 class ORBEX_GROUP_COLLECT_TEST_ACCESS {
@@ -77,24 +78,14 @@ constexpr const char* SECTOR_FAMILY = R"(info { family: "TALVIK_SECTOR" config_w
 })";
 constexpr const char* SECTOR_DEVICE = R"(device { family: "TALVIK_SECTOR" device: "TK_SECTOR_F1"
   parameter { type: "DRAS" block: "CRAM" values: [96, 100] }
+  parameter { type: "ERAM_COL_COUNT" block: "ERAM" values: [8] }
+  parameter { type: "ERAM_COLS_PER_BLOCK" block: "ERAM" values: [4] }
 })";
 
-// The group's top description with a COMP_FRAME_HDR block and an IO array without
-// sectors of its own (a test gives it its ARRAY_COUNT and CNOC addresses).
-constexpr const char* EXTRA_TOP_BLOCKS = R"(
-  block { type: "COMP_FRAME_HDR" settings: true length: 1
-    dyn_value { type: "COMP_FRAME_HDR" base_word: 0 bit_offset: 0 bit_count: 32 mask: 0xFFFFFFFF
-      option { type: "COMP_HDR_CH" bit_index: 0 bit_count: 4 }
-      option { type: "COMP_HDR_FRTYPE" bit_index: 4 bit_count: 4 }
-      option { type: "COMP_HDR_ULEN" bit_index: 8 bit_count: 16 }
-      option { type: "COMP_HDR_S4" bit_index: 24 bit_count: 1 }
-      option { type: "COMP_HDR_THR" bit_index: 25 bit_count: 3 }
-      option { type: "COMP_HDR_CHEXT" bit_index: 28 bit_count: 2 }
-      option { type: "COMP_HDR_BANK" bit_index: 30 bit_count: 2 }
-    }
-  }
-  block { type: "IO_ARRAY" }
-)";
+// The group's top description adds the process-wide COMP_FRAME_HDR block and an IO
+// array without sectors of its own (a test gives it its ARRAY_COUNT and CNOC
+// addresses).
+constexpr const char* IO_ARRAY_BLOCK = "block { type: \"IO_ARRAY\" }\n";
 
 // A frame of `bytes` core bytes.
 ORBEX_FRAME* frame_of(uint32_t bytes) {
@@ -114,7 +105,7 @@ protected:
     static void SetUpTestSuite() {
         TK_GROUP_SPEC spec;
         std::string family = spec.family_text();
-        family.insert(family.rfind('}'), EXTRA_TOP_BLOCKS);
+        family.insert(family.rfind('}'), std::string(TK_COMP_FRAME_HDR_BLOCK_TEXT) + IO_ARRAY_BLOCK);
         ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(DIR + "family", family));
         ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(DIR + "device", spec.device_text()));
         ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(DIR + "sector_family", SECTOR_FAMILY));
@@ -334,9 +325,44 @@ TEST_F(GroupCollect, SizesFramesAndThreadState) {
         ASSERT_NE(thread.m_CompFrmHdrBlk, nullptr);
         EXPECT_NE(thread.m_CompFrmHdrBlk.get(), top_.get_block("COMP_FRAME_HDR", false));
         EXPECT_EQ(thread.m_CompFrmHdrBlk->block_type(), DEVDB_BLOCK_COMP_FRAME_HDR);
-        EXPECT_EQ(thread.m_CompFrmHdrBlk->get_block_size(), 4u);
+        EXPECT_EQ(thread.m_CompFrmHdrBlk->get_block_size(), 8u);
     }
     EXPECT_TRUE(group().is_thread_active(0));
+}
+
+// With partial reconfiguration a CRAM thread also sends one command per range (here
+// 8 * ceil(100 / 64) + 48 bytes for a DR1 of 100 bits) and its stream slots are the
+// requested frames and commands; an ERAM thread sends one more slot per block.
+TEST_F(GroupCollect, PartialReconfigurationSizesAndFrames) {
+    struct CASE {
+        const char* name;
+        const char* type;
+        int32_t qb_4cnoc;
+        int32_t pr_mode;
+        uint32_t frames;
+        std::vector<std::pair<uint32_t, uint32_t>> ranges;
+        uint32_t thread_size;
+        uint32_t thread_frames;
+    };
+    const CASE cases[] = {
+        {"CRAM partial requests", "CRAM", 0, 2, 3, {{0, 0}, {2, 2}}, 3 * 10 + 2 * 64, 2 + 2},
+        {"adjacent ranges merged in 4-CNOC form", "CRAM", 1, 2, 10, {{0, 4}, {5, 9}}, 10 * 10 + 64, 10 + 1},
+        {"ERAM", "ERAM", 0, 2, 3, {{0, 1}}, 3 * 10, 3 + 1},
+        {"without partial reconfiguration", "CRAM", 0, 0, 3, {{0, 0}}, 3 * 10, 3},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        group_.reset();
+        param().qb_4cnoc = c.qb_4cnoc;
+        param().pr_mode = c.pr_mode;
+        ORBEX_MBLOCK* s = sector(3);
+        add_frames(block_of(s, c.type), std::vector<uint32_t>(c.frames, 10));
+        group(c.type).add_mblock(s, 0);
+        for (const auto& [start, end] : c.ranges) group().set_sector_frame_range(start, end, 0, 0, 0, c.type, false);
+        ACCESS::collect_threads(group());
+        EXPECT_EQ(dc(0).m_ThreadSize, c.thread_size);
+        EXPECT_EQ(dc(0).m_DcThreadFrames, c.thread_frames);
+    }
 }
 
 TEST_F(GroupCollect, PartialRequestFormNeedsQb4CnocOfExactlyOne) {
