@@ -91,10 +91,14 @@ bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const COLLECT_MODE& m
                 if (dc.m_MBlocksArray[j - 1]->x() != x) {
                     ORBEX_REPORT("Sectors with same sector x column must be grouped together");
                 }
-                if (j == 2) ORBEX_REPORT("Sectors with same sector x column must be grouped before others in block group");
+                if (j == 2) {
+                    ORBEX_REPORT("Sectors with same sector x column must be grouped before others in block group");
+                }
                 partner = true;
             } else {
-                if (used_columns.count(x) != 0) ORBEX_REPORT("Can't have multiple DC (CNOC) address the same sector x column");
+                if (used_columns.count(x) != 0) {
+                    ORBEX_REPORT("Can't have multiple DC (CNOC) address the same sector x column");
+                }
                 column_counts[x] = 1;
                 if (count == 2 && j == 1) dc.m_Paired2d = mode.cram_2d;
             }

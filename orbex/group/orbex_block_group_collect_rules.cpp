@@ -112,7 +112,8 @@ uint32_t ORBEX_MBLOCK_GROUP::get_cnoc_address_count(uint32_t fw_type) {
     const uint64_t sectors = uint64_t{emb_block->get_param_value("ARRAY_COUNT", uint32_t{0})} *
                              emb_block->get_param_value("ARRAY_COUNT", uint32_t{1});
     if (sectors > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("IO array of %llu sectors exceeds 32 bits", static_cast<unsigned long long>(sectors)));
+        ORBEX_REPORT(
+            orbex_sprintf("IO array of %llu sectors exceeds 32 bits", static_cast<unsigned long long>(sectors)));
     }
     uint32_t count = 0;
     for (uint32_t b = 0; b < sectors; ++b) {

@@ -137,7 +137,8 @@ protected:
 
     // A sector at CNOC column x and row y whose generator holds the sector blocks.
     ORBEX_MBLOCK* sector(uint32_t x, uint32_t y = 0, bool cnoc_flag = false) {
-        auto made = std::make_unique<ORBEX_MBLOCK>(x, y, dynamic_cast<ORBEX_EBLOCK*>(top_.get_block("SECTOR_ARRAY", false)));
+        auto* sector_array = dynamic_cast<ORBEX_EBLOCK*>(top_.get_block("SECTOR_ARRAY", false));
+        auto made = std::make_unique<ORBEX_MBLOCK>(x, y, sector_array);
         ORBEX_GEN& gen = *made->sector_gen();
         gen.set_family_pcf(DIR + "sector_family");
         gen.set_device_pcf(DIR + "sector_device");
@@ -365,6 +366,18 @@ TEST_F(GroupCollect, PartialReconfigurationSizesAndFrames) {
     }
 }
 
+// Range maps exist for the first four blocks of a thread only.
+TEST_F(GroupCollect, PartialRequestCommandsOfAFifthBlockAreRefused) {
+    param().pr_mode = 2;
+    for (uint32_t i = 0; i < 5; ++i) {
+        ORBEX_IBLOCK* block = block_of(sector(i), "CRAM");
+        add_frames(block, {10});
+        group().add_dblock(block, 0);
+    }
+    EXPECT_EQ(internal_error([&] { ACCESS::collect_threads(group()); }),
+              "blk_count can't be greater than array boundary");
+}
+
 TEST_F(GroupCollect, PartialRequestFormNeedsQb4CnocOfExactlyOne) {
     param().qb_4cnoc = 2;
     ACCESS::collect_threads(group());
@@ -502,7 +515,9 @@ TEST_F(GroupCollect, FirmwareBlockTypes) {
         {DEVDB_BLOCK_ALDRIS_CSR, false},
     };
     for (const auto& [type, fw] : types) group().add_dblock(top_block(type), 1);
-    for (uint32_t j = 0; j < std::size(types); ++j) EXPECT_EQ(ACCESS::check_is_fw_block(group(), 1, j), types[j].second) << j;
+    for (uint32_t j = 0; j < std::size(types); ++j) {
+        EXPECT_EQ(ACCESS::check_is_fw_block(group(), 1, j), types[j].second) << j;
+    }
     EXPECT_EQ(internal_error([&] { ACCESS::check_is_fw_block(group(), 1, 7); }),
               "data block index (7) must be below the 7 data blocks of DC thread 1");
     EXPECT_EQ(internal_error([&] { ACCESS::check_is_fw_block(group(), 2, 0); }), "DC thread index (2) must be below 2");
@@ -533,7 +548,9 @@ TEST_F(GroupCollect, SectorThreadsAndTargets) {
         group_.reset();
         ORBEX_MBLOCK_GROUP& g = group();
         for (size_t i = 0; i < c.in_sector.size(); ++i) {
-            g.add_dblock(c.in_sector[i] ? block_of(sector(static_cast<uint32_t>(i)), "CRAM") : top_block(DEVDB_BLOCK_CRAM), 0);
+            ORBEX_IBLOCK* block =
+                c.in_sector[i] ? block_of(sector(static_cast<uint32_t>(i)), "CRAM") : top_block(DEVDB_BLOCK_CRAM);
+            g.add_dblock(block, 0);
             dc(0).m_SectorFlags[i] = c.flags[i];
         }
         ACCESS::test_mode(g) = c.test_mode;
@@ -611,7 +628,9 @@ TEST_F(GroupCollect, Kmm2InterruptWait) {
         if (c.pvn) cfg_set_override("orbex_enable_pvn_kmm2_interrupt_wait", c.pvn);
         ORBEX_DBLOCK* block = top_block(DEVDB_BLOCK_KMM2);
         configs.push_back(std::make_unique<CRAM_BLOCK_CONFIG>());
-        configs.back()->arg(DEVDB_ARGUMENT_SOF_OFFSETS, 4, {0, 0x10, 0, c.section, 1, 2, 3, 4}).fill(*block->block_config());
+        configs.back()
+            ->arg(DEVDB_ARGUMENT_SOF_OFFSETS, 4, {0, 0x10, 0, c.section, 1, 2, 3, 4})
+            .fill(*block->block_config());
         EXPECT_EQ(ACCESS::check_kmm2_interrupt_wait(block), c.wait)
             << c.section << " " << (c.tmb ? c.tmb : "-") << " " << (c.pvn ? c.pvn : "-");
     }
