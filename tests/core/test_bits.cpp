@@ -10,18 +10,9 @@
 #include "orbex/core/orbex_util_words.h"
 #include "platform/base/msg_internal_error.h"
 #include "tests/core/crc_reference.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 std::vector<uint8_t> random_bytes(std::mt19937_64& rng, size_t n) {
     std::vector<uint8_t> bytes(n);

@@ -10,18 +10,9 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 constexpr uint32_t COUNT = DEVDB_PARAMETER_CRAM_FRAME_COUNT;
 constexpr uint32_t BITS = DEVDB_PARAMETER_CRAM_BIT_COUNT;

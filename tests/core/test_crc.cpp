@@ -11,18 +11,9 @@
 #include "orbex/core/orbex_util_crc.h"
 #include "platform/base/msg_internal_error.h"
 #include "tests/core/crc_reference.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 const uint8_t* text_bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 

@@ -16,18 +16,9 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_block_records.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 // A frame of the given segments, each filled with its bytes.
 std::unique_ptr<ORBEX_FRAME> frame_of(std::vector<std::pair<ORBEX_FRAME_SEGMENT_KIND, std::vector<uint8_t>>> pieces) {

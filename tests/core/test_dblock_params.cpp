@@ -10,18 +10,9 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 // A CRAM block with parameter CRAM_FRAME_COUNT (5) = {A 7, B 8, C 9}, an empty DRAS, a
 // 2x3 IP_INFO table, a byte table DRA_BIT_INFO and a width-0 CRAM_SPARE_ROWS table.

@@ -14,6 +14,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/internal_error_text.h"
 
 // Installs a manager of the test's choosing, which the block's factory cannot make.
 class ORBEX_DBLOCK_TEST_ACCESS {
@@ -24,16 +25,6 @@ public:
 };
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 // What the fake manager was asked, kept outside it so the test still sees it after the
 // block has deleted the manager.

@@ -8,18 +8,9 @@
 
 #include "orbex/core/orbex_frame.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 std::unique_ptr<ORBEX_FRAME_SEGMENT> segment(ORBEX_FRAME_SEGMENT_KIND kind, const std::vector<uint8_t>& bytes) {
     auto data = std::make_unique<uint8_t[]>(bytes.size());

@@ -12,23 +12,13 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_info.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace devdb_test {
 
 inline std::string fixture(const std::string& name) { return std::string(ORBEX_FIXTURE_DIR) + "/devdb/" + name; }
 
 inline std::string sample(const std::string& name) { return std::string(ORBEX_SOURCE_DIR) + "/data/devices/" + name; }
-
-// The text of the internal error `fn` reports, or a marker when it reports none.
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 // A fresh directory, removed with everything in it when the object goes.
 class TEMP_DIR {

@@ -8,7 +8,6 @@
 #include "tests/devdb/devdb_test_support.h"
 
 using devdb_test::fixture;
-using devdb_test::internal_error_text;
 using devdb_test::load;
 
 namespace {

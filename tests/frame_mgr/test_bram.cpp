@@ -20,18 +20,9 @@
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/tk_header_blocks.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 using BYTES = std::vector<uint8_t>;
 

@@ -16,18 +16,9 @@
 #include "platform/devdb/devdb_info.h"
 #include "tests/core/orbex_gen_test_access.h"
 #include "tests/fixtures/cram_block_config.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 constexpr uint32_t NONE = ORBEX_INVALID_DWORD;
 

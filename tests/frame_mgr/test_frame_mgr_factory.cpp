@@ -18,18 +18,9 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"
 #include "tests/core/orbex_gen_test_access.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 enum class MADE {
     NONE, DUMMY, EXT_FILE, FW_FILE, ERAM, IOCSR, DYN_OB_PAD, WX_CRAM, LEGACY_CRAM, TK_CRAM, YW_CRAM, TK_REGSCAN, BRAM,

@@ -20,18 +20,9 @@
 #include "platform/devdb/devdb_device_records.h"
 #include "tests/core/crc_reference.h"
 #include "tests/core/orbex_gen_test_access.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 constexpr uint32_t WRITE_LAST_CODE = 0xABC123;
 constexpr uint16_t FILLER = 0x5AA5;

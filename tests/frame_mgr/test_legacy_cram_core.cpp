@@ -11,18 +11,9 @@
 #include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr_core.h"
 #include "platform/base/msg_internal_error.h"
 #include "tests/core/crc_reference.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 constexpr uint32_t FRAME_BITS = 10;
 constexpr uint64_t CORE_BITS = 32;

@@ -15,18 +15,9 @@
 #include "platform/base/msg_internal_error.h"
 #include "tests/fixtures/tk_bbus_reference.h"
 #include "tests/fixtures/tk_bbus_sector.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 using BYTES = std::vector<uint8_t>;
 

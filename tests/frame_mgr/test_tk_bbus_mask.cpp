@@ -11,18 +11,9 @@
 #include "orbex/frame_mgr/orbex_tk_bbus_frame_mgr_mask.h"
 #include "platform/base/msg_internal_error.h"
 #include "tests/fixtures/tk_bbus_reference.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 using SEGMENTS = std::vector<ORBEX_TK_BBUS_SEGMENT>;
 using VARIANTS = std::map<uint32_t, ORBEX_TK_BBUS_VARIANT>;

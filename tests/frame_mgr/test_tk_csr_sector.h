@@ -20,6 +20,7 @@
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_device_records.h"
 #include "tests/fixtures/tk_header_blocks.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace tk_csr_test {
 
@@ -135,15 +136,6 @@ private:
     std::unique_ptr<ORBEX_GEN> m_lone;
 };
 
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 using BYTES = std::vector<uint8_t>;
 

@@ -17,20 +17,11 @@
 #include "orbex/frame_mgr/orbex_tk_fw_file_mgr.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 // One hexadecimal record line with a correct checksum.
 std::string record(uint8_t type, uint16_t offset, const std::vector<uint8_t>& data) {

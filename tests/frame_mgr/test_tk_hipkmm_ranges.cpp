@@ -7,18 +7,9 @@
 
 #include "orbex/frame_mgr/orbex_tk_hipkmm_frame_mgr.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 using MGR = ORBEX_TK_HIPKMM_FRAME_MGR;
 const std::string NO_ERROR = "(no internal error)";

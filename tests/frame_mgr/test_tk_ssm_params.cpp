@@ -18,18 +18,9 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/tk_header_blocks.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 std::string param(const std::string& type, const std::string& block, const std::string& values) {
     return "parameter { type: \"" + type + "\" block: \"" + block + "\" values: [" + values + "] }\n";

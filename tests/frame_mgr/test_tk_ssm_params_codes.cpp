@@ -15,18 +15,9 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 struct TIMER_CASE {
     const char* what;

@@ -21,18 +21,9 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/core/crc_reference.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 constexpr uint32_t FRAMES = 4;
 constexpr uint32_t FRAME_BITS = 24;

@@ -9,18 +9,9 @@
 #include "orbex/frame_mgr/orbex_cram_common.h"
 #include "orbex/frame_mgr/orbex_wx_cram_frame_mgr_phantomless.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 bool bit_at(const uint8_t* data, uint64_t k) { return ((data[k / 8] >> (k % 8)) & 1) != 0; }
 void set_bit(std::vector<uint8_t>& data, uint64_t k) { data[k / 8] = static_cast<uint8_t>(data[k / 8] | (1u << (k % 8))); }

@@ -19,18 +19,10 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace tk_2d_engine_test {
 
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 using BYTES = std::vector<uint8_t>;
 

@@ -8,18 +8,10 @@
 
 #include "orbex/group/orbex_tk_top_bitstream.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace top_bitstream_test {
 
-template <typename FN>
-std::string internal_error_text(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 struct FIELD {
     uint32_t size;
