@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orbex/orbex_igen.h"
+#include "orbex_host_bitstream.h"
 #include "orbex_host_data.h"
 #include "orbex_host_options.h"
 
@@ -38,10 +39,20 @@ std::vector<ORBEX_IMBLOCK*> sectors_of(ORBEX_IGEN& gen, const std::string& eleme
     return sectors;
 }
 
+// The sectors of a grid that have a CRAM block, the ones a CRAM group can hold.
+std::vector<ORBEX_IMBLOCK*> cram_sectors_of(ORBEX_IGEN& gen, const std::string& element_block) {
+    std::vector<ORBEX_IMBLOCK*> sectors;
+    for (ORBEX_IMBLOCK* sector : sectors_of(gen, element_block))
+        if (sector->generator()->get_block("CRAM", false) != nullptr) sectors.push_back(sector);
+    return sectors;
+}
+
 struct RUN_SUMMARY {
     int32_t blocks = 0;
     uint64_t frames = 0;
     uint32_t bytes = 0;
+    bool bitstream_written = false;
+    HOST_BITSTREAM_SUMMARY bitstream;
 };
 
 RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress) {
@@ -124,6 +135,19 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress) {
     }
 
     RUN_SUMMARY summary;
+    // The sector CRAM images, one group per grid, become the final bitstream.
+    std::vector<HOST_SECTOR_GRID> grids;
+    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+        HOST_SECTOR_GRID grid{spec.element_block, cram_sectors_of(*gen, spec.element_block)};
+        if (!grid.sectors.empty()) grids.push_back(std::move(grid));
+    }
+    if (!grids.empty()) {
+        progress.step("assembling the bitstream");
+        summary.bitstream =
+            write_cram_bitstream(*gen, grids, (std::filesystem::path(options.out) / "bitstream.bin").string());
+        summary.bitstream_written = true;
+    }
+
     summary.blocks = gen->max_block_index();
     for (int32_t i = 0; i < summary.blocks; ++i) summary.frames += gen->get_block_by_index(i)->get_number_of_frames();
     summary.bytes = gen->bt_size();
@@ -152,6 +176,15 @@ int main(int argc, char** argv) {
         double seconds = std::chrono::duration<double>(CLOCK::now() - progress.start).count();
         std::printf("blocks: %d, frames: %llu, bytes: %u, time: %.2f s\n", summary.blocks,
                     static_cast<unsigned long long>(summary.frames), summary.bytes, seconds);
+        if (summary.bitstream_written) {
+            for (const HOST_GROUP_SUMMARY& group : summary.bitstream.groups) {
+                std::printf("group %s: sectors: %u, descriptor: %u bytes, data: %u bytes, threads: %u + %u bytes\n",
+                            group.element_block.c_str(), group.sectors, group.descriptor_bytes, group.data_bytes,
+                            group.thread_bytes[0], group.thread_bytes[1]);
+            }
+            std::printf("bitstream: %u fields, %u hash blocks, %llu bytes\n", summary.bitstream.fields,
+                        summary.bitstream.hash_blocks, static_cast<unsigned long long>(summary.bitstream.bytes));
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orbex_host: %s\n", e.what());

@@ -35,7 +35,9 @@ const char* host_usage() {
            "                  [--data BLOCK[:SLOT]=FILE]...\n"
            "                  [--generate BLOCK[:SLOT]=BITS[@SEED]]...\n"
            "                  [--sector-cram ELEMENT_BLOCK[@SEED]]...\n"
-           "                  [--option [BLOCK.]NAME=VALUE]... [--quiet]\n";
+           "                  [--option [BLOCK.]NAME=VALUE]... [--quiet]\n"
+           "--sector-cram also makes a CRAM group of the grid's sectors; the groups\n"
+           "go into DIR/bitstream.bin behind SHA-256 hash blocks.\n";
 }
 
 std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error) {

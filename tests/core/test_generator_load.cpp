@@ -41,9 +41,13 @@ TEST(GeneratorLoad, SampleDeviceBuildsBlocksInFileOrder) {
     ASSERT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
     EXPECT_EQ(gen->config_width(), 32u);
     EXPECT_EQ(gen->get_family_pcf_type(), DEVDB_FAMILY_TALVIK);
-    ASSERT_EQ(gen->max_block_index(), 5);
-    const char* names[] = {"CB_HEADER1", "OPTION_BITS", "SECTOR_ARRAY", "CNT_FW", "POSTAMBLE"};
-    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(gen->block_index(names[i]), i) << names[i];
+    // The bitstream blocks, then the layouts a sector group reads.
+    const char* names[] = {"CB_HEADER1",        "OPTION_BITS",      "SECTOR_ARRAY", "CNT_FW",
+                           "POSTAMBLE",         "ACTION_HDR",       "CNOC_HEADER",  "CNT_HEADER",
+                           "ERAM_HEADER",       "SECTOR_GROUP_ACTION", "SECTOR_GROUP_HALF",
+                           "DC_THREAD_PARAMS",  "COMP_FRAME_HDR"};
+    ASSERT_EQ(gen->max_block_index(), 13);
+    for (int32_t i = 0; i < 13; ++i) EXPECT_EQ(gen->block_index(names[i]), i) << names[i];
     EXPECT_EQ(gen->block_index("CRAM"), -1);
     EXPECT_EQ(gen->block_index("NOT_A_BLOCK"), -1);
     EXPECT_NE(dynamic_cast<ORBEX_SBLOCK*>(gen->get_block("OPTION_BITS", false)), nullptr);
@@ -96,8 +100,10 @@ TEST(GeneratorLoad, BlockLoopLinksAndResults) {
     auto gen = sample_generator();
     ASSERT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
     ASSERT_TRUE(gen->do_all_blocks());
-    // CB_HEADER1 and OPTION_BITS: 2 words and a CRC word each; POSTAMBLE 2 words.
-    EXPECT_EQ(gen->bt_size(), 12u + 12u + 8u);
+    // CB_HEADER1 and OPTION_BITS: 2 words and a CRC word each; POSTAMBLE 2 words; the
+    // group layouts, in file order, their own lengths.
+    const uint32_t layouts = 4 * (2 + 1 + 2 + 2 + 4 + 3 + 10 + 2);
+    EXPECT_EQ(gen->bt_size(), 12u + 12u + 8u + layouts);
 
     // POF_LENGTH is linked to blocks 4 and 5 (CNT_FW, POSTAMBLE): 8 bytes, 2 words.
     ORBEX_IBLOCK* options = gen->get_block("OPTION_BITS", false);
@@ -109,7 +115,7 @@ TEST(GeneratorLoad, BlockLoopLinksAndResults) {
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy.get(), options);
     EXPECT_EQ(copy->get_block_size(), options->get_block_size());
-    EXPECT_EQ(gen->bt_size(), 32u);
+    EXPECT_EQ(gen->bt_size(), 32u + layouts);
     EXPECT_EQ(internal_error_of([&] { gen->get_block("CNT_FW", true); }), "sblock != nullptr");
 }
 
@@ -148,7 +154,7 @@ TEST(GeneratorLoad, SkippedTypeMakesNoBlock) {
     auto gen = sample_generator();
     gen->get_mgr_param()->skip_block[DEVDB_BLOCK_OPTION_BITS] = 1;
     ASSERT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
-    EXPECT_EQ(gen->max_block_index(), 4);
+    EXPECT_EQ(gen->max_block_index(), 12);
     EXPECT_EQ(gen->get_block("OPTION_BITS", false), nullptr);
 }
 
