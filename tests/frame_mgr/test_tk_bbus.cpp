@@ -16,38 +16,9 @@
 #include "tests/fixtures/tk_bbus_reference.h"
 #include "tests/fixtures/tk_bbus_sector.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_frame_fields.h"
 
 namespace {
-
-using BYTES = std::vector<uint8_t>;
-
-BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
-    const ORBEX_FRAME_SEGMENT* core = block.get_frame_at(frame)->get_segment(ORBEX_SEG_CORE);
-    return BYTES(core->m_data.get(), core->m_data.get() + core->m_size);
-}
-
-uint32_t u32_at(const BYTES& bytes, size_t offset) {
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-           static_cast<uint32_t>(bytes[offset + 3]) << 24;
-}
-
-// Fields of the TALVIK sector header layout (tests/fixtures/tk_header_blocks.h).
-struct CNOC {
-    uint32_t x, y, type, len, src;
-    bool operator==(const CNOC&) const = default;
-};
-CNOC cnoc_at(const BYTES& core, size_t offset) {
-    const uint32_t w = u32_at(core, offset);
-    return {w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xF, (w >> 20) & 0x3FF, w >> 30};
-}
-struct CNT {
-    uint32_t op, areg, len, rsvd, offset;
-    bool operator==(const CNT&) const = default;
-};
-CNT cnt_at(const BYTES& core, size_t offset) {
-    const uint32_t w = u32_at(core, offset);
-    return {w & 0xF, (w >> 4) & 0xF, (w >> 8) & 0xFFF, w >> 20, u32_at(core, offset + 4)};
-}
 
 // The block-bus header of the fixture's default layout.
 struct BBUS {

@@ -28,10 +28,10 @@
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_frame_fields.h"
 
 namespace {
 
-using BYTES = std::vector<uint8_t>;
 
 // The ERAM header block: one word of fields (the one ERAM header layout of the test
 // process: ADDR 0-15, CMD 16-19, SIZE 20-27, RESERVED 28-31) and a constant word that
@@ -129,20 +129,10 @@ private:
     std::unique_ptr<ORBEX_GEN> m_lone;
 };
 
-BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
-    const ORBEX_FRAME_SEGMENT* core = block.get_frame_at(frame)->get_segment(ORBEX_SEG_CORE);
-    return BYTES(core->m_data.get(), core->m_data.get() + core->m_size);
-}
-
 std::vector<BYTES> cores_of(ORBEX_DBLOCK& block) {
     std::vector<BYTES> cores;
     for (uint32_t i = 0; i < block.get_number_of_frames(); ++i) cores.push_back(core_of(block, i));
     return cores;
-}
-
-uint32_t u32_at(const BYTES& bytes, size_t offset) {
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-           static_cast<uint32_t>(bytes[offset + 3]) << 24;
 }
 
 // Header fields in the layouts of tests/fixtures/tk_header_blocks.h and ERAM_FIELDS_TEXT.
