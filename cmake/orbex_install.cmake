@@ -1,0 +1,23 @@
+# `cmake --install`: the exported headers, liborbex.so with its version links, a CMake
+# package (find_package(orbex) gives orbex::orbex) and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS orbex EXPORT orbexTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/orbex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(ORBEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/orbex)
+install(EXPORT orbexTargets NAMESPACE orbex:: DESTINATION ${ORBEX_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/orbexConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/orbexConfig.cmake INSTALL_DESTINATION ${ORBEX_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/orbexConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/orbexConfig.cmake ${PROJECT_BINARY_DIR}/orbexConfigVersion.cmake
+        DESTINATION ${ORBEX_CMAKE_DIR})
+
+# The .pc file finds the prefix from its own place, so any `--prefix` holds.
+file(RELATIVE_PATH ORBEX_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/orbex.pc.in ${PROJECT_BINARY_DIR}/orbex.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/orbex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the built library into a temporary prefix and builds a tiny consumer against
+# it twice, through the CMake package and through pkg-config; both must run.
+# Usage: install_consumer.sh BUILD_DIR CONSUMER_SOURCE_DIR [EXTRA_CXX_FLAGS]
+set -euo pipefail
+build=$1
+consumer=$2
+extra_flags=${3:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+libdir=$(dirname "$(find "$prefix" -name 'liborbex.so' -print -quit)")
+[ -n "$libdir" ] || { echo "liborbex.so not installed"; exit 1; }
+soname=$(objdump -p "$libdir/liborbex.so" | awk '/SONAME/ {print $2}')
+[[ $soname =~ ^liborbex\.so\.[0-9]+$ ]] || { echo "unexpected SONAME '$soname'"; exit 1; }
+[ -e "$libdir/$soname" ] || { echo "$soname not installed"; exit 1; }
+
+# Through the CMake package.
+cmake -S "$consumer" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+      -DCMAKE_CXX_FLAGS="$extra_flags" -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" >/dev/null
+cmake --build "$work/cmake-build" >/dev/null
+"$work/cmake-build/consumer"
+
+# Through pkg-config.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+# shellcheck disable=SC2046,SC2086
+c++ $extra_flags "$consumer/main.cpp" -o "$work/pc-consumer" $(pkg-config --cflags --libs orbex)
+LD_LIBRARY_PATH=$libdir "$work/pc-consumer"
