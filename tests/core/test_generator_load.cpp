@@ -179,3 +179,19 @@ TEST(GeneratorLoad, SkipMarkAndSingleBlockOperations) {
 }
 
 }  // namespace
+
+// A device of another family would otherwise run to a complete bitstream on blocks it
+// was never described for.
+TEST(GeneratorLoad, DeviceOfAnotherFamilyIsRefused) {
+    const std::string device = "/mem/generator_load/quillberg_device";
+    DEVDB_DATA_SERVER::register_text(device,
+                                     "device { family: \"QUILLBERG\" device: \"TK_MINICHIP\"\n"
+                                     "parameter { type: \"ENABLE_ORBEX\" block: \"ACTION_HDR\" values: [1] } }");
+    ORBEX_GEN gen;
+    gen.set_family_pcf(SAMPLES + "talvik_family_devdb.ddb");
+    gen.set_device_pcf(device);
+    EXPECT_EQ(internal_error_of([&] { gen.process_pcfs(false, false, false, nullptr, 0); }),
+              "Device file " + device + " describes a QUILLBERG device, but family file " + SAMPLES +
+                  "talvik_family_devdb.ddb describes family TALVIK");
+    DEVDB_DATA_SERVER::unregister(device);
+}
