@@ -6,6 +6,7 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_sblock.h"
+#include "orbex/frame_mgr/orbex_cram_flow_fields.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"
@@ -50,40 +51,25 @@ void ORBEX_CRAM_FRAME_MGR::init_yw_flow() {
 void ORBEX_CRAM_FRAME_MGR::check_yw_geometry() const {
     const ORBEX_CRAM_MEMBER& m = m_member;
     if (m.algo != ORBEX_CRAM_YW_FLOW) ORBEX_REPORT("m_member.algo == ORBEX_CRAM_YW_FLOW");
-    if (m.sof_to_rbf_map == nullptr) ORBEX_REPORT("m_member.sof_to_rbf_map != NULL");
-    if (!(m.s4_sof_to_rbf_map == nullptr && m.image_s4_frame_bits == ORBEX_INVALID_DWORD))
-        ORBEX_REPORT("m_member.s4_sof_to_rbf_map == NULL && m_member.image_s4_frame_bits == ORBEX_INVALID_DWORD");
+    require_cram_table(m.sof_to_rbf_map, true, "sof_to_rbf_map");
+    require_s4_maps(m, false);
     if (!(m.dras_count > 0 && m.dras_count <= 8)) ORBEX_REPORT("m_member.dras_count > 0 && m_member.dras_count <= 8");
     if (m.dras.empty()) ORBEX_REPORT("m_member.dras != NULL");
     if (m.dras_order.empty()) ORBEX_REPORT("m_member.dras_order != NULL");
-    if (m.dra_bits == ORBEX_INVALID_DWORD) ORBEX_REPORT("m_member.dra_bits != ORBEX_INVALID_DWORD");
-    if (m.dra_bit_info == nullptr) ORBEX_REPORT("m_member.dra_bit_info != NULL");
-    if (m.dra_s4_info == nullptr) ORBEX_REPORT("m_member.dra_s4_info != NULL");
+    require_cram_value(m.dra_bits, true, "dra_bits");
+    require_cram_table(m.dra_bit_info, true, "dra_bit_info");
+    require_cram_table(m.dra_s4_info, true, "dra_s4_info");
     if (m.lutram_datalines_count == 0) ORBEX_REPORT("m_member.lutram_datalines_count > 0");
-    if (m.lutram_datalines == nullptr) ORBEX_REPORT("m_member.lutram_datalines != NULL");
+    require_cram_table(m.lutram_datalines, true, "lutram_datalines");
     if (m.addrlines_per_row == 0) ORBEX_REPORT("m_member.addrlines_per_row > 0");
-    if (m.lutram_remap_addrlines == nullptr) ORBEX_REPORT("m_member.lutram_remap_addrlines != NULL");
-    if (m.sof_to_edcrc_map == nullptr) ORBEX_REPORT("m_member.sof_to_edcrc_map != NULL");
-    if (m.edcrc_to_sof_map == nullptr) ORBEX_REPORT("m_member.edcrc_to_sof_map != NULL");
+    require_cram_table(m.lutram_remap_addrlines, true, "lutram_remap_addrlines");
+    require_cram_table(m.sof_to_edcrc_map, true, "sof_to_edcrc_map");
+    require_cram_table(m.edcrc_to_sof_map, true, "edcrc_to_sof_map");
     if (!m.phantomless_map.empty()) ORBEX_REPORT("m_member.phantomless_map.size() == 0");
     if (m.sof_in_frame_seq) ORBEX_REPORT("m_member.sof_in_frame_seq == false");
     if (m.sof_filled_with_lowest_frame) ORBEX_REPORT("m_member.sof_filled_with_lowest_frame == false");
     if (m.sof_filled_with_lowest_bit) ORBEX_REPORT("m_member.sof_filled_with_lowest_bit == false");
-    if (m.sof_include_edcrc_bits != ORBEX_INVALID_DWORD)
-        ORBEX_REPORT("m_member.sof_include_edcrc_bits == ORBEX_INVALID_DWORD");
-    if (m.parallel_frame_size != ORBEX_INVALID_DWORD)
-        ORBEX_REPORT("m_member.parallel_frame_size == ORBEX_INVALID_DWORD");
-    if (m.lutram_odd_bit_flip) ORBEX_REPORT("m_member.lutram_odd_bit_flip == false");
-    if (m.lutram_info != nullptr) ORBEX_REPORT("m_member.lutram_info == NULL");
-    if (m.lutram_block_count != ORBEX_INVALID_DWORD) ORBEX_REPORT("m_member.lutram_block_count == ORBEX_INVALID_DWORD");
-    if (m.lutram_block_bits != ORBEX_INVALID_DWORD) ORBEX_REPORT("m_member.lutram_block_bits == ORBEX_INVALID_DWORD");
-    if (m.lutram_block_bits_offset != ORBEX_INVALID_DWORD)
-        ORBEX_REPORT("m_member.lutram_block_bits_offset == ORBEX_INVALID_DWORD");
-    if (m.lutram_row_size != ORBEX_INVALID_DWORD) ORBEX_REPORT("m_member.lutram_row_size == ORBEX_INVALID_DWORD");
-    if (m.rscnt26_bit_col_offset != ORBEX_INVALID_DWORD)
-        ORBEX_REPORT("m_member.rscnt26_bit_col_offset == ORBEX_INVALID_DWORD");
-    if (m.rscnt26_bit_row_offset != ORBEX_INVALID_DWORD)
-        ORBEX_REPORT("m_member.rscnt26_bit_row_offset == ORBEX_INVALID_DWORD");
+    require_lutram_edcrc_fields(m, false);
 }
 
 const std::vector<DEVDB_OB_DATA*>& ORBEX_CRAM_FRAME_MGR::option_bits() const {

@@ -32,7 +32,7 @@ public:
     // Prepares the image and builds the generator's CRAM frame range.
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Appends bitstream frames first to last (both included) from the image the last
-    // process prepared.
+    // process prepared; prepares again first when the block holds another image.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
     void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
     ORBEX_DBLOCK* get_parent() override { return m_parent; }

@@ -15,6 +15,7 @@
 #include "orbex/core/orbex_util_instruction.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_cram_frame_support.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
 
@@ -69,6 +70,9 @@ bool ORBEX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
     // The per-frame bitmaps exist only once a process has prepared the image.
     if (!(user_data_ready() && (m.dra_bits % 32) == 0))
         ORBEX_REPORT("user_data != NULL && (m_member.dra_bits % 32) == 0");
+    // The S4 coding reads the borrowed image itself: once the host hands over another
+    // image, the one prepared may be gone, and the bitmaps would be of the old one.
+    if (!cram_image_is_current(m, *block)) prepare_user_data(*block);
 
     // A single bitstream frame has no order to read; its one entry is found either way.
     const bool ascending = m.bs_frame_count < 2 || m.bs_frame_to_sof_frame_map[0] < m.bs_frame_to_sof_frame_map[1];

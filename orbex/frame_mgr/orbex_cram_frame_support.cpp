@@ -34,7 +34,13 @@ bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block
            block.get_user_data_size(ORBEX_DATA_CRAM) == m.image_bits;
 }
 
+void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info) {
+    if (m.config_width_bytes < 4) ORBEX_REPORT("m_member.config_width_bytes >= 4");
+    if (frame_info.header_size == 0) ORBEX_REPORT("frame_info.header_size > 0");
+}
+
 void write_check_word(ORBEX_FRAME& frame, uint16_t crc, uint16_t filler) {
+    if (frame.get_segment_size(ORBEX_SEG_CHECK) < 4) ORBEX_REPORT("crc_segm_size >= 4");
     uint8_t filler_bytes[2];
     write_u16_le(filler, filler_bytes);
     crc = crc16_update_bits(filler_bytes, 0, 16, crc);

@@ -27,7 +27,15 @@ const FRAME_INFO& cram_frame_info(const ORBEX_DBLOCK& block);
 // hands over another one, the old may be gone.
 bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block);
 
+// The header word, the EDCRC word and the check word (u16 filler, u16 CRC) of a WX or
+// legacy frame are 32 bits wide and the header has at least one configuration word:
+// narrower words would have them cut at their segments' ends. Internal error
+// "m_member.config_width_bytes >= 4" for narrower words, "frame_info.header_size > 0"
+// for a header of no words. Called once init_cram_image has set the width.
+void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info);
+
 // Finishes a frame's check word: the CRC-16 so far (over header and core) is carried
 // over the filler's two bytes, low first; the filler goes to bytes 0-1 and the CRC to
-// bytes 2-3 of the frame's check segment, little-endian and cut at the segment's end.
+// bytes 2-3 of the frame's check segment, little-endian. A check segment of fewer than
+// four bytes is the internal error "crc_segm_size >= 4".
 void write_check_word(ORBEX_FRAME& frame, uint16_t crc, uint16_t filler);

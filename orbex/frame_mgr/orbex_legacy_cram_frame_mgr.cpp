@@ -7,6 +7,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_util_crc.h"
+#include "orbex/frame_mgr/orbex_cram_flow_fields.h"
 #include "orbex/frame_mgr/orbex_cram_frame_support.h"
 #include "orbex/frame_mgr/orbex_cram_sof_rows.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
@@ -42,39 +43,7 @@ void ORBEX_LEGACY_CRAM_FRAME_MGR::init_legacy_flow() {
     m_member = ORBEX_CRAM_MEMBER{};
     init_cram_member(m_member, &device, m_parent->block_config());
 
-    const ORBEX_CRAM_MEMBER& m = m_member;
-    const std::pair<bool, const char*> required[] = {
-        {m.algo == ORBEX_CRAM_LEGACY_FLOW, "m_member.algo == ORBEX_CRAM_LEGACY_FLOW"},
-        {m.sof_to_rbf_map != nullptr, "m_member.sof_to_rbf_map != NULL"},
-        {m.s4_sof_to_rbf_map != nullptr && m.image_s4_frame_bits != ORBEX_INVALID_DWORD,
-         "m_member.s4_sof_to_rbf_map != NULL && m_member.image_s4_frame_bits != ORBEX_INVALID_DWORD"},
-        {m.dras_count != ORBEX_INVALID_DWORD, "m_member.dras_count != ORBEX_INVALID_DWORD"},
-        {m.dras_count != ORBEX_INVALID_DWORD, "m_member.dras != NULL"},
-        {m.dras_order.empty(), "m_member.dras_order == NULL"},
-        {m.dra_bits == ORBEX_INVALID_DWORD, "m_member.dra_bits == ORBEX_INVALID_DWORD"},
-        {m.dra_bit_info == nullptr, "m_member.dra_bit_info == NULL"},
-        {m.dra_s4_info != nullptr, "m_member.dra_s4_info != NULL"},
-        {m.lutram_datalines_count == ORBEX_INVALID_DWORD, "m_member.lutram_datalines_count == ORBEX_INVALID_DWORD"},
-        {m.lutram_datalines == nullptr, "m_member.lutram_datalines == NULL"},
-        {m.addrlines_per_row == ORBEX_INVALID_DWORD, "m_member.addrlines_per_row == ORBEX_INVALID_DWORD"},
-        {m.lutram_remap_addrlines == nullptr, "m_member.lutram_remap_addrlines == NULL"},
-        {m.sof_to_edcrc_map == nullptr, "m_member.sof_to_edcrc_map == NULL"},
-        {m.edcrc_to_sof_map == nullptr, "m_member.edcrc_to_sof_map == NULL"},
-        {m.phantomless_map.empty(), "m_member.phantomless_map.size() == 0"},
-        {m.sof_include_edcrc_bits != ORBEX_INVALID_DWORD, "m_member.sof_include_edcrc_bits != ORBEX_INVALID_DWORD"},
-        {m.parallel_frame_size != ORBEX_INVALID_DWORD, "m_member.parallel_frame_size != ORBEX_INVALID_DWORD"},
-        {m.lutram_info != nullptr, "m_member.lutram_info != NULL"},
-        {m.lutram_block_count != ORBEX_INVALID_DWORD, "m_member.lutram_block_count != ORBEX_INVALID_DWORD"},
-        {m.lutram_block_bits != ORBEX_INVALID_DWORD, "m_member.lutram_block_bits != ORBEX_INVALID_DWORD"},
-        {m.lutram_block_bits_offset != ORBEX_INVALID_DWORD,
-         "m_member.lutram_block_bits_offset != ORBEX_INVALID_DWORD"},
-        {m.lutram_row_size != ORBEX_INVALID_DWORD, "m_member.lutram_row_size != ORBEX_INVALID_DWORD"},
-        {m.rscnt26_bit_col_offset != ORBEX_INVALID_DWORD, "m_member.rscnt26_bit_col_offset != ORBEX_INVALID_DWORD"},
-        {m.rscnt26_bit_row_offset != ORBEX_INVALID_DWORD, "m_member.rscnt26_bit_row_offset != ORBEX_INVALID_DWORD"},
-    };
-    for (const auto& [holds, text] : required) {
-        if (!holds) ORBEX_REPORT(text);
-    }
+    check_wx_legacy_fields(m_member, ORBEX_CRAM_LEGACY_FLOW);
 
     device.get_simplified_lutram(m_lutram_simplified_col, m_lutram_simplified_row);
     if (!(m_lutram_simplified_col.size() < LUTRAM_COLUMN_LIMIT)) ORBEX_REPORT("m_lutram_simplified_col.size() < 255");
@@ -89,6 +58,7 @@ uint32_t ORBEX_LEGACY_CRAM_FRAME_MGR::get_number_of_potential_frames() {
 void ORBEX_LEGACY_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     m_prepared = false;
     init_cram_image(m_member, block);
+    check_cram_frame_words(m_member, cram_frame_info(block));
     const ORBEX_CRAM_MEMBER& m = m_member;
     if (!((m.bs_frame_bits % m.config_data_width) == 0)) {
         ORBEX_REPORT("(m_member.bs_frame_bits % m_member.config_data_width) == 0");
@@ -136,8 +106,6 @@ bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLO
         ORBEX_REPORT("start_frame <= end_frame && end_frame < m_member.bs_frame_count");
     }
     const FRAME_INFO& frame_info = cram_frame_info(*block);
-    // The check CRC covers the header's first word, which a header of no words lacks.
-    if (frame_info.header_size == 0) ORBEX_REPORT("frame_info.header_size > 0");
 
     for (uint32_t index = first; index <= last; ++index) {
         const uint32_t sof_index = m.bs_frame_to_sof_frame_map[index];

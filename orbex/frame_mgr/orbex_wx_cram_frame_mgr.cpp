@@ -1,13 +1,13 @@
 #include "orbex/frame_mgr/orbex_wx_cram_frame_mgr.h"
 
 #include <span>
-#include <utility>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_util_crc.h"
+#include "orbex/frame_mgr/orbex_cram_flow_fields.h"
 #include "orbex/frame_mgr/orbex_cram_frame_support.h"
 #include "orbex/frame_mgr/orbex_cram_sof_rows.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
@@ -49,43 +49,8 @@ void ORBEX_WX_CRAM_FRAME_MGR::init_wx_flow() {
     m_member = ORBEX_CRAM_MEMBER{};
     init_cram_member(m_member, &device, m_parent->block_config());
 
-    const ORBEX_CRAM_MEMBER& m = m_member;
-    const std::pair<bool, const char*> required[] = {
-        {m.algo == ORBEX_CRAM_WX_FLOW, "m_member.algo == ORBEX_CRAM_WX_FLOW"},
-        {m.sof_to_rbf_map != nullptr, "m_member.sof_to_rbf_map != NULL"},
-        {m.s4_sof_to_rbf_map == nullptr && m.image_s4_frame_bits == ORBEX_INVALID_DWORD,
-         "m_member.s4_sof_to_rbf_map == NULL && m_member.image_s4_frame_bits == ORBEX_INVALID_DWORD"},
-        {m.dras_count == 2, "m_member.dras_count == 2"},
-        {m.dras_count != ORBEX_INVALID_DWORD, "m_member.dras != NULL"},
-        {m.dras_order.empty(), "m_member.dras_order == NULL"},
-        {m.dra_bits == ORBEX_INVALID_DWORD, "m_member.dra_bits == ORBEX_INVALID_DWORD"},
-        {m.dra_bit_info == nullptr, "m_member.dra_bit_info == NULL"},
-        {m.dra_s4_info == nullptr, "m_member.dra_s4_info == NULL"},
-        {m.lutram_datalines_count == ORBEX_INVALID_DWORD, "m_member.lutram_datalines_count == ORBEX_INVALID_DWORD"},
-        {m.lutram_datalines == nullptr, "m_member.lutram_datalines == NULL"},
-        {m.addrlines_per_row == ORBEX_INVALID_DWORD, "m_member.addrlines_per_row == ORBEX_INVALID_DWORD"},
-        {m.lutram_remap_addrlines == nullptr, "m_member.lutram_remap_addrlines == NULL"},
-        {m.sof_to_edcrc_map == nullptr, "m_member.sof_to_edcrc_map == NULL"},
-        {m.edcrc_to_sof_map == nullptr, "m_member.edcrc_to_sof_map == NULL"},
-        {m.bs_frame_count == m.image_frame_count, "m_member.bs_frame_count == m_member.image_frame_count"},
-        {m.phantomless_map.size() == m.image_frame_count,
-         "m_member.phantomless_map.size() == m_member.image_frame_count"},
-        {m.sof_include_edcrc_bits == ORBEX_INVALID_DWORD, "m_member.sof_include_edcrc_bits == ORBEX_INVALID_DWORD"},
-        {m.parallel_frame_size == ORBEX_INVALID_DWORD, "m_member.parallel_frame_size == ORBEX_INVALID_DWORD"},
-        {!m.lutram_odd_bit_flip, "m_member.lutram_odd_bit_flip == false"},
-        {m.lutram_info == nullptr, "m_member.lutram_info == NULL"},
-        {m.lutram_block_count == ORBEX_INVALID_DWORD, "m_member.lutram_block_count == ORBEX_INVALID_DWORD"},
-        {m.lutram_block_bits == ORBEX_INVALID_DWORD, "m_member.lutram_block_bits == ORBEX_INVALID_DWORD"},
-        {m.lutram_block_bits_offset == ORBEX_INVALID_DWORD,
-         "m_member.lutram_block_bits_offset == ORBEX_INVALID_DWORD"},
-        {m.lutram_row_size == ORBEX_INVALID_DWORD, "m_member.lutram_row_size == ORBEX_INVALID_DWORD"},
-        {m.rscnt26_bit_col_offset == ORBEX_INVALID_DWORD, "m_member.rscnt26_bit_col_offset == ORBEX_INVALID_DWORD"},
-        {m.rscnt26_bit_row_offset == ORBEX_INVALID_DWORD, "m_member.rscnt26_bit_row_offset == ORBEX_INVALID_DWORD"},
-    };
-    for (const auto& [holds, text] : required) {
-        if (!holds) ORBEX_REPORT(text);
-    }
-    m_frame_bytes = static_cast<uint32_t>((uint64_t{m.bs_frame_bits} + 7) / 8);
+    check_wx_legacy_fields(m_member, ORBEX_CRAM_WX_FLOW);
+    m_frame_bytes = static_cast<uint32_t>((uint64_t{m_member.bs_frame_bits} + 7) / 8);
 
     // The memory frames depend on the description alone, so the frame count is right
     // before the first process too.
@@ -118,6 +83,7 @@ uint32_t ORBEX_WX_CRAM_FRAME_MGR::get_number_of_potential_frames() {
 void ORBEX_WX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     m_prepared = false;
     init_cram_image(m_member, block);
+    check_cram_frame_words(m_member, cram_frame_info(block));
     ORBEX_CRAM_MEMBER& m = m_member;
 
     m_user_sof_data.clear();

@@ -60,7 +60,21 @@ void set_frame_3_image(YW_CRAM_BENCH& bench) {
     bench.set_sof_bit(0, 3);
 }
 
+// The core of SOF frame 3 from that image with DRAs 0 and 2 coded. DRA 0, coded pair by
+// pair: 11 -> C; 2 listed, first source set -> B; 5 not listed -> 4; 6 listed, second
+// source set -> F; 00 -> 0; 10 listed, no source set -> 8; 12 not listed -> 8. DRA 1 as
+// it is. DRA 2: 64 listed, no source -> 8; 11 -> C. DRA 3: the zeroed EDCRC field.
+const std::vector<uint8_t> FRAME_3_CORE = {0xBC, 0xF4, 0x80, 0x08, 0, 0, 0, 0, 0x02, 0, 0, 0,
+                                           0xC8, 0,    0,    0,    0, 0, 0, 0, 0,    0, 0, 0};
+
 const ORBEX_FRAME& frame_at(YW_CRAM_BENCH& bench, uint32_t index) { return *bench.block()->get_frame_at(index); }
+
+// A frame as it goes into the bitstream, its instruction frames included.
+std::vector<uint8_t> frame_bytes(const ORBEX_FRAME& frame) {
+    std::vector<uint8_t> bytes(frame.get_size());
+    frame.get_data(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return bytes;
+}
 
 TEST(YwCramS4, CodedDrasTakeTwiceTheirWords) {
     YW_CRAM_BENCH bench(s4_spec(s4_marks({{3, 0b101}}), frame_3_lists));
@@ -71,12 +85,7 @@ TEST(YwCramS4, CodedDrasTakeTwiceTheirWords) {
     const std::vector<uint8_t> header = segment(frame_at(bench, 3), ORBEX_SEG_HEADER);
     EXPECT_EQ(word_at(header, 0), DEFAULT_S4_CODE);
     EXPECT_EQ(word_at(header, 8), S4_DRA_WORD | 0b101);
-    // DRA 0, coded pair by pair: 11 -> C; 2 listed, first source set -> B; 5 not
-    // listed -> 4; 6 listed, second source set -> F; 00 -> 0; 10 listed, no source set
-    // -> 8; 12 not listed -> 8. DRA 1 as it is. DRA 2: 64 listed, no source -> 8; 11 -> C.
-    // DRA 3: the zeroed EDCRC field.
-    const std::vector<uint8_t> expected = {0xBC, 0xF4, 0x80, 0x08, 0, 0, 0, 0, 0x02, 0, 0, 0,
-                                           0xC8, 0,    0,    0,    0, 0, 0, 0, 0,    0, 0, 0};
+    const std::vector<uint8_t>& expected = FRAME_3_CORE;
     EXPECT_EQ(segment(frame_at(bench, 3), ORBEX_SEG_CORE), expected);
 
     // The check word covers the whole, longer core.
@@ -90,6 +99,40 @@ TEST(YwCramS4, CodedDrasTakeTwiceTheirWords) {
     // Frames without S4 DRAs keep the plain form.
     EXPECT_EQ(word_at(segment(frame_at(bench, 4), ORBEX_SEG_HEADER), 0), DEFAULT_CODE);
     EXPECT_EQ(frame_at(bench, 4).get_segment_size(ORBEX_SEG_CORE), 16u);
+}
+
+TEST(YwCramS4, PartialBuildAfterANewImageCodesTheNewImage) {
+    // The S4 codes of SOF frame 3 take their sources from the image itself (SOF frame 0),
+    // not from the bitmaps that a process prepares.
+    const YW_DEVICE_SPEC spec = s4_spec(s4_marks({{3, 0b101}}), frame_3_lists);
+    YW_CRAM_BENCH fresh(spec);
+    ASSERT_EQ(fresh.load(), ORBEX_NO_ERROR);
+    set_frame_3_image(fresh);
+    ASSERT_TRUE(fresh.block()->process(false));
+    fresh.block()->clear_frames();
+    ASSERT_TRUE(fresh.block()->partial_process(3, 4));
+
+    YW_CRAM_BENCH swapped(spec);
+    ASSERT_EQ(swapped.load(), ORBEX_NO_ERROR);
+    for (uint32_t bit : {1u, 7u, 64u}) swapped.set_sof_bit(3, bit);
+    swapped.set_sof_bit(0, 1);
+    ASSERT_TRUE(swapped.block()->process(false));
+    // The image processed is freed once the new one is handed over.
+    swapped.hand_over_new_image(52 * 96);
+    set_frame_3_image(swapped);
+    swapped.block()->clear_frames();
+    ASSERT_TRUE(swapped.block()->partial_process(3, 4));
+
+    ASSERT_EQ(swapped.block()->get_number_of_frames(), 2u);
+    EXPECT_EQ(segment(frame_at(swapped, 0), ORBEX_SEG_CORE), FRAME_3_CORE);
+    for (uint32_t index = 0; index < 2; ++index) {
+        EXPECT_EQ(frame_bytes(frame_at(swapped, index)), frame_bytes(frame_at(fresh, index))) << index;
+    }
+
+    // An image of another size cannot be split into the device's frames.
+    swapped.hand_over_new_image(52 * 96 - 8);
+    EXPECT_EQ(internal_error_text([&] { swapped.block()->partial_process(3, 4); }),
+              "m.image_bits == (m.image_frame_count * m.image_frame_bits)");
 }
 
 TEST(YwCramS4, PairCheckClearsPairsWhosePartnerIsListed) {

@@ -35,6 +35,7 @@ constexpr uint32_t EDCRC_BITS = 2;  // SOF bits 0 and 1 are not covered by the E
 
 // The CRAM block's device data by name, so that a test can replace or drop one entry.
 struct LEGACY_DESCRIPTION {
+    uint32_t config_width = 32;
     uint32_t header_size = 2;
     uint32_t check_size = 1;
     std::map<std::string, std::vector<uint32_t>> params;
@@ -47,7 +48,7 @@ struct LEGACY_DESCRIPTION {
 
     DEVDB_BUILDER builder() const {
         DEVDB_BUILDER b;
-        b.family("PEMBRA", 32);
+        b.family("PEMBRA", config_width);
         DEVDB_BLOCK_BUILDER block = b.data_block(
             "CRAM", {.type = "LEGACY_CRAM", .header_size = header_size, .check_size = check_size});
         const std::pair<const char*, uint32_t> codes[] = {
@@ -335,6 +336,13 @@ TEST(LegacyCramDevice, RefusedDescriptions) {
          },
          "m_member.s4_sof_to_rbf_map != NULL && m_member.image_s4_frame_bits != ORBEX_INVALID_DWORD"},
         {"no DRAS", [](auto& d) { d.params.erase("DRAS"); }, "m_member.dras_count != ORBEX_INVALID_DWORD"},
+        {"a DRA order",
+         [](auto& d) {
+             std::vector<uint32_t> order;
+             for (uint32_t dra = 0; dra < 32; ++dra) order.push_back(dra);
+             d.params["DRAS_ORDER"] = order;
+         },
+         "m_member.dras_order == NULL"},
         {"no DRA S4 info", [](auto& d) { d.byte_args.erase("DRA_S4_INFO"); }, "m_member.dra_s4_info != NULL"},
         {"a phantomless map", [](auto& d) { d.byte_args["PHANTOMLESS_MAP"] = {16 + 8, {std::vector<uint8_t>(24)}}; },
          "m_member.phantomless_map.size() == 0"},
@@ -366,6 +374,16 @@ TEST(LegacyCramDevice, FaultsFoundWhenProcessing) {
          "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index"},
         {"fewer DRAs than word bits", [](auto& d) { d.params["DRAS"] = std::vector<uint32_t>(8, 0); },
          "m_member.dras_count == m_member.config_data_width"},
+        // The header, EDCRC and check words are 32 bits wide, so 8-bit words are refused
+        // even where the rest of the frame fits them: eight DRAs, the first and the last
+        // with a dummy bit, of 8 bits a frame each.
+        {"8-bit configuration words",
+         [](auto& d) {
+             d.config_width = 8;
+             d.params["DRAS"] = {1, 0, 0, 0, 0, 0, 0, 1};
+             d.params["CRAM_PARALLEL_FRAME_SIZE"] = {8};
+         },
+         "m_member.config_width_bytes >= 4"},
         {"a header of no words", [](auto& d) { d.header_size = 0; }, "frame_info.header_size > 0"},
         {"an unconverted SOF bit", [&](auto& d) { d.args["SOF_TO_RBF_MAP"].second = sof_to_rbf_pb3; },
          "dest < core_data_bit_size"},

@@ -48,14 +48,16 @@ std::vector<uint32_t> all_bits() {
 
 // The CRAM block's device data by name, so that a test can replace or drop one entry.
 struct WX_DESCRIPTION {
+    uint32_t config_width = 32;
+    uint32_t header_size = 1;
     std::map<std::string, std::vector<uint32_t>> params;
     std::map<std::string, std::pair<uint32_t, std::vector<uint32_t>>> args;  // width, values
     std::map<std::string, std::pair<uint32_t, std::vector<std::vector<uint8_t>>>> byte_args;
 
     DEVDB_BUILDER builder() const {
         DEVDB_BUILDER b;
-        b.family("WEXMORE", 32);
-        b.data_block("CRAM", {.type = "WX_CRAM", .header_size = 1, .check_size = 1});
+        b.family("WEXMORE", config_width);
+        b.data_block("CRAM", {.type = "WX_CRAM", .header_size = header_size, .check_size = 1});
         b.device("WEXMORE", "WX_D1_NON_VR_CPLD");
         for (const auto& [type, values] : params) b.parameter(type, "CRAM", values);
         for (const auto& [type, table] : args) b.argument(type, "CRAM", table.first, table.second);
@@ -314,6 +316,7 @@ TEST(WxCramInit, RefusedDescriptions) {
         {"a DRA order", [](auto& d) { d.params["DRAS_ORDER"] = {1, 0}; }, "m_member.dras_order == NULL"},
         {"DRA bit info", [](auto& d) { d.byte_args["DRA_BIT_INFO"] = {1, {{1}}}; },
          "m_member.dra_bits == ORBEX_INVALID_DWORD"},
+        {"DRA S4 info", [](auto& d) { d.byte_args["DRA_S4_INFO"] = {1, {{0}}}; }, "m_member.dra_s4_info == NULL"},
         {"LUTRAM info", [](auto& d) { d.byte_args["LUTRAM_INFO"] = {FRAMES, {{0, 0, 0, 0}}}; },
          "m_member.lutram_info == NULL"},
         {"a spare row",
@@ -365,6 +368,9 @@ TEST(WxCramInit, DescriptionFaultsFoundWhenProcessing) {
          "dest < m_member.bs_frame_bits"},
         {"a set bit on a marker", [&](auto& d) { d.args["SOF_TO_RBF_MAP"] = {FRAME_BITS, map_with_markers}; },
          "(no internal error)"},
+        // The header, check and length words are 32 bits wide.
+        {"8-bit configuration words", [](auto& d) { d.config_width = 8; }, "m_member.config_width_bytes >= 4"},
+        {"a header of no words", [](auto& d) { d.header_size = 0; }, "frame_info.header_size > 0"},
         {"more real bits than the frame has",
          [](auto& d) { d.byte_args["PHANTOMLESS_MAP"].second[0][4] = FRAME_BITS + 1; },
          "real_bit <= m_member.image_frame_bits"},
