@@ -102,6 +102,9 @@ private:
     void post_process();
     bool init_frame_mgrs();
     void overwrite_block_type(const std::string& name, uint32_t x, uint32_t y, uint32_t& type) const;
+    // Whether this generator or one above it on its chain of sectors, all of them
+    // still loading, has `device_file` as its device description.
+    bool parent_sector_loads(const std::string& device_file) const;
     ORBEX_ERROR_CODE init_sectors(bool vestra_db, bool fake_s4);
     void do_block_links();
     void merge_and_create_2d_libs();

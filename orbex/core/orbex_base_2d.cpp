@@ -78,12 +78,15 @@ private:
 void ORBEX_GEN::merge_and_create_2d_libs() {
     if (m_2d_engines.empty()) return;
     const std::vector<ORBEX_TK_2D_ENGINE*> engines = distinct_engines(m_2d_engines);
-    const DEVDB_DEVICE_INFO* device_pcf = m_device_pcf_info != nullptr ? m_device_pcf_info->get_device_info() : nullptr;
-    if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != nullptr");
-
-    // The candidate counts of this merge only: counts spent by an earlier merge would
-    // bias the choice against the frames as they are now.
-    ORBEX_TK_2D_ENGINE top_engine(nullptr, true);
+    // The top engine lives until clear_2d_data: counts left unspent by an earlier merge
+    // add to this merge's.
+    if (!m_top_eng) {
+        const DEVDB_DEVICE_INFO* device_pcf =
+            m_device_pcf_info != nullptr ? m_device_pcf_info->get_device_info() : nullptr;
+        if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != nullptr");
+        m_top_eng = std::make_unique<ORBEX_TK_2D_ENGINE>(nullptr, true);
+    }
+    ORBEX_TK_2D_ENGINE& top_engine = *m_top_eng;
     for (const ORBEX_TK_2D_ENGINE* engine : engines) top_engine.merge_lib_candidates(*engine);
 
     std::array<uint32_t, IP_LIBS_COUNT> sizes{};
@@ -198,4 +201,5 @@ void ORBEX_GEN::clear_2d_data() {
         if (block != nullptr && block->get_2d_engine() == engine) block->unregister_2d_engine();
         delete engine;
     }
+    m_top_eng.reset();
 }

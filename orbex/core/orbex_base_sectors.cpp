@@ -6,6 +6,7 @@
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_mblock.h"
+#include "orbex/core/orbex_util_msg.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/fio.h"
 #include "platform/base/mem.h"
@@ -58,11 +59,18 @@ void ORBEX_GEN::overwrite_block_type(const std::string& name, uint32_t x, uint32
     }
 }
 
-ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
-    // Sector descriptions nest one level: a sector's own element blocks build no grid,
-    // so a sector file that names itself cannot recurse.
-    if (m_parent_mblock != nullptr) return ORBEX_NO_ERROR;
+bool ORBEX_GEN::parent_sector_loads(const std::string& device_file) const {
+    // Up the chain of sectors that own this generator; the top generator is no sector.
+    const ORBEX_GEN* gen = this;
+    while (gen != nullptr && gen->m_parent_mblock != nullptr) {
+        if (gen->m_device_pcf == device_file) return true;
+        const ORBEX_EBLOCK* owner = gen->m_parent_mblock->owner();
+        gen = owner != nullptr ? owner->get_parent() : nullptr;
+    }
+    return false;
+}
 
+ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
     ORBEX_ERROR_CODE result = ORBEX_NO_ERROR;
     std::map<std::string, DEVDB_DEVICE_INFO*> real_rif_cache;
     for (ORBEX_BLOCK* block : m_Blocks) {
@@ -125,6 +133,12 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
                     device_name = forms.short_form + prefix + dev_type;
                 }
                 const std::string device_file = directory + device_name;
+                // A sector description may hold sector arrays of its own; one that leads
+                // back to a file still loading further up would nest without end.
+                if (parent_sector_loads(device_file)) {
+                    ORBEX_REPORT(orbex_sprintf("Sector device file (%s) is already being loaded by a parent sector",
+                                               device_file));
+                }
 
                 ORBEX_MBLOCK* sector = eblock->get_sector(x, y);
                 ORBEX_CHECK(sector != nullptr);

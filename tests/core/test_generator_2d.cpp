@@ -203,8 +203,11 @@ TEST_F(Generator2dEram, WithoutPredictionOnlyLibrariesAndZeros) {
     EXPECT_EQ(frames_of(1), tiles[1]);
 }
 
-// The block loop run again rebuilds the frames and registers the engines again; the
-// merge then gives what the first one gave.
+// The block loop run again rebuilds the frames and registers the engines again. The top
+// engine kept the first merge's unspent counts, so every tile that is not all zero now
+// counts twice; the tie goes to the smallest CRC, which is the library's in this image,
+// so the merge gives what the first one gave. Cleared, the next run makes new engines
+// and a new top engine and gives it once more.
 TEST_F(Generator2dEram, RunAgain) {
     gen.get_mgr_param()->tk_2d_compression = 0x8;
     gen.get_mgr_param()->advanced_s4 = 1;
@@ -215,6 +218,14 @@ TEST_F(Generator2dEram, RunAgain) {
 
     ASSERT_TRUE(gen.do_all_blocks());
     EXPECT_EQ(gen.registered_2d_engines().size(), 4u);
+    const uint32_t lib_crc = tk_2d_hash_crc(blocks[0]->get_2d_engine()->full_hash_info().at(0));
+    for (uint32_t x = 0; x < 2; ++x) {
+        for (uint64_t word : blocks[x]->get_2d_engine()->full_hash_info()) {
+            if (tk_2d_hash_code(word) != 1) {
+                EXPECT_LE(lib_crc, tk_2d_hash_crc(word));
+            }
+        }
+    }
     EXPECT_EQ(libraries(), first_libs);
     EXPECT_EQ(frames_of(0), first_frames[0]);
     EXPECT_EQ(frames_of(1), first_frames[1]);
@@ -227,6 +238,13 @@ TEST_F(Generator2dEram, RunAgain) {
     EXPECT_EQ(blocks[0]->get_2d_engine(), nullptr);
     EXPECT_EQ(blocks[1]->get_2d_engine(), nullptr);
     EXPECT_EQ(gen.get_2d_libs_size(), 0u);
+
+    ASSERT_TRUE(gen.do_all_blocks());
+    EXPECT_EQ(gen.registered_2d_engines().size(), 2u);
+    EXPECT_EQ(libraries(), first_libs);
+    EXPECT_EQ(frames_of(0), first_frames[0]);
+    EXPECT_EQ(frames_of(1), first_frames[1]);
+    EXPECT_EQ(codes_of(0), (std::vector<uint32_t>{2, 10, 0, 1}));
 }
 
 }  // namespace

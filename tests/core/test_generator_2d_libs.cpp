@@ -50,6 +50,10 @@ struct CRAM_SECTOR {
             }
         }
         grid.set_frames(frames);
+        new_engine();
+    }
+    // A new engine for the block, as its manager makes one when the block has none.
+    void new_engine() {
         engine = new ORBEX_TK_2D_ENGINE(grid.block, true);
         grid.block->set_2d_engine(engine);
         engine->hash_sector();
@@ -165,6 +169,56 @@ TEST(Generator2dLibs, EnginesRegisteredTwiceCountOnce) {
         top.gen.clear_2d_data();
         EXPECT_EQ(first.grid.block->get_2d_engine(), nullptr);
     }
+}
+
+// The top engine is made by the first merge and kept until clear_2d_data: the counts
+// that a merge leaves unspent add to the next merge's. Type 0 holds a five times, b
+// four times and c three times; the other types are all zero.
+TEST(Generator2dLibs, TopEngineKeepsUnspentCountsUntilCleared) {
+    const BYTES a = pattern(12, 1), b = pattern(12, 2), c = pattern(12, 3), zero6(12, 0), zero12(24, 0);
+    const std::vector<const BYTES*> type0 = {&a, &b, &c, &a, &b, &c, &a, &b, &c, &a, &b, &a};
+    std::vector<std::vector<BYTES>> rows;
+    for (const BYTES* ip : type0) rows.push_back({*ip, zero6, zero12, zero12});
+    CRAM_SECTOR sector(rows);
+    TOP_GEN top;
+    top.gen.register_2d_engine(sector.engine);
+
+    // The type-0 codes, row by row.
+    auto codes = [&] {
+        std::vector<uint32_t> out;
+        for (uint32_t row = 0; row < rows.size(); ++row) out.push_back(sector.code(row, 0));
+        return out;
+    };
+    auto codes_for = [&](uint32_t code_a, uint32_t code_b, uint32_t code_c) {
+        std::vector<uint32_t> out;
+        for (const BYTES* ip : type0) out.push_back(ip == &a ? code_a : ip == &b ? code_b : code_c);
+        return out;
+    };
+    auto libraries = [&] {
+        BYTES libs(top.gen.get_2d_libs_size());
+        top.gen.copy_2d_libs(libs.data(), static_cast<uint32_t>(libs.size()));
+        return libs;
+    };
+
+    ASSERT_TRUE(top.gen.do_all_blocks());
+    EXPECT_EQ(libraries(), concat({padded(a, 8), padded(b, 8)}));
+    EXPECT_EQ(codes(), codes_for(2, 3, 0));
+
+    // The block processed again hashes afresh; the top engine still holds c's three
+    // unspent counts, so c (3 + 3) beats a (0 + 5) and b (0 + 4).
+    sector.engine->hash_sector();
+    ASSERT_TRUE(top.gen.do_all_blocks());
+    EXPECT_EQ(libraries(), concat({padded(c, 8), padded(a, 8)}));
+    EXPECT_EQ(codes(), codes_for(3, 0, 2));
+
+    // Cleared, the next merge starts from a new top engine and this merge's counts only.
+    top.gen.clear_2d_data();
+    EXPECT_EQ(sector.grid.block->get_2d_engine(), nullptr);
+    sector.new_engine();
+    top.gen.register_2d_engine(sector.engine);
+    ASSERT_TRUE(top.gen.do_all_blocks());
+    EXPECT_EQ(libraries(), concat({padded(a, 8), padded(b, 8)}));
+    EXPECT_EQ(codes(), codes_for(2, 3, 0));
 }
 
 TEST(Generator2dLibs, MergesRefused) {

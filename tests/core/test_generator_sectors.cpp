@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_mblock.h"
+#include "orbex/core/orbex_sblock.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb.h"
+#include "platform/devdb/devdb_builder.h"
+#include "tests/devdb/devdb_test_support.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
 
@@ -149,6 +155,160 @@ TEST(ElementBlock, GridWithoutSectorsAndLimits) {
     EXPECT_EQ(block.get_arg_size("CNOC_ADDRESSES"), 0u);
     EXPECT_THROW(block.get_arg_value("CNOC_ADDRESSES", 0, 0), MSG_INTERNAL_ERROR_EXCEPTION);
     EXPECT_THROW(block.get_param_size("NOT_A_PARAMETER"), MSG_INTERNAL_ERROR_EXCEPTION);
+}
+
+// Descriptions registered in memory under /mem/nest/ while the object lives.
+class NESTED_FILES {
+public:
+    static std::string path(const std::string& name) { return "/mem/nest/" + name; }
+    void add(const std::string& name, const DEVDB_BUILDER& b) { m_files.push_back(b.register_as(path(name))); }
+
+private:
+    std::vector<DEVDB_REGISTRATION> m_files;
+};
+
+// A device whose element block `block` holds a grid of sectors of the given types, with
+// three CNOC words per sector.
+DEVDB_BUILDER array_device(const char* family, const char* device, const char* block,
+                           const std::vector<uint32_t>& count, const std::vector<uint32_t>& types,
+                           const std::vector<uint32_t>& cnoc) {
+    DEVDB_BUILDER b;
+    b.device(family, device)
+        .parameter("ARRAY_COUNT", block, count)
+        .parameter("ARRAY_TYPE", block, types)
+        .argument("CNOC_ADDRESSES", block, 3, cnoc);
+    return b;
+}
+
+DEVDB_BUILDER top_family() {
+    DEVDB_BUILDER b;
+    b.family("TALVIK");
+    b.element_block("SECTOR_ARRAY");
+    return b;
+}
+
+// A TALVIK chip of two sectors, f1 and ir. The sector family has an IO array of its own:
+// f1 fills it with two IO sectors, ir gives it no ARRAY_COUNT.
+class NestedSectors : public ::testing::Test {
+protected:
+    NestedSectors() {
+        files.add("family", top_family());
+        files.add("device", array_device("TALVIK", "TK_MINICHIP", "SECTOR_ARRAY", {2, 1}, {2, 5},
+                                         {4, 0, 0, 5, 0, 1}));
+
+        DEVDB_BUILDER sector_family;
+        sector_family.family("TALVIK_SECTOR");
+        sector_family.settings_block("CB_HEADER1", 1).constant(SECTOR_WORD, 0);
+        sector_family.element_block("IO_ARRAY");
+        files.add("talvik_sector_family_devdb", sector_family);
+        files.add("tk_sector_f1",
+                  array_device("TALVIK_SECTOR", "TK_SECTOR_F1", "IO_ARRAY", {2, 1}, {0, 1}, {7, 8, 1, 9, 8, 0}));
+        DEVDB_BUILDER ir;
+        ir.device("TALVIK_SECTOR", "TK_SECTOR_IR").parameter("ENABLE_ORBEX", "CB_HEADER1", {1});
+        files.add("tk_sector_ir", ir);
+
+        // A sector family without a family type of its own names its files without one.
+        DEVDB_BUILDER io_family;
+        io_family.family("TALVIK_IO");
+        io_family.settings_block("CB_HEADER1", 1).constant(IO_WORD, 0);
+        files.add("io_family_devdb", io_family);
+        for (const char* name : {"io_1", "io_2"}) {
+            DEVDB_BUILDER io;
+            io.device("TALVIK_IO", "TK_IO_1").parameter("ENABLE_ORBEX", "CB_HEADER1", {1});
+            files.add(name, io);
+        }
+        gen.set_family_pcf(NESTED_FILES::path("family"));
+        gen.set_device_pcf(NESTED_FILES::path("device"));
+    }
+    static ORBEX_MBLOCK* sector_of(ORBEX_GEN& owner, const char* block, uint32_t x, uint32_t y) {
+        return static_cast<ORBEX_MBLOCK*>(owner.get_meta_block(block, x, y));
+    }
+    static uint32_t header_word(ORBEX_GEN& owner) {
+        return static_cast<ORBEX_SBLOCK*>(owner.get_block("CB_HEADER1", false))->get_dword_data(0);
+    }
+
+    static constexpr uint32_t SECTOR_WORD = 0x5EC7;
+    static constexpr uint32_t IO_WORD = 0x10AB;
+    NESTED_FILES files;
+    ORBEX_GEN gen;
+};
+
+TEST_F(NestedSectors, SectorsOfSectorsLoadProcessAndDump) {
+    ASSERT_EQ(gen.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    ORBEX_GEN& f1 = *sector_of(gen, "SECTOR_ARRAY", 0, 0)->sector_gen();
+    ORBEX_GEN& ir = *sector_of(gen, "SECTOR_ARRAY", 1, 0)->sector_gen();
+    EXPECT_EQ(ir.get_device_pcf(), NESTED_FILES::path("tk_sector_ir"));
+    EXPECT_EQ(ir.get_meta_block("IO_ARRAY", 0, 0), nullptr);
+
+    struct CASE {
+        uint32_t x;
+        const char* device;
+        uint32_t cnoc_x;
+        bool cnoc_flag;
+    };
+    for (const CASE& c : {CASE{0, "io_1", 7, true}, CASE{1, "io_2", 9, false}}) {
+        SCOPED_TRACE(c.device);
+        ORBEX_MBLOCK* io = sector_of(f1, "IO_ARRAY", c.x, 0);
+        ASSERT_NE(io, nullptr);
+        EXPECT_EQ(io->owner_block(), f1.get_block("IO_ARRAY", false));
+        EXPECT_EQ(io->sector_gen()->mblock(), io);
+        EXPECT_EQ(io->sector_gen()->get_family_pcf(), NESTED_FILES::path("io_family_devdb"));
+        EXPECT_EQ(io->sector_gen()->get_device_pcf(), NESTED_FILES::path(c.device));
+        EXPECT_EQ(io->x(), c.cnoc_x);
+        EXPECT_EQ(io->y(), 8u);
+        EXPECT_EQ(io->cnoc_flag(), c.cnoc_flag);
+        EXPECT_EQ(header_word(*io->sector_gen()), 0u);
+    }
+
+    // The top block loop reaches the IO sectors through the f1 sector's own loop.
+    ASSERT_TRUE(gen.do_all_blocks());
+    EXPECT_EQ(header_word(f1), SECTOR_WORD);
+    EXPECT_EQ(header_word(ir), SECTOR_WORD);
+    for (uint32_t x = 0; x < 2; ++x) EXPECT_EQ(header_word(*sector_of(f1, "IO_ARRAY", x, 0)->sector_gen()), IO_WORD);
+
+    // Each sector's images go to a directory that continues its element block's name.
+    devdb_test::TEMP_DIR dir;
+    gen.dump_expected_data(dir.path("images"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path("images/SECTOR_ARRAYX0Y0/IO_ARRAYX1Y0")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path("images/SECTOR_ARRAYX1Y0")));
+}
+
+// A sector file whose sectors lead back to itself, directly or through another sector
+// file, ends the load at the first repeat instead of nesting without end.
+TEST(NestedSectorLoops, FileLoadingAboveIsAnInternalError) {
+    struct CASE {
+        const char* name;
+        std::vector<uint32_t> f1_types;  // sector_f1's own sector: 2 is f1, 5 is ir
+        std::vector<uint32_t> ir_types;
+    };
+    for (const CASE& c : {CASE{"names itself", {2}, {5}}, CASE{"through ir", {5}, {2}}}) {
+        SCOPED_TRACE(c.name);
+        NESTED_FILES files;
+        files.add("family", top_family());
+        files.add("device", array_device("TALVIK", "TK_MINICHIP", "SECTOR_ARRAY", {1, 1}, {2}, {0, 0, 0}));
+        // The chip's f1 sector holds an f1 sector; under the TALVIK_SECTOR family, whose
+        // files carry no family form, that one is sector_f1, and sector_f1 and sector_ir
+        // hold one sector each of the case's type.
+        DEVDB_BUILDER sector_family;
+        sector_family.family("TALVIK_SECTOR");
+        sector_family.element_block("SECTOR_ARRAY");
+        for (const char* name : {"talvik_sector_family_devdb", "sector_family_devdb"}) files.add(name, sector_family);
+        struct SECTOR_FILE {
+            const char* name;
+            const char* device;
+            std::vector<uint32_t> types;
+        };
+        for (const SECTOR_FILE& f : {SECTOR_FILE{"tk_sector_f1", "TK_SECTOR_F1", {2}},
+                                     SECTOR_FILE{"sector_f1", "TK_SECTOR_F1", c.f1_types},
+                                     SECTOR_FILE{"sector_ir", "TK_SECTOR_IR", c.ir_types}}) {
+            files.add(f.name, array_device("TALVIK_SECTOR", f.device, "SECTOR_ARRAY", {1, 1}, f.types, {0, 0, 0}));
+        }
+        ORBEX_GEN gen;
+        gen.set_family_pcf(NESTED_FILES::path("family"));
+        gen.set_device_pcf(NESTED_FILES::path("device"));
+        EXPECT_EQ(internal_error_text([&] { gen.process_pcfs(true, false, false, nullptr, 0); }),
+                  "Sector device file (/mem/nest/sector_f1) is already being loaded by a parent sector");
+    }
 }
 
 }  // namespace
