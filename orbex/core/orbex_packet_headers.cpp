@@ -37,8 +37,8 @@ constexpr ORBEX_HEADER_FIELD ERAM_FIELDS[] = {
     {"ERAM_HDR_RESERVED", "rsrvd", "rsrvd_size", false},
 };
 
-// The widest field a writer can fill from its 32-bit argument.
-constexpr uint32_t MAX_FIELD_BITS = 32;
+// The bits of a writer's argument; a wider field gets zeros above them.
+constexpr uint64_t VALUE_BITS = 32;
 
 // The failed write of a field, named as the write itself reads.
 std::string write_failure_text(const ORBEX_HEADER_KIND& kind, size_t field) {
@@ -47,20 +47,33 @@ std::string write_failure_text(const ORBEX_HEADER_KIND& kind, size_t field) {
                          kind.dyn_name, f.argument, f.size_name);
 }
 
-// The block's width of a field (0 when it lacks it); wider than a value can fill is an
-// internal error.
+// The block's width of a field (0 when it lacks it).
 uint32_t field_size(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& kind, size_t field) {
-    const ORBEX_HEADER_FIELD& f = kind.fields[field];
-    const uint32_t size = block.get_option_size(f.option, kind.dyn_name);
-    if (size > MAX_FIELD_BITS) ORBEX_REPORT(orbex_sprintf("%s <= 32", f.size_name));
-    return size;
+    return block.get_option_size(kind.fields[field].option, kind.dyn_name);
 }
 
-// A value's bytes, zero-extended, as the option writer reads them.
-std::array<uint8_t, 8> value_bytes(uint32_t value) {
-    std::array<uint8_t, 8> bytes{};
-    write_u64_le(value, bytes.data());
+// How many of a field's first `width` bits can land anywhere: the option writer cuts the
+// bits past the end of the header's dynamic value, and no value reaches past its block.
+// Only these bits need a source bit, and a layout only these probes.
+uint64_t placeable_bits(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& kind, uint64_t width) {
+    const uint64_t block_bits = uint64_t{block.get_block_size()} * 8;
+    return std::min({width, uint64_t{block.get_dyn_value_size(kind.dyn_name)}, block_bits});
+}
+
+// The source bits of a field write: the value, zero-extended to `bits` bits.
+std::vector<uint8_t> field_source(uint32_t value, uint64_t bits) {
+    std::vector<uint8_t> bytes(std::max<uint64_t>(VALUE_BITS, bits + 7) / 8);
+    write_u32_le(value, bytes.data());
     return bytes;
+}
+
+// Clears a run of destination bits: the bits of a field above its value.
+void clear_bits(uint8_t* dest, uint64_t first, uint64_t count) {
+    static constexpr std::array<uint8_t, 8> ZEROS{};
+    constexpr uint64_t CHUNK_BITS = ZEROS.size() * 8;
+    for (uint64_t done = 0; done < count; done += CHUNK_BITS) {
+        copy_bits(ZEROS.data(), 0, dest, first + done, std::min(CHUNK_BITS, count - done), true);
+    }
 }
 
 void check_value_count(const ORBEX_HEADER_KIND& kind, std::span<const uint32_t> values) {
@@ -131,35 +144,37 @@ ORBEX_HEADER_LAYOUT::ORBEX_HEADER_LAYOUT(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLO
     if (block == nullptr) return;
     const ORBEX_HEADER_KIND& header = widths.kind();
     // Each field bit is written alone into a cleared copy of the block's buffer; where
-    // it lands is where the option writer puts that bit.
+    // it lands is where the option writer puts that bit. A bit past the end of the
+    // dynamic value lands nowhere and gets no run, as the option writer cuts it.
     // Never empty: a null buffer would send the probes into the block's own buffer.
     std::vector<uint8_t> scratch(std::max<uint32_t>(block->get_block_size(), 1));
     for (size_t i = 0; i < header.fields.size(); ++i) m_fields[i].block_size = field_size(*block, header, i);
     for (size_t i = 0; i < header.fields.size(); ++i) {
         FIELD& field = m_fields[i];
-        for (uint32_t bit = 0; bit < field.block_size; ++bit) {
-            std::fill(scratch.begin(), scratch.end(), 0);
-            std::array<uint8_t, 8> probe{};
+        const uint64_t probed_bits = placeable_bits(*block, header, field.block_size);
+        std::vector<uint8_t> probe = field_source(0, probed_bits);
+        for (uint32_t bit = 0; bit < probed_bits; ++bit) {
             probe[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
             if (block->write_option_bits(header.fields[i].option, header.dyn_name, probe.data(), bit + 1,
                                          scratch.data()) != ORBEX_NO_ERROR) {
                 ORBEX_REPORT(write_failure_text(header, i));
             }
-            // A field bit past its dynamic value's end lands nowhere: the description is
-            // broken, and a header would silently lose that bit.
-            uint32_t placed_bits = 0;
-            for (uint8_t b : scratch) placed_bits += count_bits_byte(b);
-            if (placed_bits != 1) {
-                ORBEX_REPORT(orbex_sprintf("Packet header field %s bit %d is placed on %d bits",
-                                           header.fields[i].option, bit, placed_bits));
-            }
-            const auto set_byte = std::find_if(scratch.begin(), scratch.end(), [](uint8_t b) { return b != 0; });
-            const uint64_t dest_bit =
-                uint64_t(set_byte - scratch.begin()) * 8 + static_cast<uint64_t>(std::countr_zero(*set_byte));
-            if (!field.runs.empty() && field.runs.back().dest_bit + field.runs.back().length == dest_bit) {
-                ++field.runs.back().length;
+            probe[bit / 8] = 0;
+            take_landings(scratch, bit, field);
+        }
+    }
+}
+
+void ORBEX_HEADER_LAYOUT::take_landings(std::span<uint8_t> scratch, uint32_t field_bit, FIELD& field) {
+    for (size_t byte = 0; byte < scratch.size(); ++byte) {
+        for (; scratch[byte] != 0; scratch[byte] &= static_cast<uint8_t>(scratch[byte] - 1)) {
+            const uint64_t dest_bit = uint64_t{byte} * 8 + static_cast<uint64_t>(std::countr_zero(scratch[byte]));
+            RUN* last = field.runs.empty() ? nullptr : &field.runs.back();
+            if (last != nullptr && last->field_bit + last->length == field_bit &&
+                last->dest_bit + last->length == dest_bit) {
+                ++last->length;
             } else {
-                field.runs.push_back({bit, 1, dest_bit});
+                field.runs.push_back({field_bit, 1, dest_bit});
             }
             m_extent_bytes = std::max(m_extent_bytes, dest_bit / 8 + 1);
         }
@@ -178,11 +193,15 @@ void ORBEX_HEADER_LAYOUT::write(std::span<const uint32_t> values, uint8_t* dest)
 
     for (size_t i = 0; i < header.fields.size(); ++i) {
         if (widths[i] == 0) continue;
-        const std::array<uint8_t, 8> bytes = value_bytes(values[i]);
+        std::array<uint8_t, VALUE_BITS / 8> bytes{};
+        write_u32_le(values[i], bytes.data());
         for (const RUN& run : m_fields[i].runs) {
             if (run.field_bit >= widths[i]) break;
-            const uint32_t length = std::min(run.length, widths[i] - run.field_bit);
-            copy_bits(bytes.data(), run.field_bit, dest, run.dest_bit, length, true);
+            const uint64_t length = std::min<uint64_t>(run.length, widths[i] - run.field_bit);
+            const uint64_t from_value =
+                run.field_bit < VALUE_BITS ? std::min(length, VALUE_BITS - run.field_bit) : 0;
+            copy_bits(bytes.data(), run.field_bit, dest, run.dest_bit, from_value, true);
+            clear_bits(dest, run.dest_bit + from_value, length - from_value);
         }
     }
 }
@@ -199,8 +218,11 @@ void write_packet_header(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, std::
 
     for (size_t i = 0; i < header.fields.size(); ++i) {
         if (call_widths[i] == 0) continue;
-        const std::array<uint8_t, 8> bytes = value_bytes(values[i]);
-        if (block->write_option_bits(header.fields[i].option, header.dyn_name, bytes.data(), call_widths[i], dest) !=
+        // The field's bits past what can land are left out of the write; the option
+        // writer would cut them anyway.
+        const auto count = static_cast<uint32_t>(placeable_bits(*block, header, call_widths[i]));
+        const std::vector<uint8_t> bytes = field_source(values[i], count);
+        if (block->write_option_bits(header.fields[i].option, header.dyn_name, bytes.data(), count, dest) !=
             ORBEX_NO_ERROR) {
             ORBEX_REPORT(write_failure_text(header, i));
         }

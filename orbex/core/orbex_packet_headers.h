@@ -7,9 +7,11 @@
 // write of that kind from the block it was given, so a process works with one layout
 // per header kind. A field the first block lacks is not fixed at 0: its width is taken
 // from the first later block that has it, when a value other than 0 is written to it.
-// Values are zero-extended; a field receives its value's low `width` bits. A field
-// wider than 32 bits, a field to write that the block lacks, and a block whose field is
-// narrower than the fixed width are internal errors naming the failed write.
+// Values are zero-extended: a field receives its value's low `width` bits, zeros above
+// bit 31 when it is wider than the value. A field's bits past the end of its dynamic
+// value are cut, as the option writer cuts them. A field to write that the block lacks
+// and a block whose field is narrower than the fixed width are internal errors naming
+// the failed write.
 //
 // Two ways to write:
 // - the free writers (`write_cnoc_header` with a block, ...) go through the block's
@@ -17,7 +19,7 @@
 // - a layout (`ORBEX_HEADER_LAYOUT`) resolves the bit positions of a header block's
 //   fields once and then copies each field's bits straight into the caller's buffer;
 //   frame managers keep one per header block and write it once per frame.
-// Both put every bit in the same place.
+// Both put every bit in the same place, whatever the field widths and placements.
 #pragma once
 
 #include <array>
@@ -115,6 +117,10 @@ private:
         uint32_t block_size = 0;
         std::vector<RUN> runs;
     };
+
+    // Adds where one probed field bit landed in scratch (anywhere from nowhere to
+    // several places) to the field's runs, and clears scratch for the next probe.
+    void take_landings(std::span<uint8_t> scratch, uint32_t field_bit, FIELD& field);
 
     ORBEX_HEADER_WIDTHS* m_widths;
     ORBEX_IBLOCK* m_block;

@@ -73,11 +73,13 @@ void read_mlab_offsets(const ORBEX_TK_SSM_BLOCK_READER& cram, uint32_t entries, 
     for (uint32_t k = 0; k < ip_count && record.mlab_byte_offsets.size() < entries; ++k) {
         const uint32_t ip_type = ip_info.value(k, 0);
         if (ip_type == MLAB_IP_TYPE) {
-            // A wrapped offset would point the firmware at another IP.
-            if (row_bytes > INT16_MAX) {
+            // The firmware reads the entry's 16 bits as an unsigned byte offset, so any
+            // offset up to 65535 is kept as its bit pattern; a wrapped larger one would
+            // point the firmware at another IP.
+            if (row_bytes > UINT16_MAX) {
                 ORBEX_REPORT(orbex_sprintf("MLAB byte offset %d of IP %d does not fit its 16-bit entry", row_bytes, k));
             }
-            record.mlab_byte_offsets.push_back(static_cast<int16_t>(row_bytes));
+            record.mlab_byte_offsets.push_back(static_cast<int16_t>(static_cast<uint16_t>(row_bytes)));
         }
         if (!ip_sizes.empty()) row_bytes += ip_sizes.value(0, ip_type);
     }

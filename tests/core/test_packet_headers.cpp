@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -346,30 +347,147 @@ TEST_P(PacketHeaderWidths, OptionalFieldIsFixedByTheFirstBlockThatHasIt) {
     EXPECT_EQ(internal_error_text([&] { write(widths, narrow_rsvd, {0, 0, 0, 0, 0}, dest); }), "(no internal error)");
 }
 
-// A block that reports one field wider than a 32-bit value can fill.
-class WIDE_FIELD_BLOCK : public ORBEX_SBLOCK {
+// A header block that reports some fields wider than their records (which hold at most
+// 32 bits); its option writer then writes that many bits from the field's first bit.
+class WIDENED_BLOCK : public ORBEX_SBLOCK {
 public:
-    WIDE_FIELD_BLOCK() : ORBEX_SBLOCK(DEVDB_BLOCK_CNOC_HEADER, false, 2, false, nullptr) {}
-    uint32_t get_option_size(const std::string& option, const std::string&) override {
-        return option == "CNOC_HDR_LEN" ? 33 : 4;
+    WIDENED_BLOCK(uint32_t type, uint32_t words, std::map<std::string, uint32_t> widths)
+        : ORBEX_SBLOCK(type, false, words, false, nullptr), m_widths(std::move(widths)) {}
+    uint32_t get_option_size(const std::string& option, const std::string& dyn_name) override {
+        const auto wide = m_widths.find(option);
+        return wide != m_widths.end() ? wide->second : ORBEX_SBLOCK::get_option_size(option, dyn_name);
     }
+
+private:
+    std::map<std::string, uint32_t> m_widths;
 };
 
-TEST(PacketHeaderLayout, FieldsWiderThan32BitsAreRejected) {
-    WIDE_FIELD_BLOCK block;
-    ORBEX_HEADER_WIDTHS widths(ORBEX_CNOC_HEADER_KIND);
-    BYTES dest(8);
-    EXPECT_EQ(internal_error_text([&] { write_packet_header(widths, &block, std::vector<uint32_t>(5), dest.data()); }),
-              "len_size <= 32");
-    EXPECT_EQ(internal_error_text([&] { ORBEX_HEADER_LAYOUT layout(widths, &block); }), "len_size <= 32");
+// One CNOC field of an edge case: where it starts in the dynamic value, its record's
+// bits, and the bits its block reports (0: the record's).
+struct EDGE_FIELD {
+    uint32_t option;
+    uint32_t bit_index;
+    uint32_t bit_count;
+    uint32_t reported = 0;
+    uint32_t width() const { return reported != 0 ? reported : bit_count; }
+};
+
+// The per-field write written out bit by bit: each field in order gets `width` bits, its
+// value's 32 bits and zeros above them; bit n of the dynamic value sits on the n-th
+// mask position of its words, row-first or column-first; field bits past the value's
+// end are cut.
+BYTES reference_write(const PLACEMENT& p, const std::vector<EDGE_FIELD>& fields, const std::vector<uint32_t>& values,
+                      BYTES dest) {
+    std::vector<uint32_t> positions;
+    for (uint32_t b = 0; b < 32; ++b) {
+        if ((p.mask >> b & 1) != 0) positions.push_back(b);
+    }
+    const uint64_t value_bits = uint64_t{p.words} * positions.size() - p.bit_offset;
+    for (size_t f = 0; f < fields.size(); ++f) {
+        for (uint64_t i = 0; i < fields[f].width(); ++i) {
+            const uint64_t n = fields[f].bit_index + i;
+            if (n >= value_bits) break;
+            const uint64_t k = p.bit_offset + n;
+            const uint64_t address = p.column_first ? 32 * (k % p.words) + positions[k / p.words]
+                                                    : 32 * (k / positions.size()) + positions[k % positions.size()];
+            const bool bit = i < 32 && (values[f] >> i & 1) != 0;
+            dest[address / 8] = static_cast<uint8_t>((dest[address / 8] & ~(1u << address % 8)) | bit << address % 8);
+        }
+    }
+    return dest;
 }
 
-TEST(PacketHeaderLayout, FieldBitsOutsideTheirValueAreRejected) {
-    // A 16-bit value cannot hold the 32 bits of the CNOC fields.
-    HEADER_BLOCK block(DEVDB_BLOCK_CNOC_HEADER, CNOC_LAYOUT, {.mask = 0xFFFF});
-    ORBEX_HEADER_WIDTHS widths(ORBEX_CNOC_HEADER_KIND);
-    EXPECT_EQ(internal_error_text([&] { ORBEX_HEADER_LAYOUT layout(widths, block.get()); }),
-              "Packet header field CNOC_HDR_SRC bit 0 is placed on 0 bits");
+// Fields wider than their 32-bit value, fields that run past the end of their dynamic
+// value (or lie wholly past it), values wider than their fields: the resolved layout and
+// the option writer both give what the per-field write gives, and no error.
+TEST(PacketHeaderLayout, EdgeFieldsMatchThePerFieldWrite) {
+    struct CASE {
+        const char* what;
+        PLACEMENT placement;
+        std::vector<EDGE_FIELD> fields;  // in the writer's order: src, len, type, x, y
+        BYTES expected;                  // from a destination of 0xA5 bytes; empty: not spelt out
+    };
+    // The CNOC fields in the first 22 bits of a 96-bit value, then LEN of `len_bits`.
+    const auto len_last = [](uint32_t len_bits) {
+        return std::vector<EDGE_FIELD>{{DEVDB_OB_CNOC_HDR_SRC, 20, 2},
+                                       {DEVDB_OB_CNOC_HDR_LEN, 22, 10, len_bits},
+                                       {DEVDB_OB_CNOC_HDR_MSG_TYPE, 16, 4},
+                                       {DEVDB_OB_CNOC_HDR_X, 0, 8},
+                                       {DEVDB_OB_CNOC_HDR_Y, 8, 8}};
+    };
+    const CASE cases[] = {
+        {"LEN of 64 bits: the value, then 32 zeros",
+         {.words = 3},
+         len_last(64),
+         {0x78, 0x56, 0x35, 0x9E, 0x15, 0x8D, 0x04, 0x00, 0x00, 0x00, 0x80, 0xA5}},
+        {"LEN of 200 bits, cut at the value's 96 bits",
+         {.words = 3},
+         len_last(200),
+         {0x78, 0x56, 0x35, 0x9E, 0x15, 0x8D, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {"a 16-bit value: LEN runs past its end, SRC lies wholly past it",
+         {.words = 1, .mask = 0x0000FFFF},
+         {{DEVDB_OB_CNOC_HDR_SRC, 30, 2},
+          {DEVDB_OB_CNOC_HDR_LEN, 14, 10},
+          {DEVDB_OB_CNOC_HDR_MSG_TYPE, 12, 2},
+          {DEVDB_OB_CNOC_HDR_X, 0, 8},
+          {DEVDB_OB_CNOC_HDR_Y, 8, 4}},
+         {0x78, 0x16, 0xA5, 0xA5}},
+        {"masked words with a wide field running past the value",
+         {.words = 2, .mask = 0x00FF00FF, .bit_offset = 3},
+         {{DEVDB_OB_CNOC_HDR_SRC, 0, 2},
+          {DEVDB_OB_CNOC_HDR_LEN, 20, 10, 40},
+          {DEVDB_OB_CNOC_HDR_MSG_TYPE, 2, 4},
+          {DEVDB_OB_CNOC_HDR_X, 6, 8},
+          {DEVDB_OB_CNOC_HDR_Y, 14, 6}},
+         {}},
+        {"column-first with a wide field",
+         {.words = 4, .mask = 0xF0F0F0F0, .column_first = true},
+         {{DEVDB_OB_CNOC_HDR_SRC, 0, 2},
+          {DEVDB_OB_CNOC_HDR_LEN, 2, 10, 36},
+          {DEVDB_OB_CNOC_HDR_MSG_TYPE, 38, 4},
+          {DEVDB_OB_CNOC_HDR_X, 42, 8},
+          {DEVDB_OB_CNOC_HDR_Y, 50, 8}},
+         {}},
+    };
+    // Every value is wider than its field but LEN's.
+    const std::vector<uint32_t> values{0xFFFFFFFF, 0x12345678, 0xFFFFFFF5, 0xABCDEF78, 0xFFFFFF56};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PLACEMENT& p = c.placement;
+        DEVDB_BLOCK_INFO record(DEVDB_BLOCK_CNOC_HEADER, true, p.words, false, false);
+        DEVDB_DYN_DATA* dyn = record.add_dyn_value(std::make_unique<DEVDB_DYN_DATA>(
+            DEVDB_DYN_DATA_CNOC_HEADER, 0, p.bit_offset,
+            p.words * static_cast<uint32_t>(std::popcount(p.mask)) - p.bit_offset, p.mask, p.column_first));
+        std::map<std::string, uint32_t> reported;
+        for (const EDGE_FIELD& f : c.fields) {
+            dyn->add_option(f.option, f.bit_index, 0, f.bit_count, 0, 0);
+            if (f.reported != 0) reported[s_option_bit_type_names[f.option]] = f.reported;
+        }
+        WIDENED_BLOCK block(DEVDB_BLOCK_CNOC_HEADER, p.words, reported);
+        block.set_dyn_values(record.get_dyn_list());
+
+        const BYTES start(4 * p.words, 0xA5);
+        const BYTES expected = reference_write(p, c.fields, values, start);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(expected, c.expected);
+        }
+
+        ORBEX_HEADER_WIDTHS layout_widths(ORBEX_CNOC_HEADER_KIND);
+        BYTES by_layout = start;
+        EXPECT_EQ(internal_error_text([&] {
+                      const ORBEX_HEADER_LAYOUT layout(layout_widths, &block);
+                      layout.write(values, by_layout.data());
+                      EXPECT_LE(layout.extent_bytes(), 4u * p.words);
+                  }),
+                  "(no internal error)");
+        EXPECT_EQ(by_layout, expected);
+
+        ORBEX_HEADER_WIDTHS option_widths(ORBEX_CNOC_HEADER_KIND);
+        BYTES by_options = start;
+        EXPECT_EQ(internal_error_text([&] { write_packet_header(option_widths, &block, values, by_options.data()); }),
+                  "(no internal error)");
+        EXPECT_EQ(by_options, expected);
+    }
 }
 
 TEST(PacketHeaderLayout, NullBlockAndWrongKind) {

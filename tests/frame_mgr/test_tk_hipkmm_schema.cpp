@@ -17,11 +17,18 @@ using google::protobuf::DescriptorPool;
 using google::protobuf::FieldDescriptor;
 
 TEST(ProgrammingSequence, RegisteredSchema) {
+    // Registered under the schema's bare file name, as a host compiling the same file
+    // registers it: a path in front would give the host's copy another file name.
+    const google::protobuf::FileDescriptor* schema =
+        DescriptorPool::generated_pool()->FindFileByName("programming_sequence.proto");
+    ASSERT_NE(schema, nullptr);
     const Descriptor* top = PB::BLOCKS_PROGRAMMING_SEQUENCE::descriptor();
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(top->file()->package(), "PB");
-    const std::string file = top->file()->name();
-    EXPECT_EQ(file.substr(file.rfind('/') + 1), "programming_sequence.proto");
+    EXPECT_EQ(top->file(), schema);
+    EXPECT_EQ(schema->name(), "programming_sequence.proto");
+    EXPECT_EQ(schema->package(), "PB");
+    EXPECT_EQ(top->full_name(), "PB.BLOCKS_PROGRAMMING_SEQUENCE");
+    EXPECT_EQ(DescriptorPool::generated_pool()->FindMessageTypeByName("PB.BLOCKS_PROGRAMMING_SEQUENCE"), top);
     EXPECT_EQ(top->file()->syntax(), google::protobuf::FileDescriptor::SYNTAX_PROTO2);
     EXPECT_EQ(top->file()->message_type_count(), 1);
     EXPECT_EQ(top->file()->enum_type_count(), 0);

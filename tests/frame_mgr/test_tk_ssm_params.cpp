@@ -229,6 +229,39 @@ TEST(TkSsmParams, LsmRecordOfEverySector) {
     }
 }
 
+// An MLAB entry is the 16-bit pattern of its running byte offset, which the firmware
+// reads unsigned: every offset up to 65535 is kept, a larger one cannot be.
+TEST(TkSsmParams, MlabOffsetsUseAll16Bits) {
+    struct CASE {
+        uint32_t offset;
+        std::vector<uint8_t> entry;  // bytes 32 and 33 of the record
+        std::string error;
+    };
+    const CASE cases[] = {
+        {32767, {0xFF, 0x7F}, "(no internal error)"},
+        {32768, {0x00, 0x80}, "(no internal error)"},
+        {65535, {0xFF, 0xFF}, "(no internal error)"},
+        {65536, {}, "MLAB byte offset 65536 of IP 1 does not fit its 16-bit entry"},
+    };
+    for (const CASE& c : cases) {
+        // Sector kind f1 gets one IP of `offset` bytes in front of its only MLAB.
+        SSM_DEVICE_SPEC spec;
+        spec.sectors["f1"]["IP_INFO"] = arg("IP_INFO", "CRAM", 1, "1, 0");
+        spec.sectors["f1"]["IP_SIZES"] = arg("IP_SIZES", "CRAM", 2, "0, " + std::to_string(c.offset));
+        SSM_DEVICE device(spec);
+        device.param().fw_type = ORBEX_TK_LSM_FW;
+        device.param().tk_bypass_lsm = 1;
+        EXPECT_EQ(internal_error_text([&] { device.block->process(false); }), c.error) << c.offset;
+        if (!c.entry.empty()) {
+            const std::vector<uint8_t> sector0 = device.frame(0);
+            EXPECT_EQ(u32_at(sector0, 28) >> 16, 1u) << c.offset;  // mlab_byte_offsets_len
+            EXPECT_EQ(std::vector<uint8_t>(sector0.begin() + 32, sector0.begin() + 36),
+                      (std::vector<uint8_t>{c.entry[0], c.entry[1], 0, 0}))
+                << c.offset;
+        }
+    }
+}
+
 struct WINDOW_CASE {
     uint32_t header_size;
     int32_t qb_4cnoc;
@@ -366,9 +399,9 @@ TEST(TkSsmParams, DescriptionFaultsAreInternalErrors) {
         {"an MLAB beyond 16-bit offsets",
          [](SSM_DEVICE_SPEC& s) {
              s.sectors["f1"]["IP_INFO"] = arg("IP_INFO", "CRAM", 1, "1, 1, 0");
-             s.sectors["f1"]["IP_SIZES"] = arg("IP_SIZES", "CRAM", 2, "1, 16384");
+             s.sectors["f1"]["IP_SIZES"] = arg("IP_SIZES", "CRAM", 2, "1, 32768");
          },
-         "MLAB byte offset 32768 of IP 2 does not fit its 16-bit entry"},
+         "MLAB byte offset 65536 of IP 2 does not fit its 16-bit entry"},
         {"a chain no clock network has",
          [](SSM_DEVICE_SPEC& s) { s.sectors["f1"]["CLK_NTW_VARIANTS"] = param("CLK_NTW_VARIANTS", "BBUS", "64, 37"); },
          "Clock network size 101 not found!"},
