@@ -14,6 +14,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "tests/fixtures/tk_group.h"
+#include "tests/fixtures/tk_group_readback.h"
 
 namespace {
 
@@ -24,30 +25,6 @@ std::string internal_error(const std::function<void()>& action) {
         return e.text();
     }
     return {};
-}
-
-// Raw inflate with the compressor's 8 KB window. The output goes out in pieces
-// smaller than that window, so every match reaches back through the window and a
-// distance past it fails. `consumed` receives the compressed bytes the deflate
-// stream occupies.
-std::vector<uint8_t> inflate_raw(const uint8_t* data, size_t size, size_t& consumed) {
-    z_stream stream{};
-    EXPECT_EQ(inflateInit2(&stream, -13), Z_OK);
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> chunk(1024);
-    stream.next_in = const_cast<uint8_t*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    int err = Z_OK;
-    while (err == Z_OK) {
-        stream.next_out = chunk.data();
-        stream.avail_out = static_cast<uInt>(chunk.size());
-        err = inflate(&stream, Z_NO_FLUSH);
-        out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
-    }
-    EXPECT_EQ(err, Z_STREAM_END);
-    consumed = stream.total_in;
-    inflateEnd(&stream);
-    return out;
 }
 
 // Payload bytes of a deflate stream made of stored blocks only; -1 when a block of
@@ -119,7 +96,7 @@ protected:
         const uint8_t* out = dc_.m_CompBuffer.get();
         for (uint32_t i = dc_.m_CompSize - 8; i < dc_.m_CompSize; ++i) EXPECT_EQ(out[i], 0) << i;
         size_t consumed = 0;
-        std::vector<uint8_t> bytes = inflate_raw(out, dc_.m_CompSize - 8, consumed);
+        std::vector<uint8_t> bytes = inflate_raw(out, dc_.m_CompSize - 8, &consumed);
         EXPECT_EQ(consumed, dc_.m_CompSize - 8u);
         return bytes;
     }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstdint>
@@ -26,11 +25,10 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/tk_group_readback.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace dc_stream_test {
-
-using BYTES = std::vector<uint8_t>;
 
 template <typename FN>
 std::string internal_error(FN&& fn) {
@@ -77,8 +75,6 @@ inline RECORD data(uint32_t channel, uint32_t frame_type, uint32_t code, const B
     return {channel, frame_type, s4, code, static_cast<uint32_t>((frame.size() + 3) / 4), channel_ext, padded(frame)};
 }
 
-inline uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
 // Cuts a stream into records. A record of frame type 3 has no payload; any other
 // carries its length in words, rounded up to whole 8-byte units.
 inline std::vector<RECORD> decode(const BYTES& stream) {
@@ -89,8 +85,8 @@ inline std::vector<RECORD> decode(const BYTES& stream) {
             ADD_FAILURE() << "a header is cut off at byte " << at;
             break;
         }
-        const uint32_t w0 = le32(&stream[at]);
-        const uint32_t w1 = le32(&stream[at + 4]);
+        const uint32_t w0 = u32_at(stream, at);
+        const uint32_t w1 = u32_at(stream, at + 4);
         EXPECT_EQ(w1, 0u) << "bank and unused header bits of the record at byte " << at;
         RECORD r{w0 & 0x1F, (w0 >> 5) & 7, (w0 >> 24) & 1, (w0 >> 25) & 7, (w0 >> 8) & 0xFFFF, w0 >> 28, {}};
         at += HEADER_BYTES;
@@ -105,26 +101,6 @@ inline std::vector<RECORD> decode(const BYTES& stream) {
         records.push_back(std::move(r));
     }
     return records;
-}
-
-// Raw inflate with the device's 8 KB window.
-inline BYTES inflate_raw(const uint8_t* data, size_t size) {
-    z_stream stream{};
-    EXPECT_EQ(inflateInit2(&stream, -13), Z_OK);
-    BYTES out;
-    BYTES chunk(4096);
-    stream.next_in = const_cast<uint8_t*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    int err = Z_OK;
-    while (err == Z_OK) {
-        stream.next_out = chunk.data();
-        stream.avail_out = static_cast<uInt>(chunk.size());
-        err = inflate(&stream, Z_NO_FLUSH);
-        out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
-    }
-    EXPECT_EQ(err, Z_STREAM_END);
-    inflateEnd(&stream);
-    return out;
 }
 
 // Deterministic frame bytes, never all zero.

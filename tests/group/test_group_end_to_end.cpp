@@ -1,9 +1,9 @@
-// A host's run of a CRAM sector group: a TALVIK device of four sample sectors (the
-// sample sector descriptions, with the CRAM delays a group needs), the sectors'
-// CRAM images processed, a group made with create_group over two DC threads,
-// collected and copied out.
+// A host's run of a CRAM sector group: a TALVIK device of sectors with CRAM images,
+// the images processed, a group made with create_group over two DC threads, collected
+// and copied out. Four sample sectors whose threads fit one page each; and three
+// sectors of a large CRAM whose threads span several pages, read back the way the
+// device reads them (descriptor, page bitmap, interleaved pages, inflated streams).
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <fstream>
@@ -17,30 +17,24 @@
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/orbex_imblock_group.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_group.h"
+#include "tests/fixtures/tk_group_readback.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
 
-using BYTES = std::vector<uint8_t>;
-
 const std::string SAMPLES = std::string(ORBEX_SOURCE_DIR) + "/data/devices/";
-const std::string DIR = "/mem/group_end_to_end/";
 
-// The sample device's sector CRAM: 12 image rows of 192 bits.
-constexpr uint32_t IMAGE_ROWS = 12;
-constexpr uint32_t IMAGE_BITS = 192;
-
-// The delays a group's command templates read from a CRAM block.
+// The delays a group's command templates read from a CRAM block: the elements of its
+// LSM_DELAY_WRITE parameter.
 constexpr const char* CRAM_DELAYS = R"(
-  parameter { type: "LSM_DELAY_WRITE" block: "CRAM"
     element { value: 30 offset: 0 name: "CRAM_INTER_FRAME_DELAY_CONFIG_tk" }
     element { value: 40 offset: 1 name: "CRAM_INTER_ROW_DELAY_CONFIG_tk" }
     element { value: 50 offset: 2 name: "CRAM_INTER_FRAME_DELAY_PR_tk" }
     element { value: 60 offset: 3 name: "CRAM_INTER_FRAME_DELAY_SINGLE_tk" }
     element { value: 70 offset: 4 name: "CRAM_INTER_ROW_DELAY_SINGLE_tk" }
     element { value: 80 offset: 5 name: "CRAM_INTER_FRAME_DELAY_PR_SINGLE_tk" }
-  }
 )";
 
 std::string file_text(const std::string& path) {
@@ -49,17 +43,26 @@ std::string file_text(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-uint32_t word_at(const BYTES& bytes, uint64_t offset) {
-    if (offset + 4 > bytes.size()) {
-        ADD_FAILURE() << "word at " << offset << " past " << bytes.size() << " bytes";
-        return 0;
-    }
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | uint32_t{bytes[offset + 3]} << 24;
+// Registers, under `dir`, a TALVIK device of "f1" sectors: the top family (the group's
+// header blocks and the stream's record header), the top device, and the sector family
+// and device that the sectors find next to the family.
+void register_device(const std::string& dir, const TK_GROUP_SPEC& spec, const std::string& sector_family,
+                     const std::string& sector_device) {
+    std::string family = spec.family_text();
+    family.insert(family.rfind('}'), TK_COMP_FRAME_HDR_BLOCK_TEXT);
+    ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(dir + "family", family));
+    ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(dir + "device", spec.device_text()));
+    ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(dir + "talvik_sector_family_devdb", sector_family));
+    ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(dir + "tk_sector_f1", sector_device));
+}
+void unregister_device(const std::string& dir) {
+    for (const char* name : {"family", "device", "talvik_sector_family_devdb", "tk_sector_f1"})
+        DEVDB_DATA_SERVER::unregister(dir + name);
 }
 
 // A different image for each sector.
-BYTES sample_image(uint32_t seed) {
-    BYTES image(IMAGE_ROWS * IMAGE_BITS / 8);
+BYTES sample_image(uint32_t bytes, uint32_t seed) {
+    BYTES image(bytes);
     uint32_t state = 0x9E3779B9u ^ seed;
     for (uint8_t& b : image) {
         state ^= state << 13;
@@ -70,60 +73,51 @@ BYTES sample_image(uint32_t seed) {
     return image;
 }
 
-// Raw inflate with the compressor's 8 KB window.
-BYTES inflate_raw(const BYTES& data) {
-    z_stream stream{};
-    EXPECT_EQ(inflateInit2(&stream, -13), Z_OK);
-    BYTES out;
-    BYTES chunk(1024);
-    stream.next_in = const_cast<uint8_t*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    int err = Z_OK;
-    while (err == Z_OK) {
-        stream.next_out = chunk.data();
-        stream.avail_out = static_cast<uInt>(chunk.size());
-        err = inflate(&stream, Z_NO_FLUSH);
-        out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
-    }
-    EXPECT_EQ(err, Z_STREAM_END);
-    inflateEnd(&stream);
-    return out;
-}
-
-// The DC-thread stream of a CRAM thread without firmware, PR or flagged sectors: per
-// frame of each block in turn, a data record (channel 0, frame type 1, the block's
-// position as thread code) and the frame's bytes zero-filled to 8-byte units.
-BYTES expected_stream(const std::vector<ORBEX_DBLOCK*>& blocks) {
-    BYTES stream;
-    for (uint32_t code = 0; code < blocks.size(); ++code) {
-        ORBEX_DBLOCK& block = *blocks[code];
-        for (uint32_t f = 0; f < block.get_number_of_frames(); ++f) {
-            const uint32_t size = block.get_frame_size(f);
-            // COMP_FRAME_HDR: CH 0-4, FRTYPE 5-7, ULEN 8-23, S4 24, THR 25-27; word 1 empty.
-            const uint32_t header = 1u << 5 | ((size + 3) / 4) << 8 | code << 25;
-            for (uint32_t i = 0; i < 4; ++i) stream.push_back(static_cast<uint8_t>(header >> (8 * i)));
-            stream.insert(stream.end(), 4, 0);
-            BYTES frame(size);
-            EXPECT_EQ(block.get_frame_data(f, frame.data()), size);
-            frame.resize((size + 7) / 8 * 8);
-            stream.insert(stream.end(), frame.begin(), frame.end());
+// The device registered under `dir`, loaded, every sector of its width x height grid
+// given an image of `image_bits` and processed. Sectors and their CRAM blocks are
+// listed row by row.
+struct PROCESSED_GRID {
+    PROCESSED_GRID(const std::string& dir, uint32_t width, uint32_t height, uint32_t image_bits) {
+        gen.set_family_pcf(dir + "family");
+        gen.set_device_pcf(dir + "device");
+        // The descriptions are registered in memory, not files on disk.
+        if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) {
+            ADD_FAILURE() << "loading failed";
+            return;
         }
+        for (uint32_t i = 0; i < width * height; ++i) {
+            ORBEX_IMBLOCK* sector = gen.get_meta_block("SECTOR_ARRAY", i % width, i / width);
+            auto* block = sector ? dynamic_cast<ORBEX_DBLOCK*>(sector->generator()->get_block("CRAM", false)) : nullptr;
+            if (block == nullptr) {
+                ADD_FAILURE() << "no CRAM block in sector " << i;
+                return;
+            }
+            images.push_back(sample_image(image_bits / 8, i));
+            block->set_data(ORBEX_DATA_CRAM, images.back().data(), image_bits, nullptr);
+            sectors.push_back(sector);
+            blocks.push_back(block);
+        }
+        EXPECT_TRUE(gen.do_all_blocks());
     }
-    return stream;
-}
+
+    ORBEX_GEN gen;
+    std::vector<BYTES> images;
+    std::vector<ORBEX_IMBLOCK*> sectors;
+    std::vector<ORBEX_DBLOCK*> blocks;
+};
 
 // The frames of the thread's blocks back to back.
 BYTES expected_frames(const std::vector<ORBEX_DBLOCK*>& blocks) {
     BYTES frames;
     for (ORBEX_DBLOCK* block : blocks) {
-        for (uint32_t f = 0; f < block->get_number_of_frames(); ++f) {
-            BYTES frame(block->get_frame_size(f));
-            block->get_frame_data(f, frame.data());
-            frames.insert(frames.end(), frame.begin(), frame.end());
-        }
+        for (const BYTES& frame : frames_of(*block)) frames.insert(frames.end(), frame.begin(), frame.end());
     }
     return frames;
 }
+
+// The sample device's sector CRAM: 12 image rows of 192 bits.
+constexpr uint32_t SAMPLE_IMAGE_BITS = 12 * 192;
+const std::string SAMPLE_DIR = "/mem/group_end_to_end/";
 
 class GroupEndToEnd : public ::testing::Test {
 protected:
@@ -136,46 +130,22 @@ protected:
         spec.sector_args["CNOC_ADDRESSES"] = "width: 3 values: [1, 0, 0, 2, 0, 0, 1, 1, 0, 2, 1, 0]";
         spec.sector_args["BROW_SIZE"] = "width: 1 values: [12]";
         spec.sector_args["BROW_FRAME_SIZE"] = "width: 1 values: [1]";
-        std::string family = spec.family_text();
-        family.insert(family.rfind('}'), TK_COMP_FRAME_HDR_BLOCK_TEXT);
         std::string sector_device = file_text(SAMPLES + "tk_sector_f1.ddb");
-        sector_device.insert(sector_device.rfind('}'), CRAM_DELAYS);
-
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(DIR + "family", family));
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(DIR + "device", spec.device_text()));
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(DIR + "talvik_sector_family_devdb",
-                                                     file_text(SAMPLES + "talvik_sector_family_devdb.ddb")));
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(DIR + "tk_sector_f1", sector_device));
+        sector_device.insert(sector_device.rfind('}'),
+                             std::string("parameter { type: \"LSM_DELAY_WRITE\" block: \"CRAM\"") + CRAM_DELAYS + "}\n");
+        register_device(SAMPLE_DIR, spec, file_text(SAMPLES + "talvik_sector_family_devdb.ddb"), sector_device);
     }
-    static void TearDownTestSuite() {
-        for (const char* name : {"family", "device", "talvik_sector_family_devdb", "tk_sector_f1"})
-            DEVDB_DATA_SERVER::unregister(DIR + name);
-    }
+    static void TearDownTestSuite() { unregister_device(SAMPLE_DIR); }
 };
 
 // The host's run, with or without compression of the threads' streams.
 void run_cram_group(bool compress) {
-    ORBEX_GEN gen;
-    gen.set_family_pcf(DIR + "family");
-    gen.set_device_pcf(DIR + "device");
-    // The descriptions are registered in memory, not files on disk.
-    ASSERT_EQ(gen.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
-
+    PROCESSED_GRID grid(SAMPLE_DIR, 2, 2, SAMPLE_IMAGE_BITS);
+    ASSERT_EQ(grid.blocks.size(), 4u);
+    ORBEX_GEN& gen = grid.gen;
+    const std::vector<ORBEX_IMBLOCK*>& sectors = grid.sectors;
     // Thread t holds the sectors of row t.
-    std::vector<BYTES> images;
-    std::vector<ORBEX_IMBLOCK*> sectors;
-    std::vector<ORBEX_DBLOCK*> blocks[2];
-    for (uint32_t i = 0; i < 4; ++i) {
-        ORBEX_IMBLOCK* sector = gen.get_meta_block("SECTOR_ARRAY", i % 2, i / 2);
-        ASSERT_NE(sector, nullptr);
-        sectors.push_back(sector);
-        auto* block = dynamic_cast<ORBEX_DBLOCK*>(sector->generator()->get_block("CRAM", false));
-        ASSERT_NE(block, nullptr);
-        images.push_back(sample_image(i));
-        block->set_data(ORBEX_DATA_CRAM, images.back().data(), IMAGE_ROWS * IMAGE_BITS, nullptr);
-        blocks[i / 2].push_back(block);
-    }
-    ASSERT_TRUE(gen.do_all_blocks());
+    const std::vector<ORBEX_DBLOCK*> blocks[2] = {{grid.blocks[0], grid.blocks[1]}, {grid.blocks[2], grid.blocks[3]}};
     gen.get_mgr_param()->group_compress = compress;
 
     std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(gen.create_group());
@@ -196,7 +166,12 @@ void run_cram_group(bool compress) {
             // The deflate stream closes with eight zero bytes.
             ASSERT_GT(size, 8u);
             EXPECT_EQ(BYTES(data.end() - 8, data.end()), BYTES(8, 0));
-            EXPECT_EQ(inflate_raw(BYTES(data.begin(), data.end() - 8)), expected_stream(blocks[t]));
+            // The stream: the records of each block's frames, block after block.
+            std::vector<std::vector<BYTES>> block_frames;
+            for (ORBEX_DBLOCK* block : blocks[t]) block_frames.push_back(frames_of(*block));
+            const INFLATED_THREAD inflated = inflate_thread(data);
+            EXPECT_EQ(inflated.thread_bytes, size);
+            EXPECT_EQ(inflated.stream, plain_cram_stream(block_frames));
             thread_data.push_back(data);
         } else {
             // Without compression the thread's size is its blocks' bytes, delivered bare.
@@ -253,5 +228,157 @@ void run_cram_group(bool compress) {
 TEST_F(GroupEndToEnd, CompressedCramGroupOfTwoThreads) { run_cram_group(true); }
 
 TEST_F(GroupEndToEnd, UncompressedCramGroupOfTwoThreads) { run_cram_group(false); }
+
+// Three sectors of a large CRAM: 65 rows of 2048 bits, the last a spare row, so 64
+// frames that each carry two runs of 1024 image bits. Random images barely compress,
+// so each sector's frames fill about five 4096-byte pages. Thread 0 holds sector 0 and
+// thread 1 sectors 1 and 2, so the threads end with different page counts.
+constexpr uint32_t LARGE_ROWS = 65;
+constexpr uint32_t LARGE_BITS = 2048;
+constexpr uint32_t LARGE_SECTORS = 3;
+constexpr uint32_t LARGE_SECTOR_THREAD[LARGE_SECTORS] = {0, 1, 1};
+constexpr uint32_t LARGE_CNOC_X[LARGE_SECTORS] = {1, 2, 3};
+constexpr uint32_t LARGE_DR1_BITS = 1024;
+const std::string LARGE_DIR = "/mem/group_end_to_end_pages/";
+
+// The device's CRAM literal list: a permutation of the byte values.
+uint32_t literal(uint32_t position) { return (position * 167 + 13) & 0xFF; }
+
+TK_CRAM_SPEC large_cram() {
+    TK_CRAM_SPEC spec;
+    spec.params["CRAM_FRAME_COUNT"] = "values: [" + std::to_string(LARGE_ROWS) + "]";
+    spec.params["CRAM_BIT_COUNT"] = "values: [" + std::to_string(LARGE_BITS) + "]";
+    spec.params["DRAS"] = "values: [1024, " + std::to_string(LARGE_DR1_BITS) + "]";
+    spec.params["LSM_DELAY_WRITE"] = CRAM_DELAYS;
+    // Row 64, the last, is the spare row; rows 0 to 63 are bitstream frames 0 to 63.
+    const std::string frames = std::to_string(LARGE_ROWS - 1);
+    spec.args["CRAM_SPARE_ROWS"] = "width: 2 values: [" + frames + ", " + frames + "]";
+    spec.args["CRAM_SOF_FRAME_TO_BS_FRAME_MAP"] = "width: " + std::to_string(LARGE_ROWS) + " run { start: 0 count: " +
+                                                  frames + " } run { start: 0xFFFFFFFF step: 0 count: 1 }";
+    spec.args["CRAM_BS_FRAME_TO_SOF_FRAME_MAP"] = "width: " + frames + " run { start: 0 count: " + frames + " }";
+    const std::string identity =
+        "width: " + std::to_string(LARGE_BITS) + " run { start: 0 count: " + std::to_string(LARGE_BITS) + " }";
+    spec.args["SOF_TO_RBF_MAP"] = identity;
+    spec.args["RBF_TO_SOF_MAP"] = identity;
+    return spec;
+}
+
+class GroupEndToEndPages : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TK_GROUP_SPEC spec;
+        spec.sector_params["ARRAY_COUNT"] = "values: [3, 1]";
+        spec.sector_params["ARRAY_TYPE"] = "values: [2, 2, 2]";
+        std::string literals = "values: [";
+        for (uint32_t k = 0; k < 256; ++k) literals += std::to_string(literal(k)) + (k < 255 ? ", " : "]");
+        // The CRAM codebook, which is also the list the stream's literals are remapped by.
+        spec.sector_params["GZIP_KORLAN_LITERALS_CRAM"] = literals;
+        spec.sector_args["CNOC_ADDRESSES"] = "width: 3 values: [1, 0, 0, 2, 0, 0, 3, 0, 0]";
+        spec.sector_args["BROW_SIZE"] = "width: 1 values: [" + std::to_string(LARGE_ROWS - 1) + "]";
+        spec.sector_args["BROW_FRAME_SIZE"] = "width: 1 values: [1]";
+        const TK_CRAM_SPEC sector = large_cram();
+        register_device(LARGE_DIR, spec, sector.family_text(), sector.device_text());
+    }
+    static void TearDownTestSuite() { unregister_device(LARGE_DIR); }
+};
+
+// Bytes of one DC parameter record: the fixture's DC_THREAD_PARAMS block.
+uint32_t dc_param_bytes() {
+    for (const TK_GROUP_HEADER_BLOCK& block : TK_GROUP_HEADER_BLOCKS)
+        if (std::string(block.name) == "DC_THREAD_PARAMS") return block.words * 4;
+    return 0;
+}
+
+// With the literal remap off and on: the stream bytes go through the device's literal
+// table before deflating when the remap is on, and the descriptor says so (flag 8).
+TEST_F(GroupEndToEndPages, DescriptorBitmapAndPagesGiveBackEveryFrame) {
+    for (const bool remap : {false, true}) {
+        SCOPED_TRACE(remap ? "literal remap" : "no literal remap");
+        PROCESSED_GRID grid(LARGE_DIR, LARGE_SECTORS, 1, LARGE_ROWS * LARGE_BITS);
+        ASSERT_EQ(grid.blocks.size(), LARGE_SECTORS);
+        grid.gen.get_mgr_param()->group_compress = 1;
+        grid.gen.get_mgr_param()->codebook_remap = remap;
+
+        std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(grid.gen.create_group());
+        ASSERT_NE(group, nullptr);
+        group->set_group_type("CRAM", "");
+        std::vector<std::vector<BYTES>> thread_frames[GROUP_DC_THREADS];
+        for (uint32_t i = 0; i < LARGE_SECTORS; ++i) {
+            group->add_mblock(grid.sectors[i], LARGE_SECTOR_THREAD[i]);
+            thread_frames[LARGE_SECTOR_THREAD[i]].push_back(frames_of(*grid.blocks[i]));
+        }
+        group->collect_data(false);
+
+        uint32_t pages[GROUP_DC_THREADS];
+        for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t) {
+            pages[t] = (group->get_thread_size(t) + GROUP_PAGE_BYTES - 1) / GROUP_PAGE_BYTES;
+            // What this test is about: every thread spans several pages.
+            ASSERT_GE(pages[t], 3u) << "thread " << t;
+        }
+        ASSERT_GT(pages[1], pages[0]);
+        const uint32_t total_pages = pages[0] + pages[1];
+
+        BYTES descriptor(group->get_group_descriptor_size());
+        group->get_group_descriptor_data(descriptor.data(), static_cast<uint32_t>(descriptor.size()));
+        EXPECT_EQ(group->get_group_full_size(), descriptor.size() + uint64_t{total_pages} * GROUP_PAGE_BYTES);
+        const GROUP_ACTION action = read_group_action(descriptor, dc_param_bytes());
+
+        // Pre-actions: per block, thread 0's then thread 1's, a CNOC send of the 4-byte
+        // write command to its thread's CNOC target and its sector; then one delay.
+        const std::vector<DEVICE_ACTION> pre = device_actions(descriptor, 0, action.at);
+        ASSERT_EQ(pre.size(), LARGE_SECTORS + 1);
+        for (uint32_t i = 0; i < LARGE_SECTORS; ++i) {
+            SCOPED_TRACE("pre-action " + std::to_string(i));
+            EXPECT_EQ(pre[i].code, ACTION_CNOC_SEND);
+            EXPECT_EQ(pre[i].bytes, 32u);
+            EXPECT_EQ(word_at(descriptor, pre[i].at + 8), LARGE_SECTOR_THREAD[i] + 1);
+            EXPECT_EQ(word_at(descriptor, pre[i].at + 16) & 0xFFFF, LARGE_CNOC_X[i]);
+            EXPECT_EQ(word_at(descriptor, pre[i].at + 28), 0x1008u);
+        }
+        EXPECT_EQ(pre.back().code, ACTION_CNOC_DELAY);
+
+        // The group action: its body runs to the end of the page bitmap.
+        EXPECT_EQ(action.body_bytes, action.end - action.at);
+        EXPECT_EQ(action.total_pages, total_pages);
+        EXPECT_EQ(action.flags, remap ? 8u : 0u);
+        EXPECT_EQ(action.kind, 1u);
+        EXPECT_EQ(action.reserved, 0u);
+        EXPECT_EQ(action.threads[0].sector_threads, 1u);
+        EXPECT_EQ(action.threads[1].sector_threads, 2u);
+        for (const GROUP_THREAD_FIELDS& thread : action.threads) EXPECT_EQ(thread.brow_word, (LARGE_ROWS - 1) << 8 | 1);
+        EXPECT_EQ(action.page_bitmap, expected_page_bitmap(pages[0], pages[1]));
+
+        // Post-actions: per block a CNOC send of its DR1's bytes; they end the descriptor.
+        const std::vector<DEVICE_ACTION> post = device_actions(descriptor, action.end, descriptor.size());
+        ASSERT_EQ(post.size(), LARGE_SECTORS);
+        for (const DEVICE_ACTION& send : post) {
+            EXPECT_EQ(send.code, ACTION_CNOC_SEND);
+            EXPECT_EQ(send.bytes, 28 + LARGE_DR1_BITS / 8);
+        }
+        EXPECT_EQ(post.back().at + post.back().bytes, descriptor.size());
+
+        // The pages, sorted back into the threads by the bitmap, start with each
+        // thread's compressed stream; inflated (and mapped back through the literal
+        // list), each stream holds the records of its blocks' frames.
+        BYTES group_data(uint64_t{total_pages} * GROUP_PAGE_BYTES, 0xEE);
+        group->get_group_data(group_data.data(), static_cast<uint32_t>(group_data.size()));
+        const auto threads = thread_pages(group_data, action.page_bitmap, total_pages);
+        for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t) {
+            SCOPED_TRACE("thread " + std::to_string(t));
+            const uint32_t size = group->get_thread_size(t);
+            ASSERT_EQ(threads[t].size(), uint64_t{pages[t]} * GROUP_PAGE_BYTES);
+            BYTES thread_data(size);
+            group->get_thread_data(thread_data.data(), size, t);
+            EXPECT_EQ(BYTES(threads[t].begin(), threads[t].begin() + size), thread_data);
+
+            INFLATED_THREAD inflated = inflate_thread(threads[t]);
+            EXPECT_EQ(inflated.thread_bytes, size);
+            if (remap) {
+                for (uint8_t& b : inflated.stream) b = static_cast<uint8_t>(literal(b));
+            }
+            EXPECT_EQ(inflated.stream, plain_cram_stream(thread_frames[t]));
+        }
+    }
+}
 
 }  // namespace

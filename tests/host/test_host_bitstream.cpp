@@ -1,0 +1,222 @@
+// The sample host's run on the sample TALVIK device with sector CRAM images: its
+// binary bitstream read back the way the device reads it. The hash blocks are walked
+// and every digest checked against SHA-256 of the block it covers; the route codes
+// sort the other blocks into the group's descriptor and data; the descriptor's page
+// bitmap sorts the data pages into the two DC threads, whose inflated streams must
+// carry the frames of the sectors' own dumps.
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/devdb/devdb_test_support.h"
+#include "tests/fixtures/tk_group_readback.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string SAMPLES = std::string(ORBEX_SOURCE_DIR) + "/data/devices/";
+
+// The top bitstream's block size: every field the host writes is one block.
+constexpr uint32_t BLOCK_BYTES = 4096;
+constexpr uint32_t DIGEST_BYTES = SHA256_DIGEST_LENGTH;
+constexpr uint32_t ROUTE_HASH = 2;
+// The routing codes the sample host gives the group's descriptor and its data pages.
+constexpr uint32_t ROUTE_DESCRIPTOR = 0;
+constexpr uint32_t ROUTE_DATA = 1;
+// One DC parameter record: the sample family's DC_THREAD_PARAMS block of 10 words.
+constexpr uint32_t DC_PARAM_BYTES = 40;
+
+// Runs the host with `args`, its standard output into `out`; the exit code, or -1.
+int run_host(const std::vector<std::string>& args, const std::string& out) {
+    std::vector<char*> argv{const_cast<char*>(ORBEX_HOST)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, ORBEX_HOST, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+BYTES file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    return BYTES(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The CRAM frames of a sector's text dump, in order: a frame's lines of 16-bit words
+// start at the line commented "CRAM - Index i - n Bytes" and run to the next comment;
+// each line shows its bytes from the last to the first.
+std::vector<BYTES> cram_frames_of_dump(const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::vector<BYTES> frames;
+    std::vector<uint32_t> declared;
+    bool in_frame = false;
+    for (std::string line; std::getline(in, line);) {
+        const size_t comment = line.find("\t// ");
+        if (comment != std::string::npos) {
+            unsigned index = 0;
+            unsigned bytes = 0;
+            in_frame = std::sscanf(line.c_str() + comment + 4, "CRAM - Index %u - %u Bytes", &index, &bytes) == 2;
+            if (in_frame) {
+                EXPECT_EQ(index, frames.size()) << path;
+                frames.emplace_back();
+                declared.push_back(bytes);
+            }
+        }
+        if (!in_frame) continue;
+        const std::string digits = line.substr(0, comment);
+        if (digits.size() % 2 != 0 || digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) {
+            ADD_FAILURE() << path << ": " << line;
+            return {};
+        }
+        for (size_t at = digits.size(); at >= 2; at -= 2)
+            frames.back().push_back(static_cast<uint8_t>(std::stoul(digits.substr(at - 2, 2), nullptr, 16)));
+    }
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].size(), declared[i]) << path << " frame " << i;
+    return frames;
+}
+
+BYTES block_of(const BYTES& bitstream, uint32_t index) {
+    const auto from = bitstream.begin() + static_cast<ptrdiff_t>(uint64_t{index} * BLOCK_BYTES);
+    return BYTES(from, from + BLOCK_BYTES);
+}
+
+// Checks the hash block at `index` (header, digests of the blocks it covers, zeros after its
+// route codes) and appends its route codes; returns the number of digests.
+uint32_t check_hash_block(const BYTES& bitstream, uint32_t index, std::vector<uint32_t>& routes) {
+    const BYTES block = block_of(bitstream, index);
+    const uint32_t digests = word_at(block, 8);
+    const uint32_t route_count = word_at(block, 12);
+    EXPECT_EQ(word_at(block, 0), 1u);
+    EXPECT_EQ(word_at(block, 4), 16 + digests * DIGEST_BYTES + (route_count + 15) / 16 * 4);
+    const uint64_t codes_at = 16 + uint64_t{digests} * DIGEST_BYTES;
+    const uint64_t codes_end = codes_at + (route_count + 3) / 4;
+    if (digests == 0 || codes_end > BLOCK_BYTES || index + uint64_t{digests} >= bitstream.size() / BLOCK_BYTES) {
+        ADD_FAILURE() << "hash block " << index << ": " << digests << " digests, " << route_count << " routes";
+        return 0;
+    }
+    // Every block the host writes is hashed: digest k covers the k-th block after this one.
+    for (uint32_t k = 0; k < digests; ++k) {
+        const BYTES covered = block_of(bitstream, index + 1 + k);
+        BYTES digest(DIGEST_BYTES);
+        SHA256(covered.data(), covered.size(), digest.data());
+        EXPECT_EQ(BYTES(block.begin() + 16 + k * DIGEST_BYTES, block.begin() + 16 + (k + 1) * DIGEST_BYTES), digest)
+            << "digest " << k << " of hash block " << index;
+    }
+    for (uint32_t k = 0; k < route_count; ++k) routes.push_back((block[codes_at + k / 4] >> (2 * (k % 4))) & 3);
+    EXPECT_EQ(BYTES(block.begin() + static_cast<ptrdiff_t>(codes_end), block.end()), BYTES(BLOCK_BYTES - codes_end, 0))
+        << "after the route codes of hash block " << index;
+    return digests;
+}
+
+TEST(HostBitstream, HashBlocksCoverEveryBlockAndThePagesCarryTheSectorFrames) {
+    devdb_test::TEMP_DIR dir;
+    const std::string out = dir.path("out");
+    ASSERT_EQ(run_host({"--quiet", "--family", SAMPLES + "talvik_family_devdb.ddb", "--device",
+                        SAMPLES + "tk_minichip.ddb", "--sector-cram", "SECTOR_ARRAY", "--out", out},
+                       dir.path("summary.txt")),
+              0);
+
+    // The host's summary of its one group: how many sectors, and each thread's size.
+    std::ifstream summary(dir.path("summary.txt"));
+    unsigned sectors = 0;
+    unsigned thread_bytes[GROUP_DC_THREADS] = {};
+    for (std::string line; std::getline(summary, line);) {
+        std::sscanf(line.c_str(), "group SECTOR_ARRAY: sectors: %u, descriptor: %*u bytes, data: %*u bytes, threads: %u + %u",
+                    &sectors, &thread_bytes[0], &thread_bytes[1]);
+    }
+    ASSERT_EQ(sectors, 2u);
+
+    const BYTES bitstream = file_bytes(out + "/bitstream.bin");
+    ASSERT_EQ(bitstream.size() % BLOCK_BYTES, 0u);
+    const uint32_t blocks = static_cast<uint32_t>(bitstream.size() / BLOCK_BYTES);
+    ASSERT_GE(blocks, 3u);
+
+    // The hash chain: the first hash block leads; a block whose last digest covers a
+    // block routed as a hash block chains to it. Between them the chain's blocks give
+    // a route code to every block after the first.
+    std::vector<uint32_t> routes;
+    for (uint32_t index = 0;;) {
+        const uint32_t digests = check_hash_block(bitstream, index, routes);
+        ASSERT_GT(digests, 0u);
+        const uint32_t last = index + digests;
+        ASSERT_LE(last, routes.size()) << "no route code for block " << last;
+        if (routes[last - 1] != ROUTE_HASH) {
+            EXPECT_EQ(last, blocks - 1) << "blocks after the last hash block's reach";
+            break;
+        }
+        index = last;
+    }
+    ASSERT_EQ(routes.size(), blocks - 1);
+
+    // Route codes sort the other blocks into the descriptor and the data pages.
+    BYTES descriptor;
+    BYTES group_data;
+    for (uint32_t index = 1; index < blocks; ++index) {
+        const BYTES block = block_of(bitstream, index);
+        const uint32_t route = routes[index - 1];
+        if (route == ROUTE_DESCRIPTOR) descriptor.insert(descriptor.end(), block.begin(), block.end());
+        if (route == ROUTE_DATA) group_data.insert(group_data.end(), block.begin(), block.end());
+        EXPECT_TRUE(route == ROUTE_DESCRIPTOR || route == ROUTE_DATA || route == ROUTE_HASH) << index;
+    }
+
+    // The descriptor: per block, thread 0's then thread 1's, a CNOC send to its
+    // thread's CNOC target, one delay, the group action, per block a post-action
+    // CNOC send; the rest of its last block is zero.
+    const GROUP_ACTION action = read_group_action(descriptor, DC_PARAM_BYTES);
+    const std::vector<DEVICE_ACTION> pre = device_actions(descriptor, 0, action.at);
+    ASSERT_EQ(pre.size(), sectors + 1);
+    for (uint32_t g = 0; g < sectors; ++g) {
+        EXPECT_EQ(pre[g].code, ACTION_CNOC_SEND);
+        EXPECT_EQ(word_at(descriptor, pre[g].at + 8), g + 1) << "CNOC target of block " << g;
+    }
+    EXPECT_EQ(pre.back().code, ACTION_CNOC_DELAY);
+    EXPECT_EQ(action.body_bytes, action.end - action.at);
+    EXPECT_EQ(action.kind, 1u);
+    const std::vector<DEVICE_ACTION> post = device_actions(descriptor, action.end, descriptor.size());
+    ASSERT_EQ(post.size(), sectors);
+    const uint64_t descriptor_end = post.back().at + post.back().bytes;
+    EXPECT_EQ(BYTES(descriptor.begin() + static_cast<ptrdiff_t>(descriptor_end), descriptor.end()),
+              BYTES(descriptor.size() - descriptor_end, 0));
+
+    // The data pages: as many as the descriptor counts, interleaved as its bitmap says.
+    uint32_t pages[GROUP_DC_THREADS];
+    for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t) pages[t] = (thread_bytes[t] + GROUP_PAGE_BYTES - 1) / GROUP_PAGE_BYTES;
+    ASSERT_EQ(action.total_pages, pages[0] + pages[1]);
+    ASSERT_EQ(group_data.size(), uint64_t{action.total_pages} * GROUP_PAGE_BYTES);
+    EXPECT_EQ(action.page_bitmap, expected_page_bitmap(pages[0], pages[1]));
+    const auto threads = thread_pages(group_data, action.page_bitmap, action.total_pages);
+
+    // The host puts its sectors into the threads in turn: thread t holds sectors t,
+    // t + 2, ...; each inflated stream carries the records of their frames.
+    for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        std::vector<std::vector<BYTES>> block_frames;
+        for (uint32_t i = t; i < sectors; i += GROUP_DC_THREADS) {
+            block_frames.push_back(cram_frames_of_dump(out + "/sectors/SECTOR_ARRAY_" + std::to_string(i) + ".txt"));
+            ASSERT_FALSE(block_frames.back().empty()) << "sector " << i;
+        }
+        const INFLATED_THREAD inflated = inflate_thread(threads[t]);
+        EXPECT_EQ(inflated.thread_bytes, thread_bytes[t]);
+        EXPECT_EQ(inflated.stream, plain_cram_stream(block_frames));
+    }
+}
+
+}  // namespace
