@@ -28,9 +28,11 @@ ORBEX_DBLOCK::~ORBEX_DBLOCK() {
 }
 
 void ORBEX_DBLOCK::set_frame_info(FRAME_INFO* info) {
-    // The block owns its frame description: the one replaced is freed (unless it is the
-    // same record handed back).
-    if (info != m_frame_info.get()) m_frame_info.reset(info);
+    // The block takes over the new description; the one it replaces is let go unfreed,
+    // so a caller that swaps descriptions keeps (and frees) the old one.
+    if (info == m_frame_info.get()) return;
+    (void)m_frame_info.release();
+    m_frame_info.reset(info);
 }
 
 uint32_t ORBEX_DBLOCK::frame_type() {

@@ -78,6 +78,7 @@ public:
 
     // Frame description, configuration and 2D engine.
     FRAME_INFO* frame_info() const { return m_frame_info.get(); }
+    // Takes over info; the description it replaces is not deleted (its holder frees it).
     void set_frame_info(FRAME_INFO* info);
     ORBEX_BLOCK_CONFIG* block_config() const { return m_block_config.get(); }
     ORBEX_TK_2D_ENGINE* get_2d_engine() const { return m_2d_engine.get(); }

@@ -7,6 +7,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_dump.h"
 #include "orbex/core/orbex_util_words.h"
+#include "orbex/orbex_types.h"
 
 namespace {
 
@@ -89,20 +90,23 @@ uint32_t ORBEX_FRAME::get_data(uint8_t* buf, uint32_t len) const {
 }
 
 void ORBEX_FRAME::dump(std::ostream& stream, uint32_t format, std::string_view comment) const {
-    // An empty piece shows nothing, so it hands the comment on to the next one.
+    // Bit text shows every segment, an empty one as an empty line. Hexadecimal text of an
+    // empty buffer is an internal error, and a dump must never end the run, so there an
+    // empty piece is skipped and hands the comment on to the next one.
+    const bool skip_empty = format == ORBEX_OUTPUT_HEX;
     for (const auto& frame : m_leading_frames) {
-        if (checked(frame).size64() == 0) continue;
-        frame->dump(stream, format, comment);
+        if (skip_empty && checked(frame).size64() == 0) continue;
+        checked(frame).dump(stream, format, comment);
         comment = {};
     }
     for (const auto& segment : m_segments) {
-        if (checked(segment).m_size == 0) continue;
-        dump_data(stream, format, segment->m_data.get(), segment->m_size, comment);
+        if (skip_empty && checked(segment).m_size == 0) continue;
+        dump_data(stream, format, checked(segment).m_data.get(), segment->m_size, comment);
         comment = {};
     }
     for (const auto& frame : m_trailing_frames) {
-        if (checked(frame).size64() == 0) continue;
-        frame->dump(stream, format, comment);
+        if (skip_empty && checked(frame).size64() == 0) continue;
+        checked(frame).dump(stream, format, comment);
         comment = {};
     }
 }

@@ -56,7 +56,8 @@ public:
     // with a non-empty frame is the internal error "buf != NULL".
     uint32_t get_data(uint8_t* buf, uint32_t len) const;
     // Dumps every piece in serialisation order (dump_data of each segment); the comment
-    // goes with the first piece that holds any bytes and with no other.
+    // goes with the first piece dumped and with no other. Hexadecimal text skips empty
+    // pieces; bit text writes an empty segment as an empty line.
     void dump(std::ostream& stream, uint32_t format, std::string_view comment) const;
 
     // The first own segment of that kind, or null; sub-frames are not searched.

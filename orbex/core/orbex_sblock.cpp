@@ -27,8 +27,9 @@ std::unique_ptr<DEVDB_DYN_DATA> copy_dyn_value(const DEVDB_DYN_DATA& source) {
                                                  source.get_bit_offset(), source.get_bit_count(), source.get_mask(),
                                                  source.get_column_first());
     for (const DEVDB_OB_DATA* option : source.get_ob_list()) {
-        copy->add_option(option->get_ob_data_type(), option->get_bit_index(), option->get_word(),
-                         option->get_bit_count(), option->get_link(), option->get_default_value());
+        copy->add_option(std::make_unique<DEVDB_OB_DATA>(option->get_ob_data_type(), option->get_bit_index(),
+                                                         option->get_word(), option->get_bit_count(),
+                                                         option->get_link(), option->get_default_bytes()));
     }
     return copy;
 }

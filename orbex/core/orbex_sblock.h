@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,12 +70,9 @@ public:
     std::unique_ptr<ORBEX_SBLOCK> clone() const;
 
 private:
-    // A borrowed shadow mask and the bit count given with it: bits at or past that count
-    // are not the mask's and read as clear.
-    struct SHADOW_MASK {
-        const uint8_t* bits;
-        uint32_t bit_count;
-    };
+    // A borrowed shadow mask: the bytes that the bit count given with it covers. The
+    // block's one bit count may reach further; mask bits past these bytes read as clear.
+    using SHADOW_MASK = std::span<const uint8_t>;
     // The link of a dynamic value, from its first linked option: the link descriptor and
     // where the summed size goes (first bit and bit count inside the named value).
     struct LINK_ENTRY {

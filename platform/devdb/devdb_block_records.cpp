@@ -1,5 +1,9 @@
 #include "platform/devdb/devdb_block_records.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+
 #include <fmt/format.h>
 
 #include "platform/devdb/devdb_error.h"
@@ -10,16 +14,50 @@ DEVDB_CONST_DATA::DEVDB_CONST_DATA(uint32_t value, uint32_t offset, std::string 
 
 DEVDB_CONST_DATA::~DEVDB_CONST_DATA() = default;
 
-DEVDB_OB_DATA::DEVDB_OB_DATA(uint32_t type, uint32_t bit_index, uint32_t word, uint32_t bit_count, uint32_t link,
-                             uint32_t default_bits)
-    : m_type(type), m_bit_index(bit_index), m_word(word), m_bit_count(bit_count), m_link(link), m_default{} {
+namespace {
+
+// The default buffer of an option of bit_count bits: zeroed, at least four bytes, so a
+// default of up to 32 bits always has room.
+std::vector<uint8_t> default_buffer(uint32_t bit_count) {
     if (bit_count > DEVDB_MAX_OPTION_BITS) {
         DEVDB_REPORT(fmt::format("option of {} bits; an option has at most {} bits", bit_count, DEVDB_MAX_OPTION_BITS));
     }
+    return std::vector<uint8_t>(std::max<std::size_t>(4, (std::size_t{bit_count} + 7) / 8));
+}
+
+// A default given as a number, least significant byte first.
+std::array<uint8_t, 4> number_default(uint32_t default_bits, uint32_t bit_count) {
     if (bit_count < 32 && (uint64_t{default_bits} >> bit_count) != 0) {
         DEVDB_REPORT(fmt::format("default 0x{:X} is wider than the option's {} bits", default_bits, bit_count));
     }
-    for (std::size_t i = 0; i < m_default.size(); ++i) m_default[i] = static_cast<uint8_t>(default_bits >> (8 * i));
+    std::array<uint8_t, 4> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(default_bits >> (8 * i));
+    return bytes;
+}
+
+}  // namespace
+
+DEVDB_OB_DATA::DEVDB_OB_DATA(uint32_t type, uint32_t bit_index, uint32_t word, uint32_t bit_count, uint32_t link,
+                             uint32_t default_bits)
+    : DEVDB_OB_DATA(type, bit_index, word, bit_count, link, number_default(default_bits, bit_count)) {}
+
+DEVDB_OB_DATA::DEVDB_OB_DATA(uint32_t type, uint32_t bit_index, uint32_t word, uint32_t bit_count, uint32_t link,
+                             std::span<const uint8_t> default_bytes)
+    : m_type(type),
+      m_bit_index(bit_index),
+      m_word(word),
+      m_bit_count(bit_count),
+      m_link(link),
+      m_default(default_buffer(bit_count)) {
+    for (std::size_t i = default_bytes.size(); i-- > 0;) {
+        if (default_bytes[i] == 0) continue;
+        const uint64_t width = 8 * uint64_t{i} + std::bit_width(static_cast<unsigned>(default_bytes[i]));
+        if (width > bit_count) {
+            DEVDB_REPORT(fmt::format("default of {} bits is wider than the option's {} bits", width, bit_count));
+        }
+        std::copy_n(default_bytes.begin(), i + 1, m_default.begin());
+        break;
+    }
 }
 
 DEVDB_OB_DATA::~DEVDB_OB_DATA() = default;
@@ -34,9 +72,16 @@ const uint8_t* DEVDB_OB_DATA::get_data(uint32_t& bits) const {
     return m_default.data();
 }
 
+std::vector<uint8_t> DEVDB_OB_DATA::get_default_bytes() const {
+    // Bits written past the count through get_data are not part of the default.
+    std::vector<uint8_t> bytes(m_default.begin(), m_default.begin() + (std::size_t{m_bit_count} + 7) / 8);
+    if (m_bit_count % 8 != 0) bytes.back() &= static_cast<uint8_t>((1u << (m_bit_count % 8)) - 1);
+    return bytes;
+}
+
 uint32_t DEVDB_OB_DATA::get_default_value() const {
     uint32_t value = 0;
-    for (std::size_t i = 0; i < m_default.size(); ++i) value |= uint32_t{m_default[i]} << (8 * i);
+    for (std::size_t i = 0; i < 4; ++i) value |= uint32_t{m_default[i]} << (8 * i);
     // Bits written past the count through get_data are not part of the default.
     return m_bit_count < 32 ? value & ((uint32_t{1} << m_bit_count) - 1) : value;
 }

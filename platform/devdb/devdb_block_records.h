@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,14 @@ private:
 class DEVDB_OB_DATA : public DEVDB_RECORD {
 public:
     // `link`: 0 for an ordinary option, else first block (bits 0-7, 1-based) and further
-    // blocks (bits 16-31). `default_bits`: bit k is default bit k. A bit count above 32,
-    // or a default with a bit at or above the bit count, is an internal error.
+    // blocks (bits 16-31). `default_bits`: bit k is default bit k. A bit count above
+    // DEVDB_MAX_OPTION_BITS, or a default with a bit at or above the bit count, is an
+    // internal error.
     DEVDB_OB_DATA(uint32_t type, uint32_t bit_index, uint32_t word, uint32_t bit_count, uint32_t link,
                   uint32_t default_bits);
+    // The same with a default of any width: bit k is bit k mod 8 of byte k / 8.
+    DEVDB_OB_DATA(uint32_t type, uint32_t bit_index, uint32_t word, uint32_t bit_count, uint32_t link,
+                  std::span<const uint8_t> default_bytes);
     ~DEVDB_OB_DATA();
 
     uint32_t get_ob_data_type() const { return m_type; }
@@ -64,7 +69,9 @@ public:
     uint8_t* get_data(uint32_t& bits);
     const uint8_t* get_data(uint32_t& bits) const;
 
-    // The default bits as a number (bit k = default bit k).
+    // The default's (bits + 7) / 8 bytes, without any bit at or above the bit count.
+    std::vector<uint8_t> get_default_bytes() const;
+    // The low 32 bits of the default as a number (bit k = default bit k).
     uint32_t get_default_value() const;
 
 private:
@@ -73,7 +80,7 @@ private:
     uint32_t m_word;
     uint32_t m_bit_count;
     uint32_t m_link;
-    std::array<uint8_t, 4> m_default;
+    std::vector<uint8_t> m_default;  // at least four bytes
 };
 
 // A dynamic value of a settings block: bit count N spread from base word B, bit offset

@@ -13,7 +13,8 @@ void fill_option(devdb::Option* o, const DEVDB_OPTION_SPEC& spec) {
     o->set_type(spec.type);
     o->set_bit_index(spec.bit_index);
     o->set_bit_count(spec.bit_count);
-    o->set_default_bits(spec.default_bits);
+    if (spec.default_hex.empty() || spec.default_bits != 0) o->set_default_bits(spec.default_bits);
+    if (!spec.default_hex.empty()) o->set_default_hex(spec.default_hex);
     if (spec.word != 0) o->set_word(spec.word);
     if (spec.link_first_block != 0 || spec.link_further_blocks != 0) {
         o->mutable_link()->set_first_block(spec.link_first_block);

@@ -56,6 +56,7 @@ struct DEVDB_OPTION_SPEC {
     uint32_t bit_index = 0;
     uint32_t bit_count = 1;
     uint32_t default_bits = 0;
+    std::string default_hex{};  // the default as hexadecimal text; empty: default_bits
     uint32_t word = 0;
     uint32_t link_first_block = 0;  // 0: not linked
     uint32_t link_further_blocks = 0;

@@ -4,6 +4,7 @@
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_error.h"
+#include "platform/devdb/devdb_hex.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_tables.h"
@@ -25,8 +26,13 @@ uint32_t link_descriptor(const devdb::Option& o) {
 }
 
 std::unique_ptr<DEVDB_OB_DATA> make_option(const devdb::Option& o) {
-    return std::make_unique<DEVDB_OB_DATA>(value_of(DEVDB_ENUM_TYPE_OB_DATA, o.type()), o.bit_index(), o.word(),
-                                           o.bit_count(), link_descriptor(o), o.default_bits());
+    const uint32_t type = value_of(DEVDB_ENUM_TYPE_OB_DATA, o.type());
+    if (o.has_default_hex()) {
+        const std::vector<uint8_t> bytes = devdb_hex_bytes(o.default_hex(), (uint64_t{o.bit_count()} + 7) / 8);
+        return std::make_unique<DEVDB_OB_DATA>(type, o.bit_index(), o.word(), o.bit_count(), link_descriptor(o), bytes);
+    }
+    return std::make_unique<DEVDB_OB_DATA>(type, o.bit_index(), o.word(), o.bit_count(), link_descriptor(o),
+                                           o.default_bits());
 }
 
 DEVDB_FRAME_INFO make_frame(const devdb::Frame& f) {

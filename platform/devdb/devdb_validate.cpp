@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_hex.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_tables.h"
@@ -220,14 +222,24 @@ private:
                  fmt::format("option {} starts at bit {}, past bit {}", o.type(), o.bit_index(),
                              DEVDB_OPTION_INDEX_LIMIT - 1));
         }
+        if (o.bit_count() > DEVDB_NARROW_OPTION_BITS) {
+            // Wide defaults are allocated in full: bound them all together.
+            m_wide_option_bits += o.bit_count();
+            check_count(m_wide_option_bits, "wide option bit total", count_line);
+        }
         if (o.bit_count() < 32 && (uint64_t{o.default_bits()} >> o.bit_count()) != 0) {
             fail(place.line(o, O::kDefaultBitsFieldNumber),
                  fmt::format("default 0x{:X} of option {} is wider than its {} bits", o.default_bits(), o.type(),
                              o.bit_count()));
         }
+        if (o.has_default_hex()) default_hex(o, place);
         if (o.has_link()) {
             const devdb::Link& link = o.link();
             const PLACE at = place.nested(o, O::kLinkFieldNumber);
+            if (o.bit_count() > DEVDB_MAX_LINK_OPTION_BITS) {
+                fail(count_line, fmt::format("linked option {} has {} bits; a linked option has at most {}", o.type(),
+                                             o.bit_count(), DEVDB_MAX_LINK_OPTION_BITS));
+            }
             if (link.first_block() == 0 || link.first_block() > DEVDB_LINK_MAX_FIRST_BLOCK) {
                 fail(at.line(link, devdb::Link::kFirstBlockFieldNumber),
                      fmt::format("link of option {} starts at block {}; the first linked block is 1 to {}", o.type(),
@@ -238,6 +250,22 @@ private:
                      fmt::format("link of option {} has {} further blocks; at most {}", o.type(), link.further_blocks(),
                                  DEVDB_LINK_MAX_FURTHER_BLOCKS));
             }
+        }
+    }
+
+    void default_hex(const devdb::Option& o, const PLACE& place) {
+        using O = devdb::Option;
+        const int line = place.line(o, O::kDefaultHexFieldNumber);
+        if (o.has_default_bits()) {
+            fail(line, fmt::format("option {} gives both default_bits and default_hex", o.type()));
+        }
+        const std::optional<uint64_t> bits = devdb_hex_bit_length(o.default_hex());
+        if (!bits) {
+            fail(line, fmt::format("default_hex of option {} is not hexadecimal digits (0-9, A-F, a-f)", o.type()));
+        }
+        if (*bits > o.bit_count()) {
+            fail(line, fmt::format("default_hex of option {} needs {} bits; the option has {}", o.type(), *bits,
+                                   o.bit_count()));
         }
     }
 
@@ -513,7 +541,8 @@ private:
         }
     }
 
-    uint64_t m_run_values = 0;  // values of every run of the description, in all
+    uint64_t m_run_values = 0;        // values of every run of the description, in all
+    uint64_t m_wide_option_bits = 0;  // bits of every option wider than 32 bits, in all
 };
 
 }  // namespace

@@ -71,9 +71,17 @@ TEST_F(Dblock, FrameTypeComesFromTheFrameDescription) {
     ORBEX_DBLOCK bare;
     EXPECT_EQ(bare.frame_type(), 28u);
 
-    // Each description replaces (and frees) the one before; handing back the current one is harmless.
-    block.set_frame_info(new FRAME_INFO{DEVDB_FRAME_TK_CRAM});
+    // The block takes over each new description and deletes the one it holds last; the one
+    // it replaces is not deleted, so the caller that replaced it still reads and frees it.
+    auto* first = new FRAME_INFO{DEVDB_FRAME_TK_CRAM};
+    block.set_frame_info(first);
+    EXPECT_EQ(block.frame_info(), first);
     block.set_frame_info(new FRAME_INFO{DEVDB_FRAME_TK_ERAM});
+    const std::unique_ptr<FRAME_INFO> replaced(first);
+    EXPECT_EQ(replaced->frame_type, static_cast<uint32_t>(DEVDB_FRAME_TK_CRAM));
+    EXPECT_EQ(block.frame_type(), static_cast<uint32_t>(DEVDB_FRAME_TK_ERAM));
+
+    // Handing back the description the block holds changes nothing.
     block.set_frame_info(block.frame_info());
     EXPECT_EQ(block.frame_type(), static_cast<uint32_t>(DEVDB_FRAME_TK_ERAM));
 }

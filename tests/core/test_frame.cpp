@@ -203,6 +203,20 @@ TEST(FrameDump, CommentGoesWithTheFirstPieceOnly) {
     EXPECT_EQ(dumped(*frame, 2, "X"), "");
 }
 
+TEST(FrameDump, BitTextWritesEveryOwnSegmentEvenAnEmptyOne) {
+    // An empty segment is a line of no bit characters; a frame with no segments at all
+    // writes nothing.
+    auto frame = frame_of({{ORBEX_SEG_HEADER, {}}, {ORBEX_SEG_CORE, {0x01}}, {ORBEX_SEG_CHECK, {}}});
+    frame->add_sub_frame(frame_of({{ORBEX_SEG_PADDING, {}}}), true);
+    frame->add_sub_frame(std::make_unique<ORBEX_FRAME>(), false);
+    EXPECT_EQ(dumped(*frame, 3, "C"), "\n\n10000000\n\n");
+    EXPECT_EQ(dumped(ORBEX_FRAME(), 3, "C"), "");
+
+    // Hexadecimal text skips the empty pieces instead.
+    EXPECT_EQ(dumped(*frame, 1, "C"), "01\t// C\n");
+}
+
+// In hexadecimal text an empty piece is skipped and the comment goes on to the next.
 TEST(FrameDump, EmptyPiecesHandTheCommentOn) {
     auto frame = frame_of({{ORBEX_SEG_HEADER, {}}, {ORBEX_SEG_CORE, {0x01, 0x00}}});
     frame->add_sub_frame(std::make_unique<ORBEX_FRAME>(), true);

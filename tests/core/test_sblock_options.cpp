@@ -394,6 +394,14 @@ TEST_F(SblockDefaults, ShadowMasksKeepDefaultsOut) {
              b.set_option_shadow_mask("OPTION_BITS", zeros, 4);
          },
          {0x50, 0x3C}},
+        // The count of the first call covers only JTAG_ID's first two bits; the second
+        // call's count covers all four, so the first mask shadows the whole option.
+        {"first mask read with the larger bit count of the second call",
+         [](ORBEX_SBLOCK& b) {
+             b.set_option_shadow_mask("OPTION_BITS", low_nibble, 2);
+             b.set_option_shadow_mask("OPTION_BITS", zeros, 8);
+         },
+         {0x50, 0x3C}},
         {"mask for a value the block lacks",
          [](ORBEX_SBLOCK& b) { b.set_option_shadow_mask("ERAM_HEADER", ones, 0); }, {0x5A, 0x3C}},
     };
@@ -406,8 +414,9 @@ TEST_F(SblockDefaults, ShadowMasksKeepDefaultsOut) {
     }
 }
 
-// A mask holds only the bits it was given: a larger count given later for another value
-// does not make the block read past it (the sanitizer watches the one-byte mask).
+// A mask holds only the bytes its own count covers: a larger count given later for
+// another value does not make the block read past them (the sanitizer watches the
+// one-byte mask); the option bits beyond it read as clear.
 TEST_F(SblockDefaults, MaskBitsPastItsOwnCountReadAsClear) {
     auto mask = std::make_unique<uint8_t[]>(1);
     mask[0] = 0xFF;

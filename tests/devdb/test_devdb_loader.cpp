@@ -274,11 +274,32 @@ const std::vector<MALFORMED>& malformed_files() {
                        "      option { type: \"JTAG_ID\" bit_index: 4\n        bit_count: 5 }  # <--\n    }\n"),
          "option JTAG_ID (bits 4 to 8) runs past the 8 bits"},
         {"option of no bits", device_with("  option { type: \"JTAG_ID\" }  # <--\n"), "option JTAG_ID has 0 bits"},
-        {"option of 33 bits", device_with("  option { type: \"JTAG_ID\"\n    bit_count: 33 }  # <--\n"),
-         "option JTAG_ID has 33 bits"},
+        {"option past the bit cap",
+         device_with("  option { type: \"JTAG_ID\"\n    bit_count: 16777217 }  # <--\n"),
+         "option JTAG_ID has 16777217 bits; an option has 1 to 16777216"},
+        {"wide options outgrowing the limit together",
+         device_with("  option { type: \"SECTION_KEY\" bit_count: 16777216 }\n"
+                     "  option { type: \"DESIGN_HASH\"\n    bit_count: 33 }  # <--\n"),
+         "wide option bit total 16777249 is past the limit of 16777216"},
         {"default wider than the option",
          device_with("  option { type: \"JTAG_ID\" bit_count: 2\n    default_bits: 4 }  # <--\n"),
          "default 0x4 of option JTAG_ID is wider than its 2 bits"},
+        {"hexadecimal default wider than the option",
+         device_with("  option { type: \"SECTION_KEY\" bit_count: 40\n    default_hex: \"01FFFFFFFFFF\" }  # <--\n"),
+         "default_hex of option SECTION_KEY needs 41 bits; the option has 40"},
+        {"hexadecimal default with a prefix",
+         device_with("  option { type: \"SECTION_KEY\" bit_count: 40\n    default_hex: \"0x1F\" }  # <--\n"),
+         "default_hex of option SECTION_KEY is not hexadecimal digits (0-9, A-F, a-f)"},
+        {"hexadecimal default without digits",
+         device_with("  option { type: \"SECTION_KEY\" bit_count: 40\n    default_hex: \"\" }  # <--\n"),
+         "default_hex of option SECTION_KEY is not hexadecimal digits"},
+        {"both defaults",
+         device_with("  option { type: \"SECTION_KEY\" bit_count: 40 default_bits: 1\n"
+                     "    default_hex: \"1\" }  # <--\n"),
+         "option SECTION_KEY gives both default_bits and default_hex"},
+        {"linked option wider than a block size",
+         device_with("  option { type: \"POF_LENGTH\" link { first_block: 1 }\n    bit_count: 33 }  # <--\n"),
+         "linked option POF_LENGTH has 33 bits; a linked option has at most 32"},
         {"option index past 65535",
          device_with("  option { type: \"JTAG_ID\" bit_count: 1\n    bit_index: 65536 }  # <--\n"),
          "starts at bit 65536, past bit 65535"},
@@ -388,6 +409,34 @@ TEST(DevdbLoader, RejectsEachMalformedFileNamingItsLine) {
         EXPECT_THAT(message, HasSubstr(bad.reason));
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     }
+}
+
+// A 256-bit option (a section key) whose default is written as hexadecimal text: the
+// most significant digit first, so the last two digits are byte 0.
+TEST(DevdbLoader, ReadsWideOptionDefaultsFromHexadecimalText) {
+    TEMP_DIR dir;
+    const std::string path = dir.write(
+        "wide.ddb", settings_with("    dyn_value { type: \"OPTION_BITS\" mask: 0xFFFFFFFF bit_count: 288\n"
+                                  "      option { type: \"JTAG_ID\" bit_count: 16 default_bits: 0xBEEF }\n"
+                                  "      option { type: \"SECTION_KEY\" bit_index: 16 bit_count: 256\n"
+                                  "        default_hex: \"f0e1d2c3b4a5968778695A4B3C2D1E0F\"\n"
+                                  "                     \"00112233445566778899AABBCCDDEEFF\" }\n"
+                                  "      option { type: \"DESIGN_HASH\" bit_index: 16 bit_count: 40\n"
+                                  "        default_hex: \"0000000000000000000000000000000001\" }\n"
+                                  "    }\n",
+                                  "9"));
+    const auto info = load(path);
+    ASSERT_NE(info, nullptr);
+    const auto& options = info->get_family_info()->get_block_list()[0]->get_dyn_list()[0]->get_ob_list();
+    ASSERT_EQ(options.size(), 3u);
+    const std::vector<uint8_t> key = {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA, 0x99, 0x88, 0x77, 0x66, 0x55,
+                                      0x44, 0x33, 0x22, 0x11, 0x00, 0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A,
+                                      0x69, 0x78, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0};
+    EXPECT_EQ(options[1]->get_bit_count(), 256u);
+    EXPECT_EQ(options[1]->get_default_bytes(), key);
+    // Leading zeros add no bits: 34 digits fit a 40-bit option.
+    EXPECT_EQ(options[2]->get_default_bytes(), (std::vector<uint8_t>{0x01, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(options[0]->get_default_value(), 0xBEEFu);
 }
 
 TEST(DevdbLoader, FallsBackToTheDdbSuffix) {

@@ -62,10 +62,34 @@ TEST(DevdbRecords, OptionDefaultsAreLeastSignificantFirstAndFitTheirBits) {
 
     EXPECT_EQ(internal_error_text([] { DEVDB_OB_DATA(1, 0, 0, 2, 0, 4); }),
               "default 0x4 is wider than the option's 2 bits");
-    EXPECT_EQ(internal_error_text([] { DEVDB_OB_DATA(1, 0, 0, 33, 0, 0); }),
-              "option of 33 bits; an option has at most 32 bits");
+    EXPECT_EQ(internal_error_text([] { DEVDB_OB_DATA(1, 0, 0, 16777217, 0, 0); }),
+              "option of 16777217 bits; an option has at most 16777216 bits");
     const DEVDB_OB_DATA full(1, 0, 0, 32, 0, 0xFFFFFFFF);
     EXPECT_EQ(full.get_default_value(), 0xFFFFFFFFu);
+}
+
+TEST(DevdbRecords, WideOptionDefaultsKeepEveryByte) {
+    // A 40-bit default: bit k in bit k mod 8 of byte k / 8.
+    const std::vector<uint8_t> key = {0x11, 0x22, 0x33, 0x44, 0x85};
+    DEVDB_OB_DATA option(DEVDB_OB_SECTION_KEY, 0, 0, 40, 0, key);
+    uint32_t bits = 0;
+    uint8_t* data = option.get_data(bits);
+    EXPECT_EQ(bits, 40u);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + 5), key);
+    EXPECT_EQ(option.get_default_value(), 0x44332211u);
+    EXPECT_EQ(option.get_default_bytes(), key);
+
+    // A 12-bit option from bytes: zero bytes above the default are no bits of it, and a
+    // bit written past the count through the buffer is not part of the default.
+    DEVDB_OB_DATA narrow(DEVDB_OB_STARTUP_CLOCK, 0, 0, 12, 0, std::vector<uint8_t>{0xBC, 0x0A, 0x00, 0x00, 0x00});
+    EXPECT_EQ(narrow.get_default_value(), 0xABCu);
+    narrow.get_data(bits)[1] |= 0x10;
+    EXPECT_EQ(narrow.get_default_bytes(), (std::vector<uint8_t>{0xBC, 0x0A}));
+
+    EXPECT_EQ(internal_error_text([] {
+                  DEVDB_OB_DATA(DEVDB_OB_SECTION_KEY, 0, 0, 33, 0, std::vector<uint8_t>{0, 0, 0, 0, 2});
+              }),
+              "default of 34 bits is wider than the option's 33 bits");
 }
 
 TEST(DevdbRecords, FrameRecordSplitsItsLastWord) {
