@@ -1,18 +1,26 @@
 // orbex_host: a command-line host that drives the library end to end through its
 // exported interface, as a design suite would: load a family and device description,
 // hand over configuration data, run the block loop and write the results.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "orbex/korlan_ofstream.h"
 #include "orbex/orbex_igen.h"
 #include "orbex_host_bitstream.h"
 #include "orbex_host_data.h"
 #include "orbex_host_options.h"
+#include "orbex_host_output.h"
 
 namespace {
 
@@ -47,6 +55,62 @@ std::vector<ORBEX_IMBLOCK*> cram_sectors_of(ORBEX_IGEN& gen, const std::string& 
     return sectors;
 }
 
+// A description file as the loader finds it: the name as given, or with ".ddb".
+void check_description(const std::string& argument, const std::string& file) {
+    struct stat status {};
+    for (const std::string& candidate : {file + ".ddb", file}) {
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return;
+    }
+    const std::string why = ::stat(file.c_str(), &status) != 0 ? std::strerror(errno) : "not a regular file";
+    throw std::runtime_error(argument + " " + file + ": " + why + " (nor is there " + file + ".ddb)");
+}
+
+std::string loading_failure(ORBEX_ERROR_CODE code, const HOST_OPTIONS& options) {
+    const std::string loading = "loading " + options.family + " with " + options.device + ": ";
+    switch (code) {
+    case ORBEX_ERR_FAMILY_FILE_MISSING:
+        // The top family file was there: a sector's family file, looked for beside it, was not.
+        return loading + "the family description of a sector, looked for beside " + options.family +
+               ", is missing (code 1)";
+    case ORBEX_ERR_FRAME_MGR_INIT:
+        return loading + "the frame manager of a data block could not be set up (code 7)";
+    default:
+        return loading + "failed with code " + std::to_string(code);
+    }
+}
+
+// The text dump of all blocks, as the generator's write_to_file makes it, but through a
+// stream of the host's own: its state tells whether every byte reached the file.
+bool write_block_dump(ORBEX_IGEN& gen, const std::string& path) {
+    korlan_ofstream out;
+    out.open_text(path, ORBEX_OUTPUT_HEX);
+    for (int32_t i = 0; i < gen.max_block_index(); ++i) gen.get_block_by_index(i)->dump(out, ORBEX_OUTPUT_HEX);
+    out.close();
+    return !out.fail();
+}
+
+void check_option(ORBEX_IGEN& gen, const HOST_OPTION_SPEC& option) {
+    ORBEX_IBLOCK* block = gen.get_block(option.block, false);
+    if (block == nullptr) throw std::runtime_error(option.argument + ": no block named " + option.block);
+    const uint32_t size = block->get_option_size(option.option, option.dyn_value);
+    if (size == 0) throw std::runtime_error(option.argument + ": no option " + option.option + " in " + option.block);
+    if (size < 64 && (option.value >> size) != 0) {
+        throw std::runtime_error(option.argument + ": the value is wider than the option's " + std::to_string(size) +
+                                 " bits");
+    }
+}
+
+void write_option(ORBEX_IGEN& gen, const HOST_OPTION_SPEC& option) {
+    ORBEX_IBLOCK* block = gen.get_block(option.block, false);
+    const uint32_t size = block->get_option_size(option.option, option.dyn_value);
+    // The writer reads all `size` bits: bits past the value's 64 are zero.
+    std::vector<uint8_t> bytes((uint64_t{size} + 7) / 8, 0);
+    for (size_t i = 0; i < bytes.size() && i < 8; ++i) bytes[i] = static_cast<uint8_t>(option.value >> (8 * i));
+    ORBEX_ERROR_CODE written =
+        block->write_option_bits(option.option, option.dyn_value, bytes.data(), size, nullptr);
+    if (written != ORBEX_NO_ERROR) throw std::runtime_error(option.argument + ": cannot write the option");
+}
+
 struct RUN_SUMMARY {
     int32_t blocks = 0;
     uint64_t frames = 0;
@@ -55,96 +119,93 @@ struct RUN_SUMMARY {
     HOST_BITSTREAM_SUMMARY bitstream;
 };
 
-RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress) {
+RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTPUT& output) {
+    check_description("--family", options.family);
+    check_description("--device", options.device);
     std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
     gen->set_family_pcf(options.family);
     gen->set_device_pcf(options.device);
 
     progress.step("loading descriptions");
     ORBEX_ERROR_CODE code = gen->process_pcfs(false, false, false, nullptr, 0);
-    if (code != ORBEX_NO_ERROR) throw std::runtime_error("loading failed with code " + std::to_string(code));
+    if (code != ORBEX_NO_ERROR) throw std::runtime_error(loading_failure(code, options));
+
+    // Every argument is checked against the loaded blocks before any data is read or made.
+    std::vector<HOST_DATA_PLAN> plans;
+    for (const HOST_DATA_SPEC& spec : options.data) plans.push_back(plan_host_data(*gen, spec));
+    std::vector<HOST_SECTOR_GRID> grids;
+    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+        if (sectors_of(*gen, spec.element_block).empty())
+            throw std::runtime_error(spec.argument + ": no sectors in " + spec.element_block);
+        HOST_SECTOR_GRID grid{spec.element_block, cram_sectors_of(*gen, spec.element_block)};
+        check_group_size(grid);
+        for (ORBEX_IMBLOCK* sector : grid.sectors) {
+            const uint64_t bits = cram_image_bits(*sector->generator()->get_block("CRAM", false));
+            if (bits == 0 || bits > HOST_MAX_SLOT_BITS)
+                throw std::runtime_error(spec.argument + ": unusable CRAM size " + std::to_string(bits) + " bits");
+        }
+        if (!grid.sectors.empty()) grids.push_back(std::move(grid));
+    }
+    for (const HOST_OPTION_SPEC& option : options.options) check_option(*gen, option);
 
     // The library borrows the images: they live until the generator is gone (growing the
     // list moves the vectors, never their bytes).
     std::vector<std::vector<uint8_t>> images;
-    for (const HOST_DATA_SPEC& spec : options.data) {
-        ORBEX_IBLOCK* block = gen->get_block(spec.block, false);
-        if (block == nullptr) throw std::runtime_error("no block named " + spec.block);
-        images.push_back(load_host_data(spec));
-        const std::vector<uint8_t>& image = images.back();
-        uint64_t bits = spec.file.empty() ? spec.generated_bits : uint64_t{image.size()} * 8;
-        if (bits > UINT32_MAX) throw std::runtime_error("data for " + spec.block + " exceeds 4 Gbit");
-        uint32_t slot = spec.slot_given ? spec.slot : default_slot_for(spec.block);
-        block->set_data(static_cast<ORBEX_BLOCK_DATA_TYPE>(slot), image.data(), static_cast<uint32_t>(bits),
-                        nullptr);
+    for (size_t i = 0; i < plans.size(); ++i) {
+        images.push_back(load_host_data(options.data[i], plans[i]));
+        plans[i].block->set_data(plans[i].slot, images.back().data(), plans[i].bits, nullptr);
     }
-
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
         std::vector<ORBEX_IMBLOCK*> sectors = sectors_of(*gen, spec.element_block);
-        if (sectors.empty()) throw std::runtime_error("no sectors in " + spec.element_block);
         for (size_t i = 0; i < sectors.size(); ++i) {
             ORBEX_IBLOCK* cram = sectors[i]->generator()->get_block("CRAM", false);
             if (cram == nullptr) continue;
-            HOST_DATA_SPEC image;
-            image.generated_bits =
-                uint64_t{cram->get_param_value("CRAM_FRAME_COUNT", 0u)} * cram->get_param_value("CRAM_BIT_COUNT", 0u);
-            image.seed = spec.seed + i;
-            if (image.generated_bits == 0 || image.generated_bits > UINT32_MAX)
-                throw std::runtime_error("unusable CRAM size in " + spec.element_block);
-            images.push_back(load_host_data(image));
-            cram->set_data(ORBEX_DATA_CRAM, images.back().data(), static_cast<uint32_t>(image.generated_bits),
-                           nullptr);
+            const uint64_t bits = cram_image_bits(*cram);
+            images.push_back(sample_data(bits, spec.seed + i));
+            cram->set_data(ORBEX_DATA_CRAM, images.back().data(), static_cast<uint32_t>(bits), nullptr);
         }
     }
 
     progress.step("processing blocks");
     if (!gen->do_all_blocks()) throw std::runtime_error("block processing failed");
 
-    for (const HOST_OPTION_SPEC& option : options.options) {
-        ORBEX_IBLOCK* block = gen->get_block(option.block, false);
-        if (block == nullptr) throw std::runtime_error("no block named " + option.block);
-        uint32_t size = block->get_option_size(option.option, option.dyn_value);
-        if (size == 0) throw std::runtime_error("no option " + option.option + " in " + option.block);
-        if (size < 64 && (option.value >> size) != 0)
-            throw std::runtime_error("value too wide for option " + option.option);
-        uint8_t bytes[8];
-        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(option.value >> (8 * i));
-        ORBEX_ERROR_CODE written = block->write_option_bits(option.option, option.dyn_value, bytes, size, nullptr);
-        if (written != ORBEX_NO_ERROR) throw std::runtime_error("cannot write option " + option.option);
-    }
+    for (const HOST_OPTION_SPEC& option : options.options) write_option(*gen, option);
     // Links and option writes after processing leave the CRC words as processing made
     // them; the bitstream wants them over the final contents.
     for (int32_t i = 0; i < gen->max_block_index(); ++i) gen->get_block_by_index(i)->crc_update();
 
-
     progress.step("writing results");
-    std::filesystem::create_directories(options.out);
-    const std::string dump = (std::filesystem::path(options.out) / "blocks.txt").string();
-    gen->write_to_file(dump, ORBEX_OUTPUT_HEX);
-    if (!std::filesystem::exists(dump)) throw std::runtime_error("cannot write " + dump);
-    gen->dump_expected_data((std::filesystem::path(options.out) / "expected").string());
+    output.write_file("blocks.txt", [&](const std::string& path) {
+        return write_block_dump(*gen, path) ? std::string() : path;
+    });
     // Element blocks write nothing themselves: each sector gets a dump of its own blocks.
-    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-        std::vector<ORBEX_IMBLOCK*> sectors = sectors_of(*gen, spec.element_block);
-        std::filesystem::create_directories(std::filesystem::path(options.out) / "sectors");
-        for (size_t i = 0; i < sectors.size(); ++i) {
-            const std::string name = spec.element_block + "_" + std::to_string(i) + ".txt";
-            sectors[i]->generator()->write_to_file((std::filesystem::path(options.out) / "sectors" / name).string(),
-                                                   ORBEX_OUTPUT_HEX);
-        }
+    if (!options.sectors.empty()) {
+        output.write_directory("sectors", [&](const std::string& directory) {
+            for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+                std::vector<ORBEX_IMBLOCK*> sectors = sectors_of(*gen, spec.element_block);
+                for (size_t i = 0; i < sectors.size(); ++i) {
+                    const std::string path = (std::filesystem::path(directory) /
+                                              (spec.element_block + "_" + std::to_string(i) + ".txt")).string();
+                    if (!write_block_dump(*sectors[i]->generator(), path)) return path;
+                }
+            }
+            return std::string();
+        });
     }
+    // The library's expected-data images carry no status: the output set checks each file.
+    output.write_directory("expected", [&](const std::string& directory) {
+        gen->dump_expected_data(directory);
+        return std::string();
+    });
 
     RUN_SUMMARY summary;
     // The sector CRAM images, one group per grid, become the final bitstream.
-    std::vector<HOST_SECTOR_GRID> grids;
-    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-        HOST_SECTOR_GRID grid{spec.element_block, cram_sectors_of(*gen, spec.element_block)};
-        if (!grid.sectors.empty()) grids.push_back(std::move(grid));
-    }
     if (!grids.empty()) {
         progress.step("assembling the bitstream");
-        summary.bitstream =
-            write_cram_bitstream(*gen, grids, (std::filesystem::path(options.out) / "bitstream.bin").string());
+        output.write_file("bitstream.bin", [&](const std::string& path) {
+            summary.bitstream = write_cram_bitstream(*gen, grids, path);
+            return summary.bitstream.written ? std::string() : path;
+        });
         summary.bitstream_written = true;
     }
 
@@ -170,9 +231,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orbex_host: %s\n%s", error.c_str(), host_usage());
         return 2;
     }
+    // Past the file-size limit a write then fails with EFBIG, which is reported like any
+    // failed write, instead of the signal ending the host in the middle of the set.
+    std::signal(SIGXFSZ, SIG_IGN);
     PROGRESS progress{options->quiet};
     try {
-        RUN_SUMMARY summary = run(*options, progress);
+        HOST_OUTPUT output(options->out);
+        RUN_SUMMARY summary = run(*options, progress, output);
+        output.commit();
         double seconds = std::chrono::duration<double>(CLOCK::now() - progress.start).count();
         std::printf("blocks: %d, frames: %llu, bytes: %u, time: %.2f s\n", summary.blocks,
                     static_cast<unsigned long long>(summary.frames), summary.bytes, seconds);

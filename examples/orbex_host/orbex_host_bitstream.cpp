@@ -32,8 +32,7 @@ struct GROUP_BYTES {
 
 GROUP_BYTES collect_group(ORBEX_IGEN& gen, const HOST_SECTOR_GRID& grid, HOST_GROUP_SUMMARY& summary) {
     const std::string where = " of the " + grid.element_block + " group";
-    if (grid.sectors.size() > size_t{DC_THREADS} * MAX_SECTORS_PER_THREAD)
-        throw std::runtime_error("too many sectors for one group in " + grid.element_block);
+    check_group_size(grid);
 
     std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(gen.create_group());
     if (group == nullptr) throw std::runtime_error("no group" + where);
@@ -80,6 +79,16 @@ void add_fields(ORBEX_ITOP_BITSTREAM& top, std::vector<uint8_t>& bytes, ORBEX_TK
 
 }  // namespace
 
+void check_group_size(const HOST_SECTOR_GRID& grid) {
+    const size_t limit = size_t{DC_THREADS} * MAX_SECTORS_PER_THREAD;
+    if (grid.sectors.size() > limit) {
+        throw std::runtime_error("too many sectors for one group in " + grid.element_block + ": " +
+                                 std::to_string(grid.sectors.size()) + " with a CRAM block, a group holds at most " +
+                                 std::to_string(limit) + " (" + std::to_string(MAX_SECTORS_PER_THREAD) +
+                                 " on each of its " + std::to_string(DC_THREADS) + " DC threads)");
+    }
+}
+
 HOST_BITSTREAM_SUMMARY write_cram_bitstream(ORBEX_IGEN& gen, const std::vector<HOST_SECTOR_GRID>& grids,
                                             const std::string& path) {
     HOST_BITSTREAM_SUMMARY summary;
@@ -108,14 +117,8 @@ HOST_BITSTREAM_SUMMARY write_cram_bitstream(ORBEX_IGEN& gen, const std::vector<H
     summary.fields = top->get_bitfield_count();
     for (uint32_t i = 0; i < summary.fields; ++i) summary.bytes += top->get_bitfield_size(i);
 
-    // Written under a temporary name, so a failed run leaves no partial bitstream.
-    const std::string partial = path + ".partial";
-    if (!top->write_to_file(partial, ORBEX_OUTPUT_BINARY, 0, summary.fields - 1, false) ||
-        !std::filesystem::exists(partial) || std::filesystem::file_size(partial) != summary.bytes) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        throw std::runtime_error("cannot write " + path);
-    }
-    std::filesystem::rename(partial, path);
+    std::error_code error;
+    summary.written = top->write_to_file(path, ORBEX_OUTPUT_BINARY, 0, summary.fields - 1, false) &&
+                      std::filesystem::file_size(path, error) == summary.bytes && !error;
     return summary;
 }

@@ -28,11 +28,16 @@ struct HOST_BITSTREAM_SUMMARY {
     uint32_t fields = 0;
     uint32_t hash_blocks = 0;
     uint64_t bytes = 0;
+    bool written = false;  // the file holds every byte
 };
+
+// A CRAM group holds at most four sectors on each of its two DC threads; throws
+// std::runtime_error naming the grid and the limit when the grid has more.
+void check_group_size(const HOST_SECTOR_GRID& grid);
 
 // Builds a compressed CRAM group of each grid (sectors alternate between DC threads
 // 0 and 1), puts each group's descriptor and data into one top bitstream, puts hash
-// blocks in front and writes the whole bitstream in binary to `path`. Throws
-// std::runtime_error when a size is unusable or the file cannot be written.
+// blocks in front and writes the whole bitstream in binary to `path`; the summary tells
+// whether the file holds it whole. Throws std::runtime_error when a size is unusable.
 HOST_BITSTREAM_SUMMARY write_cram_bitstream(ORBEX_IGEN& gen, const std::vector<HOST_SECTOR_GRID>& grids,
                                             const std::string& path);

@@ -1,31 +1,71 @@
 #include "orbex_host_options.h"
 
-#include <cstdlib>
+#include <charconv>
+
+#include "orbex/orbex_types.h"
 
 namespace {
 
+// Decimal, or hexadecimal after 0x; no sign, no spaces, nothing that overflows 64 bits.
 bool parse_number(const std::string& text, uint64_t& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtoull(text.c_str(), &end, 0);
-    return end != nullptr && *end == '\0' && text[0] != '-';
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    const char* first = text.data() + (hex ? 2 : 0);
+    const char* last = text.data() + text.size();
+    const auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+    return first != last && error == std::errc{} && end == last;
 }
 
-// BLOCK[:SLOT]=REST
-bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string& rest) {
+std::string not_a_number(const std::string& argument, const std::string& text) {
+    return argument + ": " + text + " is not a number below 2^64 (decimal, or hexadecimal after 0x)";
+}
+
+// BLOCK[:SLOT]=REST; false with `error` set on a problem.
+bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string& rest, std::string& error) {
     size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) return false;
     std::string target = text.substr(0, equals);
-    rest = text.substr(equals + 1);
+    rest = equals == std::string::npos ? "" : text.substr(equals + 1);
     size_t colon = target.find(':');
     spec.block = target.substr(0, colon);
+    if (spec.block.empty() || rest.empty()) {
+        error = spec.argument + ": expected BLOCK[:SLOT]=" + (spec.argument.starts_with("--data") ? "FILE" : "BITS");
+        return false;
+    }
     if (colon != std::string::npos) {
+        const std::string slot_text = target.substr(colon + 1);
         uint64_t slot = 0;
-        if (!parse_number(target.substr(colon + 1), slot) || slot > 13) return false;
+        if (!parse_number(slot_text, slot)) {
+            error = not_a_number(spec.argument, slot_text);
+            return false;
+        }
+        if (slot >= ORBEX_BLOCK_DATA_TYPE_COUNT) {
+            error = spec.argument + ": slot " + slot_text + " is past the last slot, " +
+                    std::to_string(ORBEX_BLOCK_DATA_TYPE_COUNT - 1);
+            return false;
+        }
         spec.slot = static_cast<uint32_t>(slot);
         spec.slot_given = true;
     }
-    return !spec.block.empty() && !rest.empty();
+    return true;
+}
+
+// BITS[@SEED] of --generate: at least one bit, and no more than a slot can count.
+bool parse_generated(const std::string& rest, HOST_DATA_SPEC& spec, std::string& error) {
+    const size_t at = rest.find('@');
+    const std::string bits = rest.substr(0, at);
+    if (!parse_number(bits, spec.generated_bits)) {
+        error = not_a_number(spec.argument, bits);
+        return false;
+    }
+    if (at != std::string::npos && !parse_number(rest.substr(at + 1), spec.seed)) {
+        error = not_a_number(spec.argument, rest.substr(at + 1));
+        return false;
+    }
+    if (spec.generated_bits == 0 || spec.generated_bits > HOST_MAX_SLOT_BITS) {
+        error = spec.argument + ": " + bits + " bits, a data slot takes 1 to " + std::to_string(HOST_MAX_SLOT_BITS) +
+                " bits";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -61,35 +101,34 @@ std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::strin
         } else if (arg == "--data" || arg == "--generate") {
             if (!next(value)) return std::nullopt;
             HOST_DATA_SPEC spec;
+            spec.argument = arg + " " + value;
             std::string rest;
-            if (!split_block_spec(value, spec, rest)) {
-                error = "bad " + arg + " value: " + value;
-                return std::nullopt;
-            }
+            if (!split_block_spec(value, spec, rest, error)) return std::nullopt;
             if (arg == "--data") {
                 spec.file = rest;
-            } else {
-                size_t at = rest.find('@');
-                if (!parse_number(rest.substr(0, at), spec.generated_bits) || spec.generated_bits == 0 ||
-                    (at != std::string::npos && !parse_number(rest.substr(at + 1), spec.seed))) {
-                    error = "bad --generate value: " + value;
-                    return std::nullopt;
-                }
+            } else if (!parse_generated(rest, spec, error)) {
+                return std::nullopt;
             }
             options.data.push_back(spec);
         } else if (arg == "--sector-cram") {
             if (!next(value)) return std::nullopt;
             HOST_SECTOR_SPEC spec;
+            spec.argument = arg + " " + value;
             size_t at = value.find('@');
             spec.element_block = value.substr(0, at);
-            if (spec.element_block.empty() || (at != std::string::npos && !parse_number(value.substr(at + 1), spec.seed))) {
-                error = "bad --sector-cram value: " + value;
+            if (spec.element_block.empty()) {
+                error = spec.argument + ": expected ELEMENT_BLOCK[@SEED]";
+                return std::nullopt;
+            }
+            if (at != std::string::npos && !parse_number(value.substr(at + 1), spec.seed)) {
+                error = not_a_number(spec.argument, value.substr(at + 1));
                 return std::nullopt;
             }
             options.sectors.push_back(spec);
         } else if (arg == "--option") {
             if (!next(value)) return std::nullopt;
             HOST_OPTION_SPEC spec;
+            spec.argument = arg + " " + value;
             size_t equals = value.find('=');
             std::string name = value.substr(0, equals);
             size_t dot = name.find('.');
@@ -98,8 +137,12 @@ std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::strin
                 name = name.substr(dot + 1);
             }
             spec.option = name;
-            if (equals == std::string::npos || name.empty() || !parse_number(value.substr(equals + 1), spec.value)) {
-                error = "bad --option value: " + value;
+            if (equals == std::string::npos || name.empty()) {
+                error = spec.argument + ": expected [BLOCK.]NAME=VALUE";
+                return std::nullopt;
+            }
+            if (!parse_number(value.substr(equals + 1), spec.value)) {
+                error = not_a_number(spec.argument, value.substr(equals + 1));
                 return std::nullopt;
             }
             options.options.push_back(spec);

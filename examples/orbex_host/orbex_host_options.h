@@ -6,18 +6,23 @@
 #include <string>
 #include <vector>
 
+// A slot's size is a 32-bit count of bits.
+constexpr uint64_t HOST_MAX_SLOT_BITS = UINT32_MAX;
+
 // Configuration data for one slot of a data block: read from a file, or generated.
 struct HOST_DATA_SPEC {
-    std::string block;          // block-type name, e.g. "CRAM"
-    uint32_t slot = 0;          // configuration-data slot
+    std::string argument;         // as typed, e.g. "--data CRAM=image.bin", for messages
+    std::string block;            // block-type name, e.g. "CRAM"
+    uint32_t slot = 0;            // configuration-data slot
     bool slot_given = false;
-    std::string file;           // raw binary image, when read from a file
+    std::string file;             // raw binary image, when read from a file
     uint64_t generated_bits = 0;  // bits of deterministic sample data, when generated
     uint64_t seed = 1;
 };
 
 // An option-bit value written after processing.
 struct HOST_OPTION_SPEC {
+    std::string argument;  // as typed, for messages
     std::string block = "OPTION_BITS";
     std::string dyn_value = "OPTION_BITS";
     std::string option;
@@ -27,6 +32,7 @@ struct HOST_OPTION_SPEC {
 // Sample CRAM images for every sector of an element block: CRAM_FRAME_COUNT x
 // CRAM_BIT_COUNT bits each, seeded by the sector's index.
 struct HOST_SECTOR_SPEC {
+    std::string argument;       // as typed, for messages
     std::string element_block;  // e.g. "SECTOR_ARRAY"
     uint64_t seed = 1;
 };
@@ -41,7 +47,8 @@ struct HOST_OPTIONS {
     bool quiet = false;
 };
 
-// Parses the arguments; on a problem returns nothing and sets `error`.
+// Parses the arguments; on a problem returns nothing and sets `error`, which names
+// the argument as typed.
 std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error);
 
 const char* host_usage();

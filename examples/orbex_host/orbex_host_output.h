@@ -1,0 +1,57 @@
+// The outputs of one host run, put in place as one set.
+//
+// The set is DIR/bitstream.bin, DIR/blocks.txt, DIR/sectors/ and DIR/expected/. A run
+// writes them into a staging directory DIR/.orbex-run-XXXXXX and checks each file as it
+// is written (whole, and flushed to the disk); `commit` then moves the previous set aside
+// and the new one in while stop signals wait. A run that fails, or is stopped by SIGINT,
+// SIGTERM or SIGHUP, leaves the previous set as it was and no temporary; entries of the
+// previous set that a run does not make go with the rest of it. An advisory lock on DIR,
+// held for the whole run, keeps a second host out.
+#pragma once
+
+#include <functional>
+#include <string>
+
+class HOST_OUTPUT {
+public:
+    // Makes DIR when missing, locks it and makes the staging directory. Throws
+    // std::runtime_error naming DIR and the reason.
+    explicit HOST_OUTPUT(const std::string& dir);
+    // Without a commit: removes the staging directory, and DIR when this run made it
+    // and it is empty.
+    ~HOST_OUTPUT();
+    HOST_OUTPUT(const HOST_OUTPUT&) = delete;
+    HOST_OUTPUT& operator=(const HOST_OUTPUT&) = delete;
+
+    // A writer gets the staged path of its entry and returns the path of a file it could
+    // not write completely, or an empty string.
+    using WRITER = std::function<std::string(const std::string& path)>;
+
+    // Writes the set's file `name`, then checks it. Throws std::runtime_error naming the
+    // file as DIR/name and the reason.
+    void write_file(const std::string& name, const WRITER& writer);
+    // Makes the set's directory `name`, lets the writer fill it, then checks every file
+    // in it; throws as write_file.
+    void write_directory(const std::string& name, const WRITER& writer);
+
+    // Puts the staged set in place of the previous one.
+    void commit();
+
+private:
+    std::string staged(const std::string& name) const;
+    std::string shown(const std::string& staged_path) const;
+    void check(const std::string& staged_path, const std::string& failed);
+    void swap_sets();
+    // Leaves the staging directory to the next run: it holds the previous set.
+    void keep_staging();
+    void release();
+
+    std::string m_dir;
+    std::string m_staging;  // DIR/.orbex-run-XXXXXX
+    std::string m_fresh;    // the new set inside it
+    int m_dir_fd = -1;      // holds the lock
+    bool m_created_dir = false;
+    bool m_armed = false;  // the stop handlers would remove the staging directory
+    bool m_committed = false;
+    bool m_keep_staging = false;  // a failed swap could not put the previous set back
+};

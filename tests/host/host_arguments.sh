@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The sample host checks its arguments against the loaded blocks before it reads, makes
+# or writes anything; each refusal names the argument as typed, the block and both sizes,
+# and leaves no output directory behind.
+set -euo pipefail
+host=$1
+samples=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The sample devices, and beside them: a grid of nine sectors with CRAM, one more than a
+# group holds; a family whose sectors' family description is missing.
+cp "$samples"/*.ddb .
+sed -e 's/values: \[2, 1\]/values: [3, 3]/' -e 's/values: \[2, 2\]/values: [2, 2, 2, 2, 2, 2, 2, 2, 2]/' \
+    -e 's/rows: 2/rows: 9/' -e 's/1, 0, 0 \]/1, 0, 0, 2, 0, 0, 0, 1, 0, 1, 1, 0, 2, 1, 0, 0, 2, 0, 1, 2, 0, 2, 2, 0]/' \
+    tk_minichip.ddb > nine_sectors.ddb
+mkdir lone
+cp talvik_family_devdb.ddb tk_minichip.ddb tk_sector_f1.ddb lone/
+# A sector description on its own: its CRAM block takes CRAM_FRAME_COUNT x CRAM_BIT_COUNT
+# = 12 x 192 = 2304 bits, 288 bytes.
+sector=(--family talvik_sector_family_devdb.ddb --device tk_sector_f1.ddb)
+top=(--family talvik_family_devdb.ddb --device tk_minichip.ddb)
+head -c 288 /dev/zero > image.bin
+head -c 287 /dev/zero > short.bin
+# Sparse: reading it whole would show as a 600 MB allocation.
+truncate -s 629145600 big.bin
+# An allocation the size of a wrong image fails the run instead of passing unseen.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=64:allocator_may_return_null=0
+
+# Exit code | message on stderr | arguments (the output directory is added).
+cases=(
+  "2|--generate CRAM=18446744073709551615: 18446744073709551615 bits, a data slot takes 1 to 4294967295 bits|${sector[*]} --generate CRAM=18446744073709551615"
+  "2|--generate CRAM=18446744073709551616: 18446744073709551616 is not a number below 2^64 (decimal, or hexadecimal after 0x)|${sector[*]} --generate CRAM=18446744073709551616"
+  "2|--generate CRAM=17179869184: 17179869184 bits, a data slot takes 1 to 4294967295 bits|${sector[*]} --generate CRAM=17179869184"
+  "2|--generate CRAM=-1: -1 is not a number below 2^64 (decimal, or hexadecimal after 0x)|${sector[*]} --generate CRAM=-1"
+  "2|--data CRAM:14=image.bin: slot 14 is past the last slot, 13|${sector[*]} --data CRAM:14=image.bin"
+  "1|--generate CRAM=2305: 2305 bits, block CRAM takes 2304 bits (288 bytes)|${sector[*]} --generate CRAM=2305"
+  "1|--generate CRAM=0x100: 256 bits, block CRAM takes 2304 bits (288 bytes)|${sector[*]} --generate CRAM=0x100"
+  "1|--data CRAM=big.bin: 629145600 bytes, block CRAM takes 288 bytes (2304 bits)|${sector[*]} --data CRAM=big.bin"
+  "1|--data CRAM=short.bin: 287 bytes, block CRAM takes 288 bytes (2304 bits)|${sector[*]} --data CRAM=short.bin"
+  "1|--data CRAM:3=image.bin: block CRAM reads slot 0, not slot 3|${sector[*]} --data CRAM:3=image.bin"
+  "1|--data CRAM=missing.bin: cannot read missing.bin: No such file or directory|${sector[*]} --data CRAM=missing.bin"
+  "1|--data CRAM=lone: lone is not a regular file|${sector[*]} --data CRAM=lone"
+  "1|--data SECTOR_ARRAY=image.bin: block SECTOR_ARRAY takes no configuration data|${top[*]} --data SECTOR_ARRAY=image.bin"
+  "1|--data CNT_FW=image.bin: block CNT_FW takes no configuration data|${top[*]} --data CNT_FW=image.bin"
+  "1|--generate CRAM=2304: no block named CRAM|${top[*]} --generate CRAM=2304"
+  "1|--option JTAG_ID=0x1FFFFFFFF: the value is wider than the option's 32 bits|${top[*]} --option JTAG_ID=0x1FFFFFFFF"
+  "1|--option NO_SUCH_OPTION=1: no option NO_SUCH_OPTION in OPTION_BITS|${top[*]} --option NO_SUCH_OPTION=1"
+  "1|--family missing.ddb: No such file or directory (nor is there missing.ddb.ddb)|--family missing.ddb --device tk_minichip.ddb"
+  "1|loading lone/talvik_family_devdb.ddb with lone/tk_minichip.ddb: the family description of a sector, looked for beside lone/talvik_family_devdb.ddb, is missing (code 1)|--family lone/talvik_family_devdb.ddb --device lone/tk_minichip.ddb"
+  "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r want message arguments <<< "$entry"
+  status=0
+  # shellcheck disable=SC2086  # the arguments hold no spaces
+  "$host" --quiet $arguments --out out > /dev/null 2> error.txt || status=$?
+  test "$status" -eq "$want" || fail "$arguments: exit $status, $(cat error.txt)"
+  test "$(head -n 1 error.txt)" = "orbex_host: $message" || fail "$arguments: $(cat error.txt)"
+  test ! -e out || fail "$arguments: left an output directory"
+done
+
+# The sizes the block takes are accepted, from a file or generated.
+for data in "--data CRAM=image.bin" "--generate CRAM=2304"; do
+  # shellcheck disable=SC2086
+  "$host" --quiet "${sector[@]}" $data --out out > /dev/null || fail "$data refused"
+  test -s out/expected/CRAM.img || fail "$data: no expected-data image"
+  rm -r out
+done
+echo "host arguments: ok"

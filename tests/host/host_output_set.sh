@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# The sample host's outputs form one set (bitstream.bin, blocks.txt, sectors/, expected/):
+# a run puts a whole set in place, or leaves the previous one as it was, with no
+# temporaries, whether it fails, is stopped or meets another host in the same directory.
+set -euo pipefail
+host=$1
+samples=$2
+work=$(mktemp -d)
+full_disk=$work/full
+cleanup() {
+  if mountpoint -q "$full_disk" 2> /dev/null; then umount "$full_disk"; fi
+  chmod -R u+rwX "$work" 2> /dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+family=$samples/talvik_family_devdb.ddb
+device=$samples/tk_minichip.ddb
+# A whole set; a different seed gives different sector images, so a mix would show.
+full_set() {
+  local seed=$1
+  shift
+  "$@" --quiet --family "$family" --device "$device" --sector-cram "SECTOR_ARRAY@$seed"
+}
+# Every path under a directory with the hash of every file.
+snapshot() {
+  (cd "$1" && find . -printf '%y %p\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
+}
+entries() { (cd "$1" && ls -A | LC_ALL=C sort | tr '\n' ' '); }
+whole_set="bitstream.bin blocks.txt expected sectors "
+# A run that must fail: exit 1, a message matching $2, and the set of $3 untouched.
+expect_failure() {
+  local what=$1 message=$2 out=$3 status=0
+  shift 3
+  "$@" > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 1 || fail "$what: exit $status"
+  grep -q -- "$message" "$work/error.txt" || fail "$what: message '$(cat "$work/error.txt")', wanted '$message'"
+  snapshot "$out" | cmp -s - "$work/previous.txt" || fail "$what: the previous set changed"
+  test "$(entries "$out")" = "$whole_set" || fail "$what: left $(entries "$out")"
+}
+
+out=$work/out
+full_set 1 "$host" --out "$out" > /dev/null
+test "$(entries "$out")" = "$whole_set" || fail "first run left $(entries "$out")"
+snapshot "$out" > "$work/previous.txt"
+
+# Entries of an earlier run that this run does not make do not stay to look current.
+"$host" --quiet --family "$family" --device "$device" --out "$out" > /dev/null
+test "$(entries "$out")" = "blocks.txt expected " || fail "a run without sector images left $(entries "$out")"
+full_set 1 "$host" --out "$out" > /dev/null
+snapshot "$out" | cmp -s - "$work/previous.txt" || fail "the same run twice gave different sets"
+
+# An argument the loaded blocks refuse.
+expect_failure "bad argument" "^orbex_host: --generate CRAM=8: no block named CRAM" "$out" \
+  full_set 2 "$host" --out "$out" --generate CRAM=8
+
+# Each writer in turn meets the file-size limit: the limit is one byte below its file,
+# and every file written before it is smaller. The message names the file and the reason.
+for file in blocks.txt sectors/SECTOR_ARRAY_0.txt expected/SECTOR_ARRAYX0Y0/CRAM.img bitstream.bin; do
+  limit=$(($(stat -c %s "$out/$file") - 1))
+  expect_failure "file-size limit on $file" "^orbex_host: $out/$file: File too large$" "$out" \
+    full_set 3 prlimit --fsize="$limit" "$host" --out "$out"
+done
+
+# A full disk: a small file system that holds one set but not a second beside it.
+mkdir "$full_disk"
+if mount -t tmpfs -o size=48k orbex_host_test "$full_disk" 2> /dev/null; then
+  full_set 1 "$host" --out "$full_disk/out" > /dev/null
+  snapshot "$full_disk/out" > "$work/previous.txt"
+  expect_failure "full disk" "^orbex_host: $full_disk/out/.*: No space left on device$" "$full_disk/out" \
+    full_set 4 "$host" --out "$full_disk/out"
+  umount "$full_disk"
+else
+  echo "full disk: skipped (cannot mount a tmpfs here; the file-size limit cases stand in)"
+fi
+snapshot "$out" > "$work/previous.txt"
+
+# Stopped runs and a second host. A stalled host sends its first progress line to a pipe
+# that is already full, so it waits there holding the lock, its staging directory made.
+set -m  # background jobs keep SIGINT
+stall=$work/stall
+start_stalled() {
+  mkfifo "$stall"
+  exec 3<> "$stall"
+  dd if=/dev/zero of="$stall" bs=4096 count=1024 oflag=nonblock status=none 2> /dev/null || true
+  "$host" --family "$family" --device "$device" "$@" > /dev/null 2> "$stall" &
+  stalled=$!
+  for _ in $(seq 1000); do
+    if compgen -G "$out/.orbex-run-*" > /dev/null; then return 0; fi
+    sleep 0.01
+  done
+  fail "the stalled host never started writing"
+}
+# Sets `status` to the stalled host's exit status.
+finish_stalled() {
+  status=0
+  wait "$stalled" || status=$?
+  exec 3>&-
+  rm "$stall"
+}
+for signal in INT TERM; do
+  start_stalled --sector-cram SECTOR_ARRAY@5 --out "$out"
+  status=0
+  full_set 6 "$host" --out "$out" > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 1 || fail "second host: exit $status"
+  grep -q "^orbex_host: $out: another orbex_host is writing there$" "$work/error.txt" ||
+    fail "second host: $(cat "$work/error.txt")"
+  kill -s "$signal" "$stalled"
+  finish_stalled
+  test "$status" -eq $((128 + $(kill -l "$signal"))) || fail "SIG$signal: exit $status"
+  snapshot "$out" | cmp -s - "$work/previous.txt" || fail "SIG$signal: the previous set changed"
+  test "$(entries "$out")" = "$whole_set" || fail "SIG$signal: left $(entries "$out")"
+done
+
+# A run killed outright leaves its staging directory; the next run clears it away.
+start_stalled --out "$out"
+kill -s KILL "$stalled"
+finish_stalled
+set +m
+full_set 1 "$host" --out "$out" > /dev/null
+test "$(entries "$out")" = "$whole_set" || fail "after a killed run: $(entries "$out")"
+snapshot "$out" | cmp -s - "$work/previous.txt" || fail "after a killed run: a different set"
+
+# Permissions: root runs these as nobody, whom they bind.
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  if ! id nobody > /dev/null 2>&1 || ! command -v setpriv > /dev/null; then
+    echo "permission cases: skipped (no unprivileged user to run them as)"
+    echo "host output set: ok"
+    exit 0
+  fi
+  as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+fi
+chmod 755 "$work"
+mkdir "$work/perm"
+if [ "$(id -u)" -eq 0 ]; then chown nobody "$work/perm"; fi
+out=$work/perm/out
+full_set 1 "${as_user[@]}" "$host" --out "$out" > /dev/null
+# A read-only sectors/ of the previous run no longer keeps the new dumps out.
+chmod -R a-w "$out/sectors"
+full_set 8 "${as_user[@]}" "$host" --out "$out" > /dev/null
+test "$(entries "$out")" = "$whole_set" || fail "over a read-only sectors/: left $(entries "$out")"
+full_set 8 "$host" --out "$work/seed8" > /dev/null
+diff -r "$work/seed8" "$out" > /dev/null || fail "over a read-only sectors/: not the new set"
+# An output directory that takes no new entries: nothing can be staged.
+snapshot "$out" > "$work/previous.txt"
+chmod a-w "$out"
+expect_failure "read-only output directory" \
+  "^orbex_host: $out: cannot make a staging directory in it: Permission denied$" "$out" \
+  full_set 9 "${as_user[@]}" "$host" --out "$out"
+echo "host output set: ok"
