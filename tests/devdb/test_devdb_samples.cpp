@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb.h"
@@ -33,7 +34,7 @@ TEST(DevdbSamples, EverySampleDescriptionLoads) {
         EXPECT_TRUE(info->get_family_info() != nullptr || info->get_device_info() != nullptr);
         ++count;
     }
-    EXPECT_GE(count, 4);
+    EXPECT_GE(count, 10);
 }
 
 // Every device parameter and argument must reach a block of its family: the generator
@@ -63,6 +64,108 @@ void expect_device_fits_family(const std::string& family_file, const std::string
 TEST(DevdbSamples, DevicesFitTheirFamilies) {
     expect_device_fits_family("talvik_family_devdb.ddb", "tk_minichip.ddb");
     expect_device_fits_family("talvik_sector_family_devdb.ddb", "tk_sector_f1.ddb");
+    expect_device_fits_family("yarrowin_family_devdb.ddb", "yarrowin1.ddb");
+    expect_device_fits_family("wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb");
+    expect_device_fits_family("pembra_family_devdb.ddb", "pembra_d1.ddb");
+}
+
+const DEVDB_ARG* argument(const DEVDB_DEVICE_INFO& device, uint32_t type) {
+    for (const DEVDB_ARG* a : device.get_arg_list()) {
+        if (a->get_arg_type() == type) return a;
+    }
+    return nullptr;
+}
+
+// The single row of a 32-bit table.
+std::vector<uint32_t> row_of(const DEVDB_ARG& arg) {
+    EXPECT_EQ(arg.get_row_count(), 1u) << s_argument_type_names[arg.get_arg_type()];
+    if (arg.get_row_count() != 1) return {};
+    const uint32_t* row = arg.get_uint_rows()[0];
+    return std::vector<uint32_t>(row, row + arg.get_width());
+}
+
+// The managers only check the frames they build against the maps, so a hand-edited
+// sample could send two bitstream frames to one row, or forget a row, unnoticed.
+TEST(DevdbSamples, FrameMapsAreInverseOverTheRowsThatAreNotSpare) {
+    struct FRAME_MAPS {
+        const char* device;
+        uint32_t row_count;                          // parameter
+        uint32_t spare_rows, bs_to_row, row_to_bs;  // arguments
+    };
+    const auto cram = [](const char* device) {
+        return FRAME_MAPS{device, DEVDB_PARAMETER_CRAM_FRAME_COUNT, DEVDB_ARGUMENT_CRAM_SPARE_ROWS,
+                          DEVDB_ARGUMENT_CRAM_BS_FRAME_TO_SOF_FRAME_MAP, DEVDB_ARGUMENT_CRAM_SOF_FRAME_TO_BS_FRAME_MAP};
+    };
+    const FRAME_MAPS cases[] = {
+        cram("tk_sector_f1.ddb"),
+        cram("yarrowin1.ddb"),
+        cram("wx_d1_non_vr_cpld.ddb"),
+        cram("pembra_d1.ddb"),
+        {"yarrowin1.ddb", DEVDB_PARAMETER_ERAM_ROW_COUNT, DEVDB_ARGUMENT_ERAM_SPARE_ROWS,
+         DEVDB_ARGUMENT_ERAM_BS_FRAME_TO_SOF_FRAME_MAP, DEVDB_ARGUMENT_ERAM_SOF_FRAME_TO_BS_FRAME_MAP},
+    };
+    for (const FRAME_MAPS& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + s_parameter_type_names[c.row_count]);
+        const auto info = load(sample(c.device));
+        ASSERT_NE(info, nullptr);
+        const DEVDB_DEVICE_INFO& d = *info->get_device_info();
+        const DEVDB_PARAMETER* count = parameter(d, c.row_count);
+        const DEVDB_ARG* bs_arg = argument(d, c.bs_to_row);
+        const DEVDB_ARG* row_arg = argument(d, c.row_to_bs);
+        ASSERT_TRUE(count != nullptr && bs_arg != nullptr && row_arg != nullptr);
+        const uint32_t rows = count->get_data_list()[0]->get_value();
+        const uint32_t frames = rows - DEVDB_MANAGER::get_total_spare_rows(argument(d, c.spare_rows));
+        const std::vector<uint32_t> bs_to_row = row_of(*bs_arg);
+        const std::vector<uint32_t> row_to_bs = row_of(*row_arg);
+        ASSERT_EQ(bs_to_row.size(), frames);
+        ASSERT_EQ(row_to_bs.size(), rows);
+        for (uint32_t frame = 0; frame < frames; ++frame) {
+            ASSERT_LT(bs_to_row[frame], rows) << "frame " << frame;
+            EXPECT_EQ(row_to_bs[bs_to_row[frame]], frame) << "frame " << frame;
+        }
+        uint32_t carried = 0;
+        for (uint32_t row = 0; row < rows; ++row) carried += row_to_bs[row] != 0xFFFFFFFFu ? 1 : 0;
+        EXPECT_EQ(carried, frames);
+    }
+}
+
+// Bit maps come in pairs (a row's bits to a bitstream frame's and back). Entries past
+// the other map's width are markers (no bit behind them); every other entry must lead
+// back to where it came from, so no two bits share a position.
+TEST(DevdbSamples, BitMapsLeadBackToTheBitTheyCameFrom) {
+    struct BIT_MAPS {
+        const char* device;
+        uint32_t forward, backward;
+    };
+    const BIT_MAPS cases[] = {
+        {"tk_sector_f1.ddb", DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
+        {"tk_sector_f1.ddb", DEVDB_ARGUMENT_S4_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP},
+        {"yarrowin1.ddb", DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
+        {"yarrowin1.ddb", DEVDB_ARGUMENT_SOF_TO_EDCRC_MAP, DEVDB_ARGUMENT_EDCRC_TO_SOF_MAP},
+        {"wx_d1_non_vr_cpld.ddb", DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
+        {"pembra_d1.ddb", DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
+        {"pembra_d1.ddb", DEVDB_ARGUMENT_S4_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP},
+    };
+    for (const BIT_MAPS& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + s_argument_type_names[c.forward]);
+        const auto info = load(sample(c.device));
+        ASSERT_NE(info, nullptr);
+        const DEVDB_ARG* forward_arg = argument(*info->get_device_info(), c.forward);
+        const DEVDB_ARG* backward_arg = argument(*info->get_device_info(), c.backward);
+        ASSERT_TRUE(forward_arg != nullptr && backward_arg != nullptr);
+        const std::vector<uint32_t> forward = row_of(*forward_arg);
+        const std::vector<uint32_t> backward = row_of(*backward_arg);
+        for (uint32_t bit = 0; bit < forward.size(); ++bit) {
+            if (forward[bit] < backward.size()) {
+                EXPECT_EQ(backward[forward[bit]], bit) << "bit " << bit;
+            }
+        }
+        for (uint32_t bit = 0; bit < backward.size(); ++bit) {
+            if (backward[bit] < forward.size()) {
+                EXPECT_EQ(forward[backward[bit]], bit) << "position " << bit;
+            }
+        }
+    }
 }
 
 TEST(DevdbSamples, TheSectorArrayHasACnocRowPerSector) {
