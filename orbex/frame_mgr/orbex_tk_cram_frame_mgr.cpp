@@ -122,7 +122,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     // The frames and the dump rows are sized by the image's shape: a row is a size the
     // description states, and the image's size entry counts its bits in 32 bits.
     ORBEX_CHECK_LIMIT("CRAM_BIT_COUNT", m_cols, DEVDB_MAX_COUNT);
-    ORBEX_CHECK_LIMIT(orbex_sprintf("CRAM image bits of %d rows of %d bits", m_rows, m_cols), uint64_t{m_rows} * m_cols,
+    ORBEX_CHECK_LIMIT(orbex_sprintf("CRAM image bits of %u rows of %u bits", m_rows, m_cols), uint64_t{m_rows} * m_cols,
                       UINT32_MAX);
 
     m_dr0_phantom_total = phantom_total(config, DEVDB_ARGUMENT_TK_DR0_ERAM_PHTOM);
@@ -146,7 +146,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     // a run longer than the row would only make each frame that much larger.
     for (uint32_t dr = 0; dr < 2; ++dr) {
         if (m_member.dras[dr] > m_cols) {
-            ORBEX_REPORT(orbex_sprintf("CRAM DR%d of %d bits is longer than the row's %d bits", dr, m_member.dras[dr],
+            ORBEX_REPORT(orbex_sprintf("CRAM DR%u of %u bits is longer than the row's %u bits", dr, m_member.dras[dr],
                                        m_cols));
         }
     }

@@ -92,7 +92,7 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     // shape, whose bits its size entry counts in 32 bits.
     ORBEX_CHECK_LIMIT("ERAM_ROW_COUNT", m_rows, DEVDB_MAX_COUNT);
     ORBEX_CHECK_LIMIT("ERAM_COL_COUNT", m_cols, DEVDB_MAX_COUNT);
-    ORBEX_CHECK_LIMIT(orbex_sprintf("ERAM image bits of %d rows of %d bits", m_rows, m_cols), uint64_t{m_rows} * m_cols,
+    ORBEX_CHECK_LIMIT(orbex_sprintf("ERAM image bits of %u rows of %u bits", m_rows, m_cols), uint64_t{m_rows} * m_cols,
                       UINT32_MAX);
     m_col_blocks = m_cols / m_cols_per_block;
 
