@@ -2,6 +2,9 @@
 // message, the module tag "ORBEX", the reporting source file and its line.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "platform/base/msg_internal_error.h"
 
 #define ORBEX_MODULE "ORBEX"
@@ -12,4 +15,16 @@
 #define ORBEX_CHECK(cond)              \
     do {                               \
         if (!(cond)) ORBEX_REPORT(#cond); \
+    } while (0)
+
+// Reports "<what> (<value>) exceeds the limit of <limit>" when a size or count from a
+// description or a caller is above the limit it must keep, before it can size memory.
+#define ORBEX_CHECK_LIMIT(what, value, limit)                                                   \
+    do {                                                                                        \
+        const uint64_t orbex_checked_value = (value);                                           \
+        const uint64_t orbex_checked_limit = (limit);                                           \
+        if (orbex_checked_value > orbex_checked_limit) {                                        \
+            ORBEX_REPORT(std::string(what) + " (" + std::to_string(orbex_checked_value) +        \
+                         ") exceeds the limit of " + std::to_string(orbex_checked_limit));       \
+        }                                                                                       \
     } while (0)

@@ -7,9 +7,11 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_sblock.h"
+#include "orbex/frame_mgr/orbex_cram_frame_words.h"
 #include "orbex/orbex_block_config.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
+#include "platform/devdb/devdb_limits.h"
 
 namespace {
 
@@ -32,10 +34,7 @@ uint64_t pad_to_cram_frame(const ORBEX_DBLOCK& block) {
     if (cram_info == nullptr) ORBEX_REPORT("cram_frame_info != NULL");
 
     const uint64_t word_bytes = block.config_data_width() / 8;
-    const uint64_t cram_words = uint64_t{cram_config->get_param_value(DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE, 0)} +
-                                cram_config->get_param_value(DEVDB_PARAMETER_CRAM_RBF_PADDING, 0) +
-                                cram_info->header_size + cram_info->check_size + cram_info->padding_size;
-    const uint64_t cram_frame_bytes = cram_words * word_bytes;
+    const uint64_t cram_frame_bytes = cram_frame_words(*cram_config, *cram_info) * word_bytes;
     const uint64_t taken = uint64_t{ob_block->get_block_size()} + word_bytes;
     // An option-bit block longer than a CRAM frame leaves no pad, not a wrapped one.
     if (!(cram_frame_bytes >= taken)) ORBEX_REPORT("cram_frame_bytes >= ob_block_size + config_width_bytes");
@@ -58,6 +57,8 @@ uint64_t pad_to_multiple(const ORBEX_DBLOCK& block, const FRAME_INFO& info) {
     }
     const uint64_t multiple = info.header_size;
     const uint64_t pad = multiple != 0 ? multiple - sum % multiple : 0;
+    // The subtype counts further pad bytes: a size the description states.
+    ORBEX_CHECK_LIMIT("DYN_OB_PAD frame subtype", info.frame_subtype, DEVDB_MAX_COUNT);
     return pad + info.frame_subtype;
 }
 

@@ -13,10 +13,12 @@
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/core/orbex_util_words.h"
+#include "orbex/frame_mgr/orbex_cram_frame_words.h"
 #include "orbex/orbex_block_config.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "platform/devdb/devdb_limits.h"
 
 namespace {
 
@@ -143,7 +145,10 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
     const uint64_t rows = uint64_t{m_longest_mcu} + iocsr.longest;
     uint64_t lead = rows % m_segment_bits == 0 ? 0 : m_segment_bits - rows % m_segment_bits;
     if (config.get_param(DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT) != nullptr) {
-        lead += uint64_t{config.get_param_value(DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT, 0)} * m_segment_bits;
+        const uint32_t padding_rows = config.get_param_value(DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT, 0);
+        // Padding rows size the merged data and the frames that carry it.
+        ORBEX_CHECK_LIMIT("IOCSR_LEADING_PADDING_COUNT", padding_rows, DEVDB_MAX_COUNT);
+        lead += uint64_t{padding_rows} * m_segment_bits;
     }
     // The merged data holds every segment with its padding, a 32-bit bit count.
     if (!(lead <= UINT32_MAX && iocsr.total + lead * segment_count <= UINT32_MAX)) {
@@ -182,9 +187,7 @@ uint32_t ORBEX_IOCSR_FRAME_MGR::core_words_of(const ORBEX_DBLOCK& block) const {
     if (cram_config == nullptr) ORBEX_REPORT("cram_config != NULL");
     const FRAME_INFO* cram_info = cram_block->frame_info();
     if (cram_info == nullptr) ORBEX_REPORT("cram_frame_info != NULL");
-    const uint64_t cram_words = uint64_t{cram_config->get_param_value(DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE, 0)} +
-                                cram_config->get_param_value(DEVDB_PARAMETER_CRAM_RBF_PADDING, 0) +
-                                cram_info->header_size + cram_info->check_size + cram_info->padding_size;
+    const uint64_t cram_words = cram_frame_words(*cram_config, *cram_info);
     const uint64_t own_words = uint64_t{info->header_size} + info->check_size + info->padding_size;
     // A CRAM frame shorter than this block's own words would leave a negative core.
     if (!(cram_words >= own_words && cram_words - own_words <= UINT32_MAX)) {

@@ -17,6 +17,7 @@
 #include "orbex/orbex_block_config.h"
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 
 namespace {
@@ -112,11 +113,16 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_chain_sizes(const ORBEX_BLOCK_CONFIG& econfig
         m_chain_offsets.clear();
         m_expected_size = 0;
         uint64_t offset = 0;
-        for (const uint32_t bits : m_chain_sizes) {
+        for (size_t chain = 0; chain < m_chain_sizes.size(); ++chain) {
+            const uint32_t bits = m_chain_sizes[chain];
+            // A chain sizes its frames and the masks of chain 0.
+            ORBEX_CHECK_LIMIT(orbex_sprintf("BBUS_CHAIN_SIZES chain %d bits", chain), bits, DEVDB_MAX_COUNT);
             m_chain_offsets.push_back(offset);
             offset += chain_bytes(bits);
             m_expected_size += 8 * chain_bytes(bits);
         }
+        // The block-bus data holds every chain, and its size entry counts bits in 32 bits.
+        ORBEX_CHECK_LIMIT("BBUS_CHAIN_SIZES total bits", m_expected_size, UINT32_MAX);
     }
     // Chains are kept from the first init; a chain count read differently later would
     // send frames past them.

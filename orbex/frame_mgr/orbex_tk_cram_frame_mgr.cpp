@@ -21,6 +21,7 @@
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"
+#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 
 namespace {
@@ -118,6 +119,11 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     if (m_rows == 0) ORBEX_REPORT("m_rows > 0");
     m_cols = config.get_param_value(DEVDB_PARAMETER_CRAM_BIT_COUNT, 0);
     if (m_cols == 0) ORBEX_REPORT("m_cols > 0");
+    // The frames and the dump rows are sized by the image's shape: a row is a size the
+    // description states, and the image's size entry counts its bits in 32 bits.
+    ORBEX_CHECK_LIMIT("CRAM_BIT_COUNT", m_cols, DEVDB_MAX_COUNT);
+    ORBEX_CHECK_LIMIT(orbex_sprintf("CRAM image bits of %u rows of %u bits", m_rows, m_cols), uint64_t{m_rows} * m_cols,
+                      UINT32_MAX);
 
     m_dr0_phantom_total = phantom_total(config, DEVDB_ARGUMENT_TK_DR0_ERAM_PHTOM);
     m_dr1_phantom_total = phantom_total(config, DEVDB_ARGUMENT_TK_DR1_ERAM_PHTOM);
@@ -136,6 +142,14 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     m_dr1_data = m_member.dras[1] - m_dr1_phantom_total;
     if (m_dr0_data % 32 != 0) ORBEX_REPORT("m_dr0_data % 32 == 0");
     if (m_dr1_data % 32 != 0) ORBEX_REPORT("m_dr1_data % 32 == 0");
+    // Each data run carries part of one row; every frame's core is sized by the runs, so
+    // a run longer than the row would only make each frame that much larger.
+    for (uint32_t dr = 0; dr < 2; ++dr) {
+        if (m_member.dras[dr] > m_cols) {
+            ORBEX_REPORT(orbex_sprintf("CRAM DR%u of %u bits is longer than the row's %u bits", dr, m_member.dras[dr],
+                                       m_cols));
+        }
+    }
 
     read_bit_swaps(block);
 }

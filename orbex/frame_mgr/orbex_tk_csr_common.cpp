@@ -12,12 +12,22 @@
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_block_config.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_limits.h"
 
 std::vector<uint32_t> tk_csr_chain_sizes(const ORBEX_BLOCK_CONFIG& config) {
     if (config.get_param(DEVDB_PARAMETER_CSR_OFFSETS) == nullptr) return {};
     uint32_t length = 0;
     const std::unique_ptr<uint32_t[]> values(config.get_param_values(DEVDB_PARAMETER_CSR_OFFSETS, length));
-    return std::vector<uint32_t>(values.get(), values.get() + length);
+    std::vector<uint32_t> sizes(values.get(), values.get() + length);
+    // The chains size the chain array and the frames; the data holds them all, and its
+    // size entry counts bits in 32 bits.
+    uint64_t total_bits = 0;
+    for (size_t chain = 0; chain < sizes.size(); ++chain) {
+        ORBEX_CHECK_LIMIT(orbex_sprintf("CSR_OFFSETS chain %d bits", chain), sizes[chain], DEVDB_MAX_COUNT);
+        total_bits += 8 * tk_csr_chain_bytes(sizes[chain]);
+    }
+    ORBEX_CHECK_LIMIT("CSR_OFFSETS total bits", total_bits, UINT32_MAX);
+    return sizes;
 }
 
 std::vector<uint64_t> tk_csr_chain_offsets(std::span<const uint32_t> sizes) {

@@ -18,7 +18,8 @@ constexpr uint64_t tk_csr_chain_words(uint64_t bits) { return (bits + 31) / 32; 
 
 // The bit size of every chain: the elements of the block's CSR_OFFSETS, in element order
 // (an element the description leaves out is a chain of 0 bits). Empty without the
-// parameter.
+// parameter. A chain past the description limit, or chains whose bits together do not
+// fit the 32-bit size of the CSR data, are an internal error.
 std::vector<uint32_t> tk_csr_chain_sizes(const ORBEX_BLOCK_CONFIG& config);
 
 // Where the chains lie in the CSR data: each starts on the byte after the previous one's

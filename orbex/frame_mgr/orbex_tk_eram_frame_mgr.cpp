@@ -24,6 +24,7 @@
 #include "orbex/orbex_block_config.h"
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 
 namespace {
@@ -87,6 +88,12 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     // partial byte or a partial tile would lose image bits.
     if (m_cols_per_block % 8 != 0) ORBEX_REPORT("m_cols_per_block % 8 == 0");
     if (m_cols % m_cols_per_block != 0) ORBEX_REPORT("m_cols % m_cols_per_block == 0");
+    // The tiles, the frames built from them and the dump rows are sized by the image's
+    // shape, whose bits its size entry counts in 32 bits.
+    ORBEX_CHECK_LIMIT("ERAM_ROW_COUNT", m_rows, DEVDB_MAX_COUNT);
+    ORBEX_CHECK_LIMIT("ERAM_COL_COUNT", m_cols, DEVDB_MAX_COUNT);
+    ORBEX_CHECK_LIMIT(orbex_sprintf("ERAM image bits of %u rows of %u bits", m_rows, m_cols), uint64_t{m_rows} * m_cols,
+                      UINT32_MAX);
     m_col_blocks = m_cols / m_cols_per_block;
 
     init_spare_rows(block, config);

@@ -11,12 +11,20 @@
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "platform/devdb/devdb_limits.h"
 
 ORBEX_IMBLOCK_GROUP::~ORBEX_IMBLOCK_GROUP() = default;
 
 ORBEX_DC_THREAD::ORBEX_DC_THREAD() : m_FrameBitmaps(TK_MAX_BLOCKS_PER_THREAD) {}
 
 ORBEX_DC_THREAD::~ORBEX_DC_THREAD() = default;
+
+uint32_t cram_dr1_bits(ORBEX_BLOCK& block) {
+    const uint32_t dr1 = block.get_param_value("DRAS", 1u);
+    ORBEX_CHECK(dr1 > 0);
+    ORBEX_CHECK_LIMIT("DRAS value 1", dr1, DEVDB_MAX_COUNT);
+    return dr1;
+}
 
 const std::map<std::string, std::vector<std::vector<uint32_t>>> ORBEX_MBLOCK_GROUP::s_dc_param_groups = {
     {"rz8", {{1, 2}, {3, 4, 5, 6}, {7, 8}}},

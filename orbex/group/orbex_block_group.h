@@ -55,6 +55,11 @@ enum ORBEX_GROUP_KIND : uint32_t {
     ORBEX_GROUP_KIND_BRAM_XCVR = 6,  // "BRAM", "XCVR"
 };
 
+// DRAS value 1 of a CRAM data block: the DR1 width in bits, which sizes the payload of
+// the block's post-action and of its partial-request dummy records. It must be set
+// ("dr1 > 0") and within the description limit before it sizes a buffer.
+uint32_t cram_dr1_bits(ORBEX_BLOCK& block);
+
 // One run of requested frames: the start frame, frames in the run and the number of
 // consecutive IP rows that carry it.
 struct ORBEX_PR_FRAME_INFO {

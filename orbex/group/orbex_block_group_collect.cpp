@@ -190,8 +190,7 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
             const uint32_t block_frames = bl->get_number_of_frames();
             if (block_frames > frames) frames = block_frames;
             if (pr_mode == 2 && cram && block_frames > 0) {
-                const uint64_t dr1 = bl->get_param_value("DRAS", uint32_t{1});
-                ORBEX_CHECK(dr1 > 0);
+                const uint64_t dr1 = cram_dr1_bits(*bl);
                 if (k >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
                 thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrFrameRanges[k].size();
             }

@@ -252,8 +252,7 @@ uint32_t ORBEX_MBLOCK_GROUP::get_post_descriptor_size() {
     for (const ORBEX_DC_THREAD& dc : m_DcThreads) {
         for (ORBEX_BLOCK* bl : dc.m_DBlocksArray) {
             ORBEX_CHECK(bl != nullptr);
-            const uint32_t dr1 = bl->get_param_value("DRAS", 1u);
-            ORBEX_CHECK(dr1 > 0);
+            const uint32_t dr1 = cram_dr1_bits(*bl);
             if (g >= TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD) {
                 ORBEX_REPORT(orbex_sprintf("A group holds at most %u CRAM data blocks",
                                            TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD));

@@ -175,8 +175,7 @@ uint32_t ORBEX_DC_THREAD::write_pr_sparse_cmd(uint8_t* dest, uint32_t block_inde
     uint64_t dummy_bytes = 0;
     uint32_t dummy_words = 0;
     if (!first_range) {
-        const uint64_t dr1 = bl->get_param_value("DRAS", 1u);
-        ORBEX_CHECK(dr1 > 0);
+        const uint64_t dr1 = cram_dr1_bits(*bl);
         const uint64_t dr1_bytes = (dr1 + 7) / 8;
         dummy_words = static_cast<uint32_t>((dr1_bytes + 3) / 4);
         dummy_bytes = (dr1_bytes + 7) / 8 * 8;

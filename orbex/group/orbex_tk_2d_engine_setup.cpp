@@ -7,6 +7,7 @@
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/group/orbex_tk_2d_engine.h"
+#include "platform/devdb/devdb_limits.h"
 
 namespace {
 
@@ -62,6 +63,9 @@ void ORBEX_TK_2D_ENGINE::build_setup_blobs() {
     if (bitmap_size > UINT32_MAX) {
         ORBEX_REPORT(orbex_sprintf("Block bitmap of %u rows by %u bytes exceeds 32 bits", m_NumRows, m_FrameStructLen));
     }
+    // The grid's rows come from BROW_SIZE (times the column blocks for ERAM): a count
+    // the description states, and the bitmap takes room for every row.
+    ORBEX_CHECK_LIMIT("2D engine grid rows", m_NumRows, DEVDB_MAX_COUNT);
     m_BBM.assign(bitmap_size, 0);
 }
 

@@ -26,108 +26,14 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
-#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_eram_sector.h"
 #include "tests/fixtures/tk_frame_fields.h"
 
 namespace {
 
-
-// The ERAM header block: one word of fields (the one ERAM header layout of the test
-// process: ADDR 0-15, CMD 16-19, SIZE 20-27, RESERVED 28-31) and a constant word that
-// no field covers.
-constexpr const char* ERAM_FIELDS_TEXT = R"(
-      option { type: "ERAM_HDR_ADDR" bit_index: 0 bit_count: 16 }
-      option { type: "ERAM_HDR_CMD" bit_index: 16 bit_count: 4 default_bits: 1 }
-      option { type: "ERAM_HDR_SIZE" bit_index: 20 bit_count: 8 }
-      option { type: "ERAM_HDR_RESERVED" bit_index: 28 bit_count: 4 default_bits: 0xA }
-)";
-constexpr uint32_t ERAM_HEADER_CONSTANT = 0xC0FFEE11;
 // CNOC 4 bytes, CNT 8, ERAM 8.
 constexpr uint32_t HEADER_TOTAL = 20;
-
-// The ERAM block's description: parameters and arguments are the text after the block
-// name, keyed by type. The defaults are 512 rows of 256 bits in tiles of 16 rows by 128
-// columns, without spare rows: 64 frames of 256 data bytes.
-struct TK_ERAM_SPEC {
-    std::map<std::string, std::string> params{
-        {"ERAM_ROW_COUNT", "values: [512]"},
-        {"ERAM_COL_COUNT", "values: [256]"},
-        {"ERAM_ROWS_PER_BLOCK", "values: [16]"},
-        {"ERAM_COLS_PER_BLOCK", "values: [128]"},
-    };
-    std::map<std::string, std::string> args;
-    bool cnt_header_block = true;
-    bool eram_header_block = true;
-    std::string eram_fields = ERAM_FIELDS_TEXT;
-
-    std::string family_text() const {
-        std::string text = "info { family: \"TALVIK_SECTOR\" config_width: 32\n";
-        const std::string headers = TK_HEADER_BLOCKS_TEXT;
-        text += cnt_header_block ? headers : headers.substr(0, headers.find("  block {\n    type: \"CNT_HEADER\""));
-        if (eram_header_block) {
-            text += "block { type: \"ERAM_HEADER\" settings: true length: 2\n"
-                    "  constant { value: " + std::to_string(ERAM_HEADER_CONSTANT) + " offset: 1 }\n"
-                    "  dyn_value { type: \"ERAM_HEADER\" base_word: 0 bit_offset: 0 bit_count: 32 mask: 0xFFFFFFFF\n" +
-                    eram_fields + "  } }\n";
-        }
-        return text + "block { type: \"ERAM\" frame { type: \"TK_ERAM\" } } }";
-    }
-    std::string device_text() const {
-        std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n";
-        for (const auto& [type, body] : params)
-            text += "parameter { type: \"" + type + "\" block: \"ERAM\" " + body + " }\n";
-        for (const auto& [type, body] : args)
-            text += "argument { type: \"" + type + "\" block: \"ERAM\" " + body + " }\n";
-        return text + "}";
-    }
-};
-
-// Loads the description into a sector generator (inside an element block's sector at
-// CNOC x, y when in_sector) and finds the ERAM block and its manager.
-class TK_ERAM_SECTOR {
-public:
-    explicit TK_ERAM_SECTOR(const TK_ERAM_SPEC& spec, bool in_sector = false, uint32_t x = 0, uint32_t y = 0)
-        : m_sector(in_sector ? std::make_unique<ORBEX_MBLOCK>(0, 0, &m_eblock) : nullptr),
-          m_lone(in_sector ? nullptr : std::make_unique<ORBEX_GEN>()) {
-        static std::atomic<int> counter{0};
-        const std::string stem = "/mem/tk_eram/" + std::to_string(counter++);
-        DEVDB_DATA_SERVER::register_text(stem + "_family", spec.family_text());
-        DEVDB_DATA_SERVER::register_text(stem + "_device", spec.device_text());
-        gen().set_family_pcf(stem + "_family");
-        gen().set_device_pcf(stem + "_device");
-        if (m_sector) m_sector->set_cnoc(x, y, false);
-        try {
-            gen().process_pcfs(true, false, false, nullptr, DEVDB_DEVICE_TK_MINICHIP);
-        } catch (...) {
-            unregister(stem);
-            throw;
-        }
-        unregister(stem);
-        block = dynamic_cast<ORBEX_DBLOCK*>(gen().get_block("ERAM", false));
-        mgr = block != nullptr ? dynamic_cast<ORBEX_TK_ERAM_FRAME_MGR*>(block->frame_mgr()) : nullptr;
-    }
-
-    ORBEX_GEN& gen() { return m_sector ? *m_sector->sector_gen() : *m_lone; }
-    ORBEX_MGR_PARAM& param() { return *gen().get_mgr_param(); }
-    ORBEX_GEN& top() { return m_top; }
-    ORBEX_SBLOCK& eram_header() { return *dynamic_cast<ORBEX_SBLOCK*>(gen().get_block("ERAM_HEADER", false)); }
-    void set_image(const BYTES& image, uint32_t bits) { block->set_data(ORBEX_DATA_ERAM, image.data(), bits, nullptr); }
-
-    ORBEX_DBLOCK* block = nullptr;
-    ORBEX_TK_ERAM_FRAME_MGR* mgr = nullptr;
-
-private:
-    static void unregister(const std::string& stem) {
-        DEVDB_DATA_SERVER::unregister(stem + "_family");
-        DEVDB_DATA_SERVER::unregister(stem + "_device");
-    }
-
-    ORBEX_GEN m_top;
-    ORBEX_EBLOCK m_eblock{DEVDB_BLOCK_SECTOR_ARRAY, &m_top};
-    std::unique_ptr<ORBEX_MBLOCK> m_sector;
-    std::unique_ptr<ORBEX_GEN> m_lone;
-};
 
 std::vector<BYTES> cores_of(ORBEX_DBLOCK& block) {
     std::vector<BYTES> cores;
