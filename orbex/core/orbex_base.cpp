@@ -42,7 +42,7 @@ ORBEX_GEN::~ORBEX_GEN() {
         delete m_Blocks.back();
         m_Blocks.pop_back();
     }
-    m_2d_libs.reset();
+    m_2d_libs = std::vector<uint8_t>();
     m_s4_setup_data.reset();
     m_top_eng.reset();
     // The engines belonged to data blocks deleted above.
