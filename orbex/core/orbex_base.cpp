@@ -31,18 +31,22 @@ ORBEX_GEN::ORBEX_GEN()
     : m_device_lsm_delays(&s_device_lsm_delay_suffixes), m_family_lsm_delays(&s_family_lsm_delay_suffixes) {}
 
 ORBEX_GEN::~ORBEX_GEN() {
-    // Blocks borrow records of the descriptions, so they go first, last made first.
-    while (!m_Blocks.empty()) {
-        delete m_Blocks.back();
-        m_Blocks.pop_back();
-    }
+    // Blocks keep pointers to description records but read none on the way out, so the
+    // descriptions may go first.
     delete m_family_pcf_info;
     m_family_pcf_info = nullptr;
     delete m_device_pcf_info;
     m_device_pcf_info = nullptr;
+    // Last made first; an element block takes its sectors and their generators with it.
+    while (!m_Blocks.empty()) {
+        delete m_Blocks.back();
+        m_Blocks.pop_back();
+    }
+    m_2d_libs = std::vector<uint8_t>();
+    m_s4_setup_data.reset();
+    m_top_eng.reset();
     // The engines belonged to data blocks deleted above.
     m_2d_engines.clear();
-    m_top_eng.reset();
 }
 
 void ORBEX_GEN::set_family_pcf(const std::string& file) { m_family_pcf = file; }

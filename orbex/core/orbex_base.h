@@ -129,7 +129,9 @@ private:
     ORBEX_MBLOCK* m_parent_mblock = nullptr;
     uint32_t m_2d_libs_size = 0;
     uint32_t m_s4_setup_size = 0;
-    std::unique_ptr<uint8_t[]> m_2d_libs;
+    // The library buffer as allocated by the last merge; the libraries fill its first
+    // m_2d_libs_size bytes. Empty when there is none.
+    std::vector<uint8_t> m_2d_libs;
     std::unique_ptr<uint8_t[]> m_s4_setup_data;
     std::vector<ORBEX_TK_2D_ENGINE*> m_2d_engines;
     uint32_t m_ip_offsets[5] = {};

@@ -43,34 +43,24 @@ std::vector<ORBEX_TK_2D_ENGINE*> distinct_engines(const std::vector<ORBEX_TK_2D_
     return engines;
 }
 
-// The library size of an IP type as the engines that hold such IPs lay it out (the
-// first of them); 0 when no engine holds one, and then no IP row of it is a candidate.
-uint32_t library_size(const std::vector<ORBEX_TK_2D_ENGINE*>& engines, uint32_t ip_type) {
-    for (const ORBEX_TK_2D_ENGINE* engine : engines) {
-        if (engine->holds_ip_type(ip_type)) return engine->get_lib_size(ip_type);
-    }
-    return 0;
-}
-
 // The library buffer while the merge fills it.
 class LIB_BUFFER {
 public:
-    explicit LIB_BUFFER(uint64_t size) : m_size(size) {
+    explicit LIB_BUFFER(uint64_t size) {
         if (size > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("2D libraries of %u bytes exceed 32 bits", size));
-        if (size != 0) m_data = std::make_unique<uint8_t[]>(size);
+        m_data.resize(static_cast<size_t>(size));
     }
     std::span<uint8_t> at(uint64_t offset, uint64_t bytes) {
-        if (offset + bytes > m_size) {
+        if (offset + bytes > m_data.size()) {
             ORBEX_REPORT(orbex_sprintf("Library bytes %u to %u lie past the %u-byte 2D library buffer", offset,
-                                       offset + bytes, m_size));
+                                       offset + bytes, static_cast<uint64_t>(m_data.size())));
         }
-        return {m_data.get() + offset, static_cast<size_t>(bytes)};
+        return {m_data.data() + offset, static_cast<size_t>(bytes)};
     }
-    std::unique_ptr<uint8_t[]> release() { return std::move(m_data); }
+    std::vector<uint8_t> release() { return std::move(m_data); }
 
 private:
-    uint64_t m_size;
-    std::unique_ptr<uint8_t[]> m_data;
+    std::vector<uint8_t> m_data;
 };
 
 }  // namespace
@@ -89,13 +79,18 @@ void ORBEX_GEN::merge_and_create_2d_libs() {
     ORBEX_TK_2D_ENGINE& top_engine = *m_top_eng;
     for (const ORBEX_TK_2D_ENGINE* engine : engines) top_engine.merge_lib_candidates(*engine);
 
+    // The buffer is laid out as the first engine lays out its libraries, whether or not it
+    // holds IPs of a type; an engine whose IP rows do not fit that layout is refused
+    // wherever it would read or write a library.
+    const ORBEX_TK_2D_ENGINE& first_engine = *engines.front();
     std::array<uint32_t, IP_LIBS_COUNT> sizes{};
-    uint64_t total = 0;
+    // Room for what the last merge laid down, then for the fullest layout of this one.
+    uint64_t total = m_2d_libs_size;
     for (uint32_t t = 0; t < TK_IP_TYPE_LIB_CNT; ++t) {
-        sizes[t] = library_size(engines, t);
+        sizes[t] = first_engine.get_lib_size(t);
         total += uint64_t{CRAM_LIBS_PER_TYPE} * sizes[t];
     }
-    sizes[ERAM_LIB_INDEX] = library_size(engines, TK_IP_TYPE_ERAM);
+    sizes[ERAM_LIB_INDEX] = first_engine.get_lib_size(TK_IP_TYPE_ERAM);
     total += sizes[ERAM_LIB_INDEX];
     LIB_BUFFER buffer(total);
 
@@ -176,7 +171,7 @@ void ORBEX_GEN::copy_2d_libs(uint8_t* buffer, uint32_t bytes) {
     ORBEX_CHECK(bytes <= m_2d_libs_size);
     if (bytes == 0) return;
     ORBEX_CHECK(buffer != nullptr);
-    std::memcpy(buffer, m_2d_libs.get(), bytes);
+    std::memcpy(buffer, m_2d_libs.data(), bytes);
 }
 
 uint32_t ORBEX_GEN::get_2d_ip_libs_count() { return IP_LIBS_COUNT; }
@@ -189,7 +184,7 @@ uint32_t ORBEX_GEN::get_ip_offset(uint32_t library) {
 void ORBEX_GEN::clear_2d_data() {
     m_2d_libs_size = 0;
     std::fill(std::begin(m_ip_offsets), std::end(m_ip_offsets), 0);
-    m_2d_libs.reset();
+    m_2d_libs = std::vector<uint8_t>();
     // Last registered first; an engine registered more than once is deleted once.
     std::set<ORBEX_TK_2D_ENGINE*> deleted;
     while (!m_2d_engines.empty()) {

@@ -1,6 +1,7 @@
 // The generator's 2D library buffer: its layout over the CRAM IP types (two libraries
-// each at most, none for a type without candidates), the offsets and copies the host
-// reads, engines registered twice, clearing, and the merges the generator refuses.
+// each at most, none for a type without candidates) in the sizes of the first engine,
+// its allocation, the offsets and copies the host reads, engines registered twice,
+// clearing, and the merges the generator refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/orbex_gen_test_access.h"
 #include "tests/group/test_tk_2d_engine_support.h"
 
 namespace {
@@ -72,6 +74,31 @@ struct CRAM_SECTOR {
     uint32_t crc(uint32_t row, uint32_t ip) const {
         return tk_2d_hash_crc(engine->full_hash_info().at(row * 4 + ip));
     }
+
+    GRID_BLOCK grid;
+    ORBEX_TK_2D_ENGINE* engine = nullptr;
+};
+
+// An ERAM block of two rows of one 12-byte ERAM IP (4-CNOC lets the description choose
+// the width), whose engine is hashed from the two given rows.
+struct ERAM_SECTOR {
+    explicit ERAM_SECTOR(const std::vector<BYTES>& rows) : grid(spec()) {
+        grid.set_frames(rows);
+        engine = new ORBEX_TK_2D_ENGINE(grid.block, false);
+        grid.block->set_2d_engine(engine);
+        engine->hash_sector();
+    }
+    static GRID_SPEC spec() {
+        GRID_SPEC spec;
+        spec.cram = false;
+        spec.qb_4cnoc = 1;
+        spec.dc_ip_length[TK_IP_TYPE_ERAM] = 12 * 8;
+        spec.ip_info = std::vector<uint32_t>{TK_IP_TYPE_ERAM};
+        spec.brow_size = 1;
+        spec.brow_frame_size = 1;
+        return spec;
+    }
+    uint32_t code(uint32_t row) const { return tk_2d_hash_code(engine->full_hash_info().at(row)); }
 
     GRID_BLOCK grid;
     ORBEX_TK_2D_ENGINE* engine = nullptr;
@@ -151,6 +178,51 @@ TEST(Generator2dLibs, LayoutOffsetsAndCopies) {
     EXPECT_EQ(second.grid.block->get_2d_engine(), nullptr);
 }
 
+// The buffer takes its library sizes from the first engine registered, whether or not
+// it holds IPs of a type. The CRAM engine's slices are padded to 8 bytes, two frames a
+// row (16 bytes a library of type 0 or 1, 32 of type 2 or 3), and its ERAM width is the
+// 2560 bytes its description states; the ERAM engine's IP rows are 12 bytes of one frame.
+TEST(Generator2dLibs, LibrarySizesComeFromTheFirstEngine) {
+    const BYTES p = pattern(12, 1), e = pattern(12, 7), zero6(12, 0), zero12(24, 0);
+    {
+        SCOPED_TRACE("a CRAM engine first: the ERAM library takes 2560 bytes");
+        CRAM_SECTOR cram({{p, zero6, zero12, zero12}});
+        ERAM_SECTOR eram({e, e});
+        TOP_GEN top;
+        top.gen.register_2d_engine(cram.engine);
+        top.gen.register_2d_engine(eram.engine);
+        ASSERT_TRUE(top.gen.do_all_blocks());
+
+        BYTES eram_lib(2560, 0);
+        std::copy(e.begin(), e.end(), eram_lib.begin());
+        const BYTES expected = concat({padded(p, 8), eram_lib});
+        ASSERT_EQ(top.gen.get_2d_libs_size(), expected.size());
+        BYTES libs(expected.size());
+        top.gen.copy_2d_libs(libs.data(), static_cast<uint32_t>(libs.size()));
+        EXPECT_EQ(libs, expected);
+        std::vector<uint32_t> offsets;
+        for (uint32_t i = 0; i < 5; ++i) offsets.push_back(top.gen.get_ip_offset(i));
+        EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 2, 2, 2, 2}));
+        EXPECT_EQ(cram.code(0, 0), 2u);
+        EXPECT_EQ(eram.code(0), 2u);
+        EXPECT_EQ(eram.code(1), 2u);
+        // Room for two libraries of each CRAM IP type and one ERAM library.
+        EXPECT_EQ(ORBEX_GEN_TEST_ACCESS::allocated_2d_libs_bytes(top.gen), 2u * (16 + 16 + 32 + 32) + 2560);
+    }
+    {
+        // The ERAM engine's type-0 library is one unpadded 6-byte slice, 8 bytes with
+        // its rounding: the CRAM engine's IP rows do not fit it.
+        SCOPED_TRACE("an ERAM engine first: the CRAM libraries are too small");
+        ERAM_SECTOR eram({e, e});
+        CRAM_SECTOR cram({{p, zero6, zero12, zero12}});
+        TOP_GEN top;
+        top.gen.register_2d_engine(eram.engine);
+        top.gen.register_2d_engine(cram.engine);
+        EXPECT_EQ(internal_error_text([&] { top.gen.do_all_blocks(); }),
+                  "The library of IP type 0 holds 8 bytes; the IP rows of sector x:0 y:0 take 16");
+    }
+}
+
 // An engine registered twice counts its IP rows once: y, twice in the second engine,
 // beats x, once in the first, whatever their CRCs.
 TEST(Generator2dLibs, EnginesRegisteredTwiceCountOnce) {
@@ -200,9 +272,14 @@ TEST(Generator2dLibs, TopEngineKeepsUnspentCountsUntilCleared) {
         return libs;
     };
 
+    // The buffer has room for two libraries of each CRAM IP type and one ERAM library
+    // (2560 bytes, the width the CRAM engine's description states), plus what the last
+    // merge's libraries took.
+    const size_t fresh = 2 * (16 + 16 + 32 + 32) + 2560;
     ASSERT_TRUE(top.gen.do_all_blocks());
     EXPECT_EQ(libraries(), concat({padded(a, 8), padded(b, 8)}));
     EXPECT_EQ(codes(), codes_for(2, 3, 0));
+    EXPECT_EQ(ORBEX_GEN_TEST_ACCESS::allocated_2d_libs_bytes(top.gen), fresh);
 
     // The block processed again hashes afresh; the top engine still holds c's three
     // unspent counts, so c (3 + 3) beats a (0 + 5) and b (0 + 4).
@@ -210,15 +287,18 @@ TEST(Generator2dLibs, TopEngineKeepsUnspentCountsUntilCleared) {
     ASSERT_TRUE(top.gen.do_all_blocks());
     EXPECT_EQ(libraries(), concat({padded(c, 8), padded(a, 8)}));
     EXPECT_EQ(codes(), codes_for(3, 0, 2));
+    EXPECT_EQ(ORBEX_GEN_TEST_ACCESS::allocated_2d_libs_bytes(top.gen), 32 + fresh);
 
     // Cleared, the next merge starts from a new top engine and this merge's counts only.
     top.gen.clear_2d_data();
     EXPECT_EQ(sector.grid.block->get_2d_engine(), nullptr);
+    EXPECT_EQ(ORBEX_GEN_TEST_ACCESS::allocated_2d_libs_bytes(top.gen), 0u);
     sector.new_engine();
     top.gen.register_2d_engine(sector.engine);
     ASSERT_TRUE(top.gen.do_all_blocks());
     EXPECT_EQ(libraries(), concat({padded(a, 8), padded(b, 8)}));
     EXPECT_EQ(codes(), codes_for(2, 3, 0));
+    EXPECT_EQ(ORBEX_GEN_TEST_ACCESS::allocated_2d_libs_bytes(top.gen), fresh);
 }
 
 TEST(Generator2dLibs, MergesRefused) {
