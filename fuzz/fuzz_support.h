@@ -1,11 +1,10 @@
-// Helpers shared by the fuzz targets: a scratch directory for inputs that the library
-// or the host only takes as files, the split of one input into several parts, and a
-// read of every byte of a result.
+// Helpers shared by the fuzz targets: scratch files for the inputs that the library or
+// the host only takes as files and for the files they write, the split of one input
+// into several parts, and a read of every byte of a result.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,32 +14,37 @@
 
 namespace fuzz {
 
-// A directory of this process's own, removed at exit: in memory where the system offers
-// /dev/shm (a file is written on every run), else under the temporary directory.
-inline const std::filesystem::path& scratch_dir() {
-    static const std::filesystem::path dir = [] {
-        std::error_code error;
-        const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                               ? std::filesystem::path("/dev/shm")
-                                               : std::filesystem::temp_directory_path();
-        std::filesystem::path made = base / ("orbex_fuzz_" + std::to_string(getpid()));
-        std::filesystem::create_directories(made);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(scratch_dir(), ignored);
-        });
-        return made;
-    }();
-    return dir;
+// Where this process keeps `name`: in memory where the system offers /dev/shm (the
+// firmware and INI targets write a file for every input), else in the temporary
+// directory; the process id keeps parallel runs apart.
+inline std::string scratch_path(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    return (base / ("orbex_fuzz_" + std::to_string(getpid()) + "_" + name)).string();
 }
 
-// Writes the bytes to `name` in the scratch directory and returns its path.
-inline std::string write_scratch_file(const std::string& name, const uint8_t* data, std::size_t size) {
-    const std::string path = (scratch_dir() / name).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
-    return path;
-}
+// A scratch file or directory that is removed, with all it holds, when this goes.
+class SCRATCH {
+public:
+    explicit SCRATCH(const std::string& name) : m_path(scratch_path(name)) {}
+    ~SCRATCH() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    SCRATCH(const SCRATCH&) = delete;
+    SCRATCH& operator=(const SCRATCH&) = delete;
+
+    const std::string& path() const { return m_path; }
+    void write(const uint8_t* data, std::size_t size) const {
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+private:
+    std::string m_path;
+};
 
 // The parts of `input` between occurrences of `separator`; the last part runs to the end.
 inline std::vector<std::string_view> split_parts(std::string_view input, std::string_view separator) {

@@ -38,7 +38,8 @@ constexpr PAYLOAD PAYLOADS[] = {{0, 4104}, {64, 1024}, {0, 65536}};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static ORBEX_GEN gen;
-    const std::string path = fuzz::write_scratch_file("firmware." FW_FILE_EXTENSION, data, size);
+    const fuzz::SCRATCH file("firmware." FW_FILE_EXTENSION);
+    file.write(data, size);
 
     uint32_t variant = fuzz::input_hash(data, size);
     auto take = [&variant](uint32_t count) {
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     info->frame_type = DEVDB_FRAME_TK_FW_FILE;
     info->frame_subtype = subtype;
     block.set_frame_info(info);
-    for (uint32_t i = 0; i < files; ++i) block.set_data_from_file(ORBEX_DATA_CRAM, path);
+    for (uint32_t i = 0; i < files; ++i) block.set_data_from_file(ORBEX_DATA_CRAM, file.path());
     try {
         if (!block.init_frame_mgr()) return 0;
         block.process(false);

@@ -13,6 +13,8 @@
 
 namespace {
 
+const std::string INI_NAME = "orbex.ini";
+
 volatile unsigned g_sink;
 
 // The text before the first '=' of each line, as written and without the blanks
@@ -34,12 +36,13 @@ void look_up_keys(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("ORBEX_INI", (fuzz::scratch_dir() / "orbex.ini").c_str(), 1);
+    setenv("ORBEX_INI", fuzz::scratch_path(INI_NAME).c_str(), 1);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzz::write_scratch_file("orbex.ini", data, size);
+    const fuzz::SCRATCH file(INI_NAME);
+    file.write(data, size);
     cfg_reload();
     look_up_keys(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;

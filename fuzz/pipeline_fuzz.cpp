@@ -152,7 +152,8 @@ bool build_top_bitstream(ORBEX_IGEN& gen, std::vector<GROUP_BYTES>& groups, uint
                           (options & OPT_SHA_384) != 0 ? ORBEX_SHA_384 : ORBEX_SHA_256);
     const uint32_t merged = top->get_bitfield_count();
     for (uint32_t i = 0; i < merged; ++i) consume(top->get_bitfield_data(i), top->get_bitfield_size(i));
-    top->write_to_file((fuzz::scratch_dir() / "bitstream.bin").string(), ORBEX_OUTPUT_BINARY, 0, merged - 1, false);
+    const fuzz::SCRATCH file("bitstream.bin");
+    top->write_to_file(file.path(), ORBEX_OUTPUT_BINARY, 0, merged - 1, false);
     return true;
 }
 

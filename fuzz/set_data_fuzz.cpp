@@ -190,7 +190,10 @@ void run(const TARGET& target, const uint8_t* data, size_t size) {
         block->process(false);
     }
     read_back(*block);
-    if ((flags & FLAG_EXPECTED_DATA) != 0) gen->dump_expected_data((fuzz::scratch_dir() / "expected").string());
+    if ((flags & FLAG_EXPECTED_DATA) != 0) {
+        const fuzz::SCRATCH dir("expected");
+        gen->dump_expected_data(dir.path());
+    }
 }
 
 }  // namespace
