@@ -12,5 +12,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)")
 
-# A bounded run of the description-loader fuzzer, when clang can build it.
-ORBEX_FUZZ_SECONDS=${ORBEX_FUZZ_SECONDS:-20} sh "$root/fuzz/run_fuzz.sh"
+# A bounded run of every fuzz target (8 s each by default), when clang can build them.
+bash "$root/fuzz/run_fuzz.sh"
