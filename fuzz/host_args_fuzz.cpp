@@ -1,8 +1,8 @@
 // Fuzz target of the sample host's command line: the input is the argument list, one
 // argument per NUL-terminated piece (the program name is added). Whatever the
 // arguments, the parser accepts them or names the problem; for an accepted list, every
-// generated image is made as the host makes it before handing it to a block, which is
-// where a size taken from the command line turns into an allocation.
+// generated image is made as the host makes it, which is where a size taken from the
+// command line turns into an allocation.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,11 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string error;
     const std::optional<HOST_OPTIONS> options = parse_host_options(static_cast<int>(args.size()), argv.data(), error);
     if (!options) return 0;
+    // Files named on the command line are not read, and the checks against a block's
+    // size need a loaded device: only the generated images depend on the arguments alone.
     for (const HOST_DATA_SPEC& spec : options->data) {
-        default_slot_for(spec.block);
-        // Files named on the command line are not read: only the generated images
-        // depend on the arguments alone.
-        if (spec.file.empty()) load_host_data(spec);
+        if (spec.file.empty()) sample_data(spec.generated_bits, spec.seed);
     }
     return 0;
 }

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ zlib1g-dev libssl-dev libprotobuf-dev protobuf-compiler
-          libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev "$@")
+          libfmt-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+          clang libclang-rt-14-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
