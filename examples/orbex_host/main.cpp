@@ -17,6 +17,7 @@
 
 #include "orbex/korlan_ofstream.h"
 #include "orbex/orbex_igen.h"
+#include "orbex/orbex_version.h"
 #include "orbex_host_bitstream.h"
 #include "orbex_host_data.h"
 #include "orbex_host_options.h"
@@ -36,22 +37,35 @@ struct PROGRESS {
     }
 };
 
+// One sector of a grid and its place in it.
+struct PLACED_SECTOR {
+    uint32_t x;
+    uint32_t y;
+    ORBEX_IMBLOCK* sector;
+};
+
 // Every sector of a grid, row by row, as the host reaches them through the generator.
-std::vector<ORBEX_IMBLOCK*> sectors_of(ORBEX_IGEN& gen, const std::string& element_block) {
-    std::vector<ORBEX_IMBLOCK*> sectors;
+std::vector<PLACED_SECTOR> sectors_of(ORBEX_IGEN& gen, const std::string& element_block) {
+    std::vector<PLACED_SECTOR> sectors;
     for (uint32_t y = 0; gen.get_meta_block(element_block, 0, y) != nullptr; ++y) {
         for (uint32_t x = 0; ORBEX_IMBLOCK* sector = gen.get_meta_block(element_block, x, y); ++x) {
-            sectors.push_back(sector);
+            sectors.push_back({x, y, sector});
         }
     }
     return sectors;
 }
 
+// A sector's name in every output, as the library names its expected-data directory:
+// the element block's name followed by X<x>Y<y>.
+std::string sector_name(const std::string& element_block, const PLACED_SECTOR& placed) {
+    return element_block + "X" + std::to_string(placed.x) + "Y" + std::to_string(placed.y);
+}
+
 // The sectors of a grid that have a CRAM block, the ones a CRAM group can hold.
 std::vector<ORBEX_IMBLOCK*> cram_sectors_of(ORBEX_IGEN& gen, const std::string& element_block) {
     std::vector<ORBEX_IMBLOCK*> sectors;
-    for (ORBEX_IMBLOCK* sector : sectors_of(gen, element_block))
-        if (sector->generator()->get_block("CRAM", false) != nullptr) sectors.push_back(sector);
+    for (const PLACED_SECTOR& placed : sectors_of(gen, element_block))
+        if (placed.sector->generator()->get_block("CRAM", false) != nullptr) sectors.push_back(placed.sector);
     return sectors;
 }
 
@@ -111,10 +125,23 @@ void write_option(ORBEX_IGEN& gen, const HOST_OPTION_SPEC& option) {
     if (written != ORBEX_NO_ERROR) throw std::runtime_error(option.argument + ": cannot write the option");
 }
 
-struct RUN_SUMMARY {
-    int32_t blocks = 0;
+// Frames and bytes of a generator's own blocks; an element block counts neither, its
+// sectors' blocks belong to the sectors' generators.
+struct BLOCK_COUNTS {
     uint64_t frames = 0;
-    uint32_t bytes = 0;
+    uint64_t bytes = 0;
+
+    void add(ORBEX_IGEN& gen) {
+        for (int32_t i = 0; i < gen.max_block_index(); ++i) frames += gen.get_block_by_index(i)->get_number_of_frames();
+        bytes += gen.bt_size();
+    }
+};
+
+struct RUN_SUMMARY {
+    int32_t blocks = 0;  // top-level blocks
+    BLOCK_COUNTS top;    // the blocks in blocks.txt
+    uint32_t sectors = 0;
+    BLOCK_COUNTS sector_blocks;  // the blocks in sectors/
     bool bitstream_written = false;
     HOST_BITSTREAM_SUMMARY bitstream;
 };
@@ -156,9 +183,9 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
         plans[i].block->set_data(plans[i].slot, images.back().data(), plans[i].bits, nullptr);
     }
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-        std::vector<ORBEX_IMBLOCK*> sectors = sectors_of(*gen, spec.element_block);
+        std::vector<PLACED_SECTOR> sectors = sectors_of(*gen, spec.element_block);
         for (size_t i = 0; i < sectors.size(); ++i) {
-            ORBEX_IBLOCK* cram = sectors[i]->generator()->get_block("CRAM", false);
+            ORBEX_IBLOCK* cram = sectors[i].sector->generator()->get_block("CRAM", false);
             if (cram == nullptr) continue;
             const uint64_t bits = cram_image_bits(*cram);
             images.push_back(sample_data(bits, spec.seed + i));
@@ -182,11 +209,10 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
     if (!options.sectors.empty()) {
         output.write_directory("sectors", [&](const std::string& directory) {
             for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-                std::vector<ORBEX_IMBLOCK*> sectors = sectors_of(*gen, spec.element_block);
-                for (size_t i = 0; i < sectors.size(); ++i) {
-                    const std::string path = (std::filesystem::path(directory) /
-                                              (spec.element_block + "_" + std::to_string(i) + ".txt")).string();
-                    if (!write_block_dump(*sectors[i]->generator(), path)) return path;
+                for (const PLACED_SECTOR& placed : sectors_of(*gen, spec.element_block)) {
+                    const std::string path =
+                        (std::filesystem::path(directory) / (sector_name(spec.element_block, placed) + ".txt")).string();
+                    if (!write_block_dump(*placed.sector->generator(), path)) return path;
                 }
             }
             return std::string();
@@ -210,16 +236,38 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
     }
 
     summary.blocks = gen->max_block_index();
-    for (int32_t i = 0; i < summary.blocks; ++i) summary.frames += gen->get_block_by_index(i)->get_number_of_frames();
-    summary.bytes = gen->bt_size();
+    summary.top.add(*gen);
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-        for (ORBEX_IMBLOCK* sector : sectors_of(*gen, spec.element_block)) {
-            ORBEX_IGEN* sector_gen = sector->generator();
-            for (int32_t i = 0; i < sector_gen->max_block_index(); ++i)
-                summary.frames += sector_gen->get_block_by_index(i)->get_number_of_frames();
+        for (const PLACED_SECTOR& placed : sectors_of(*gen, spec.element_block)) {
+            ++summary.sectors;
+            summary.sector_blocks.add(*placed.sector->generator());
         }
     }
     return summary;
+}
+
+// Each figure says what it counts; the sector, group and bitstream lines come with
+// --sector-cram only.
+void print_summary(const RUN_SUMMARY& summary, bool sectors_dumped, double seconds) {
+    std::printf("blocks: %d (top level), frames: %llu (top-level data blocks), bytes: %llu (top-level blocks, "
+                "as in blocks.txt), time: %.2f s\n",
+                summary.blocks, static_cast<unsigned long long>(summary.top.frames),
+                static_cast<unsigned long long>(summary.top.bytes), seconds);
+    if (sectors_dumped) {
+        std::printf("sectors: %u (dumped in sectors/), frames: %llu (their data blocks), bytes: %llu (their blocks)\n",
+                    summary.sectors, static_cast<unsigned long long>(summary.sector_blocks.frames),
+                    static_cast<unsigned long long>(summary.sector_blocks.bytes));
+    }
+    if (!summary.bitstream_written) return;
+    for (const HOST_GROUP_SUMMARY& group : summary.bitstream.groups) {
+        std::printf("group %s: sectors: %u (with a CRAM block), descriptor: %u bytes, data: %u bytes (%u pages of %u), "
+                    "threads: %u + %u bytes (compressed, DC threads 0 and 1)\n",
+                    group.element_block.c_str(), group.sectors, group.descriptor_bytes, group.data_bytes,
+                    group.data_bytes / HOST_PAGE_BYTES, HOST_PAGE_BYTES, group.thread_bytes[0], group.thread_bytes[1]);
+    }
+    std::printf("bitstream: fields: %u (%u-byte blocks), hash blocks: %u (of the fields), bytes: %llu (bitstream.bin)\n",
+                summary.bitstream.fields, HOST_PAGE_BYTES, summary.bitstream.hash_blocks,
+                static_cast<unsigned long long>(summary.bitstream.bytes));
 }
 
 }  // namespace
@@ -231,6 +279,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orbex_host: %s\n%s", error.c_str(), host_usage());
         return 2;
     }
+    if (options->help) {
+        std::fputs(host_help(), stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("orbex_host with liborbex %s (built against %s)\n", orbex_get_version(), ORBEX_VERSION_STRING);
+        return 0;
+    }
     // Past the file-size limit a write then fails with EFBIG, which is reported like any
     // failed write, instead of the signal ending the host in the middle of the set.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -239,18 +295,8 @@ int main(int argc, char** argv) {
         HOST_OUTPUT output(options->out);
         RUN_SUMMARY summary = run(*options, progress, output);
         output.commit();
-        double seconds = std::chrono::duration<double>(CLOCK::now() - progress.start).count();
-        std::printf("blocks: %d, frames: %llu, bytes: %u, time: %.2f s\n", summary.blocks,
-                    static_cast<unsigned long long>(summary.frames), summary.bytes, seconds);
-        if (summary.bitstream_written) {
-            for (const HOST_GROUP_SUMMARY& group : summary.bitstream.groups) {
-                std::printf("group %s: sectors: %u, descriptor: %u bytes, data: %u bytes, threads: %u + %u bytes\n",
-                            group.element_block.c_str(), group.sectors, group.descriptor_bytes, group.data_bytes,
-                            group.thread_bytes[0], group.thread_bytes[1]);
-            }
-            std::printf("bitstream: %u fields, %u hash blocks, %llu bytes\n", summary.bitstream.fields,
-                        summary.bitstream.hash_blocks, static_cast<unsigned long long>(summary.bitstream.bytes));
-        }
+        print_summary(summary, !options->sectors.empty(),
+                      std::chrono::duration<double>(CLOCK::now() - progress.start).count());
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orbex_host: %s\n", e.what());

@@ -11,9 +11,6 @@
 
 namespace {
 
-// The device reads group data in pages of this size; the top bitstream is re-packed
-// into blocks of the same size, which is also what each hash digest covers.
-constexpr uint32_t PAGE_BYTES = 4096;
 constexpr uint32_t DC_THREADS = 2;
 constexpr uint32_t MAX_SECTORS_PER_THREAD = 4;
 // Far above any sample; keeps a corrupt size from driving a huge allocation.
@@ -23,7 +20,7 @@ constexpr uint64_t MAX_GROUP_BYTES = uint64_t{1} << 30;
 constexpr ORBEX_TK_BLOCK_ROUTING ROUTE_GROUP_DESCRIPTOR = static_cast<ORBEX_TK_BLOCK_ROUTING>(0);
 constexpr ORBEX_TK_BLOCK_ROUTING ROUTE_GROUP_DATA = static_cast<ORBEX_TK_BLOCK_ROUTING>(1);
 
-uint64_t pages_of(uint64_t bytes) { return (bytes + PAGE_BYTES - 1) / PAGE_BYTES; }
+uint64_t pages_of(uint64_t bytes) { return (bytes + HOST_PAGE_BYTES - 1) / HOST_PAGE_BYTES; }
 
 struct GROUP_BYTES {
     std::vector<uint8_t> descriptor;
@@ -53,8 +50,8 @@ GROUP_BYTES collect_group(ORBEX_IGEN& gen, const HOST_SECTOR_GRID& grid, HOST_GR
     const uint32_t full_bytes = group->get_group_full_size();
     // The data is every page of both threads, each counted whole, after the descriptor.
     if (descriptor_bytes == 0 || descriptor_bytes > MAX_GROUP_BYTES) throw std::runtime_error("bad descriptor size" + where);
-    if (full_bytes < descriptor_bytes || uint64_t{full_bytes} - descriptor_bytes != pages * PAGE_BYTES ||
-        pages == 0 || pages * PAGE_BYTES > MAX_GROUP_BYTES)
+    if (full_bytes < descriptor_bytes || uint64_t{full_bytes} - descriptor_bytes != pages * HOST_PAGE_BYTES ||
+        pages == 0 || pages * HOST_PAGE_BYTES > MAX_GROUP_BYTES)
         throw std::runtime_error("group size disagrees with its threads" + where);
     summary.descriptor_bytes = descriptor_bytes;
     summary.data_bytes = full_bytes - descriptor_bytes;
@@ -71,8 +68,8 @@ GROUP_BYTES collect_group(ORBEX_IGEN& gen, const HOST_SECTOR_GRID& grid, HOST_GR
 // Adds `bytes` as hashed fields of at most one page each: a field must fit one block
 // of the re-packed bitstream.
 void add_fields(ORBEX_ITOP_BITSTREAM& top, std::vector<uint8_t>& bytes, ORBEX_TK_BLOCK_ROUTING routing) {
-    for (size_t at = 0; at < bytes.size(); at += PAGE_BYTES) {
-        const size_t size = std::min<size_t>(PAGE_BYTES, bytes.size() - at);
+    for (size_t at = 0; at < bytes.size(); at += HOST_PAGE_BYTES) {
+        const size_t size = std::min<size_t>(HOST_PAGE_BYTES, bytes.size() - at);
         top.add_bitfield(bytes.data() + at, static_cast<uint32_t>(size), routing, true, true);
     }
 }
@@ -112,7 +109,7 @@ HOST_BITSTREAM_SUMMARY write_cram_bitstream(ORBEX_IGEN& gen, const std::vector<H
     const uint32_t added = top->get_bitfield_count();
     if (added == 0) throw std::runtime_error("nothing to put in the bitstream");
     summary.hash_blocks =
-        static_cast<uint32_t>(top->merge_by_routing(PAGE_BYTES, 0, added - 1, true, ORBEX_SHA_256).size());
+        static_cast<uint32_t>(top->merge_by_routing(HOST_PAGE_BYTES, 0, added - 1, true, ORBEX_SHA_256).size());
 
     summary.fields = top->get_bitfield_count();
     for (uint32_t i = 0; i < summary.fields; ++i) summary.bytes += top->get_bitfield_size(i);

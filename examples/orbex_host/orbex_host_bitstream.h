@@ -9,6 +9,10 @@
 class ORBEX_IGEN;
 class ORBEX_IMBLOCK;
 
+// The device reads group data in pages of this size; the top bitstream is re-packed
+// into blocks of the same size, which is also what each hash digest covers.
+constexpr uint32_t HOST_PAGE_BYTES = 4096;
+
 // The processed sectors of one grid that go into one group.
 struct HOST_SECTOR_GRID {
     std::string element_block;
@@ -25,8 +29,8 @@ struct HOST_GROUP_SUMMARY {
 
 struct HOST_BITSTREAM_SUMMARY {
     std::vector<HOST_GROUP_SUMMARY> groups;
-    uint32_t fields = 0;
-    uint32_t hash_blocks = 0;
+    uint32_t fields = 0;       // fields of the top bitstream, each a block of HOST_PAGE_BYTES
+    uint32_t hash_blocks = 0;  // of those fields
     uint64_t bytes = 0;
     bool written = false;  // the file holds every byte
 };

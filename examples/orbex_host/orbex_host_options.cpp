@@ -72,12 +72,50 @@ bool parse_generated(const std::string& rest, HOST_DATA_SPEC& spec, std::string&
 
 const char* host_usage() {
     return "usage: orbex_host --family FILE --device FILE --out DIR\n"
-           "                  [--data BLOCK[:SLOT]=FILE]...\n"
-           "                  [--generate BLOCK[:SLOT]=BITS[@SEED]]...\n"
-           "                  [--sector-cram ELEMENT_BLOCK[@SEED]]...\n"
-           "                  [--option [BLOCK.]NAME=VALUE]... [--quiet]\n"
-           "--sector-cram also makes a CRAM group of the grid's sectors; the groups\n"
-           "go into DIR/bitstream.bin behind SHA-256 hash blocks.\n";
+           "                  [--data BLOCK[:SLOT]=FILE]... [--generate BLOCK[:SLOT]=BITS[@SEED]]...\n"
+           "                  [--sector-cram ELEMENT_BLOCK[@SEED]]... [--option [BLOCK.]NAME=VALUE]...\n"
+           "                  [--quiet]\n"
+           "       orbex_host --help | --version\n";
+}
+
+const char* host_help() {
+    static const std::string help = std::string(host_usage()) +
+        "\n"
+        "Builds a device's configuration bitstream from its family and device descriptions\n"
+        "and writes the results to DIR.\n"
+        "\n"
+        "Options:\n"
+        "  --family FILE                        family description (FILE, or FILE.ddb)\n"
+        "  --device FILE                        device description (FILE, or FILE.ddb)\n"
+        "  --out DIR                            output directory, made when missing; a run replaces its outputs\n"
+        "  --data BLOCK[:SLOT]=FILE             hands the raw bytes of FILE to a data block's slot\n"
+        "  --generate BLOCK[:SLOT]=BITS[@SEED]  hands BITS bits of pseudo-random data to a data block's slot\n"
+        "  --sector-cram ELEMENT_BLOCK[@SEED]   CRAM images for the grid's sectors, then sector dumps and bitstream.bin\n"
+        "  --option [BLOCK.]NAME=VALUE          writes option NAME of settings block BLOCK after processing\n"
+        "  --quiet                              no progress lines on stderr\n"
+        "  --help                               prints this text\n"
+        "  --version                            prints the version of liborbex, as loaded and as built against\n"
+        "\n"
+        "Numbers are decimal, or hexadecimal after 0x. SLOT (0 to " + std::to_string(ORBEX_BLOCK_DATA_TYPE_COUNT - 1) +
+        ") defaults to the slot the\n"
+        "block's frame manager reads, BLOCK of --option to OPTION_BITS, SEED to 1; a sector's\n"
+        "image is seeded with SEED plus the sector's place in its grid, row by row. A slot takes\n"
+        "1 to " + std::to_string(HOST_MAX_SLOT_BITS) + " bits: BITS counts bits, a --data file is measured in bytes.\n"
+        "Where a block's parameters give its image size (CRAM: CRAM_FRAME_COUNT x CRAM_BIT_COUNT\n"
+        "bits; ERAM: ERAM_ROW_COUNT x ERAM_COL_COUNT bits), BITS must be exactly that size and a\n"
+        "--data file that size in bytes, rounded up.\n"
+        "\n"
+        "Outputs in DIR (README.md, \"Output files\", describes each format):\n"
+        "  blocks.txt                           text dump of the top-level blocks, a 16-bit word per line in hex\n"
+        "  sectors/ELEMENT_BLOCKX<x>Y<y>.txt    the same dump of one sector's blocks (--sector-cram)\n"
+        "  expected/BLOCK.img                   expected-data image of a top-level data block, '0'/'1' text\n"
+        "  expected/ELEMENT_BLOCKX<x>Y<y>/      the expected-data images of one sector's data blocks\n"
+        "  bitstream.bin                        the sectors' CRAM groups in 4096-byte blocks behind SHA-256\n"
+        "                                       hash blocks (--sector-cram)\n"
+        "\n"
+        "The summary on stdout says what each figure counts. Exit status: 0 done; 1 the run\n"
+        "failed and the previous outputs stay; 2 bad command line.\n";
+    return help.c_str();
 }
 
 std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error) {
@@ -93,7 +131,10 @@ std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::strin
             return true;
         };
         std::string value;
-        if (arg == "--quiet") {
+        if (arg == "--help" || arg == "--version") {
+            (arg == "--help" ? options.help : options.version) = true;
+            return options;
+        } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--family" || arg == "--device" || arg == "--out") {
             if (!next(value)) return std::nullopt;
@@ -123,6 +164,13 @@ std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::strin
             if (at != std::string::npos && !parse_number(value.substr(at + 1), spec.seed)) {
                 error = not_a_number(spec.argument, value.substr(at + 1));
                 return std::nullopt;
+            }
+            // A grid's sectors get one image each and go into one group.
+            for (const HOST_SECTOR_SPEC& earlier : options.sectors) {
+                if (earlier.element_block == spec.element_block) {
+                    error = spec.argument + ": " + spec.element_block + " is already given by " + earlier.argument;
+                    return std::nullopt;
+                }
             }
             options.sectors.push_back(spec);
         } else if (arg == "--option") {

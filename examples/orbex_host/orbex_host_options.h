@@ -45,10 +45,17 @@ struct HOST_OPTIONS {
     std::vector<HOST_OPTION_SPEC> options;
     std::vector<HOST_SECTOR_SPEC> sectors;
     bool quiet = false;
+    // --help or --version: the host prints the text and does nothing else.
+    bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments; on a problem returns nothing and sets `error`, which names
-// the argument as typed.
+// the argument as typed. --help or --version ends the parse: nothing after it is read
+// and nothing is required.
 std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error);
 
+// The command line in short, for a refused one.
 const char* host_usage();
+// The command line, one line per option, and the output files.
+const char* host_help();

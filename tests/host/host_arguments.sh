@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sample host checks its arguments against the loaded blocks before it reads, makes
 # or writes anything; each refusal names the argument as typed, the block and both sizes,
-# and leaves no output directory behind.
+# and leaves no output directory behind. --help and --version answer on stdout and do
+# nothing else.
 set -euo pipefail
 host=$1
 samples=$2
@@ -26,11 +27,23 @@ head -c 288 /dev/zero > image.bin
 head -c 287 /dev/zero > short.bin
 # Sparse: reading it whole would show as a 600 MB allocation.
 truncate -s 629145600 big.bin
+# The version the host was built against, which is also the library's.
+version=$(sed -n 's/^#define ORBEX_VERSION_STRING "\(.*\)"$/\1/p' "$samples/../../include/orbex/orbex_version.h")
+test -n "$version" || fail "no ORBEX_VERSION_STRING"
+usage="usage: orbex_host --family FILE --device FILE --out DIR"
 # An allocation the size of a wrong image fails the run instead of passing unseen.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=64:allocator_may_return_null=0
 
-# Exit code | message on stderr | arguments (the output directory is added).
+# Exit code | first line: of stdout for exit 0, else of stderr after "orbex_host: " |
+# arguments (the output directory is added).
 cases=(
+  "0|$usage|--help"
+  "0|$usage|--help --generate CRAM=0"
+  "0|$usage|${sector[*]} --generate CRAM=2305 --help"
+  "0|orbex_host with liborbex $version (built against $version)|--version"
+  "0|orbex_host with liborbex $version (built against $version)|--version --help"
+  "2|--family, --device and --out are required|--family talvik_family_devdb.ddb"
+  "2|--sector-cram SECTOR_ARRAY@2: SECTOR_ARRAY is already given by --sector-cram SECTOR_ARRAY|${top[*]} --sector-cram SECTOR_ARRAY --sector-cram SECTOR_ARRAY@2"
   "2|--generate CRAM=18446744073709551615: 18446744073709551615 bits, a data slot takes 1 to 4294967295 bits|${sector[*]} --generate CRAM=18446744073709551615"
   "2|--generate CRAM=18446744073709551616: 18446744073709551616 is not a number below 2^64 (decimal, or hexadecimal after 0x)|${sector[*]} --generate CRAM=18446744073709551616"
   "2|--generate CRAM=17179869184: 17179869184 bits, a data slot takes 1 to 4294967295 bits|${sector[*]} --generate CRAM=17179869184"
@@ -56,10 +69,34 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r want message arguments <<< "$entry"
   status=0
   # shellcheck disable=SC2086  # the arguments hold no spaces
-  "$host" --quiet $arguments --out out > /dev/null 2> error.txt || status=$?
+  "$host" --quiet $arguments --out out > output.txt 2> error.txt || status=$?
   test "$status" -eq "$want" || fail "$arguments: exit $status, $(cat error.txt)"
-  test "$(head -n 1 error.txt)" = "orbex_host: $message" || fail "$arguments: $(cat error.txt)"
+  if [ "$want" -eq 0 ]; then
+    test "$(head -n 1 output.txt)" = "$message" || fail "$arguments: $(cat output.txt)"
+    test ! -s error.txt || fail "$arguments: $(cat error.txt)"
+  else
+    test "$(head -n 1 error.txt)" = "orbex_host: $message" || fail "$arguments: $(cat error.txt)"
+    test ! -s output.txt || fail "$arguments: wrote to stdout: $(cat output.txt)"
+  fi
+  # A bad command line is answered with the short usage: no option list.
+  if [ "$want" -eq 2 ]; then
+    test "$(sed -n 2p error.txt)" = "$usage" || fail "$arguments: no usage after the message"
+    if grep -q '^Options:' error.txt; then fail "$arguments: the whole help on stderr"; fi
+  fi
   test ! -e out || fail "$arguments: left an output directory"
+done
+
+# The help has a line for every option, with the unit of each size, and names every
+# output file.
+"$host" --help > help.txt
+for option in --family --device --out --data --generate --sector-cram --option --quiet --help --version; do
+  grep -q -- "^  $option[ =A-Z]" help.txt || fail "no help line for $option"
+done
+grep -q -- "^  --generate BLOCK\[:SLOT\]=BITS\[@SEED\]  *hands BITS bits " help.txt || fail "--generate: no unit"
+grep -q -- "BITS counts bits, a --data file is measured in bytes" help.txt || fail "--data: no unit"
+for output in "blocks.txt" "sectors/ELEMENT_BLOCKX<x>Y<y>.txt" "expected/BLOCK.img" "expected/ELEMENT_BLOCKX<x>Y<y>/" \
+              "bitstream.bin"; do
+  grep -qF "  $output  " help.txt || fail "no help line for $output"
 done
 
 # The sizes the block takes are accepted, from a file or generated.

@@ -7,22 +7,36 @@ golden=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# The bytes a text dump shows: two per four-digit line, one per two-digit line.
+dump_bytes() { cut -f1 "$@" | awk '{ bytes += length($1) / 2 } END { print bytes }'; }
+
 # The whole run, sector CRAM images included; the top dump matches the reviewed golden.
 "$host" --quiet --family "$samples/talvik_family_devdb.ddb" --device "$samples/tk_minichip.ddb" \
   --sector-cram SECTOR_ARRAY --out "$work/out" > "$work/summary.txt"
-grep -q '^blocks: 13, frames: 20, bytes: 136, ' "$work/summary.txt"
+# The top level lists 13 blocks; its one data block, the firmware, is framed outside the
+# library and has no frames.
+grep -q '^blocks: 13 (top level), frames: 0 (top-level data blocks), bytes: 136 (top-level blocks, as in blocks.txt), time: ' \
+  "$work/summary.txt"
+test "$(dump_bytes "$work/out/blocks.txt")" -eq 136
 diff -u "$golden/talvik_blocks.txt" "$work/out/blocks.txt"
-for sector in 0 1; do
-  test "$(grep -c '// CRAM - Index' "$work/out/sectors/SECTOR_ARRAY_$sector.txt")" -eq 10
+# Each of the 2 x 1 sectors: the CNOC and CNT header layouts (4 + 8 bytes) and 12 CRAM rows
+# less 2 spare rows, 10 frames of two data registers of 96 bits, each behind both headers:
+# 2 x (4 + 8 + 12) = 48 bytes a frame, 12 + 10 x 48 = 492 bytes a sector.
+grep -q '^sectors: 2 (dumped in sectors/), frames: 20 (their data blocks), bytes: 984 (their blocks)$' \
+  "$work/summary.txt"
+test "$(dump_bytes "$work"/out/sectors/*.txt)" -eq 984
+for sector in X0Y0 X1Y0; do
+  test "$(grep -c '// CRAM - Index' "$work/out/sectors/SECTOR_ARRAY$sector.txt")" -eq 10
+  test -s "$work/out/expected/SECTOR_ARRAY$sector/CRAM.img"
 done
-test -s "$work/out/expected/SECTOR_ARRAYX0Y0/CRAM.img"
-test -s "$work/out/expected/SECTOR_ARRAYX1Y0/CRAM.img"
+test "$(ls "$work/out/sectors")" = "$(printf 'SECTOR_ARRAYX0Y0.txt\nSECTOR_ARRAYX1Y0.txt')"
 
 # The two sectors' CRAM group (one sector per DC thread) and the bitstream made of it:
 # a hash block, the descriptor padded to a 4096-byte block, then one page per thread.
-grep -q '^group SECTOR_ARRAY: sectors: 2, descriptor: 480 bytes, data: 8192 bytes, threads: [0-9]* + [0-9]* bytes$' \
+grep -q '^group SECTOR_ARRAY: sectors: 2 (with a CRAM block), descriptor: 480 bytes, data: 8192 bytes (2 pages of 4096), threads: [0-9]* + [0-9]* bytes (compressed, DC threads 0 and 1)$' \
   "$work/summary.txt"
-grep -q '^bitstream: 4 fields, 1 hash blocks, 16384 bytes$' "$work/summary.txt"
+grep -q '^bitstream: fields: 4 (4096-byte blocks), hash blocks: 1 (of the fields), bytes: 16384 (bitstream.bin)$' \
+  "$work/summary.txt"
 bitstream=$work/out/bitstream.bin
 test -s "$bitstream"
 test "$(stat -c %s "$bitstream")" -eq 16384
@@ -46,11 +60,31 @@ done
 "$host" --quiet --family "$samples/talvik_family_devdb.ddb" --device "$samples/tk_minichip.ddb" \
   --option JTAG_ID=0x12345678 --out "$work/option" > /dev/null
 grep -q '^5678	// OPTION_BITS' "$work/option/blocks.txt"
-# Without sector images there is no group and no bitstream.
+# Without sector images there are no sector dumps, no group and no bitstream.
 test ! -e "$work/option/bitstream.bin"
+test ! -e "$work/option/sectors"
 if diff -q "$golden/talvik_blocks.txt" "$work/option/blocks.txt" > /dev/null; then
   echo "option write left the dump unchanged"; exit 1
 fi
+
+# An expected-data image: one line per CRAM row, spare rows included, of '0' and '1'
+# from the row's highest bit down to bit 0, after the sector's bit swaps. A sector
+# description alone, with row 0 bit 0, row 1 bit 191 and row 2 bit 1 set; the swap
+# table's first entry (kind 0 at bit 0) moves bit 1 to bit 2 and on to bit 4.
+image=$work/image.bin
+head -c 288 /dev/zero > "$image"
+printf '\001' | dd of="$image" bs=1 seek=0 conv=notrunc status=none
+printf '\200' | dd of="$image" bs=1 seek=47 conv=notrunc status=none
+printf '\002' | dd of="$image" bs=1 seek=48 conv=notrunc status=none
+"$host" --quiet --family "$samples/talvik_sector_family_devdb.ddb" --device "$samples/tk_sector_f1.ddb" \
+  --data CRAM="$image" --out "$work/sector" > /dev/null
+zeros() { printf '%*s' "$1" '' | tr ' ' 0; }
+{
+  echo "$(zeros 191)1"
+  echo "1$(zeros 191)"
+  echo "$(zeros 187)1$(zeros 4)"
+  for _ in $(seq 9); do zeros 192; echo; done
+} | diff - "$work/sector/expected/CRAM.img"
 
 # A broken description: non-zero exit, and the loader names the file and line.
 printf 'info {\n  family: "TALVIK"\n  config_width: 12\n}\n' > "$work/broken.ddb"

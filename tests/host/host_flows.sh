@@ -161,28 +161,35 @@ check_pembra() {
   expect_check_word "OPTION_BITS" 0 8
 }
 
-# The TK flow's frames and bitstream are taken apart by the end-to-end host test.
-check_talvik() { :; }
+# The TK flow's frames and bitstream are taken apart by the end-to-end host test; here
+# only the sector line of the summary: two sectors of 10 CRAM frames each.
+check_talvik() {
+  grep -q '^sectors: 2 (dumped in sectors/), frames: 20 (their data blocks), ' "$work/talvik.txt" ||
+    fail "talvik: sector summary $(sed -n 2p "$work/talvik.txt")"
+}
 
-# flow | family | device | host arguments | summary | SHA-256 of blocks.txt | of bitstream.bin
-while IFS='|' read -r flow family device arguments summary blocks_sha bitstream_sha; do
+# flow | family | device | host arguments | the summary's top-level blocks, frames and bytes |
+# SHA-256 of blocks.txt | of bitstream.bin
+while IFS='|' read -r flow family device arguments blocks frames bytes blocks_sha bitstream_sha; do
   [[ -z "$flow" || "$flow" == \#* ]] && continue
   read -ra args <<< "$arguments"
   out=$work/$flow
   "$host" --quiet --family "$samples/$family" --device "$samples/$device" "${args[@]}" --out "$out" \
     < /dev/null > "$work/$flow.txt" || fail "$flow: the host failed"
+  summary="blocks: $blocks (top level), frames: $frames (top-level data blocks), bytes: $bytes (top-level blocks, as in blocks.txt)"
   grep -q "^$summary, time: " "$work/$flow.txt" || fail "$flow: summary $(head -1 "$work/$flow.txt")"
   expect "$flow blocks.txt" "$(sha256sum < "$out/blocks.txt" | cut -c1-64)" "$blocks_sha"
   if [[ "$bitstream_sha" == - ]]; then
     [[ ! -e "$out/bitstream.bin" ]] || fail "$flow: a bitstream without sector groups"
+    expect "$flow summary lines" "$(wc -l < "$work/$flow.txt")" 1
   else
     expect "$flow bitstream.bin" "$(sha256sum < "$out/bitstream.bin" | cut -c1-64)" "$bitstream_sha"
   fi
   "check_$flow" "$out"
 done <<'TABLE'
-yarrowin|yarrowin_family_devdb.ddb|yarrowin1.ddb|--generate CRAM=4992@1 --generate ERAM=400@2|blocks: 3, frames: 56, bytes: 1996|80149c4b0b5d9ca254f3b55752358a17ed59dbad58191a9d72a0961d55d28781|-
-wexmore|wexmore_family_devdb.ddb|wx_d1_non_vr_cpld.ddb|--generate CRAM=192@1|blocks: 3, frames: 5, bytes: 268|f9c506f8ac859004f77d4e212e61bd154dc7c909272dc54746641e3ba055ca80|-
-pembra|pembra_family_devdb.ddb|pembra_d1.ddb|--generate IOCSR=92@3 --generate CRAM=576@1|blocks: 4, frames: 8, bytes: 228|f70e16f07b4eab03ca6744c3c8504eedc605fa1fee1ad5bcbcfc6f47ed9bcac6|-
-talvik|talvik_family_devdb.ddb|tk_minichip.ddb|--sector-cram SECTOR_ARRAY|blocks: 13, frames: 20, bytes: 136|f92ead6c2534b452003267dd05b0b7d664221d8ba4852c1b084a5919d7b424d9|9a48ca003a0880dbdf9493a9a819777d38616f5233c67f34dc2bd9146f247fb9
+yarrowin|yarrowin_family_devdb.ddb|yarrowin1.ddb|--generate CRAM=4992@1 --generate ERAM=400@2|3|56|1996|80149c4b0b5d9ca254f3b55752358a17ed59dbad58191a9d72a0961d55d28781|-
+wexmore|wexmore_family_devdb.ddb|wx_d1_non_vr_cpld.ddb|--generate CRAM=192@1|3|5|268|f9c506f8ac859004f77d4e212e61bd154dc7c909272dc54746641e3ba055ca80|-
+pembra|pembra_family_devdb.ddb|pembra_d1.ddb|--generate IOCSR=92@3 --generate CRAM=576@1|4|8|228|f70e16f07b4eab03ca6744c3c8504eedc605fa1fee1ad5bcbcfc6f47ed9bcac6|-
+talvik|talvik_family_devdb.ddb|tk_minichip.ddb|--sector-cram SECTOR_ARRAY|13|0|136|f92ead6c2534b452003267dd05b0b7d664221d8ba4852c1b084a5919d7b424d9|9a48ca003a0880dbdf9493a9a819777d38616f5233c67f34dc2bd9146f247fb9
 TABLE
 echo "host flows: ok"

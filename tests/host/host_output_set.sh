@@ -57,7 +57,7 @@ expect_failure "bad argument" "^orbex_host: --generate CRAM=8: no block named CR
 
 # Each writer in turn meets the file-size limit: the limit is one byte below its file,
 # and every file written before it is smaller. The message names the file and the reason.
-for file in blocks.txt sectors/SECTOR_ARRAY_0.txt expected/SECTOR_ARRAYX0Y0/CRAM.img bitstream.bin; do
+for file in blocks.txt sectors/SECTOR_ARRAYX0Y0.txt expected/SECTOR_ARRAYX0Y0/CRAM.img bitstream.bin; do
   limit=$(($(stat -c %s "$out/$file") - 1))
   expect_failure "file-size limit on $file" "^orbex_host: $out/$file: File too large$" "$out" \
     full_set 3 prlimit --fsize="$limit" "$host" --out "$out"

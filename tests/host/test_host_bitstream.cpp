@@ -36,6 +36,8 @@ constexpr uint32_t ROUTE_DESCRIPTOR = 0;
 constexpr uint32_t ROUTE_DATA = 1;
 // One DC parameter record: the sample family's DC_THREAD_PARAMS block of 10 words.
 constexpr uint32_t DC_PARAM_BYTES = 40;
+// The sample device's sector grid is 2 x 1; the host numbers sectors row by row.
+constexpr uint32_t GRID_COLUMNS = 2;
 
 // Runs the host with `args`, its standard output into `out`; the exit code, or -1.
 int run_host(const std::vector<std::string>& args, const std::string& out) {
@@ -139,7 +141,9 @@ TEST(HostBitstream, HashBlocksCoverEveryBlockAndThePagesCarryTheSectorFrames) {
     unsigned sectors = 0;
     unsigned thread_bytes[GROUP_DC_THREADS] = {};
     for (std::string line; std::getline(summary, line);) {
-        std::sscanf(line.c_str(), "group SECTOR_ARRAY: sectors: %u, descriptor: %*u bytes, data: %*u bytes, threads: %u + %u",
+        std::sscanf(line.c_str(),
+                    "group SECTOR_ARRAY: sectors: %u (with a CRAM block), descriptor: %*u bytes, data: %*u bytes "
+                    "(%*u pages of %*u), threads: %u + %u",
                     &sectors, &thread_bytes[0], &thread_bytes[1]);
     }
     ASSERT_EQ(sectors, 2u);
@@ -210,7 +214,10 @@ TEST(HostBitstream, HashBlocksCoverEveryBlockAndThePagesCarryTheSectorFrames) {
         SCOPED_TRACE("thread " + std::to_string(t));
         std::vector<std::vector<BYTES>> block_frames;
         for (uint32_t i = t; i < sectors; i += GROUP_DC_THREADS) {
-            block_frames.push_back(cram_frames_of_dump(out + "/sectors/SECTOR_ARRAY_" + std::to_string(i) + ".txt"));
+            // A sector's dump is named as its expected-data directory: the element block, X<x>Y<y>.
+            const std::string name =
+                "SECTOR_ARRAYX" + std::to_string(i % GRID_COLUMNS) + "Y" + std::to_string(i / GRID_COLUMNS);
+            block_frames.push_back(cram_frames_of_dump(out + "/sectors/" + name + ".txt"));
             ASSERT_FALSE(block_frames.back().empty()) << "sector " << i;
         }
         const INFLATED_THREAD inflated = inflate_thread(threads[t]);
