@@ -1,4 +1,5 @@
-// A block's device parameters and arguments, borrowed from the device description.
+// A block's device parameters and arguments, borrowed from the device description
+// (which the generator owns and deletes with itself).
 #pragma once
 
 #include <cstdint>
@@ -23,12 +24,17 @@ public:
     DEVDB_PARAMETER* get_param(uint32_t type) const;
     DEVDB_ARG* get_arg(uint32_t type) const;
 
+    // The parameter's element count, 0 when the block has none.
     uint32_t get_param_size(uint32_t type) const;
+    // The value operations below need the parameter (else an internal error) and, by
+    // name, a non-empty name; an element that is not there reads as 0 and ignores writes.
     uint32_t get_param_value(uint32_t type, uint32_t offset) const;
     uint32_t get_param_value(uint32_t type, std::string name) const;
     // A new zeroed array of the parameter's length with each element at its offset;
     // the caller owns it (delete[]).
     uint32_t* get_param_values(uint32_t type, uint32_t& length) const;
+    // Changes the element in the device description: every block holding the parameter
+    // reads the new value.
     void set_param_value(uint32_t type, uint32_t offset, uint32_t value);
     void set_param_value(uint32_t type, const std::string& name, uint32_t value);
 

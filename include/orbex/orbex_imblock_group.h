@@ -25,6 +25,7 @@ struct ORBEX_SG_PARAM {
 };
 static_assert(sizeof(ORBEX_SG_PARAM) == 1, "the group parameter record is one byte");
 
+// Sizes are in bytes; `thread` is 0 or 1, any other index is an internal error.
 class ORBEX_EXPORT ORBEX_IMBLOCK_GROUP {
 public:
     ORBEX_IMBLOCK_GROUP() = default;
@@ -33,6 +34,8 @@ public:
     virtual ~ORBEX_IMBLOCK_GROUP();
 
     // Membership: sectors and data blocks of DC thread 0 or 1 (borrowed, never owned).
+    // A thread given data blocks keeps them as they are; otherwise `collect_data` takes
+    // each sector's block of the group type.
     virtual void add_mblock(ORBEX_IMBLOCK* sector, uint32_t thread) = 0;
     virtual void add_dblock(ORBEX_IBLOCK* block, uint32_t thread) = 0;
     // Removes the sectors of both threads; data blocks, sizes, maps and descriptor stay.
@@ -40,24 +43,48 @@ public:
     virtual uint64_t group_num_blocks(uint32_t thread) = 0;
     // The sector at `index` of the thread, null outside the thread's sectors.
     virtual ORBEX_IMBLOCK* block(int32_t index, uint32_t thread) = 0;
+    // The block-type name the sectors are resolved by ("CRAM", "ERAM", "REGSCAN", "FW",
+    // ...; case matters) and a subtype (firmware groups).
     virtual void set_group_type(const std::string& type, const std::string& subtype) = 0;
+    // ERAM interleaving, which QUILLBERG 4-CNOC ERAM groups apply.
     virtual void enable_interleaving(bool on) = 0;
 
     // Results, valid after `collect_data`.
+    // The descriptor plus every page of both threads counted as a whole 4096 bytes.
     virtual uint32_t get_group_full_size() = 0;
     virtual uint32_t get_group_descriptor_size() = 0;
+    // A thread's data: its compressed stream (eight trailing zero bytes included) or,
+    // without compression, its data blocks.
     virtual uint32_t get_thread_size(uint32_t thread) = 0;
-    // The two threads' compressed streams interleaved in 4096-byte pages.
+    // The two threads' compressed streams interleaved in 4096-byte pages: thread 0 page
+    // 0, thread 1 page 0, ...; the gap after a short page is zero. `buffer` must hold
+    // `size` bytes, at least the pages (`get_group_full_size()` minus the descriptor).
+    // Copies nothing when the generator's `group_compress` was off at `create_group`.
     virtual void get_group_data(uint8_t* buffer, uint32_t size) = 0;
+    // With compression, the first `size` bytes of the thread's compressed stream (at most
+    // `get_thread_size`); without, the thread's frames back to back, which `size` must
+    // hold. A thread without a stream to copy is an internal error.
     virtual void get_thread_data(uint8_t* buffer, uint32_t size, uint32_t thread) = 0;
+    // The first `bytes` of the descriptor; more than its size is an internal error.
     virtual void get_group_descriptor_data(uint8_t* buffer, uint32_t bytes) = 0;
     // Writes nothing.
     virtual void dump(korlan_ofstream& stream, ORBEX_OUTPUT_FORMAT format) = 0;
+    // Before `collect_data`: partial-reconfiguration frames `start` to `end` (both
+    // included) with a command opcode for sector position `sector` (0 to 3) of the
+    // thread. With `adjust` the range counts the spare rows of the sector's `block_name`
+    // block (CRAM or ERAM) and is moved past them; a range on a spare row is an internal
+    // error.
     virtual void set_sector_frame_range(uint32_t start, uint32_t end, uint32_t thread, uint32_t sector,
                                         uint32_t opcode, const std::string& block_name, bool adjust) = 0;
+    // Resolves the sectors, sizes the threads, builds the partial-reconfiguration maps,
+    // compresses the streams (with `group_compress`) and builds the descriptor; run it
+    // once per group. `multithread` is only logged.
     virtual void collect_data(bool multithread) = 0;
+    // The thread holds data; its compression ratio (always 100).
     virtual bool is_thread_active(uint32_t thread) = 0;
     virtual int32_t get_comp_ratio(uint32_t thread) = 0;
+    // The 2D-engine set-up tables of the thread's data blocks: their size, and a copy
+    // into `buffer` (which holds that size) returning the bytes written.
     virtual uint32_t get_2d_setup_size(uint32_t thread) = 0;
     virtual uint32_t get_2d_setup_data(uint8_t* buffer, uint32_t thread) = 0;
     // The group's parameter record, which the host may write before `collect_data`.

@@ -47,7 +47,8 @@ public:
                               bool hashed) = 0;
     // Re-packs fields first to last into blocks of `block_size` bytes, one run of equal
     // routing and hashed flag at a time; with `hash`, puts hash blocks in front of them.
-    // Returns the list indices at which hash blocks were inserted, deepest first.
+    // Returns the list indices at which hash blocks were inserted, deepest first; an
+    // empty range changes nothing. A field larger than a block is an internal error.
     virtual std::vector<uint32_t> merge_by_routing(uint32_t block_size, uint32_t first, uint32_t last, bool hash,
                                                    ORBEX_SHA_MODE mode) = 0;
     // Writes the digest of the first `length` bytes of field `index` to `destination`
