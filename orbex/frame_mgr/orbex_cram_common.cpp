@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <set>
 #include <utility>
 
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_block_config.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_device_records.h"
 #include "platform/devdb/devdb_info.h"
 #include "platform/devdb/devdb_manager.h"
 
@@ -117,10 +118,20 @@ void read_optional_flag(const ORBEX_BLOCK_CONFIG& config, uint32_t type, bool& f
     if (config.get_param(type) != nullptr) field = config.get_param_value(type, 0) != 0;
 }
 
-std::vector<uint32_t> param_elements(const ORBEX_BLOCK_CONFIG& config, uint32_t type) {
-    uint32_t length = 0;
-    const std::unique_ptr<uint32_t[]> values(config.get_param_values(type, length));
-    return std::vector<uint32_t>(values.get(), values.get() + length);
+// The elements of a DRA list (DRAS or DRAS_ORDER), at most CRAM_MAX_DRAS of them: a
+// longer list is no device's, and its stated length, which the caller keeps as the DRA
+// count, is what the flows refuse. A copy as long as that length is never made.
+std::vector<uint32_t> dra_elements(const DEVDB_PARAMETER& param) {
+    const uint32_t length = param.get_length();
+    std::vector<uint32_t> values(std::min(length, CRAM_MAX_DRAS), 0);
+    for (const DEVDB_CONST_DATA* element : param.get_data_list()) {
+        const uint32_t offset = element->get_offset();
+        if (offset >= length) {
+            ORBEX_REPORT(orbex_sprintf("DRA list element at index %d is past the list's length %d", offset, length));
+        }
+        if (offset < values.size()) values[offset] = element->get_value();
+    }
+    return values;
 }
 
 // Flows whose DRA_S4_INFO row carries a byte per SOF frame; the others pack a bit per
@@ -201,12 +212,12 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
         m.s4_sii_count = m.s4_sii_list != nullptr ? static_cast<uint32_t>(m.s4_sii_list->size()) : 0;
     }
 
-    if (config.get_param(DEVDB_PARAMETER_DRAS) != nullptr) {
-        m.dras = param_elements(config, DEVDB_PARAMETER_DRAS);
-        m.dras_count = static_cast<uint32_t>(m.dras.size());
-        if (config.get_param(DEVDB_PARAMETER_DRAS_ORDER) != nullptr) {
-            m.dras_order = param_elements(config, DEVDB_PARAMETER_DRAS_ORDER);
-            CRAM_CHECK(m.dras_order.size() == m.dras_count, "param_length == m.dras_count");
+    if (const DEVDB_PARAMETER* dras = config.get_param(DEVDB_PARAMETER_DRAS)) {
+        m.dras_count = dras->get_length();
+        m.dras = dra_elements(*dras);
+        if (const DEVDB_PARAMETER* order = config.get_param(DEVDB_PARAMETER_DRAS_ORDER)) {
+            CRAM_CHECK(order->get_length() == m.dras_count, "param_length == m.dras_count");
+            m.dras_order = dra_elements(*order);
         }
     } else {
         CRAM_CHECK(config.get_param(DEVDB_PARAMETER_DRAS_ORDER) == nullptr,

@@ -35,6 +35,10 @@ inline constexpr uint32_t SOF_TO_RBF_INVALID = 0xFFFFFFFDu;
 // Marker of rbf_to_sof_map: an RBF bit without an image bit behind it.
 inline constexpr uint32_t RBF_TO_SOF_SKIP_CONV_DUMMY = 0xFFFFFFFFu;
 
+// The most DRAs a CRAM block has: one per bit of the widest configuration word (the
+// legacy flow has exactly that many; the others fewer).
+inline constexpr uint32_t CRAM_MAX_DRAS = 32;
+
 // Bytes in front of the per-bit part of a PHANTOMLESS_MAP row.
 inline constexpr uint32_t PGM_PHANTOMLESS_INFO_REVERSED_BYTE = 16;
 
@@ -64,9 +68,11 @@ struct ORBEX_CRAM_MEMBER {
     uint32_t s4_sii_count = ORBEX_INVALID_DWORD;
     uint32_t sector_s4_fs_width = 0;
     const uint32_t* sector_s4_fs = nullptr;
-    uint32_t dras_count = ORBEX_INVALID_DWORD;
-    std::vector<uint32_t> dras;        // owned copy of the DRAS elements
-    std::vector<uint32_t> dras_order;  // owned copy of the DRAS_ORDER elements
+    uint32_t dras_count = ORBEX_INVALID_DWORD;  // the DRAS length
+    // Owned copies of the DRAS and DRAS_ORDER elements, at most CRAM_MAX_DRAS each: a
+    // longer DRAS shows only in dras_count, which every flow checks before it reads.
+    std::vector<uint32_t> dras;
+    std::vector<uint32_t> dras_order;
     uint32_t dra_bits = ORBEX_INVALID_DWORD;
     const uint8_t* dra_bit_info = nullptr;
     const uint8_t* dra_s4_info = nullptr;  // dra_s4_info_width bytes: a byte or a bit per frame

@@ -1,6 +1,7 @@
 // YW frames: one per bitstream frame of the range, each a header (instruction code,
 // constant word, DRA word), the core and a check word, with the instruction frames
 // that open and close the range.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <string>
@@ -13,11 +14,13 @@
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/core/orbex_util_hex.h"
 #include "orbex/core/orbex_util_instruction.h"
+#include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_cram_frame_support.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
+#include "platform/devdb/devdb_limits.h"
 
 namespace {
 
@@ -73,6 +76,12 @@ bool ORBEX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
     // The S4 coding reads the borrowed image itself: once the host hands over another
     // image, the one prepared may be gone, and the bitmaps would be of the old one.
     if (!cram_image_is_current(m, *block)) prepare_user_data(*block);
+    // Each frame holds its header, its check word and at least the smaller of its plain
+    // core and the words of all DRAs (an S4 frame re-lays each DRA once, some doubled).
+    uint64_t dra_words = 0;
+    for (const uint32_t dra : m.dras) dra_words += dra;
+    const uint64_t core_floor = std::min<uint64_t>(m.bs_frame_bits / 8, dra_words * m.config_width_bytes);
+    check_cram_range_bytes(first, last, uint64_t{m_header_bytes} + core_floor + m.config_width_bytes);
 
     // A single bitstream frame has no order to read; its one entry is found either way.
     const bool ascending = m.bs_frame_count < 2 || m.bs_frame_to_sof_frame_map[0] < m.bs_frame_to_sof_frame_map[1];
@@ -159,9 +168,17 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(uint32_t bs_frame
 std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::instruction_frame(const DEVDB_INSTRUCTION& instruction,
                                                                      uint32_t padding_words,
                                                                      const char* frame_text) const {
+    // A computed padding stands in for the instruction's own field: both keep the limit of
+    // every count a description states.
+    const uint32_t core_words = instruction.get_core_words();
+    if (core_words > DEVDB_MAX_COUNT || padding_words > DEVDB_MAX_COUNT) {
+        ORBEX_REPORT(orbex_sprintf("Instruction 0x%X with %d core words and %d padding words is past the limit of %d "
+                                   "words each",
+                                   instruction.get_code(), core_words, padding_words, DEVDB_MAX_COUNT));
+    }
     std::unique_ptr<ORBEX_FRAME> frame(
         create_instruction_frame(instruction.get_code(), m_member.config_width_bytes, instruction.get_double_header(),
-                                 instruction.get_core_words(), instruction.get_core_zero(), padding_words,
+                                 core_words, instruction.get_core_zero(), padding_words,
                                  instruction.get_padding_zero(), m_random_filler));
     if (frame == nullptr) ORBEX_REPORT(frame_text);
     return frame;

@@ -8,6 +8,7 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_bits.h"
+#include "orbex/core/orbex_util_msg.h"
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
 
 namespace {
@@ -147,6 +148,12 @@ void ORBEX_CRAM_FRAME_MGR::read_lutram_info() {
     // The flags sit in frame 50 of each row: shorter rows would read the next row's
     // frames, and the last row frames past the image.
     if (lines <= LUTRAM_INFO_FRAME) ORBEX_REPORT("m_member.addrlines_per_row > 50");
+    // Each data line is a window of a SOF frame: more lines than the frame has bits only
+    // repeat windows, and would size the in-use flags past the image itself.
+    if (m.lutram_datalines_count > m.image_frame_bits) {
+        ORBEX_REPORT(orbex_sprintf("%d LUTRAM data lines are more than the %d bits of a SOF frame",
+                                   m.lutram_datalines_count, m.image_frame_bits));
+    }
     for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
         if (uint64_t{m.lutram_datalines[line]} + DATALINE_BITS >= m.image_frame_bits)
             ORBEX_REPORT("m_member.lutram_datalines[line] + 16 < m_member.image_frame_bits");

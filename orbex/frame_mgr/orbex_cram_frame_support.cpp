@@ -5,6 +5,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_util_crc.h"
+#include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
 #include "platform/devdb/devdb_info.h"
@@ -37,6 +38,15 @@ bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block
 void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info) {
     if (m.config_width_bytes < 4) ORBEX_REPORT("m_member.config_width_bytes >= 4");
     if (frame_info.header_size == 0) ORBEX_REPORT("frame_info.header_size > 0");
+}
+
+void check_cram_range_bytes(uint32_t first, uint32_t last, uint64_t frame_bytes) {
+    const uint64_t frames = uint64_t{last} - first + 1;
+    // frames x frame_bytes > UINT32_MAX, without a product that could wrap.
+    if (frame_bytes > UINT32_MAX / frames) {
+        ORBEX_REPORT(orbex_sprintf("%d CRAM frames of at least %d bytes each are past the block's 32-bit size", frames,
+                                   frame_bytes));
+    }
 }
 
 void write_check_word(ORBEX_FRAME& frame, uint16_t crc, uint16_t filler) {

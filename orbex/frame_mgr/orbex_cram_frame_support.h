@@ -34,6 +34,12 @@ bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block
 // for a header of no words. Called once init_cram_image has set the width.
 void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info);
 
+// Frames first to last (both included), each at least frame_bytes long, must fit the
+// block's 32-bit size, since a block is read back by that size. Checked before any of
+// them is built, so that a description whose frames could never be read back takes no
+// memory for them; the internal error names the frame count and the bytes per frame.
+void check_cram_range_bytes(uint32_t first, uint32_t last, uint64_t frame_bytes);
+
 // Finishes a frame's check word: the CRC-16 so far (over header and core) is carried
 // over the filler's two bytes, low first; the filler goes to bytes 0-1 and the CRC to
 // bytes 2-3 of the frame's check segment, little-endian. A check segment of fewer than

@@ -1,5 +1,6 @@
 #include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "orbex/core/orbex_base.h"
@@ -106,6 +107,11 @@ bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLO
         ORBEX_REPORT("start_frame <= end_frame && end_frame < m_member.bs_frame_count");
     }
     const FRAME_INFO& frame_info = cram_frame_info(*block);
+    // Each frame holds its header, its EDCRC words, its check word and the smaller of the
+    // plain and the S4 core.
+    const uint64_t frame_words = uint64_t{frame_info.header_size} + frame_info.check_size + 1;
+    check_cram_range_bytes(first, last,
+                           frame_words * m.config_width_bytes + std::min(m_rbf_frame_bytes, m_s4_frame_bytes));
 
     for (uint32_t index = first; index <= last; ++index) {
         const uint32_t sof_index = m.bs_frame_to_sof_frame_map[index];

@@ -7,6 +7,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_util_crc.h"
+#include "orbex/core/orbex_util_msg.h"
 #include "orbex/frame_mgr/orbex_cram_flow_fields.h"
 #include "orbex/frame_mgr/orbex_cram_frame_support.h"
 #include "orbex/frame_mgr/orbex_cram_sof_rows.h"
@@ -88,9 +89,14 @@ void ORBEX_WX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
 
     m_user_sof_data.clear();
     m_bs_frame_to_sof_frame_map_without_memory.clear();
-    const uint64_t user_bytes = uint64_t{m.image_frame_count} * m_frame_bytes;
-    if (user_bytes > UINT32_MAX) ORBEX_REPORT("image_frame_count * frame_bytes <= 0xFFFFFFFF");
-    m_user_sof_data.assign(user_bytes, 0);
+    // The rows are the image in bitstream order: like the image they re-lay, whose size
+    // is a 32-bit bit count, they hold at most 0xFFFFFFFF bits.
+    const uint64_t user_bits = uint64_t{m.image_frame_count} * m.bs_frame_bits;
+    if (user_bits > UINT32_MAX) {
+        ORBEX_REPORT(orbex_sprintf("%d SOF frames of %d bitstream bits each are past the 32-bit image size",
+                                   m.image_frame_count, m.bs_frame_bits));
+    }
+    m_user_sof_data.assign(uint64_t{m.image_frame_count} * m_frame_bytes, 0);
     for_each_set_image_bit(m, [&](uint32_t sof_frame, uint32_t sof_bit) {
         const uint32_t rbf_bit = m.sof_to_rbf_map[sof_bit];
         if (is_rbf_marker(rbf_bit)) return;
@@ -157,6 +163,10 @@ bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     if (last >= frame_map.size()) ORBEX_REPORT("end_frame < bs_frame_to_sof_frame_map_without_memory.size()");
 
     const FRAME_INFO& frame_info = cram_frame_info(*block);
+    // Each frame holds its header, its check word and a core of at least the fewest words
+    // a DR segment count allows.
+    check_cram_range_bytes(first, last,
+                           (uint64_t{frame_info.header_size} + WX_MIN_CORE_WORDS + 1) * m_member.config_width_bytes);
     for (uint32_t index = first; index <= last; ++index) {
         const uint32_t sof_index = frame_map[index];
         if (!(sof_index < m_member.image_frame_count &&

@@ -32,6 +32,9 @@ struct ORBEX_WX_CORE_SHAPE {
     uint32_t words = 0;
 };
 
+// The fewest core words of any frame: the minimum of the smallest DR segment count.
+inline constexpr uint32_t WX_MIN_CORE_WORDS = 5;
+
 // Data words ceil(real_bits / config_data_width), raised to the minimum of the DR
 // segment count (4: 5, 8: 6, 16: 11, 32: 31 words; any other count is an internal error)
 // by pad words.

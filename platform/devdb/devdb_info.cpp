@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/devdb/devdb_error.h"
+#include "platform/devdb/devdb_limits.h"
 
 DEVDB_FAMILY_INFO::DEVDB_FAMILY_INFO(uint32_t family_type, uint32_t config_data_width)
     : m_family_type(family_type), m_config_data_width(config_data_width) {}
@@ -57,6 +58,9 @@ void DEVDB_DEVICE_INFO::set_fake_s4(const S4_SII_LIST* list, uint32_t count) {
 
 void DEVDB_DEVICE_INFO::init_s4(uint32_t frame_count) {
     if (m_has_own_s4) DEVDB_REPORT("the device already has its own S4 list");
+    if (frame_count > DEVDB_MAX_COUNT) {
+        DEVDB_REPORT(fmt::format("S4 list of {} frames is past the limit of {}", frame_count, DEVDB_MAX_COUNT));
+    }
     m_own_s4.assign(frame_count, nullptr);
     m_has_own_s4 = true;
 }

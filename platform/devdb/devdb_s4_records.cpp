@@ -33,7 +33,19 @@ S4_SI* S4_SII_BIT::add_source(std::unique_ptr<S4_SI> source) {
     return m_sources.adopt(std::move(source));
 }
 
-S4_SII::S4_SII(uint32_t dra_count) : m_dras(dra_count), m_view(dra_count, nullptr) {}
+namespace {
+
+// A frame's DRA count, refused past the description limit before its lists are made.
+uint32_t limited_dra_count(uint32_t dra_count) {
+    if (dra_count > DEVDB_MAX_COUNT) {
+        DEVDB_REPORT(fmt::format("S4 frame of {} DRAs is past the limit of {}", dra_count, DEVDB_MAX_COUNT));
+    }
+    return dra_count;
+}
+
+}  // namespace
+
+S4_SII::S4_SII(uint32_t dra_count) : m_dras(limited_dra_count(dra_count)), m_view(dra_count, nullptr) {}
 
 S4_SII::~S4_SII() = default;
 

@@ -23,91 +23,11 @@
 #include "platform/devdb/devdb_builder.h"
 #include "tests/core/crc_reference.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/legacy_cram_device.h"
 
 namespace {
 
-constexpr uint32_t FRAMES = 5;
-constexpr uint32_t BS_FRAMES = 4;
-constexpr uint32_t FRAME_BITS = 64;
-constexpr uint32_t RBF_BITS = 96;
-constexpr uint32_t S4_BITS = 128;
-constexpr uint32_t EDCRC_BITS = 2;  // SOF bits 0 and 1 are not covered by the EDCRC
-
-// The CRAM block's device data by name, so that a test can replace or drop one entry.
-struct LEGACY_DESCRIPTION {
-    uint32_t config_width = 32;
-    uint32_t header_size = 2;
-    uint32_t check_size = 1;
-    std::map<std::string, std::vector<uint32_t>> params;
-    std::map<std::string, std::pair<uint32_t, std::vector<uint32_t>>> args;  // width, values
-    std::map<std::string, std::pair<uint32_t, std::vector<std::vector<uint8_t>>>> byte_args;
-    std::vector<uint32_t> lutram_columns{4};
-    std::vector<uint32_t> lutram_rows{10, 40};
-    uint32_t s4_dras = 1;     // DRAs of SOF frame 3's S4 entry
-    uint32_t s4_bit_dra = 0;  // the DRA whose list holds its bit
-
-    DEVDB_BUILDER builder() const {
-        DEVDB_BUILDER b;
-        b.family("PEMBRA", config_width);
-        DEVDB_BLOCK_BUILDER block = b.data_block(
-            "CRAM", {.type = "LEGACY_CRAM", .header_size = header_size, .check_size = check_size});
-        const std::pair<const char*, uint32_t> codes[] = {
-            {"FIRST_FRAME", 0x11},    {"LAST_FRAME", 0x22},    {"DEFAULT_FRAME", 0x33},
-            {"FIRST_S4_FRAME", 0x44}, {"LAST_S4_FRAME", 0x55}, {"DEFAULT_S4_FRAME", 0x66}};
-        for (const auto& [type, code] : codes) block.instruction({.type = type, .code = code});
-        b.device("PEMBRA", "PEMBRA_D1");
-        for (const auto& [type, values] : params) b.parameter(type, "CRAM", values);
-        for (const auto& [type, table] : args) b.argument(type, "CRAM", table.first, table.second);
-        for (const auto& [type, table] : byte_args) b.byte_argument(type, "CRAM", table.first, table.second);
-        b.simplified_lutram(lutram_columns, lutram_rows);
-        // SOF frame 3's S4 list: bit 7, coded from SOF frame 4, bit 0 (flag set, code 2).
-        b.s4(FRAMES);
-        DEVDB_S4_FRAME_BUILDER s4 = b.s4_frame(3, s4_dras);
-        if (s4_bit_dra < s4_dras) s4.bit(s4_bit_dra, 7, {{.frame = 4, .bit = 0, .flag = true, .code = 2}});
-        return b;
-    }
-};
-
-// 32 DRAs of two bits; DRAs 0 and 31 carry one dummy bit each, so the EDCRC covers the
-// 62 SOF bits from bit 2. SOF bit s >= 2 goes to RBF bit 95 - s; S4 map entry t to core
-// bit 127 - t. Bitstream frames are SOF frames 1, 0, 2, 3 (frame 4 is spare). The
-// LUTRAM frame (column 0, base frame 4) has LUTRAM rows at SOF bits 10 and 40, two
-// blocks of four bits two bits apart; their RSCNT26 flags are bits 11 and 41 of frame 4.
-LEGACY_DESCRIPTION legacy_device() {
-    std::vector<uint32_t> dras(32, 0);
-    dras[0] = 1;
-    dras[31] = 1;
-    std::vector<uint32_t> sof_to_rbf;
-    for (uint32_t s = 0; s < FRAME_BITS; ++s) sof_to_rbf.push_back(s < EDCRC_BITS ? 0xFFFFFFFEu : RBF_BITS - 1 - s);
-    std::vector<uint32_t> s4_map;
-    for (uint32_t t = 0; t < S4_BITS; ++t) s4_map.push_back(S4_BITS - 1 - t);
-    LEGACY_DESCRIPTION d;
-    d.params = {{"CRAM_ALGO", {2}},
-                {"CRAM_FRAME_COUNT", {FRAMES}},
-                {"CRAM_BIT_COUNT", {FRAME_BITS}},
-                {"DRAS", dras},
-                {"SOF_FILLED_WITH_LOWEST_FRAME", {1}},
-                {"SOF_FILLED_WITH_LOWEST_BIT", {1}},
-                {"SOF_CRAM_INCLUDE_EDCRC_BITS", {EDCRC_BITS}},
-                {"CRAM_PARALLEL_FRAME_SIZE", {2}},
-                {"LUTRAM_BLOCK_COUNT", {2}},
-                {"LUTRAM_BLOCK_BITS", {4}},
-                {"LUTRAM_BLOCK_BITS_OFFSET", {2}},
-                {"LUTRAM_ROW_SIZE", {10}},
-                {"RSCNT26_BIT_COL_OFFSET", {0}},
-                {"RSCNT26_BIT_ROW_OFFSET", {1}}};
-    d.args = {{"CRAM_SPARE_ROWS", {2, {4, 4}}},
-              {"CRAM_SOF_FRAME_TO_BS_FRAME_MAP", {FRAMES, {1, 0, 2, 3, 0xFFFFFFFFu}}},
-              {"CRAM_BS_FRAME_TO_SOF_FRAME_MAP", {BS_FRAMES, {1, 0, 2, 3}}},
-              {"SOF_TO_RBF_MAP", {FRAME_BITS, sof_to_rbf}},
-              {"RBF_TO_SOF_MAP", {RBF_BITS, std::vector<uint32_t>(RBF_BITS, 0)}},
-              {"S4_SOF_TO_RBF_MAP", {S4_BITS, s4_map}},
-              {"S4_RBF_TO_SOF_MAP", {S4_BITS, std::vector<uint32_t>(S4_BITS, 0)}}};
-    d.byte_args = {{"DRA_S4_INFO", {1, {{0x08}}}},
-                   {"LUTRAM_INFO", {FRAMES, {{255, 0, 255, 255, 255}}}},
-                   {"MRAM_INFO", {1, {{0x04}}}}};
-    return d;
-}
+using namespace legacy_fixture;
 
 // A generator loaded from the description, written to a file of its own (loaded files
 // are cached by name).

@@ -22,74 +22,11 @@
 #include "platform/devdb/devdb_builder.h"
 #include "tests/core/crc_reference.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/wx_cram_device.h"
 
 namespace {
 
-constexpr uint32_t FRAMES = 4;
-constexpr uint32_t FRAME_BITS = 24;
-constexpr uint32_t RBF_BITS = 40;
-constexpr uint32_t FLASH = 0x80000000u;
-constexpr uint32_t TRAILER = 0x40000000u;
-constexpr uint32_t MEMORY = 0x20000000u;
-
-std::vector<uint8_t> phantomless_row(uint32_t info, const std::vector<uint32_t>& real) {
-    std::vector<uint8_t> row(16 + (FRAME_BITS + 7) / 8, 0);
-    for (int i = 0; i < 4; ++i) row[i] = static_cast<uint8_t>(info >> (8 * i));
-    row[4] = static_cast<uint8_t>(real.size());
-    for (uint32_t l : real) row[16 + l / 8] = static_cast<uint8_t>(row[16 + l / 8] | (1u << (l % 8)));
-    return row;
-}
-
-std::vector<uint32_t> all_bits() {
-    std::vector<uint32_t> bits;
-    for (uint32_t l = 0; l < FRAME_BITS; ++l) bits.push_back(l);
-    return bits;
-}
-
-// The CRAM block's device data by name, so that a test can replace or drop one entry.
-struct WX_DESCRIPTION {
-    uint32_t config_width = 32;
-    uint32_t header_size = 1;
-    std::map<std::string, std::vector<uint32_t>> params;
-    std::map<std::string, std::pair<uint32_t, std::vector<uint32_t>>> args;  // width, values
-    std::map<std::string, std::pair<uint32_t, std::vector<std::vector<uint8_t>>>> byte_args;
-
-    DEVDB_BUILDER builder() const {
-        DEVDB_BUILDER b;
-        b.family("WEXMORE", config_width);
-        b.data_block("CRAM", {.type = "WX_CRAM", .header_size = header_size, .check_size = 1});
-        b.device("WEXMORE", "WX_D1_NON_VR_CPLD");
-        for (const auto& [type, values] : params) b.parameter(type, "CRAM", values);
-        for (const auto& [type, table] : args) b.argument(type, "CRAM", table.first, table.second);
-        for (const auto& [type, table] : byte_args) b.byte_argument(type, "CRAM", table.first, table.second);
-        return b;
-    }
-};
-
-// SOF frames: 0 non-flash, ten real bits (2..11); 1 flash with the trailer flag, three
-// real bits (0, 5, 23); 2 a memory frame; 3 non-flash with the trailer flag. Bitstream
-// order 2, 0, 1, 3, so the first bitstream frame is non-flash. SOF bit b goes to RBF bit
-// 39 - b. DR segments: 8 for flash frames, 4 for the others.
-WX_DESCRIPTION wx_device() {
-    std::vector<uint32_t> frame_0_real;
-    for (uint32_t l = 2; l < 12; ++l) frame_0_real.push_back(l);
-    std::vector<uint32_t> sof_to_rbf;
-    for (uint32_t b = 0; b < FRAME_BITS; ++b) sof_to_rbf.push_back(RBF_BITS - 1 - b);
-    WX_DESCRIPTION d;
-    d.params = {{"CRAM_ALGO", {1}},        {"CRAM_FRAME_COUNT", {FRAMES}},
-                {"CRAM_BIT_COUNT", {FRAME_BITS}}, {"DRAS", {8, 4}},
-                {"SOF_IN_FRAME_SEQ", {1}}, {"SOF_FILLED_WITH_LOWEST_FRAME", {1}},
-                {"SOF_FILLED_WITH_LOWEST_BIT", {1}}};
-    d.args = {{"CRAM_SOF_FRAME_TO_BS_FRAME_MAP", {FRAMES, {1, 2, 0, 3}}},
-              {"CRAM_BS_FRAME_TO_SOF_FRAME_MAP", {FRAMES, {2, 0, 1, 3}}},
-              {"SOF_TO_RBF_MAP", {FRAME_BITS, sof_to_rbf}},
-              {"RBF_TO_SOF_MAP", {RBF_BITS, std::vector<uint32_t>(RBF_BITS, 0)}}};
-    d.byte_args = {{"PHANTOMLESS_MAP",
-                    {16 + 3,
-                     {phantomless_row(0x05, frame_0_real), phantomless_row(FLASH | TRAILER | 0x7F, {0, 5, 23}),
-                      phantomless_row(MEMORY | 0x01, all_bits()), phantomless_row(TRAILER | 0x02, all_bits())}}}};
-    return d;
-}
+using namespace wx_fixture;
 
 // A generator loaded from the description, written to a file of its own (loaded files
 // are cached by name).
