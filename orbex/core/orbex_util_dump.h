@@ -5,6 +5,10 @@
 #include <ostream>
 #include <string_view>
 
+// A dump hands its text to the stream in pieces of at most this many characters, so
+// it holds one piece of text however large the buffer it writes.
+inline constexpr uint32_t DUMP_CHUNK_BYTES = 64 * 1024;
+
 // Writes size bytes as lines of bytes_per_line bytes, each line showing its bytes from
 // the last to the first in upper-case hexadecimal (a little-endian word reads as its
 // value); a non-empty comment follows the first line as "\t// comment". size 0 writes

@@ -133,14 +133,18 @@ bool ORBEX_DC_THREAD::compress_stream(const uint8_t* remap) {
     check_stream_offset(stream_bytes);
 
     // Room for the fixed-code or stored output and the closing zero bytes; zlib takes
-    // 32-bit counts, so a stream whose buffer would not fit them is refused.
+    // 32-bit counts, so a stream whose buffer would not fit them is refused. zlib's own
+    // bound is no help here: for a near-empty stored stream it is smaller than the output.
     const uint64_t capacity = 12 * stream_bytes / 10 + 16;
     if (capacity > UINT32_MAX) {
         ORBEX_REPORT(orbex_sprintf("stream of %llu bytes is too large to compress",
                                    static_cast<unsigned long long>(stream_bytes)));
     }
-    m_CompBuffer = std::make_unique<uint8_t[]>(capacity);
-    m_CompCapacity = capacity;
+    // Not cleared: a compressed stream often fills a fraction of the room, and the pages
+    // deflate never writes then cost no memory. Readers get the room only once the
+    // stream and its closing zero bytes are in it.
+    m_CompBuffer.reset(new uint8_t[capacity]);
+    m_CompCapacity = 0;
 
     print_debug(5, "zlib_version: %s\n", zlib_get_version());
 
@@ -180,6 +184,7 @@ bool ORBEX_DC_THREAD::compress_stream(const uint8_t* remap) {
                 std::memset(m_CompBuffer.get() + compressed, 0, STREAM_TRAILER_BYTES);
                 m_CompSize = static_cast<uint32_t>(compressed + STREAM_TRAILER_BYTES);
                 m_ThreadSize = m_CompSize;
+                m_CompCapacity = capacity;
             }
         }
     }

@@ -1,6 +1,7 @@
 // What the host reads of a DC thread: its size, its compressed stream (or, when the
 // group does not compress, its bare frames in stream order) and the 2D-engine set-up
 // tables of its data blocks.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -40,7 +41,11 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
             ORBEX_REPORT(orbex_sprintf("Invalid argument: %u bytes asked of the %u-byte stream of DC thread %u", size,
                                        dc.m_ThreadSize, thread));
         }
-        std::memcpy(buffer, dc.m_CompBuffer.get(), size);
+        // Past the stream and its closing zero bytes the buffer was never written: that
+        // room reads as zeros.
+        const uint32_t written = std::min(size, dc.m_CompSize);
+        std::memcpy(buffer, dc.m_CompBuffer.get(), written);
+        std::memset(buffer + written, 0, size - written);
         return;
     }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
+#include <streambuf>
+#include <string>
 #include <vector>
 
 #include "orbex/core/orbex_util_dump.h"
@@ -47,6 +51,116 @@ TEST(Dump, WordsPerLineAndLongBuffers) {
     std::ostringstream big;
     dump_hex_words(big, large.data(), static_cast<uint32_t>(large.size()), 2, "");
     EXPECT_EQ(big.str().size(), 100000u * 5);
+}
+
+// The dump text written the plain way, one byte at a time: hexadecimal lines show their
+// bytes last to first with the comment behind the first line; bit text shows each byte
+// bit 0 first, all on one line.
+std::string reference_dump(int format, const std::vector<uint8_t>& bytes, uint32_t bytes_per_line,
+                           const std::string& comment) {
+    std::string text;
+    if (format == 3) {
+        for (uint8_t byte : bytes)
+            for (int bit = 0; bit < 8; ++bit) text += ((byte >> bit) & 1) != 0 ? '1' : '0';
+        return text + "\n";
+    }
+    std::vector<uint8_t> line;
+    bool first = true;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        line.push_back(bytes[i]);
+        if (i % bytes_per_line == bytes_per_line - 1 || i + 1 == bytes.size()) {
+            for (size_t k = line.size(); k-- > 0;) {
+                char digits[3];
+                std::snprintf(digits, sizeof digits, "%02X", line[k]);
+                text += digits;
+            }
+            if (first && !comment.empty()) text += "\t// " + comment;
+            text += "\n";
+            line.clear();
+            first = false;
+        }
+    }
+    return text;
+}
+
+// Keeps what the dump writes and the largest piece handed over at once.
+class RECORDING_BUFFER : public std::streambuf {
+public:
+    std::string text;
+    std::streamsize largest_write = 0;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        text.append(s, static_cast<size_t>(n));
+        largest_write = std::max(largest_write, n);
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        xsputn(&ch, 1);
+        return c;
+    }
+};
+
+// Dumps whose text ends just before, on and just after a chunk's end, spans several
+// chunks, or has a line or a comment longer than a chunk, read the same as the plain
+// form, and the stream never gets more than one chunk at a time.
+TEST(Dump, ChunkedTextMatchesThePlainForm) {
+    constexpr uint32_t CHUNK = DUMP_CHUNK_BYTES;
+    const std::string long_comment(CHUNK + 3, 'c');
+    struct CASE {
+        int format;  // 1 or 3 through dump_data; 0: dump_hex_words with bytes_per_line
+        uint32_t size;
+        uint32_t bytes_per_line;
+        std::string comment;
+    } cases[] = {
+        // Bit text: 8 characters a byte and the newline.
+        {3, CHUNK / 8 - 1, 0, ""},
+        {3, CHUNK / 8, 0, ""},
+        {3, CHUNK / 8 + 1, 0, ""},
+        {3, CHUNK - 1, 0, ""},
+        {3, CHUNK, 0, ""},
+        {3, CHUNK + 1, 0, ""},
+        {3, 0, 0, ""},
+        {3, 1, 0, ""},
+        {3, 12345, 0, "ignored"},
+        // Hexadecimal text: 5 characters a word, 3 for an odd last byte.
+        {1, 2 * (CHUNK / 5), 0, ""},
+        {1, 2 * (CHUNK / 5) + 1, 0, ""},
+        {1, 2 * (CHUNK / 5) + 2, 0, ""},
+        {1, 2 * (CHUNK / 5) - 1, 0, "X"},
+        {1, 2 * (CHUNK / 5), 0, "X"},
+        {1, CHUNK - 1, 0, "CRAM - Index 7 - 65535 Bytes"},
+        {1, CHUNK, 0, ""},
+        {1, CHUNK + 1, 0, "X"},
+        {1, 3, 0, long_comment},
+        {1, CHUNK + 1, 0, long_comment},
+        {0, CHUNK + 1, 3, "c"},
+        {0, CHUNK - 1, 7, ""},
+        {0, CHUNK + 5, CHUNK / 2 + 1, "c"},
+        {0, 3 * CHUNK + 1, CHUNK, ""},
+    };
+    std::vector<uint8_t> bytes(3 * CHUNK + 5);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 8) * 7 + 3);
+
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << ", " << c.size << " bytes, " << c.bytes_per_line
+                                        << " a line, comment of " << c.comment.size());
+        const std::vector<uint8_t> data(bytes.begin(), bytes.begin() + c.size);
+        RECORDING_BUFFER buffer;
+        std::ostream out(&buffer);
+        if (c.format == 0) {
+            dump_hex_words(out, data.data(), c.size, c.bytes_per_line, c.comment);
+        } else {
+            dump_data(out, c.format, data.data(), c.size, c.comment);
+        }
+        const std::string expected =
+            reference_dump(c.format == 3 ? 3 : 1, data, c.format == 0 ? c.bytes_per_line : 2, c.comment);
+        EXPECT_EQ(buffer.text.size(), expected.size());
+        EXPECT_TRUE(buffer.text == expected);
+        EXPECT_LE(buffer.largest_write, std::streamsize{CHUNK});
+    }
 }
 
 TEST(Dump, BadArgumentsAreInternalErrors) {

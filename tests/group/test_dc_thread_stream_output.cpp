@@ -43,6 +43,13 @@ TEST_F(DcThreadStreamOutput, CompressedThreadsCopyTheirStream) {
     // The stream ends with eight zero bytes after the deflate output.
     for (uint32_t i = size - 8; i < size; ++i) EXPECT_EQ(out[i], 0) << i;
 
+    // Asked past the stream, the thread's buffer reads as the cleared room it is.
+    ASSERT_LE(size + 5, thread(1).m_CompCapacity);
+    std::vector<uint8_t> beyond(size + 5, UNTOUCHED);
+    group.get_thread_data(beyond.data(), size + 5, 1);
+    EXPECT_TRUE(std::equal(beyond.begin(), beyond.begin() + size, thread(1).m_CompBuffer.get()));
+    EXPECT_EQ(std::vector<uint8_t>(beyond.begin() + size, beyond.end()), std::vector<uint8_t>(5, 0));
+
     // Nothing asked, nothing copied, even without a buffer.
     group.get_thread_data(nullptr, 0, 1);
     EXPECT_EQ(internal_error([&] { group.get_thread_data(nullptr, 4, 1); }),
