@@ -162,6 +162,11 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
     for (const HOST_DATA_SPEC& spec : options.data) plans.push_back(plan_host_data(*gen, spec));
     std::vector<HOST_SECTOR_GRID> grids;
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+        // Only an element block with ARRAY_COUNT has a sector grid to walk.
+        ORBEX_IBLOCK* element = gen->get_block(spec.element_block, false);
+        if (element == nullptr) throw std::runtime_error(spec.argument + ": no block named " + spec.element_block);
+        if (element->get_param_size("ARRAY_COUNT") == 0)
+            throw std::runtime_error(spec.argument + ": block " + spec.element_block + " has no sector array");
         if (sectors_of(*gen, spec.element_block).empty())
             throw std::runtime_error(spec.argument + ": no sectors in " + spec.element_block);
         HOST_SECTOR_GRID grid{spec.element_block, cram_sectors_of(*gen, spec.element_block)};

@@ -63,6 +63,8 @@ cases=(
   "1|--option NO_SUCH_OPTION=1: no option NO_SUCH_OPTION in OPTION_BITS|${top[*]} --option NO_SUCH_OPTION=1"
   "1|--family missing.ddb: No such file or directory (nor is there missing.ddb.ddb)|--family missing.ddb --device tk_minichip.ddb"
   "1|loading lone/talvik_family_devdb.ddb with lone/tk_minichip.ddb: the family description of a sector, looked for beside lone/talvik_family_devdb.ddb, is missing (code 1)|--family lone/talvik_family_devdb.ddb --device lone/tk_minichip.ddb"
+  "1|--sector-cram CB_HEADER1: block CB_HEADER1 has no sector array|${top[*]} --sector-cram CB_HEADER1"
+  "1|--sector-cram NO_SUCH_BLOCK: no block named NO_SUCH_BLOCK|${top[*]} --sector-cram NO_SUCH_BLOCK"
   "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
 )
 for entry in "${cases[@]}"; do
