@@ -110,6 +110,8 @@ BENCHMARK_CAPTURE(copy_fast, aligned, 0, 0, true);
 BENCHMARK_CAPTURE(copy_fast, aligned_inverted, 0, 0, false);
 BENCHMARK_CAPTURE(copy_fast, bit3_to_bit5, 3, 5, true);
 BENCHMARK_CAPTURE(copy_per_bit, bit3_to_bit5, 3, 5, true);
+BENCHMARK_CAPTURE(copy_reversed_fast, aligned, 0, 0, true);
+BENCHMARK_CAPTURE(copy_reversed_fast, aligned_inverted, 0, 0, false);
 BENCHMARK_CAPTURE(copy_reversed_fast, bit3_to_bit5, 3, 5, true);
 BENCHMARK_CAPTURE(copy_reversed_per_bit, bit3_to_bit5, 3, 5, true);
 

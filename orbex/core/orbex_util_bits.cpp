@@ -22,12 +22,39 @@ uint64_t load64(const uint8_t* p) {
 
 void store64(uint8_t* p, uint64_t value) { std::memcpy(p, &value, 8); }
 
-uint64_t reverse64(uint64_t v) {
-    v = __builtin_bswap64(v);
-    v = ((v >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((v & 0x0F0F0F0F0F0F0F0Full) << 4);
-    v = ((v >> 2) & 0x3333333333333333ull) | ((v & 0x3333333333333333ull) << 2);
-    v = ((v >> 1) & 0x5555555555555555ull) | ((v & 0x5555555555555555ull) << 1);
-    return v;
+// Two 64-bit words in one 16-byte vector: loads, shifts and masks act on both words at
+// once, so long runs move two words per step.
+using WORD_PAIR = uint64_t __attribute__((vector_size(16)));
+
+// Reverses the bit order within each 64-bit word by exchanging ever larger halves.
+template <typename WORDS>
+WORDS reverse_bits(WORDS v) {
+    v = (v >> 1 & 0x5555555555555555ull) | (v & 0x5555555555555555ull) << 1;
+    v = (v >> 2 & 0x3333333333333333ull) | (v & 0x3333333333333333ull) << 2;
+    v = (v >> 4 & 0x0F0F0F0F0F0F0F0Full) | (v & 0x0F0F0F0F0F0F0F0Full) << 4;
+    v = (v >> 8 & 0x00FF00FF00FF00FFull) | (v & 0x00FF00FF00FF00FFull) << 8;
+    v = (v >> 16 & 0x0000FFFF0000FFFFull) | (v & 0x0000FFFF0000FFFFull) << 16;
+    return v >> 32 | v << 32;
+}
+
+// The 64 bits from bit shift (0-7) of p on, bit shift as bit 0; the ninth byte is read
+// only when the bits reach into it.
+uint64_t load_window(const uint8_t* p, unsigned shift) {
+    const uint64_t low = load64(p);
+    return shift == 0 ? low : low >> shift | uint64_t{p[8]} << (64 - shift);
+}
+
+// The 128 bits from bit shift (0-7) of p on, the lower 64 in element 0; the seventeenth
+// byte is read only when the bits reach into it.
+WORD_PAIR load_window_pair(const uint8_t* p, unsigned shift) {
+    WORD_PAIR low;
+    std::memcpy(&low, p, 16);
+    if (shift == 0) return low;
+    // Each word's top bits come from the byte after it: the words one byte on, moved
+    // back into place.
+    WORD_PAIR next;
+    std::memcpy(&next, p + 1, 16);
+    return low >> shift | next << (8 - shift);
 }
 
 // n (1-64) bits from bit pos of src, bit pos as bit 0; reads only the bytes holding them.
@@ -37,8 +64,7 @@ uint64_t fetch_bits(const uint8_t* src, uint64_t pos, unsigned n) {
     const unsigned nbytes = (shift + n + 7) / 8;
     uint64_t value;
     if (nbytes >= 8) {
-        value = load64(p) >> shift;
-        if (nbytes == 9) value |= uint64_t{p[8]} << (64 - shift);
+        value = nbytes == 9 ? load_window(p, shift) : load64(p) >> shift;
     } else {
         value = 0;
         for (unsigned i = 0; i < nbytes; ++i) value |= uint64_t{p[i]} << (8 * i);
@@ -91,25 +117,46 @@ void copy_forward(const uint8_t* src, uint64_t s, uint8_t* dst, uint64_t d, uint
         d += 8 * nbytes;
         count %= 8;
     } else {
-        for (; count >= 64; count -= 64, s += 64, d += 64) store64(dst + d / 8, fetch_bits(src, s, 64) ^ flip);
+        const unsigned shift = s % 8;
+        for (; count >= 128; count -= 128, s += 128, d += 128) {
+            const WORD_PAIR words = load_window_pair(src + s / 8, shift) ^ flip;
+            std::memcpy(dst + d / 8, &words, 16);
+        }
+        for (; count >= 64; count -= 64, s += 64, d += 64)
+            store64(dst + d / 8, load_window(src + s / 8, shift) ^ flip);
     }
     if (count != 0) store_bits(dst, d, static_cast<unsigned>(count), fetch_bits(src, s, static_cast<unsigned>(count)) ^ flip);
 }
 
+// A piece of n (1-64) bits of a reversed copy: dst bits d .. d + n - 1 take src bits
+// s + n - 1 down to s.
+void store_reversed(const uint8_t* src, uint64_t s, uint8_t* dst, uint64_t d, unsigned n, uint64_t flip) {
+    store_bits(dst, d, n, (reverse_bits(fetch_bits(src, s, n)) >> (64 - n)) ^ flip);
+}
+
 void copy_reversed(const uint8_t* src, uint64_t s, uint8_t* dst, uint64_t d, uint64_t count, uint64_t flip) {
-    // The destination fills from its start while the source run [s, s + count) is used
-    // up from its end.
-    if (d % 8 != 0) {
-        const unsigned n = static_cast<unsigned>(std::min<uint64_t>(count, 8 - d % 8));
-        store_bits(dst, d, n, (reverse64(fetch_bits(src, s + count - n, n)) >> (64 - n)) ^ flip);
-        d += n;
+    // The source run is read upwards, as memory is best streamed, while the destination
+    // fills from its end down: source bit s + i lands on destination bit d + count - 1 - i.
+    if ((d + count) % 8 != 0) {
+        const unsigned n = static_cast<unsigned>(std::min<uint64_t>(count, (d + count) % 8));
+        store_reversed(src, s, dst, d + count - n, n, flip);
+        s += n;
         count -= n;
     }
-    for (; count >= 64; count -= 64, d += 64) store64(dst + d / 8, reverse64(fetch_bits(src, s + count - 64, 64)) ^ flip);
-    if (count != 0) {
-        const unsigned n = static_cast<unsigned>(count);
-        store_bits(dst, d, n, (reverse64(fetch_bits(src, s, n)) >> (64 - n)) ^ flip);
+    // The destination now ends on a byte boundary. Each 64 source bits, reversed, make
+    // the destination word that ends where the previous one began; two go at a time.
+    const unsigned shift = s % 8;
+    for (; count >= 128; count -= 128, s += 128) {
+        const WORD_PAIR words = reverse_bits(load_window_pair(src + s / 8, shift)) ^ flip;
+        store64(dst + (d + count - 64) / 8, words[0]);
+        store64(dst + (d + count - 128) / 8, words[1]);
     }
+    if (count >= 64) {
+        store64(dst + (d + count - 64) / 8, reverse_bits(load_window(src + s / 8, shift)) ^ flip);
+        s += 64;
+        count -= 64;
+    }
+    if (count != 0) store_reversed(src, s, dst, d, static_cast<unsigned>(count), flip);
 }
 
 using COPY_FN = void (*)(const uint8_t*, uint64_t, uint8_t*, uint64_t, uint64_t, uint64_t);

@@ -70,6 +70,12 @@ bool image_bit(const uint8_t* image, uint64_t bit) {
     return ((image[bit / 8] >> (bit % 8)) & 1) != 0;
 }
 
+// Code values are below 16 and every code fills one half of a core byte, which starts
+// zeroed, so setting its 1 bits writes the whole code.
+void put_code(std::span<uint8_t> core, uint64_t core_bit, uint32_t value) {
+    core[core_bit / 8] = static_cast<uint8_t>(core[core_bit / 8] | value << (core_bit % 8));
+}
+
 // The highest row bit a bit swap of `kind` at bit `a` touches; nothing for kinds that
 // change nothing.
 std::optional<uint64_t> bit_swap_reach(uint32_t kind, uint64_t a) {
@@ -349,15 +355,26 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_plain(FRAME_PLAN& plan, uint64_t data_base_bi
         }
         const uint64_t core_bit = data_base_bit + i + (i < m_member.dras[0] ? 0 : shift_bits);
         check_core_bit(core_bit);
-        if (!plan.runs.empty()) {
-            RUN& run = plan.runs.back();
-            if (run.image_bit + run.length == source && run.core_bit + run.length == core_bit) {
-                ++run.length;
-                continue;
-            }
-        }
-        plan.runs.push_back({source, 1, core_bit});
+        if (!plan.runs.empty() && extend_run(plan.runs.back(), source, core_bit)) continue;
+        plan.runs.push_back({source, 1, core_bit, false});
     }
+}
+
+// Core bits that follow each other take image bits that rise or fall one by one: DR0 is
+// commonly shifted out highest bit first. A single bit still goes either way.
+bool ORBEX_TK_CRAM_FRAME_MGR::extend_run(RUN& run, uint32_t source, uint64_t core_bit) {
+    if (run.core_bit + run.length != core_bit) return false;
+    if (!run.reversed && source == uint64_t{run.image_bit} + run.length) {
+        ++run.length;
+        return true;
+    }
+    if ((run.length == 1 || run.reversed) && uint64_t{source} + 1 == run.image_bit) {
+        run.image_bit = source;
+        run.reversed = true;
+        ++run.length;
+        return true;
+    }
+    return false;
 }
 
 void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const {
@@ -426,8 +443,12 @@ void ORBEX_TK_CRAM_FRAME_MGR::fill_core_bits(const FRAME_PLAN& plan, std::span<u
     if (!plan.s4) {
         // The core starts zeroed and the runs never overlap, so copying runs sets
         // exactly the bits a bit-by-bit walk would.
-        for (const RUN& run : plan.runs)
-            copy_bits(image, row + run.image_bit, core.data(), run.core_bit, run.length, true);
+        for (const RUN& run : plan.runs) {
+            if (run.reversed)
+                copy_bits_reversed(image, row + run.image_bit, core.data(), run.core_bit, run.length, true);
+            else
+                copy_bits(image, row + run.image_bit, core.data(), run.core_bit, run.length, true);
+        }
         return;
     }
     const ORBEX_CRAM_IMAGE_VIEW view{image, m_member.image_frame_count, frame_bits};
@@ -436,25 +457,29 @@ void ORBEX_TK_CRAM_FRAME_MGR::fill_core_bits(const FRAME_PLAN& plan, std::span<u
         case CODE_KIND::ZERO:
         case CODE_KIND::DUMMY_PAIR:
             break;
-        case CODE_KIND::FOUR_BITS:
+        case CODE_KIND::FOUR_BITS: {
             // Image bits v, v-1, v-2, v-3 become code bits 0 to 3.
-            copy_bits_reversed(image, row + code.image_bit - 3, core.data(), code.core_bit, 4, true);
+            uint32_t value = 0;
+            for (uint32_t k = 0; k < 4; ++k) value |= (image_bit(image, row + code.image_bit - k) ? 1u : 0u) << k;
+            put_code(core, code.core_bit, value);
             break;
+        }
         case CODE_KIND::PAIR: {
             const uint32_t pair = (image_bit(image, row + code.image_bit) ? 1u : 0u) |
                                   (image_bit(image, row + code.image_bit + 1) ? 2u : 0u);
-            uint8_t value = static_cast<uint8_t>(pair << 2);
+            uint32_t value = pair << 2;
             // A pair with one bit set may be an S4 pair: the listed entry of that bit
-            // gives the code of its first source set in the image.
-            if ((value == 4 || value == 8) && bit_list != nullptr) {
+            // gives the code of its first source set in the image. Most frames have no
+            // list, so that is asked first.
+            if (bit_list != nullptr && (value == 4 || value == 8)) {
                 const uint32_t listed_bit = value == 4 ? code.image_bit : code.image_bit + 1;
                 if (const S4_SII_BIT* entry = find_s4_bit(*bit_list, listed_bit)) {
                     if (const std::optional<uint32_t> source = s4_source_code(*entry, view)) {
-                        value = static_cast<uint8_t>(*source);
+                        value = *source;
                     }
                 }
             }
-            copy_bits(&value, 0, core.data(), code.core_bit, 4, true);
+            put_code(core, code.core_bit, value);
             break;
         }
         }

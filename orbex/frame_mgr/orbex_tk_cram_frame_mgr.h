@@ -62,11 +62,13 @@ public:
 
 private:
     // How every frame of one partial_process call is laid out; positions are worked out
-    // once per call from the maps, then each frame only moves image bits.
+    // once per call from the maps, then each frame only moves image bits. A run's core
+    // bits take its image bits in rising order, or when reversed from the highest down.
     struct RUN {
-        uint32_t image_bit;  // within the frame's image row
+        uint32_t image_bit;  // the lowest, within the frame's image row
         uint32_t length;
         uint64_t core_bit;  // absolute bit of the core segment
+        bool reversed;
     };
     enum class CODE_KIND : uint8_t { ZERO, FOUR_BITS, PAIR, DUMMY_PAIR };
     struct CODE {
@@ -88,6 +90,7 @@ private:
     void read_bit_swaps(ORBEX_DBLOCK& block);
     FRAME_PLAN plan_frames(bool headers, bool s4, bool advanced) const;
     void plan_plain(FRAME_PLAN& plan, uint64_t data_base_bit, uint64_t shift_bits) const;
+    static bool extend_run(RUN& run, uint32_t source, uint64_t core_bit);
     void plan_codes(FRAME_PLAN& plan, bool advanced) const;
     void check_core_bit(uint64_t bit) const;
     uint32_t rbf_map_entry(uint32_t index) const;

@@ -72,6 +72,24 @@ TEST(BitsCopy, RandomRunsMatchPerBitForm) {
     }
 }
 
+// Every start bit within two bytes on either side, with counts on each side of the
+// one-word and two-word steps of the word-wise paths. The buffers end exactly at the
+// run's last byte, so a word read or written past it is caught by the address checks.
+TEST(BitsCopy, EveryBitOffsetAroundWordStepsMatchesPerBitForm) {
+    const uint64_t counts[] = {0,   1,   2,   5,   7,   8,   9,   15,  16,  63,  64,  65,
+                               100, 127, 128, 129, 191, 192, 193, 255, 256, 257, 384, 449};
+    std::mt19937_64 rng(4);
+    for (uint64_t src_bit = 0; src_bit < 16; ++src_bit) {
+        for (uint64_t dst_bit = 0; dst_bit < 16; ++dst_bit) {
+            for (const uint64_t count : counts) {
+                const auto src = random_bytes(rng, (src_bit + count + 7) / 8);
+                const auto dst = random_bytes(rng, (dst_bit + count + 7) / 8);
+                expect_copies_match(src, dst, {src_bit, dst_bit, count});
+            }
+        }
+    }
+}
+
 // Within one buffer the result must be that of reading the whole source run first.
 TEST(BitsCopy, OverlappingRunsBehaveAsMove) {
     const RUN runs[] = {
