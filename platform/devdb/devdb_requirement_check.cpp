@@ -162,6 +162,12 @@ private:
         if (!m_settings.sector_files) return;
         const std::vector<uint32_t> count = devdb_param_values(*element.param(DEVDB_PARAMETER_ARRAY_COUNT));
         if (count.size() < 2) return;
+        // The sector set-up refuses a grid without a CNOC address for every sector, which
+        // the sector-array rows report; only a grid it takes is walked.
+        uint32_t cnoc_width = 0;
+        const uint64_t cnoc_rows =
+            DEVDB_MANAGER::get_uint_arg_list(element.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES), cnoc_width).size();
+        if (uint64_t{count[0]} * count[1] > cnoc_rows || cnoc_width < 3) return;
         const DEVDB_PARAMETER* types_param = element.param(DEVDB_PARAMETER_ARRAY_TYPE);
         const std::vector<uint32_t> types =
             types_param != nullptr ? devdb_param_values(*types_param) : std::vector<uint32_t>{};
