@@ -1,0 +1,276 @@
+// The check of a description pair: load it as the generator does, hand the device
+// parameters and arguments to the blocks, and run every list that applies to the pair,
+// its data blocks, its sector arrays (and, through the host's namer, their sectors) and
+// the sector groups the host builds.
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <tuple>
+
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_data_server.h"
+#include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_parse.h"
+#include "platform/devdb/devdb_requirement_scene.h"
+#include "platform/devdb/devdb_requirement_shapes.h"
+#include "platform/devdb/devdb_requirements.h"
+
+namespace {
+
+using FINDINGS = std::vector<DEVDB_FINDING>;
+
+// Why a file does not load, as the loader's parser words it; the loader itself writes
+// the same line on standard error.
+DEVDB_FINDING load_failure(const std::string& file, const char* section) {
+    for (const std::string& candidate : {file, file + ".ddb"}) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(candidate, error)) continue;
+        std::ifstream in(candidate, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const DEVDB_PARSED parsed = devdb_parse_text(text, candidate);
+        return {candidate, 0, "", section, parsed.error.empty() ? "does not load" : "does not load: " + parsed.error};
+    }
+    return {file, 0, "", section, fmt::format("missing (no description, also tried {}.ddb)", file)};
+}
+
+std::unique_ptr<DEVDB_INFO> load(const std::string& file, const char* section, FINDINGS& findings) {
+    std::unique_ptr<DEVDB_INFO> info(DEVDB_DATA_SERVER::get_devdb_info(file, false));
+    if (!info) findings.push_back(load_failure(file, section));
+    return info;
+}
+
+DEVDB_REQ_BLOCK* first_block(std::vector<DEVDB_REQ_BLOCK>& blocks, uint32_t type) {
+    for (DEVDB_REQ_BLOCK& block : blocks) {
+        if (block.record->get_block_type() == type) return &block;
+    }
+    return nullptr;
+}
+
+// The blocks the generator makes, each with the parameters and arguments it receives:
+// those of its type when it is the first data or element block of the type.
+std::unique_ptr<DEVDB_REQ_DESCRIPTION> describe(std::unique_ptr<DEVDB_INFO> family, std::unique_ptr<DEVDB_INFO> device,
+                                                const ORBEX_MGR_PARAM& options) {
+    auto description = std::make_unique<DEVDB_REQ_DESCRIPTION>();
+    description->family_file = family->get_source();
+    description->device_file = device->get_source();
+    const std::vector<DEVDB_BLOCK_INFO*>& records = family->get_family_info()->get_block_list();
+    for (uint32_t i = 0; i < records.size(); ++i) {
+        const uint32_t type = records[i]->get_block_type();
+        if (type < ORBEX_BLOCK_TYPE_COUNT && options.skip_block[type] != 0) continue;
+        description->blocks.push_back({records[i], i, {}, {}});
+    }
+    const DEVDB_DEVICE_INFO& section = *device->get_device_info();
+    for (const DEVDB_PARAMETER* param : section.get_parameter_list()) {
+        DEVDB_REQ_BLOCK* block = first_block(description->blocks, param->get_block_type());
+        if (block != nullptr && !block->record->is_settings()) block->params.push_back(param);
+    }
+    for (const DEVDB_ARG* arg : section.get_arg_list()) {
+        DEVDB_REQ_BLOCK* block = first_block(description->blocks, arg->get_block_type());
+        if (block != nullptr && !block->record->is_settings()) block->args.push_back(arg);
+    }
+    description->family_lines.read(description->family_file);
+    description->device_lines.read(description->device_file);
+    description->family = std::move(family);
+    description->device = std::move(device);
+    return description;
+}
+
+// Loads a pair; nothing, with findings, when a file does not load or lacks its section.
+std::unique_ptr<DEVDB_REQ_DESCRIPTION> load_pair(const std::string& family_file, const std::string& device_file,
+                                                 const ORBEX_MGR_PARAM& options, FINDINGS& findings) {
+    std::unique_ptr<DEVDB_INFO> family = load(family_file, "family description", findings);
+    std::unique_ptr<DEVDB_INFO> device = load(device_file, "device description", findings);
+    if (family && family->get_family_info() == nullptr) {
+        findings.push_back({family->get_source(), 0, "", "family description", "has no info section"});
+        family.reset();
+    }
+    if (device && device->get_device_info() == nullptr) {
+        findings.push_back({device->get_source(), 0, "", "device description", "has no device section"});
+        device.reset();
+    }
+    if (!family || !device) return nullptr;
+    return describe(std::move(family), std::move(device), options);
+}
+
+class CHECKER {
+public:
+    explicit CHECKER(const DEVDB_CHECK_SETTINGS& settings) : m_settings(settings) {}
+
+    FINDINGS run(const std::string& family_file, const std::string& device_file) {
+        FINDINGS load_findings;
+        std::unique_ptr<DEVDB_REQ_DESCRIPTION> top =
+            load_pair(family_file, device_file, m_settings.options, load_findings);
+        for (DEVDB_FINDING& finding : load_findings) add(std::move(finding));
+        if (!top) return std::move(m_findings);
+        m_checked.insert({top->family_file, top->device_file});
+        DEVDB_REQ_SCENE scene;
+        scene.here = top.get();
+        scene.top = top.get();
+        scene.lone_sector = m_settings.sector;
+        scene.options = &m_settings.options;
+        scene.sector_options = &m_settings.sector_options;
+        scene.top_device = m_settings.top_device_type;
+        check_description(scene);
+        if (!m_settings.sector) {
+            for (const std::string& group : m_settings.group_types) run_lists(DEVDB_REQ_SCOPE::GROUP, group, scene);
+        }
+        return std::move(m_findings);
+    }
+
+private:
+    void add(DEVDB_FINDING finding) {
+        if (m_seen.insert({finding.file, finding.block, finding.name}).second) m_findings.push_back(std::move(finding));
+    }
+
+    // Runs the lists of a scope (of one group type, for the group scopes) at a scene.
+    void run_lists(DEVDB_REQ_SCOPE scope, const std::string& group, DEVDB_REQ_SCENE scene) {
+        for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+            if (list.scope != scope || (list.group != nullptr && group != list.group)) continue;
+            scene.group = list.group;
+            for (const DEVDB_REQUIREMENT& row : list.rows) {
+                if (std::optional<DEVDB_FINDING> finding = devdb_requirement_finding(row, scene)) add(*finding);
+            }
+        }
+    }
+
+    void check_description(DEVDB_REQ_SCENE scene) {
+        scene.block = nullptr;
+        run_lists(DEVDB_REQ_SCOPE::DESCRIPTION, "", scene);
+        for (const DEVDB_REQ_BLOCK& block : scene.here->blocks) {
+            scene.block = &block;
+            if (const DEVDB_FRAME_INFO* frame = block.record->get_frame_info()) {
+                for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+                    if (list.scope != DEVDB_REQ_SCOPE::FRAME_TYPE || list.frame_type != frame->get_frame_type())
+                        continue;
+                    for (const DEVDB_REQUIREMENT& row : list.rows) {
+                        if (std::optional<DEVDB_FINDING> finding = devdb_requirement_finding(row, scene)) add(*finding);
+                    }
+                }
+            } else if (!block.record->is_settings() && block.param(DEVDB_PARAMETER_ARRAY_COUNT) != nullptr) {
+                run_lists(DEVDB_REQ_SCOPE::SECTOR_ARRAY, "", scene);
+                check_sectors(scene, block);
+            }
+        }
+    }
+
+    // Every sector of an element block, x outer and y inner as the sector set-up loads
+    // them; each distinct pair of files once.
+    void check_sectors(const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK& element) {
+        if (!m_settings.sector_files) return;
+        const std::vector<uint32_t> count = devdb_param_values(*element.param(DEVDB_PARAMETER_ARRAY_COUNT));
+        if (count.size() < 2) return;
+        // The sector set-up refuses a grid without a CNOC address for every sector, which
+        // the sector-array rows report; only a grid it takes is walked.
+        uint32_t cnoc_width = 0;
+        const uint64_t cnoc_rows =
+            DEVDB_MANAGER::get_uint_arg_list(element.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES), cnoc_width).size();
+        if (uint64_t{count[0]} * count[1] > cnoc_rows || cnoc_width < 3) return;
+        const DEVDB_PARAMETER* types_param = element.param(DEVDB_PARAMETER_ARRAY_TYPE);
+        const std::vector<uint32_t> types =
+            types_param != nullptr ? devdb_param_values(*types_param) : std::vector<uint32_t>{};
+        const DEVDB_REQ_DESCRIPTION& here = *scene.here;
+        for (uint32_t x = 0; x < count[0]; ++x) {
+            for (uint32_t y = 0; y < count[1]; ++y) {
+                const uint64_t index = x + uint64_t{y} * count[0];
+                DEVDB_SECTOR_PLACE place{here.family_file,
+                                         here.family_info().get_family_type(),
+                                         here.device_info().get_device_type(),
+                                         element.type_name(),
+                                         x,
+                                         y,
+                                         index < types.size() ? types[index] : 0};
+                const std::optional<DEVDB_SECTOR_FILES> files = m_settings.sector_files(place);
+                if (!files || !m_checked.insert({files->family, files->device}).second) continue;
+                check_sector(scene, element, *files);
+            }
+        }
+    }
+
+    void check_sector(const DEVDB_REQ_SCENE& above, const DEVDB_REQ_BLOCK& element, const DEVDB_SECTOR_FILES& files) {
+        FINDINGS load_findings;
+        std::unique_ptr<DEVDB_REQ_DESCRIPTION> sector =
+            load_pair(files.family, files.device, m_settings.sector_options, load_findings);
+        for (DEVDB_FINDING& finding : load_findings) add(std::move(finding));
+        if (!sector) return;
+        m_checked.insert({sector->family_file, sector->device_file});
+        DEVDB_REQ_SCENE scene = above;
+        scene.here = sector.get();
+        scene.parent = above.here;
+        scene.element = &element;
+        scene.lone_sector = false;
+        scene.options = &m_settings.sector_options;
+        scene.top_device = above.here->device_info().get_device_type();
+        check_description(scene);
+
+        // The groups are made from the top generator and read its options.
+        if (above.parent != nullptr) return;
+        scene.options = &m_settings.options;
+        for (const std::string& group : m_settings.group_types) {
+            uint32_t type = 0;
+            if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_BLOCK, group, &type)) continue;
+            scene.block = sector->first(type);
+            if (scene.block == nullptr || scene.block->record->get_frame_info() == nullptr) continue;
+            run_lists(DEVDB_REQ_SCOPE::GROUP_BLOCK, group, scene);
+        }
+    }
+
+    const DEVDB_CHECK_SETTINGS& m_settings;
+    FINDINGS m_findings;
+    std::set<std::tuple<std::string, std::string, std::string>> m_seen;
+    std::set<std::pair<std::string, std::string>> m_checked;
+};
+
+}  // namespace
+
+const DEVDB_PARAMETER* DEVDB_REQ_BLOCK::param(uint32_t type) const {
+    for (const DEVDB_PARAMETER* p : params) {
+        if (p->get_parameter_type() == type) return p;
+    }
+    return nullptr;
+}
+
+const DEVDB_ARG* DEVDB_REQ_BLOCK::arg(uint32_t type) const {
+    for (const DEVDB_ARG* a : args) {
+        if (a->get_arg_type() == type) return a;
+    }
+    return nullptr;
+}
+
+std::string DEVDB_REQ_BLOCK::type_name() const {
+    return orbex_table_name(s_block_type_names, record->get_block_type());
+}
+
+const DEVDB_REQ_BLOCK* DEVDB_REQ_DESCRIPTION::first(uint32_t type) const {
+    for (const DEVDB_REQ_BLOCK& block : blocks) {
+        if (block.record->get_block_type() == type) return &block;
+    }
+    return nullptr;
+}
+
+const DEVDB_REQ_BLOCK* DEVDB_REQ_DESCRIPTION::first(const char* type_name) const {
+    uint32_t type = 0;
+    if (type_name == nullptr || !DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_BLOCK, type_name, &type))
+        return nullptr;
+    return first(type);
+}
+
+std::vector<DEVDB_FINDING> DEVDB_REQUIREMENTS::check(const std::string& family_file, const std::string& device_file,
+                                                     const DEVDB_CHECK_SETTINGS& settings) {
+    return CHECKER(settings).run(family_file, device_file);
+}
+
+std::string DEVDB_REQUIREMENTS::format(const std::vector<DEVDB_FINDING>& findings) {
+    if (findings.empty()) return "";
+    std::string message = fmt::format("The descriptions do not give what the library needs ({} problem{}):\n",
+                                      findings.size(), findings.size() == 1 ? "" : "s");
+    for (const DEVDB_FINDING& finding : findings) {
+        std::string where = finding.file;
+        if (finding.line != 0) where += fmt::format(":{}", finding.line);
+        const std::string block = finding.block.empty() ? "" : "block " + finding.block + ": ";
+        message += fmt::format("  {}: {}{} {}\n", where, block, finding.name, finding.reason);
+    }
+    return message;
+}

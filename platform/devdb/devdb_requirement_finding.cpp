@@ -1,0 +1,461 @@
+// One requirement row at one scene: does it apply, where does its thing live, is the
+// thing there, and does it have its shape.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_requirement_scene.h"
+#include "platform/devdb/devdb_requirement_shapes.h"
+
+namespace {
+
+using K = DEVDB_REQ_KIND;
+using S = DEVDB_REQ_SHAPE;
+using W = DEVDB_REQ_WHEN;
+using P = DEVDB_REQ_PLACE;
+
+// The frame subtype whose TK CRAM frames are plain whatever the S4 mode.
+constexpr uint32_t PLAIN_FRAME_SUBTYPE = 1;
+// The TK CSR subtypes that may come without chains.
+constexpr uint32_t CSR_RECORDS_SUBTYPE = 1;
+constexpr uint32_t CSR_FULL_CHAIN_SUBTYPE = 2;
+// TK sector-parameter firmware types.
+constexpr int32_t FW_LSM = 0;
+constexpr int32_t FW_IO = 2;
+constexpr int32_t FW_UIB = 5;
+
+bool small_top_device(uint32_t device) {
+    return device == DEVDB_DEVICE_TK_MINICHIP || device == DEVDB_DEVICE_TK_MINIMINICHIP || device == DEVDB_DEVICE_TK5;
+}
+
+uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
+    uint32_t type = 0;
+    DEVDB_MANAGER::check_type_name_supported(kind, name != nullptr ? name : "", &type);
+    return type;
+}
+
+bool is_parameter_name(const char* name) {
+    uint32_t type = 0;
+    return DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type);
+}
+
+// A parameter or argument of a block, by name.
+bool block_has(const DEVDB_REQ_BLOCK& block, const char* name) {
+    if (is_parameter_name(name)) return block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, name)) != nullptr;
+    return block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, name)) != nullptr;
+}
+
+const DEVDB_FRAME_INFO* frame_of(const DEVDB_REQ_BLOCK* block) {
+    return block != nullptr ? block->record->get_frame_info() : nullptr;
+}
+
+uint32_t subtype_of(const DEVDB_REQ_SCENE& scene) {
+    const DEVDB_FRAME_INFO* frame = frame_of(scene.block);
+    return frame != nullptr ? frame->get_frame_subtype() : 0;
+}
+
+const DEVDB_INSTRUCTION* instruction_of(const DEVDB_REQ_BLOCK* block, uint32_t type) {
+    if (block == nullptr) return nullptr;
+    for (const DEVDB_INSTRUCTION* instruction : block->record->get_instruction_list()) {
+        if (instruction->get_instruction_type() == type) return instruction;
+    }
+    return nullptr;
+}
+
+bool yw_lead(const ORBEX_MGR_PARAM& options) {
+    return options.lead_instructions != 0 && options.cram_lead_instructions != 0;
+}
+
+bool yw_trail(const ORBEX_MGR_PARAM& options) {
+    return options.trail_instructions != 0 && options.cram_trail_instructions != 0;
+}
+
+// The YW range starts past frame 0 when first_frame picks a frame before the last one.
+bool yw_starts_late(const DEVDB_REQ_SCENE& scene) {
+    const int32_t first = scene.options->first_frame[DEVDB_BLOCK_CRAM];
+    if (scene.block == nullptr || first == -1 || first == 0) return false;
+    const DEVDB_PARAMETER* frames = scene.block->param(DEVDB_PARAMETER_CRAM_FRAME_COUNT);
+    if (frames == nullptr) return false;
+    const uint64_t total = devdb_param_first(*frames);
+    const uint64_t spare = DEVDB_MANAGER::get_total_spare_rows(scene.block->arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS));
+    if (spare >= total) return false;
+    return static_cast<uint32_t>(first) < total - spare - 1;
+}
+
+bool s4_codes(const DEVDB_REQ_SCENE& scene) {
+    return scene.options->s4_mode != 0 && subtype_of(scene) != PLAIN_FRAME_SUBTYPE;
+}
+
+// A parameter with an element, or an argument with a row, by name.
+bool block_has_elements(const DEVDB_REQ_BLOCK& block, const char* name) {
+    if (is_parameter_name(name)) {
+        const DEVDB_PARAMETER* param = block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, name));
+        return param != nullptr && param->get_length() > 0;
+    }
+    const DEVDB_ARG* arg = block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, name));
+    return arg != nullptr && arg->get_row_count() > 0;
+}
+
+bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK* target) {
+    const ORBEX_MGR_PARAM& options = *scene.options;
+    const DEVDB_REQ_BLOCK* own = scene.block != nullptr ? scene.block : target;
+    const bool advanced = devdb_advanced_s4(options, scene.top_device);
+    const bool headers = options.tk_bypass_lsm == 0;
+    switch (when) {
+        case W::ALWAYS: return true;
+        case W::WITH: return own != nullptr && block_has(*own, when_ref);
+        case W::WITHOUT: return own != nullptr && !block_has(*own, when_ref);
+        case W::WITH_ELEMENTS: return own != nullptr && block_has_elements(*own, when_ref);
+        case W::ADVANCED_S4: return advanced;
+        case W::BASIC_S4: return !advanced;
+        case W::PLAIN_ADVANCED: return !s4_codes(scene) && advanced;
+        case W::PLAIN_BASIC: return !s4_codes(scene) && !advanced;
+        case W::S4_CODES_ADVANCED: return s4_codes(scene) && advanced;
+        case W::HEADERS: return headers;
+        case W::HEADERS_WITH_S4: return headers && options.s4_mode != 0;
+        case W::SUBTYPE: return subtype_of(scene) == when_n;
+        case W::SUBTYPE_NOT: {
+            const uint32_t subtype = subtype_of(scene);
+            return subtype != CSR_RECORDS_SUBTYPE && subtype != CSR_FULL_CHAIN_SUBTYPE;
+        }
+        case W::CORE_DERIVED: return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_core_size() == 0;
+        case W::PADDING_GIVEN:
+            return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_padding_size() != 0;
+        case W::LEAD: return yw_lead(options);
+        case W::SKIP_DOWN: return yw_lead(options) && yw_starts_late(scene);
+        case W::TRAIL: return yw_trail(options);
+        case W::TRAIL_NEGATIVE: {
+            const DEVDB_INSTRUCTION* write_last = instruction_of(scene.block, DEVDB_INSTRUCTION_WRITE_LAST_FRAME);
+            return yw_trail(options) && write_last != nullptr && write_last->get_padding_words() < 0;
+        }
+        case W::CLEAR_AR:
+            return yw_trail(options) && options.skip_block[DEVDB_BLOCK_ERAM] != 0 && options.cram_clear_ar != 0;
+        case W::ERAM_TRAIL: return options.trail_instructions != 0 && options.eram_trail_instructions != 0;
+        case W::LUTRAM_REORDER: return options.cram_lutram_reorder != 0;
+        case W::LUTRAM_INFO: return options.cram_lutram_info != 0;
+        case W::FW_LSM: return options.fw_type == FW_LSM;
+        case W::FW_IO: return options.fw_type == FW_IO;
+        case W::FW_UIB: return options.fw_type == FW_UIB;
+        case W::GROUP_S4_MODE:
+            return options.s4_mode != 0 && scene.group != nullptr && std::strcmp(scene.group, "CRAM") == 0;
+        case W::GROUP_S4:
+            return options.s4_mode != 0 && scene.group != nullptr && std::strcmp(scene.group, "CRAM") == 0 &&
+                   scene.sector_options != nullptr && devdb_advanced_s4(*scene.sector_options, scene.top_device);
+        case W::GROUP_COMPRESS: return options.group_compress != 0;
+        case W::GROUP_ERAM_TYPE: return scene.group != nullptr && std::strcmp(scene.group, "ERAM") == 0;
+        case W::GROUP_PRE_POST:
+            if (scene.group == nullptr) return false;
+            if (std::strcmp(scene.group, "CRAM") == 0) return true;
+            return std::strcmp(scene.group, "ERAM") == 0 && options.pr_mode == 0;
+    }
+    return false;
+}
+
+bool applies(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK* target) {
+    return holds(row.when, row.when_ref, row.when_n, scene, target) && holds(row.also, row.also_ref, 0, scene, target);
+}
+
+// The condition as the finding gives it, with the device that decides advanced S4.
+std::string when_reason(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene) {
+    if (row.when == W::ADVANCED_S4 || row.when == W::BASIC_S4) {
+        const char* state = row.when == W::ADVANCED_S4 ? "on" : "off";
+        const ORBEX_MGR_PARAM& options = *scene.options;
+        if (options.s4_mode != 1) return fmt::format("advanced S4 is {} (s4_mode {})", state, options.s4_mode);
+        const std::string device = orbex_table_name(s_device_type_names, scene.top_device);
+        if (device.empty()) return fmt::format("advanced S4 is {} for top device type {}", state, scene.top_device);
+        return fmt::format("advanced S4 is {} for device {}", state, device);
+    }
+    // The reference's wording, without its "when" and with its aside as a clause, so that
+    // the finding's parentheses do not nest.
+    std::string text = devdb_requirement_when_text(row);
+    if (text.rfind("when ", 0) == 0) text.erase(0, 5);
+    const size_t aside = text.find(" (");
+    if (aside != std::string::npos && text.back() == ')') {
+        text.replace(aside, 2, ", ");
+        text.pop_back();
+    }
+    return text;
+}
+
+const DEVDB_REQ_DESCRIPTION* description_at(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene) {
+    switch (row.place) {
+        case P::BLOCK:
+        case P::NAMED: return scene.here;
+        case P::ELEMENT:
+        case P::PARENT: return scene.parent;
+        case P::TOP: return scene.top;
+    }
+    return nullptr;
+}
+
+// The block whose parameters, arguments, instructions or frame record the row reads.
+const DEVDB_REQ_BLOCK* block_at(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene,
+                                const DEVDB_REQ_DESCRIPTION& description) {
+    switch (row.place) {
+        case P::BLOCK: return scene.block;
+        case P::ELEMENT: return scene.element;
+        case P::NAMED:
+        case P::PARENT:
+        case P::TOP: return description.first(row.block);
+    }
+    return nullptr;
+}
+
+template <class T>
+uint32_t index_in(const std::vector<T*>& list, const T* record) {
+    return static_cast<uint32_t>(std::find(list.begin(), list.end(), record) - list.begin());
+}
+
+// What the row found: whether the thing is there, where, and what is wrong with it.
+struct LOOK {
+    bool present = false;
+    std::string file;
+    uint32_t line = 0;
+    std::string block;
+    std::optional<std::string> problem;
+};
+
+uint32_t settings_bytes(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_BLOCK_INFO& block) {
+    const uint64_t word_bytes = (uint64_t{description.family_info().get_config_data_width()} + 7) / 8;
+    return static_cast<uint32_t>(block.get_length() * word_bytes + (block.get_crc() ? 4 : 0));
+}
+
+bool is_settings(const DEVDB_REQ_BLOCK* block) { return block != nullptr && block->record->is_settings(); }
+
+const DEVDB_DYN_DATA* dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type) {
+    for (const DEVDB_DYN_DATA* value : block.get_dyn_list()) {
+        if (value->get_dyn_data_type() == type) return value;
+    }
+    return nullptr;
+}
+
+void look_parameter(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
+    const DEVDB_PARAMETER* param = judge.block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, row.name));
+    look.file = judge.description.device_file;
+    if (param == nullptr) return;
+    look.present = true;
+    look.line =
+        judge.description.device_lines.parameter(index_in(judge.description.device_info().get_parameter_list(), param));
+    look.problem = devdb_param_problem(row, *param, judge);
+}
+
+void look_argument(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
+    const DEVDB_ARG* arg = judge.block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.name));
+    look.file = judge.description.device_file;
+    if (arg == nullptr) return;
+    look.present = true;
+    look.line = judge.description.device_lines.argument(index_in(judge.description.device_info().get_arg_list(), arg));
+    look.problem = devdb_arg_problem(row, *arg, judge);
+}
+
+void look_instruction(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
+    const DEVDB_BLOCK_INFO& record = *judge.block.record;
+    const DEVDB_INSTRUCTION* instruction = instruction_of(&judge.block, type_of(DEVDB_ENUM_TYPE_INSTRUCTION, row.name));
+    look.file = judge.description.family_file;
+    look.line = judge.description.family_lines.block(judge.block.index);
+    if (instruction == nullptr) return;
+    look.present = true;
+    look.line = judge.description.family_lines.instruction(judge.block.index,
+                                                           index_in(record.get_instruction_list(), instruction));
+    if (row.shape == S::PADDING_NOT_NEGATIVE && instruction->get_padding_words() < 0) {
+        look.problem = fmt::format("padding_words is {}", instruction->get_padding_words());
+    }
+}
+
+void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
+    look.file = judge.description.family_file;
+    look.present = true;
+    const std::string field = row.name;
+    if (field == "config_width") {
+        const uint32_t width = judge.config_width();
+        if (width != row.n) look.problem = fmt::format("is {}", width);
+        return;
+    }
+    const DEVDB_FRAME_INFO* frame = judge.block.record->get_frame_info();
+    if (frame == nullptr) return;
+    look.line = judge.description.family_lines.frame(judge.block.index);
+    uint32_t value = 0;
+    if (field == "header_size") value = frame->get_header_size();
+    if (field == "core_size") value = frame->get_core_size();
+    if (field == "subtype") value = frame->get_frame_subtype();
+    if (row.shape == S::EQUALS && value != row.n) look.problem = fmt::format("is {}", value);
+    if (row.shape == S::AT_LEAST && value < row.n) look.problem = fmt::format("is {}", value);
+    if (row.shape == S::IOCSR_CORE && value == 0) {
+        // The core then takes the CRAM frame's length less this frame's other words.
+        const DEVDB_REQ_BLOCK* cram = judge.description.first(DEVDB_BLOCK_CRAM);
+        const DEVDB_FRAME_INFO* cram_frame = frame_of(cram);
+        const DEVDB_PARAMETER* size = cram != nullptr ? cram->param(DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE) : nullptr;
+        const DEVDB_PARAMETER* padding = cram != nullptr ? cram->param(DEVDB_PARAMETER_CRAM_RBF_PADDING) : nullptr;
+        if (cram_frame == nullptr || size == nullptr || padding == nullptr) return;
+        const uint64_t cram_words = uint64_t{devdb_param_first(*size)} + devdb_param_first(*padding) +
+                                    cram_frame->get_header_size() + cram_frame->get_check_size() +
+                                    cram_frame->get_padding_size();
+        const uint64_t own_words =
+            uint64_t{frame->get_header_size()} + frame->get_check_size() + frame->get_padding_size();
+        if (cram_words <= own_words) {
+            look.problem = fmt::format("is 0, and the CRAM frame of {} words leaves no core", cram_words);
+        }
+    }
+}
+
+void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
+    const DEVDB_REQ_BLOCK* block = description.first(row.name);
+    look.file = description.family_file;
+    if (block == nullptr) return;
+    look.line = description.family_lines.block(block->index);
+    const DEVDB_BLOCK_INFO& record = *block->record;
+    const bool data = record.get_frame_info() != nullptr;
+    switch (row.kind) {
+        case K::SETTINGS_BLOCK: look.present = record.is_settings(); break;
+        case K::DATA_BLOCK: look.present = !record.is_settings() && data; break;
+        default: look.present = !record.is_settings() && !data; break;
+    }
+    if (!look.present || row.kind != K::SETTINGS_BLOCK) return;
+    uint32_t bytes = settings_bytes(description, record);
+    std::string what = fmt::format("has {} bytes", bytes);
+    if (row.ref != nullptr) {
+        const DEVDB_REQ_BLOCK* other = description.first(row.ref);
+        if (!is_settings(other)) return;
+        const uint32_t other_bytes = settings_bytes(description, *other->record);
+        what = fmt::format("has {} bytes and {} has {}", bytes, row.ref, other_bytes);
+        bytes += other_bytes;
+    }
+    if ((row.shape == S::SIZE_AT_LEAST && bytes < row.n) || (row.shape == S::SIZE_IS && bytes != row.n)) {
+        look.problem = what;
+    }
+}
+
+void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
+    const DEVDB_REQ_BLOCK* block = description.first(row.block);
+    look.file = description.family_file;
+    if (!is_settings(block)) {
+        // The settings block's own row reports it missing.
+        look.present = true;
+        return;
+    }
+    look.line = description.family_lines.block(block->index);
+    const DEVDB_DYN_DATA* value = dyn_value_of(*block->record, type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
+    if (value == nullptr) return;
+    const uint32_t type = type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
+    const std::vector<DEVDB_OB_DATA*>& options = value->get_ob_list();
+    look.present = std::any_of(options.begin(), options.end(),
+                               [&](const DEVDB_OB_DATA* option) { return option->get_ob_data_type() == type; });
+}
+
+// Device options must each match a family option of OPTION_BITS, or loading ends.
+void look_device_options(const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
+    look.file = description.device_file;
+    look.present = true;
+    const DEVDB_REQ_BLOCK* block = description.first(DEVDB_BLOCK_OPTION_BITS);
+    const DEVDB_DYN_DATA* value =
+        is_settings(block) ? dyn_value_of(*block->record, DEVDB_DYN_DATA_OPTION_BITS) : nullptr;
+    if (value == nullptr) return;
+    const std::vector<DEVDB_OB_DATA*>& device_options = description.device_info().get_ob_list();
+    for (uint32_t i = 0; i < device_options.size(); ++i) {
+        const DEVDB_OB_DATA& wanted = *device_options[i];
+        const auto same = [&](const DEVDB_OB_DATA* option) {
+            return option->get_ob_data_type() == wanted.get_ob_data_type() &&
+                   option->get_bit_index() == wanted.get_bit_index() && option->get_word() == wanted.get_word() &&
+                   option->get_bit_count() == wanted.get_bit_count();
+        };
+        if (std::none_of(value->get_ob_list().begin(), value->get_ob_list().end(), same)) {
+            look.line = description.device_lines.device_option(i);
+            look.problem = fmt::format("include {} (bit {}, word {}, {} bits), which matches none",
+                                       orbex_table_name(s_option_bit_type_names, wanted.get_ob_data_type()),
+                                       wanted.get_bit_index(), wanted.get_word(), wanted.get_bit_count());
+            return;
+        }
+    }
+}
+
+void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene, LOOK& look) {
+    const DEVDB_REQ_DESCRIPTION& here = *scene.here;
+    look.present = true;
+    switch (row.shape) {
+        case S::HAS_PARAMETERS:
+            look.file = here.device_file;
+            if (here.device_info().get_parameter_list().empty()) look.problem = "are none";
+            return;
+        case S::OPTIONS_MATCH_FAMILY: look_device_options(here, look); return;
+        case S::NOT_SMALL_DEVICE: {
+            look.file = here.device_file;
+            const std::string device = orbex_table_name(s_device_type_names, scene.top_device);
+            if (small_top_device(scene.top_device)) look.problem = fmt::format("is {}", device);
+            return;
+        }
+        default:
+            look.file = here.family_file;
+            if (scene.block != nullptr) look.line = here.family_lines.block(scene.block->index);
+            if (scene.parent == nullptr && !scene.lone_sector) look.problem = "is in the top description";
+            return;
+    }
+}
+
+}  // namespace
+
+bool devdb_advanced_s4(const ORBEX_MGR_PARAM& options, uint32_t top_device) {
+    switch (options.s4_mode) {
+        case 1: return !small_top_device(top_device);
+        case 2: return false;
+        case 3: return true;
+        default: return options.advanced_s4 != 0;
+    }
+}
+
+std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene) {
+    const DEVDB_REQ_DESCRIPTION* description = description_at(row, scene);
+    // Rows about the description above a sector wait for the check that comes from it.
+    if (description == nullptr) return std::nullopt;
+    const bool of_block =
+        row.kind == K::PARAMETER || row.kind == K::ARGUMENT || row.kind == K::INSTRUCTION || row.kind == K::FRAME;
+    const DEVDB_REQ_BLOCK* target = of_block ? block_at(row, scene, *description) : nullptr;
+    // A block the row reads that is not there is reported by the row that wants it.
+    if (of_block && target == nullptr) return std::nullopt;
+    if (!applies(row, scene, target)) return std::nullopt;
+
+    LOOK look;
+    if (of_block) {
+        const DEVDB_REQ_JUDGE judge{scene, *description, *target, scene.block != nullptr ? *scene.block : *target};
+        look.block = target->type_name();
+        switch (row.kind) {
+            case K::PARAMETER: look_parameter(row, judge, look); break;
+            case K::ARGUMENT: look_argument(row, judge, look); break;
+            case K::INSTRUCTION: look_instruction(row, judge, look); break;
+            default: look_frame(row, judge, look); break;
+        }
+    } else {
+        if (scene.block != nullptr) {
+            look.block = scene.block->type_name();
+        } else if (scene.group != nullptr) {
+            look.block = fmt::format("group {}", scene.group);
+        }
+        switch (row.kind) {
+            case K::OPTION: look_option(row, *description, look); break;
+            case K::DESCRIPTION:
+            case K::TOP_DEVICE: look_description(row, scene, look); break;
+            default: look_block(row, *description, look); break;
+        }
+    }
+
+    const bool absent_is_fine =
+        !row.required || row.shape == S::ABSENT || row.shape == S::ZERO || row.shape == S::UNSET;
+    std::string reason;
+    if (!look.present) {
+        if (absent_is_fine) return std::nullopt;
+        reason = "missing";
+    } else if (look.problem) {
+        reason = fmt::format("{}; expected {}", *look.problem, devdb_requirement_shape_text(row));
+    } else {
+        return std::nullopt;
+    }
+    std::vector<std::string> notes;
+    if (row.when != W::ALWAYS) notes.push_back(when_reason(row, scene));
+    if (description != scene.here && scene.block != nullptr) {
+        notes.push_back(fmt::format("for block {} of {}", scene.block->type_name(), scene.here->family_file));
+    }
+    if (!notes.empty()) reason += fmt::format(" ({})", fmt::join(notes, "; "));
+    return DEVDB_FINDING{look.file, look.line, look.block, devdb_requirement_subject(row), reason};
+}

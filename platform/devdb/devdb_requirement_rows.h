@@ -1,0 +1,202 @@
+// What the frame managers, the sector set-up and the sector groups need of a loaded
+// description pair, as rows of a table: one list per frame type (one per CRAM flow),
+// one for every pair, one for sector arrays and one per sector-group type. The same
+// rows drive the check (devdb_requirements.h) and the generated reference
+// (docs/flow-requirements.md), so the two cannot drift apart.
+//
+// A row names one thing (a parameter, an argument, an instruction, an option, a block,
+// a frame-record field), where to find it, the shape it must have and when the rule
+// holds. Each row states a rule its manager enforces as an internal error: the check
+// never asks more of a description than processing it with suitable data does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class DEVDB_REQ_KIND : uint8_t {
+    PARAMETER,
+    ARGUMENT,
+    INSTRUCTION,
+    OPTION,          // an option of the settings block `block`, in its dynamic value of that name
+    SETTINGS_BLOCK,  // the first block of the type must be a settings block
+    DATA_BLOCK,      // the first block of the type must be a data block
+    ELEMENT_BLOCK,   // the first block of the type must be an element block
+    FRAME,           // a field of the data block's frame record, or the family's word width
+    DESCRIPTION,     // the pair as a whole
+    TOP_DEVICE,      // the top device the generator records
+};
+
+// Where the named thing lives, seen from the block a list is checked for.
+enum class DEVDB_REQ_PLACE : uint8_t {
+    BLOCK,    // the block itself (its parameters, arguments, instructions, frame record)
+    NAMED,    // the first block of type `block` of the same description
+    ELEMENT,  // the element block that holds the sector, in the description above it
+    PARENT,   // the first block of type `block` of the description above the sector
+    TOP,      // the first block of type `block` of the top description (sector groups)
+};
+
+enum class DEVDB_REQ_SHAPE : uint8_t {
+    PRESENT,
+    ABSENT,
+    // Parameters.
+    NONZERO,               // element 0 non-zero
+    EQUALS,                // element 0 is n
+    MULTIPLE_OF,           // element 0 a non-zero multiple of n
+    MULTIPLE_OF_REF,       // element 0 a multiple of element 0 of parameter ref
+    UNSET,                 // absent, or element 0 is 0xFFFFFFFF (the "unset" value)
+    SET,                   // present with element 0 other than 0xFFFFFFFF
+    ZERO,                  // absent, or element 0 is 0
+    ELEMENTS_BETWEEN,      // n to m elements
+    ELEMENTS_EITHER,       // n or m elements
+    ELEMENTS_AT_LEAST,     // at least n elements
+    ELEMENTS_AS_REF,       // as many elements as parameter ref
+    ELEMENTS_AS_WIDTH,     // as many elements as the word width has bits
+    FIRST_NONZERO,         // elements 0 to n - 1 present and non-zero
+    BELOW,                 // every element below n
+    PERMUTATION,           // elements 0 .. k - 1 a permutation, k its element count
+    PERMUTATION_OF_REF,    // elements 0 .. k - 1 a permutation, k the element count of ref
+    IOCSR_SEGMENTS,        // a non-zero multiple of 8 elements dividing the word width
+    MCU_SEGMENTS,          // as many elements as the word width and as IOCSR_CFF
+    TK_DR_DATA,            // elements 0 and 1, less their phantom bits, multiples of 32
+    YW_DRAS,               // every element below 0x4000, element 0 non-zero
+    ERAM_TILE_ROWS,        // the rows less the spare rows a multiple of ERAM_ROWS_PER_BLOCK
+    ELEMENTS_FOR_SECTORS,  // an element for every sector of the array
+    // Arguments.
+    ONE_ROW,              // exactly one row
+    ONE_BYTE_ROW,         // exactly one row of bytes
+    ROW_PER_SOF_FRAME,    // one row of CRAM_FRAME_COUNT values
+    ROW_PER_BS_FRAME,     // one row of CRAM_FRAME_COUNT less the spare rows (none when all spare)
+    ROW_PER_ROW,          // one row of ERAM_ROW_COUNT values
+    ROW_PER_BS_ROW,       // one row of ERAM_ROW_COUNT less the ERAM spare rows
+    ROW_PER_SOF_BIT,      // one row of CRAM_BIT_COUNT values
+    ROW_PER_RBF_BIT,      // one row as wide as the bitstream frame
+    BYTE_ROW_PER_FRAME,   // one byte row of CRAM_FRAME_COUNT bytes
+    BIT_ROW_PER_FRAME,    // one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes
+    DRA_S4_INFO_ROW,      // a byte or a bit per SOF frame, by CRAM_ALGO
+    DRA_BIT_INFO_ROW,     // one byte row of DRAS element 0 x word-width bytes
+    YW_FRAME_BITS,        // the bitstream frame: DRA_BIT_INFO's width x DRAS elements, whole words
+    LEGACY_FRAME_BITS,    // a whole number of words wide
+    PHANTOMLESS_ROWS,     // byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes; n 1: one per SOF frame
+    WX_DR_SEGMENTS,       // DRAS elements 0 and 1 non-zero, each one a row selects 4, 8, 16 or 32
+    RBF_BITS_IN_FRAME,    // every entry an RBF bit of the frame or a marker (n 1: only the EDCRC one)
+    SPARE_WITHIN,         // spare rows totalling at most element 0 of parameter ref
+    NO_SPARE_ROWS,        // no spare rows
+    ROW_NONEMPTY,         // exactly one row, at least one value wide
+    ADDRLINES_REORDER,    // its width divides CRAM_FRAME_COUNT, every value below its width
+    ADDRLINES_INFO,       // wider than 50, its width divides CRAM_FRAME_COUNT
+    DATALINES_REORDER,    // every value + 16 at most CRAM_BIT_COUNT
+    DATALINES_INFO,       // every value + 16 below CRAM_BIT_COUNT
+    WIDTH,                // width n
+    WIDTH_AT_LEAST,       // width at least n
+    HAS_ROWS,             // at least one row
+    WIDTH_AT_LEAST_REF,   // width at least element 0 of parameter ref
+    WIDTH_OF_REF,         // width element 0 of parameter ref
+    WIDTH_MULTIPLE,       // exactly one row, its width a non-zero multiple of n
+    ROWS_AS_REF,          // one row per element of parameter ref, width 2, entries below that count
+    ROWS_FOR_SECTORS,     // a row for every sector of the array
+    FIRST_VALUE_NONZERO,  // at least one row, its first value non-zero
+    BIT_SWAPS,            // rows of (row bit, swap kind), each swap inside CRAM_BIT_COUNT
+    CLOCK_NETWORK,        // width 3, segment sizes adding up to each CLK_NTW_VARIANTS value in turn
+    GROUP_SPARE_ROWS,     // spare rows of at least one IP row; exactly two for CRAM_ALGO 5
+    DR1_WHOLE_WORDS,      // DRAS element 1 / 8 a whole number of 32-bit words
+    // Frame records and blocks.
+    AT_LEAST,       // frame field at least n
+    SIZE_AT_LEAST,  // settings block of at least n bytes
+    SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)
+    IOCSR_CORE,     // core_size non-zero, or derived from the CRAM frame
+    // Instructions.
+    PADDING_NOT_NEGATIVE,  // present with padding_words of 0 or more
+    // The pair and the top device.
+    HAS_PARAMETERS,        // the device section has a parameter
+    OPTIONS_MATCH_FAMILY,  // every device option matches a family option of OPTION_BITS
+    NOT_SMALL_DEVICE,      // the top device is none of TK_MINICHIP, TK_MINIMINICHIP, TK5
+    IN_SECTOR,             // the block lies in a sector's description
+};
+
+// When a row holds. The generator options are those of the pair's generator, unless
+// the row belongs to a sector-group list (the top generator's, which makes the group).
+enum class DEVDB_REQ_WHEN : uint8_t {
+    ALWAYS,
+    WITH,               // the parameter or argument `when_ref` is present
+    WITHOUT,            // ... is absent
+    WITH_ELEMENTS,      // the parameter `when_ref` has an element (the argument a row)
+    ADVANCED_S4,        // a TK CRAM block's frames take the advanced-S4 maps
+    BASIC_S4,           // they take the plain maps
+    PLAIN_ADVANCED,     // frames without S4 codes, advanced-S4 maps
+    PLAIN_BASIC,        // frames without S4 codes, plain maps
+    S4_CODES_ADVANCED,  // frames of four-bit S4 codes
+    HEADERS,            // packet headers are written (tk_bypass_lsm 0)
+    HEADERS_WITH_S4,    // packet headers and S4 both on
+    SUBTYPE,            // the frame subtype is n
+    SUBTYPE_NOT,        // the frame subtype is neither 1 nor 2 (TK CSR chains)
+    CORE_DERIVED,       // the frame record's core_size is 0
+    PADDING_GIVEN,      // the frame record's padding_size is non-zero
+    LEAD,               // the YW lead instructions are on
+    SKIP_DOWN,          // the YW range starts past bitstream frame 0
+    TRAIL,              // the YW trail instructions are on
+    TRAIL_NEGATIVE,     // ... and WRITE_LAST_FRAME's padding is computed
+    CLEAR_AR,           // the YW CLEAR_AR instruction is on
+    ERAM_TRAIL,         // the ERAM closing frames are on
+    LUTRAM_REORDER,     // cram_lutram_reorder is on
+    LUTRAM_INFO,        // cram_lutram_info is on
+    FW_LSM,             // fw_type 0
+    FW_IO,              // fw_type 2
+    FW_UIB,             // fw_type 5
+    GROUP_S4_MODE,      // the group's S4 is on (s4_mode non-zero, a CRAM group)
+    GROUP_S4,           // ... and the sector's CRAM is advanced-S4
+    GROUP_ERAM_TYPE,    // the group's type is ERAM
+    GROUP_COMPRESS,     // the group compresses its streams (group_compress)
+    GROUP_PRE_POST,     // the group writes CNOC sends (CRAM, ERAM or marker-mode REGSCAN)
+};
+
+struct DEVDB_REQUIREMENT {
+    DEVDB_REQ_KIND kind;
+    const char* name;
+    DEVDB_REQ_SHAPE shape;
+    bool required = true;  // false: the shape applies when the thing is present
+    uint32_t n = 0;
+    uint32_t m = 0;
+    const char* ref = nullptr;  // the parameter or argument a shape compares with
+    DEVDB_REQ_WHEN when = DEVDB_REQ_WHEN::ALWAYS;
+    const char* when_ref = nullptr;
+    uint32_t when_n = 0;
+    DEVDB_REQ_WHEN also = DEVDB_REQ_WHEN::ALWAYS;  // a second condition that must hold too
+    const char* also_ref = nullptr;
+    DEVDB_REQ_PLACE place = DEVDB_REQ_PLACE::BLOCK;
+    const char* block = nullptr;  // NAMED, PARENT, TOP places; the settings block of an option
+};
+
+// What a list is checked for.
+enum class DEVDB_REQ_SCOPE : uint8_t {
+    DESCRIPTION,   // every description pair
+    SECTOR_ARRAY,  // every element block with ARRAY_COUNT
+    FRAME_TYPE,    // every data block of frame type `frame_type`
+    GROUP,         // the top description, when the host builds groups of type `group`
+    GROUP_BLOCK,   // the block of type `group` of every sector of such a group
+};
+
+struct DEVDB_REQUIREMENT_LIST {
+    const char* title;
+    const char* summary;  // one sentence for the reference
+    DEVDB_REQ_SCOPE scope;
+    uint32_t frame_type = 0;
+    const char* group = nullptr;
+    std::vector<DEVDB_REQUIREMENT> rows;
+};
+
+// Every list, in reference order.
+const std::vector<DEVDB_REQUIREMENT_LIST>& devdb_requirement_lists();
+
+// The kind word of a row ("parameter", "argument", ...) and the name as the reference
+// and the findings give it ("argument S4_RBF_TO_SOF_MAP", "option CNOC_HDR_X of
+// settings block CNOC_HEADER", "frame header_size").
+std::string devdb_requirement_subject(const DEVDB_REQUIREMENT& row);
+// The shape as a phrase ("one row of CRAM_BIT_COUNT values").
+std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row);
+// Where the row's thing lives, for rows outside the block itself ("in block CRAM"); empty
+// for the block itself.
+std::string devdb_requirement_place_text(const DEVDB_REQUIREMENT& row);
+// The conditions as the reference gives them ("when advanced S4 is on"), the second one
+// (`also`) after the first; empty for ALWAYS.
+std::string devdb_requirement_when_text(const DEVDB_REQUIREMENT& row);

@@ -1,0 +1,492 @@
+// Shapes of parameters and arguments, judged as the managers read them: element counts
+// and values through the block configuration, tables through the 32-bit or byte rows.
+#include "platform/devdb/devdb_requirement_shapes.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <type_traits>
+
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_manager.h"
+
+namespace {
+
+using S = DEVDB_REQ_SHAPE;
+using PROBLEM = std::optional<std::string>;
+
+// The markers a SOF-to-RBF map holds instead of an RBF bit.
+constexpr uint32_t RBF_SKIP_PB3 = 0xFFFFFFFFu;
+constexpr uint32_t RBF_SKIP_EDCRC = 0xFFFFFFFEu;
+constexpr uint32_t RBF_INVALID = 0xFFFFFFFDu;
+// A CRAM parameter that stands for "not given".
+constexpr uint32_t UNSET_VALUE = 0xFFFFFFFFu;
+// Bytes in front of the real-bit flags of a phantomless row, and its info bits.
+constexpr uint32_t PHANTOMLESS_HEAD_BYTES = 16;
+constexpr uint32_t PHANTOMLESS_FLASH_BIT = 0x80000000u;
+constexpr uint32_t PHANTOMLESS_MEMORY_BIT = 0x20000000u;
+// The SOF frame of each LUTRAM row that carries the YW in-use flags, and a data line's window.
+constexpr uint32_t LUTRAM_INFO_FRAME = 50;
+constexpr uint32_t DATALINE_BITS = 16;
+// The CRAM flow whose spare rows are the two S4 boundary rows.
+constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
+
+// An argument's rows as a manager reads them, 32-bit values or bytes, and their width.
+template <class T>
+struct TABLE {
+    explicit TABLE(const DEVDB_ARG* arg) : rows(read(arg, width)) {}
+
+    uint32_t width = 0;  // set by reading the rows
+    const std::vector<const T*>& rows;
+
+private:
+    static const std::vector<const T*>& read(const DEVDB_ARG* arg, uint32_t& width) {
+        if constexpr (std::is_same_v<T, uint8_t>) {
+            return DEVDB_MANAGER::get_byte_arg_list(arg, width);
+        } else {
+            return DEVDB_MANAGER::get_uint_arg_list(arg, width);
+        }
+    }
+};
+using UINT_TABLE = TABLE<uint32_t>;
+using BYTE_TABLE = TABLE<uint8_t>;
+
+std::string table_text(const DEVDB_ARG& arg) {
+    const char* form = arg.is_byte_table() ? " of bytes" : "";
+    const uint32_t rows = arg.get_row_count();
+    return fmt::format("has {} row{} of width {}{}", rows, rows == 1 ? "" : "s", arg.get_width(), form);
+}
+
+std::string count_text(uint64_t count) { return fmt::format("has {} element{}", count, count == 1 ? "" : "s"); }
+
+std::string first_text(uint32_t value) { return fmt::format("has element 0 = {}", value); }
+
+uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
+    uint32_t type = 0;
+    DEVDB_MANAGER::check_type_name_supported(kind, name != nullptr ? name : "", &type);
+    return type;
+}
+
+std::optional<uint32_t> first_of(const DEVDB_REQ_BLOCK& block, uint32_t type) {
+    const DEVDB_PARAMETER* param = block.param(type);
+    if (param == nullptr) return std::nullopt;
+    return devdb_param_first(*param);
+}
+
+std::optional<uint32_t> count_of(const DEVDB_REQ_BLOCK& block, uint32_t type) {
+    const DEVDB_PARAMETER* param = block.param(type);
+    if (param == nullptr) return std::nullopt;
+    return param->get_length();
+}
+
+std::optional<uint32_t> ref_first(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge) {
+    return first_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+}
+
+uint32_t spare_total(const DEVDB_REQ_BLOCK& block, uint32_t type) {
+    return DEVDB_MANAGER::get_total_spare_rows(block.arg(type));
+}
+
+// The bitstream frame's width as the CRAM geometry takes it: the REV32 map's when given,
+// else the plain map's.
+std::optional<uint32_t> bs_frame_bits(const DEVDB_REQ_BLOCK& block) {
+    if (block.arg(DEVDB_ARGUMENT_SOF_TO_RBF_MAP_REV32) != nullptr &&
+        block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP_REV32) != nullptr) {
+        return UINT_TABLE(block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP_REV32)).width;
+    }
+    if (block.arg(DEVDB_ARGUMENT_SOF_TO_RBF_MAP) != nullptr && block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP) != nullptr) {
+        return UINT_TABLE(block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP)).width;
+    }
+    return std::nullopt;
+}
+
+// Sectors of the grid the block's ARRAY_COUNT gives.
+std::optional<uint64_t> sector_count(const DEVDB_REQ_BLOCK& block) {
+    const DEVDB_PARAMETER* count = block.param(DEVDB_PARAMETER_ARRAY_COUNT);
+    if (count == nullptr) return std::nullopt;
+    const std::vector<uint32_t> values = devdb_param_values(*count);
+    if (values.size() < 2) return std::nullopt;
+    return uint64_t{values[0]} * values[1];
+}
+
+bool is_permutation(std::vector<uint32_t> positions) {
+    std::sort(positions.begin(), positions.end());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        if (positions[i] != i) return false;
+    }
+    return true;
+}
+
+// A single row of `width` values, or the row the table has instead.
+PROBLEM one_row_of(const DEVDB_ARG& arg, uint64_t width) {
+    const UINT_TABLE table(&arg);
+    if (table.rows.size() == 1 && table.width == width) return std::nullopt;
+    return table_text(arg);
+}
+
+PROBLEM one_byte_row_of(const DEVDB_ARG& arg, uint64_t width) {
+    const BYTE_TABLE table(&arg);
+    if (table.rows.size() == 1 && table.width == width) return std::nullopt;
+    return table_text(arg);
+}
+
+// The highest row bit a CRAM bit swap of `kind` at bit `a` touches; nothing for the
+// kinds that change nothing.
+std::optional<uint64_t> bit_swap_reach(uint32_t kind, uint64_t a) {
+    switch (kind) {
+        case 0: return a + 6;
+        case 1: return a + 33;
+        case 2: return a + 61;
+        case 4: return a + 57;
+        case 5: return a + 7;
+        default: return std::nullopt;
+    }
+}
+
+PROBLEM tk_dr_data(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
+    const std::vector<uint32_t> dras = devdb_param_values(param);
+    if (dras.size() < 2) return std::nullopt;
+    const uint32_t phantoms[2] = {spare_total(judge.block, DEVDB_ARGUMENT_TK_DR0_ERAM_PHTOM),
+                                  spare_total(judge.block, DEVDB_ARGUMENT_TK_DR1_ERAM_PHTOM)};
+    for (uint32_t dr = 0; dr < 2; ++dr) {
+        if (dras[dr] == 0) return fmt::format("has element {} = 0", dr);
+        if (phantoms[dr] > dras[dr] || (dras[dr] - phantoms[dr]) % 32 != 0) {
+            return fmt::format("has element {} = {} with {} phantom bits", dr, dras[dr], phantoms[dr]);
+        }
+    }
+    return std::nullopt;
+}
+
+// The DR segment count each phantomless row selects must be one the WX flow packs.
+PROBLEM wx_dr_segments(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
+    const std::vector<uint32_t> dras = devdb_param_values(param);
+    if (dras.size() < 2) return std::nullopt;
+    if (dras[0] == 0 || dras[1] == 0) return fmt::format("has elements 0 and 1 = {} and {}", dras[0], dras[1]);
+    const BYTE_TABLE rows(judge.block.arg(DEVDB_ARGUMENT_PHANTOMLESS_MAP));
+    if (rows.width < PHANTOMLESS_HEAD_BYTES) return std::nullopt;
+    const bool skip_memory = judge.scene.options->cram_skip_eram_frame != 0;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        const uint8_t* row = rows.rows[i];
+        const uint32_t info = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
+        if (skip_memory && (info & PHANTOMLESS_MEMORY_BIT) != 0) continue;
+        const uint32_t segments = (info & PHANTOMLESS_FLASH_BIT) != 0 ? dras[0] : dras[1];
+        if (segments != 4 && segments != 8 && segments != 16 && segments != 32) {
+            return fmt::format("has {} segments for PHANTOMLESS_MAP row {}", segments, i);
+        }
+    }
+    return std::nullopt;
+}
+
+PROBLEM clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const UINT_TABLE table(&arg);
+    if (table.width != 3) return table_text(arg);
+    const DEVDB_PARAMETER* variants_param = judge.block.param(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
+    if (variants_param == nullptr) return std::nullopt;
+    const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
+    size_t variant = 0;
+    uint64_t sum = 0;
+    for (size_t row = 0; row < table.rows.size() && variant < variants.size(); ++row) {
+        sum += table.rows[row][0];
+        if (sum > variants[variant]) {
+            return fmt::format("has segments passing the {} bits of variant {} at row {}", variants[variant], variant,
+                               row);
+        }
+        if (sum < variants[variant]) continue;
+        sum = 0;
+        ++variant;
+        if (variant == variants.size() && row + 1 != table.rows.size()) {
+            return fmt::format("has the last variant end at row {} of {}", row, table.rows.size());
+        }
+    }
+    return std::nullopt;
+}
+
+PROBLEM bit_swaps(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const UINT_TABLE table(&arg);
+    if (table.rows.empty()) return std::nullopt;
+    if (table.width < 2) return table_text(arg);
+    const uint32_t bits = first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT).value_or(0);
+    for (size_t i = 0; i < table.rows.size(); ++i) {
+        const uint32_t bit = table.rows[i][0];
+        const uint32_t kind = table.rows[i][1];
+        const std::optional<uint64_t> reach = bit_swap_reach(kind, bit);
+        if (bit > 0xFFFF || kind > 0xFFFF || (reach && *reach >= bits)) {
+            return fmt::format("has row {} swap bit {} with kind {}", i, bit, kind);
+        }
+    }
+    return std::nullopt;
+}
+
+PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const std::optional<uint32_t> frame_bits = bs_frame_bits(judge.block);
+    const UINT_TABLE table(&arg);
+    if (!frame_bits || table.rows.size() != 1) return std::nullopt;
+    // The legacy core holds whole bytes of the frame.
+    const uint64_t limit = row.n == 0 ? *frame_bits : uint64_t{*frame_bits} / 8 * 8;
+    for (uint32_t i = 0; i < table.width; ++i) {
+        const uint32_t rbf = table.rows[0][i];
+        const bool marker =
+            row.n == 0 ? rbf == RBF_SKIP_PB3 || rbf == RBF_SKIP_EDCRC || rbf == RBF_INVALID : rbf == RBF_SKIP_EDCRC;
+        if (!marker && rbf >= limit) return fmt::format("has entry {} = {}, past the frame's {} bits", i, rbf, limit);
+    }
+    return std::nullopt;
+}
+
+PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    if (arg.get_row_count() == 0) return table_text(arg);
+    const DEVDB_REQ_BLOCK* sectors = judge.scene.top != nullptr ? judge.scene.top->first("SECTOR_ARRAY") : nullptr;
+    const UINT_TABLE ip_row(sectors != nullptr ? sectors->arg(DEVDB_ARGUMENT_BROW_FRAME_SIZE) : nullptr);
+    if (ip_row.rows.empty() || ip_row.width == 0 || ip_row.rows[0][0] == 0) return std::nullopt;
+    const uint32_t ip_rows = DEVDB_MANAGER::get_total_spare_rows(&arg) / ip_row.rows[0][0];
+    if (ip_rows == 0) return fmt::format("has spare rows making no IP row of {} frames", ip_row.rows[0][0]);
+    if (first_of(judge.block, DEVDB_PARAMETER_CRAM_ALGO) == CRAM_ALGO_TWO_SPARE_ROWS && ip_rows != 2) {
+        return fmt::format("has spare rows making {} IP rows", ip_rows);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<uint32_t> devdb_param_values(const DEVDB_PARAMETER& param) {
+    std::vector<uint32_t> values(param.get_length(), 0);
+    for (const DEVDB_CONST_DATA* element : param.get_data_list()) {
+        if (element->get_offset() < values.size()) values[element->get_offset()] = element->get_value();
+    }
+    return values;
+}
+
+uint32_t devdb_param_first(const DEVDB_PARAMETER& param) {
+    for (const DEVDB_CONST_DATA* element : param.get_data_list()) {
+        if (element->get_offset() == 0) return element->get_value();
+    }
+    return 0;
+}
+
+std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, const DEVDB_PARAMETER& param,
+                                               const DEVDB_REQ_JUDGE& judge) {
+    const uint32_t first = devdb_param_first(param);
+    const uint32_t count = param.get_length();
+    const std::vector<uint32_t> values = devdb_param_values(param);
+    const auto unless = [&](bool holds, std::string problem) -> PROBLEM {
+        if (holds) return std::nullopt;
+        return problem;
+    };
+    switch (row.shape) {
+        case S::PRESENT: return std::nullopt;
+        case S::ABSENT: return "is present";
+        case S::NONZERO: return unless(first != 0, first_text(first));
+        case S::EQUALS: return unless(first == row.n, first_text(first));
+        case S::MULTIPLE_OF: return unless(first != 0 && first % row.n == 0, first_text(first));
+        case S::MULTIPLE_OF_REF: {
+            const std::optional<uint32_t> ref = ref_first(row, judge);
+            if (!ref || *ref == 0) return std::nullopt;
+            return unless(first % *ref == 0, first_text(first));
+        }
+        case S::UNSET: return unless(first == UNSET_VALUE, first_text(first));
+        case S::SET: return unless(first != UNSET_VALUE, first_text(first));
+        case S::ZERO: return unless(first == 0, first_text(first));
+        case S::ELEMENTS_BETWEEN: return unless(count >= row.n && count <= row.m, count_text(count));
+        case S::ELEMENTS_EITHER: return unless(count == row.n || count == row.m, count_text(count));
+        case S::ELEMENTS_AT_LEAST: return unless(count >= row.n, count_text(count));
+        case S::ELEMENTS_AS_REF: {
+            const std::optional<uint32_t> ref = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+            if (!ref) return std::nullopt;
+            return unless(count == *ref, count_text(count));
+        }
+        case S::ELEMENTS_AS_WIDTH: return unless(count == judge.config_width(), count_text(count));
+        case S::FIRST_NONZERO:
+            if (count < row.n) return count_text(count);
+            for (uint32_t i = 0; i < row.n; ++i) {
+                if (values[i] == 0) return fmt::format("has element {} = 0", i);
+            }
+            return std::nullopt;
+        case S::BELOW:
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (values[i] >= row.n) return fmt::format("has element {} = {}", i, values[i]);
+            }
+            return std::nullopt;
+        case S::PERMUTATION: return unless(is_permutation(values), "has elements that are no permutation");
+        case S::PERMUTATION_OF_REF: {
+            const std::optional<uint32_t> k = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+            // A sequence without elements leaves the segments in their own order.
+            if (!k || *k == 0 || param.get_data_list().empty()) return std::nullopt;
+            std::vector<uint32_t> positions(*k, 0);
+            for (uint32_t i = 0; i < *k && i < values.size(); ++i) positions[i] = values[i];
+            return unless(is_permutation(positions), "has first elements that are no permutation");
+        }
+        case S::IOCSR_SEGMENTS: {
+            const uint32_t width = judge.config_width();
+            return unless(count > 0 && count % 8 == 0 && count <= width && width % count == 0, count_text(count));
+        }
+        case S::MCU_SEGMENTS: {
+            const uint32_t iocsr = count_of(judge.block, DEVDB_PARAMETER_IOCSR_CFF).value_or(0);
+            return unless(count == 0 || (count == 32 && count == iocsr && count == judge.config_width()),
+                          count_text(count));
+        }
+        case S::TK_DR_DATA: return tk_dr_data(param, judge);
+        case S::YW_DRAS:
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (values[i] >= 0x4000) return fmt::format("has element {} = {}", i, values[i]);
+            }
+            return unless(values.empty() || values[0] != 0, first_text(0));
+        case S::ERAM_TILE_ROWS: {
+            const uint32_t per_tile = first_of(judge.block, DEVDB_PARAMETER_ERAM_ROWS_PER_BLOCK).value_or(0);
+            const uint32_t spare = spare_total(judge.block, DEVDB_ARGUMENT_ERAM_SPARE_ROWS);
+            if (per_tile == 0 || spare > first) return std::nullopt;
+            return unless((first - spare) % per_tile == 0,
+                          fmt::format("has {} rows, {} of them spare, for tiles of {}", first, spare, per_tile));
+        }
+        case S::ELEMENTS_FOR_SECTORS: {
+            const std::optional<uint64_t> sectors = sector_count(judge.block);
+            if (!sectors) return std::nullopt;
+            return unless(count >= *sectors, count_text(count));
+        }
+        case S::WX_DR_SEGMENTS: return wx_dr_segments(param, judge);
+        case S::DR1_WHOLE_WORDS:
+            if (values.size() < 2) return std::nullopt;
+            return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));
+        default: return std::nullopt;
+    }
+}
+
+std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg,
+                                             const DEVDB_REQ_JUDGE& judge) {
+    const UINT_TABLE table(&arg);
+    const auto unless = [&](bool holds) -> PROBLEM {
+        if (holds) return std::nullopt;
+        return table_text(arg);
+    };
+    const DEVDB_REQ_BLOCK& refs = judge.refs;
+    const std::optional<uint32_t> frames = first_of(refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
+    const std::optional<uint32_t> bits = first_of(refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
+    switch (row.shape) {
+        case S::PRESENT: return std::nullopt;
+        case S::ABSENT: return "is present";
+        case S::ONE_ROW: return unless(table.rows.size() == 1);
+        case S::ONE_BYTE_ROW: return unless(BYTE_TABLE(&arg).rows.size() == 1);
+        case S::ROW_PER_SOF_FRAME: return frames ? one_row_of(arg, *frames) : std::nullopt;
+        case S::ROW_PER_BS_FRAME: {
+            const uint32_t spare = spare_total(refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
+            if (!frames || spare > *frames) return std::nullopt;
+            // A map of no frames is a table without rows.
+            if (*frames == spare && table.width == 0 && table.rows.empty()) return std::nullopt;
+            return one_row_of(arg, *frames - spare);
+        }
+        case S::ROW_PER_ROW:
+        case S::ROW_PER_BS_ROW: {
+            const std::optional<uint32_t> rows = first_of(refs, DEVDB_PARAMETER_ERAM_ROW_COUNT);
+            const uint32_t spare =
+                row.shape == S::ROW_PER_BS_ROW ? spare_total(refs, DEVDB_ARGUMENT_ERAM_SPARE_ROWS) : 0;
+            if (!rows || spare > *rows) return std::nullopt;
+            return one_row_of(arg, *rows - spare);
+        }
+        case S::ROW_PER_SOF_BIT: return bits ? one_row_of(arg, *bits) : std::nullopt;
+        case S::ROW_PER_RBF_BIT: {
+            const std::optional<uint32_t> frame_bits = bs_frame_bits(refs);
+            return frame_bits ? one_row_of(arg, *frame_bits) : std::nullopt;
+        }
+        case S::BYTE_ROW_PER_FRAME: return frames ? one_byte_row_of(arg, *frames) : std::nullopt;
+        case S::BIT_ROW_PER_FRAME: return frames ? one_byte_row_of(arg, (uint64_t{*frames} + 7) / 8) : std::nullopt;
+        case S::DRA_S4_INFO_ROW: {
+            const std::optional<uint32_t> algo = first_of(refs, DEVDB_PARAMETER_CRAM_ALGO);
+            if (!frames || !algo) return std::nullopt;
+            const bool byte_per_frame = *algo == 0 || (*algo >= 3 && *algo <= 6);
+            return one_byte_row_of(arg, byte_per_frame ? uint64_t{*frames} : (uint64_t{*frames} + 7) / 8);
+        }
+        case S::DRA_BIT_INFO_ROW: {
+            const std::optional<uint32_t> dra0 = first_of(refs, DEVDB_PARAMETER_DRAS);
+            return dra0 ? one_byte_row_of(arg, uint64_t{*dra0} * judge.config_width()) : std::nullopt;
+        }
+        case S::YW_FRAME_BITS: {
+            const std::optional<uint32_t> frame_bits = bs_frame_bits(refs);
+            const std::optional<uint32_t> dras = count_of(refs, DEVDB_PARAMETER_DRAS);
+            const DEVDB_ARG* dra_bits = refs.arg(DEVDB_ARGUMENT_DRA_BIT_INFO);
+            if (!frame_bits || !dras || dra_bits == nullptr) return std::nullopt;
+            const uint64_t wanted = uint64_t{UINT_TABLE(dra_bits).width} * *dras;
+            if (*frame_bits == wanted && *frame_bits % 32 == 0 && *frame_bits % judge.config_width() == 0) {
+                return std::nullopt;
+            }
+            return fmt::format("gives a bitstream frame of {} bits", *frame_bits);
+        }
+        case S::LEGACY_FRAME_BITS: {
+            const uint32_t frame_bits =
+                arg.get_arg_type() == DEVDB_ARGUMENT_RBF_TO_SOF_MAP ? bs_frame_bits(refs).value_or(0) : table.width;
+            if (frame_bits % judge.config_width() == 0) return std::nullopt;
+            return fmt::format("gives a frame of {} bits", frame_bits);
+        }
+        case S::PHANTOMLESS_ROWS: {
+            if (!bits || !frames) return std::nullopt;
+            const BYTE_TABLE rows(&arg);
+            const bool width_holds = rows.width == PHANTOMLESS_HEAD_BYTES + (uint64_t{*bits} + 7) / 8;
+            return unless(width_holds && (row.n == 0 || rows.rows.size() == *frames));
+        }
+        case S::RBF_BITS_IN_FRAME: return rbf_bits_in_frame(row, arg, judge);
+        case S::SPARE_WITHIN: {
+            const std::optional<uint32_t> limit = ref_first(row, judge);
+            const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);
+            if (!limit || spare <= *limit) return std::nullopt;
+            return fmt::format("has {} spare rows", spare);
+        }
+        case S::NO_SPARE_ROWS: {
+            const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);
+            if (spare == 0) return std::nullopt;
+            return fmt::format("has {} spare rows", spare);
+        }
+        case S::ROW_NONEMPTY: return unless(table.rows.size() == 1 && table.width > 0);
+        case S::ADDRLINES_REORDER:
+        case S::ADDRLINES_INFO: {
+            if (!frames || table.rows.size() != 1 || table.width == 0) return std::nullopt;
+            if (*frames % table.width != 0) return table_text(arg);
+            if (row.shape == S::ADDRLINES_INFO) return unless(table.width > LUTRAM_INFO_FRAME);
+            for (uint32_t i = 0; i < table.width; ++i) {
+                if (table.rows[0][i] >= table.width) return fmt::format("has value {} = {}", i, table.rows[0][i]);
+            }
+            return std::nullopt;
+        }
+        case S::DATALINES_REORDER:
+        case S::DATALINES_INFO: {
+            if (!bits || table.rows.size() != 1) return std::nullopt;
+            for (uint32_t i = 0; i < table.width; ++i) {
+                const uint64_t end = uint64_t{table.rows[0][i]} + DATALINE_BITS;
+                const bool holds = row.shape == S::DATALINES_REORDER ? end <= *bits : end < *bits;
+                if (!holds) return fmt::format("has value {} = {}", i, table.rows[0][i]);
+            }
+            return std::nullopt;
+        }
+        case S::WIDTH: return unless(table.width == row.n);
+        case S::WIDTH_AT_LEAST: return unless(table.width >= row.n);
+        case S::HAS_ROWS: return unless(!table.rows.empty());
+        case S::WIDTH_AT_LEAST_REF: {
+            const std::optional<uint32_t> ref = ref_first(row, judge);
+            if (!ref) return std::nullopt;
+            return unless(table.width >= *ref);
+        }
+        case S::WIDTH_OF_REF: {
+            const std::optional<uint32_t> ref = ref_first(row, judge);
+            if (!ref) return std::nullopt;
+            return unless(table.width == *ref);
+        }
+        case S::WIDTH_MULTIPLE: return unless(table.rows.size() == 1 && table.width > 0 && table.width % row.n == 0);
+        case S::ROWS_AS_REF: {
+            const std::optional<uint32_t> count = count_of(refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+            if (!count) return std::nullopt;
+            if (table.width != 2 || table.rows.size() != *count) return table_text(arg);
+            for (size_t i = 0; i < table.rows.size(); ++i) {
+                if (table.rows[i][0] >= *count || table.rows[i][1] >= *count) {
+                    return fmt::format("has row {} past the {} chains", i, *count);
+                }
+            }
+            return std::nullopt;
+        }
+        case S::ROWS_FOR_SECTORS: {
+            const std::optional<uint64_t> sectors = sector_count(judge.block);
+            if (!sectors) return std::nullopt;
+            return unless(table.rows.size() >= *sectors);
+        }
+        case S::FIRST_VALUE_NONZERO: return unless(!table.rows.empty() && table.width > 0 && table.rows[0][0] != 0);
+        case S::BIT_SWAPS: return bit_swaps(arg, judge);
+        case S::CLOCK_NETWORK: return clock_network(arg, judge);
+        case S::GROUP_SPARE_ROWS: return group_spare_rows(arg, judge);
+        default: return std::nullopt;
+    }
+}

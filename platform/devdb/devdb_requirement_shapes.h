@@ -1,0 +1,32 @@
+// Judging the shape of one parameter or argument against a requirement row.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/devdb/devdb_requirement_scene.h"
+
+// What a shape may consult besides the record itself.
+struct DEVDB_REQ_JUDGE {
+    const DEVDB_REQ_SCENE& scene;
+    const DEVDB_REQ_DESCRIPTION& description;  // where the record lives
+    const DEVDB_REQ_BLOCK& block;              // the block the record belongs to
+    const DEVDB_REQ_BLOCK& refs;               // the block whose parameters the shape compares with
+
+    uint32_t config_width() const { return description.family_info().get_config_data_width(); }
+};
+
+// The parameter's elements by index, as the block configuration reads them all (indexes
+// without an element read 0).
+std::vector<uint32_t> devdb_param_values(const DEVDB_PARAMETER& param);
+// Element 0 as a block configuration reads it: 0 when the parameter has no element 0.
+uint32_t devdb_param_first(const DEVDB_PARAMETER& param);
+
+// A description of what is wrong with a present record, or nothing when its shape holds
+// (or cannot be judged because a parameter it compares with is missing).
+std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, const DEVDB_PARAMETER& param,
+                                               const DEVDB_REQ_JUDGE& judge);
+std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg,
+                                             const DEVDB_REQ_JUDGE& judge);

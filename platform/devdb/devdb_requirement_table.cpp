@@ -1,0 +1,605 @@
+// The requirement rows: for each frame type (each CRAM flow), the sector arrays, every
+// description pair and the sector groups, what the code that reads them enforces.
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_requirement_rows.h"
+
+namespace {
+
+using K = DEVDB_REQ_KIND;
+using S = DEVDB_REQ_SHAPE;
+using W = DEVDB_REQ_WHEN;
+using P = DEVDB_REQ_PLACE;
+using ROWS = std::vector<DEVDB_REQUIREMENT>;
+
+// A row under construction; the calls name what differs from a required rule of the
+// block itself that always holds.
+struct ROW {
+    DEVDB_REQUIREMENT r;
+
+    ROW& optional() {
+        r.required = false;
+        return *this;
+    }
+    ROW& of(const char* ref) {
+        r.ref = ref;
+        return *this;
+    }
+    ROW& when(W when, const char* ref = nullptr, uint32_t n = 0) {
+        r.when = when;
+        r.when_ref = ref;
+        r.when_n = n;
+        return *this;
+    }
+    ROW& and_when(W when, const char* ref) {
+        r.also = when;
+        r.also_ref = ref;
+        return *this;
+    }
+    ROW& at(P place, const char* block = nullptr) {
+        r.place = place;
+        if (block != nullptr) r.block = block;
+        return *this;
+    }
+    operator DEVDB_REQUIREMENT() const { return r; }
+};
+
+ROW row(K kind, const char* name, S shape, uint32_t n = 0, uint32_t m = 0) {
+    ROW built{};
+    built.r.kind = kind;
+    built.r.name = name;
+    built.r.shape = shape;
+    built.r.n = n;
+    built.r.m = m;
+    return built;
+}
+ROW param(const char* name, S shape, uint32_t n = 0, uint32_t m = 0) { return row(K::PARAMETER, name, shape, n, m); }
+ROW arg(const char* name, S shape, uint32_t n = 0) { return row(K::ARGUMENT, name, shape, n); }
+ROW instruction(const char* name, S shape = S::PRESENT) { return row(K::INSTRUCTION, name, shape); }
+ROW settings(const char* name, S shape = S::PRESENT, uint32_t n = 0) { return row(K::SETTINGS_BLOCK, name, shape, n); }
+ROW frame(const char* field, S shape, uint32_t n = 0) { return row(K::FRAME, field, shape, n); }
+ROW option(const char* block, const char* name) {
+    ROW built = row(K::OPTION, name, S::PRESENT);
+    built.r.block = block;
+    return built;
+}
+
+ROWS join(std::initializer_list<ROWS> parts) {
+    ROWS all;
+    for (const ROWS& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The rows under one condition, those of the block itself moved to `place`.
+ROWS with_rows(ROWS rows, W when, P place = P::BLOCK, const char* when_ref = nullptr, uint32_t when_n = 0) {
+    for (DEVDB_REQUIREMENT& r : rows) {
+        r.when = when;
+        r.when_ref = when_ref;
+        r.when_n = when_n;
+        if (r.place == P::BLOCK) r.place = place;
+    }
+    return rows;
+}
+
+// The rows, each under a further condition.
+ROWS and_rows(ROWS rows, W when, const char* ref) {
+    for (DEVDB_REQUIREMENT& r : rows) {
+        r.also = when;
+        r.also_ref = ref;
+    }
+    return rows;
+}
+
+// The fields every CNOC and CNT packet header write places, in the layouts of the
+// CNOC_HEADER and CNT_HEADER settings blocks. CNT_HDR_RSVD is written only when
+// non-zero, which no writer asks for.
+ROWS header_options() {
+    return {
+        option("CNOC_HEADER", "CNOC_HDR_SRC"),      option("CNOC_HEADER", "CNOC_HDR_LEN"),
+        option("CNOC_HEADER", "CNOC_HDR_MSG_TYPE"), option("CNOC_HEADER", "CNOC_HDR_X"),
+        option("CNOC_HEADER", "CNOC_HDR_Y"),        option("CNT_HEADER", "CNT_HDR_WRITE_OP"),
+        option("CNT_HEADER", "CNT_HDR_LEN"),        option("CNT_HEADER", "CNT_HDR_AREG"),
+        option("CNT_HEADER", "CNT_HDR_OFFSET"),
+    };
+}
+
+ROWS header_blocks(P place = P::BLOCK) {
+    return with_rows({settings("CNOC_HEADER"), settings("CNT_HEADER")}, W::ALWAYS, place);
+}
+
+// What every CRAM flow reads of the block's geometry, shape by shape, whatever the flow
+// then makes of it.
+ROWS cram_geometry() {
+    return {
+        param("CRAM_FRAME_COUNT", S::NONZERO),
+        param("CRAM_BIT_COUNT", S::NONZERO),
+        arg("CRAM_SPARE_ROWS", S::SPARE_WITHIN).of("CRAM_FRAME_COUNT").optional(),
+        arg("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", S::ROW_PER_SOF_FRAME),
+        arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::ROW_PER_BS_FRAME),
+        arg("SOF_TO_RBF_MAP", S::ROW_PER_SOF_BIT).optional(),
+        arg("RBF_TO_SOF_MAP", S::ONE_ROW).when(W::WITH, "SOF_TO_RBF_MAP"),
+        arg("RBF_TO_SOF_MAP", S::ABSENT).when(W::WITHOUT, "SOF_TO_RBF_MAP"),
+        arg("SOF_TO_RBF_MAP_REV32", S::ROW_PER_SOF_BIT).optional(),
+        arg("RBF_TO_SOF_MAP_REV32", S::ONE_ROW).when(W::WITH, "SOF_TO_RBF_MAP_REV32"),
+        arg("S4_SOF_TO_RBF_MAP", S::ONE_ROW).optional(),
+        arg("S4_RBF_TO_SOF_MAP", S::ONE_ROW).when(W::WITH, "S4_SOF_TO_RBF_MAP"),
+        arg("S4_RBF_TO_SOF_MAP", S::ABSENT).when(W::WITHOUT, "S4_SOF_TO_RBF_MAP"),
+        arg("S4_4BIT_MASK", S::ONE_ROW).optional(),
+        arg("SECTOR_S4_FS", S::ONE_ROW).optional(),
+        param("DRAS_ORDER", S::ELEMENTS_AS_REF).of("DRAS").optional(),
+        param("DRAS_ORDER", S::ABSENT).when(W::WITHOUT, "DRAS"),
+        arg("DRA_BIT_INFO", S::ONE_BYTE_ROW).optional(),
+        arg("DRA_S4_INFO", S::DRA_S4_INFO_ROW).optional(),
+        arg("LUTRAM_DATALINES", S::ONE_ROW).optional(),
+        arg("LUTRAM_REMAP_ADDRLINES", S::ONE_ROW).optional(),
+        arg("SOF_TO_EDCRC_MAP", S::ROW_PER_SOF_BIT).optional(),
+        arg("EDCRC_TO_SOF_MAP", S::ROW_PER_RBF_BIT).optional(),
+        arg("PHANTOMLESS_MAP", S::PHANTOMLESS_ROWS, 0).optional(),
+        arg("MRAM_INFO", S::BIT_ROW_PER_FRAME).optional(),
+        arg("LUTRAM_INFO", S::BYTE_ROW_PER_FRAME).optional(),
+        param("FAKE_EDCRC_FRAME_COUNT", S::NONZERO).optional(),
+    };
+}
+
+// The SOF-order options of the WX and legacy image walk, which the YW flow does not
+// read: it must not be given them.
+ROWS sof_order_flags_off() {
+    return {
+        param("SOF_IN_FRAME_SEQ", S::ZERO),
+        param("SOF_FILLED_WITH_LOWEST_FRAME", S::ZERO),
+        param("SOF_FILLED_WITH_LOWEST_BIT", S::ZERO),
+    };
+}
+
+// The legacy EDCRC with its LUTRAM masking: the legacy flow needs every value, the YW
+// and WX flows none of them.
+ROWS lutram_edcrc(bool wanted) {
+    const S value = wanted ? S::SET : S::UNSET;
+    ROWS rows = {
+        param("SOF_CRAM_INCLUDE_EDCRC_BITS", value),
+        param("CRAM_PARALLEL_FRAME_SIZE", value),
+        param("LUTRAM_BLOCK_COUNT", value),
+        param("LUTRAM_BLOCK_BITS", value),
+        param("LUTRAM_BLOCK_BITS_OFFSET", value),
+        param("LUTRAM_ROW_SIZE", value),
+        param("RSCNT26_BIT_COL_OFFSET", value),
+        param("RSCNT26_BIT_ROW_OFFSET", value),
+        arg("LUTRAM_INFO", wanted ? S::PRESENT : S::ABSENT),
+    };
+    if (!wanted) rows.push_back(param("LUTRAM_ODD_BIT_FLIP", S::ZERO));
+    return rows;
+}
+
+// The tables the WX and legacy flows have no use for.
+ROWS wx_legacy_unused() {
+    return {
+        param("DRAS_ORDER", S::ABSENT),     arg("DRA_BIT_INFO", S::ABSENT),
+        arg("LUTRAM_DATALINES", S::ABSENT), arg("LUTRAM_REMAP_ADDRLINES", S::ABSENT),
+        arg("SOF_TO_EDCRC_MAP", S::ABSENT), arg("EDCRC_TO_SOF_MAP", S::ABSENT),
+    };
+}
+
+// Frames of the configuration-RAM families: a header word and a check word of 32 bits.
+ROWS word_frames(uint32_t header_words) {
+    return {frame("config_width", S::EQUALS, 32), frame("header_size", S::AT_LEAST, header_words)};
+}
+
+ROWS yw_rows() {
+    return join({
+        {param("CRAM_ALGO", S::EQUALS, 0)},
+        cram_geometry(),
+        {
+            arg("SOF_TO_RBF_MAP", S::PRESENT),
+            arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
+            param("DRAS", S::ELEMENTS_BETWEEN, 1, 8),
+            param("DRAS", S::YW_DRAS),
+            param("DRAS_ORDER", S::PERMUTATION),
+            arg("DRA_BIT_INFO", S::DRA_BIT_INFO_ROW),
+            arg("RBF_TO_SOF_MAP", S::YW_FRAME_BITS),
+            arg("DRA_S4_INFO", S::PRESENT),
+            arg("LUTRAM_DATALINES", S::ROW_NONEMPTY),
+            arg("LUTRAM_REMAP_ADDRLINES", S::ROW_NONEMPTY),
+            arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_REORDER).when(W::LUTRAM_REORDER),
+            arg("LUTRAM_DATALINES", S::DATALINES_REORDER).when(W::LUTRAM_REORDER),
+            arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_INFO).when(W::LUTRAM_INFO),
+            arg("LUTRAM_DATALINES", S::DATALINES_INFO).when(W::LUTRAM_INFO),
+            arg("SOF_TO_EDCRC_MAP", S::PRESENT),
+            arg("EDCRC_TO_SOF_MAP", S::PRESENT),
+            arg("PHANTOMLESS_MAP", S::ABSENT),
+        },
+        sof_order_flags_off(),
+        lutram_edcrc(false),
+        {
+            settings("OPTION_BITS"),
+            option("OPTION_BITS", "N_EDCRC_COLUMNS"),
+            option("OPTION_BITS", "USR_READ_7"),
+            instruction("ASSERT_ARIN", S::PADDING_NOT_NEGATIVE).when(W::LEAD),
+            instruction("SKIP_DOWN").when(W::SKIP_DOWN),
+            instruction("WRITE_LAST_FRAME").when(W::TRAIL),
+            option("OPTION_BITS", "CFG_WRITE_NWB_CNT").when(W::TRAIL_NEGATIVE),
+            option("OPTION_BITS", "CFG_WRITE_ADDEN_HIGH").when(W::TRAIL_NEGATIVE),
+            option("OPTION_BITS", "CFG_WRITE_WB_CNT").when(W::TRAIL_NEGATIVE),
+            option("OPTION_BITS", "CFG_WRITE_ADDEN_LOW").when(W::TRAIL_NEGATIVE),
+            instruction("CLEAR_AR", S::PADDING_NOT_NEGATIVE).when(W::CLEAR_AR),
+            instruction("CONFIG_DONE", S::PADDING_NOT_NEGATIVE).when(W::TRAIL),
+        },
+        word_frames(3),
+    });
+}
+
+ROWS wx_rows() {
+    return join({
+        {param("CRAM_ALGO", S::EQUALS, 1)},
+        cram_geometry(),
+        {
+            arg("SOF_TO_RBF_MAP", S::PRESENT),
+            arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 0).optional(),
+            arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
+            param("DRAS", S::ELEMENTS_BETWEEN, 2, 2),
+            param("DRAS", S::WX_DR_SEGMENTS),
+            arg("DRA_S4_INFO", S::ABSENT),
+            arg("CRAM_SPARE_ROWS", S::NO_SPARE_ROWS).optional(),
+            arg("PHANTOMLESS_MAP", S::PHANTOMLESS_ROWS, 1),
+        },
+        wx_legacy_unused(),
+        lutram_edcrc(false),
+        word_frames(1),
+    });
+}
+
+ROWS legacy_rows() {
+    return join({
+        {param("CRAM_ALGO", S::EQUALS, 2)},
+        cram_geometry(),
+        {
+            arg("SOF_TO_RBF_MAP", S::PRESENT),
+            arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 1).optional(),
+            arg("S4_SOF_TO_RBF_MAP", S::PRESENT),
+            param("DRAS", S::ELEMENTS_AS_WIDTH),
+            arg("DRA_S4_INFO", S::PRESENT),
+            arg("PHANTOMLESS_MAP", S::ABSENT),
+            arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
+            arg("S4_RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
+        },
+        wx_legacy_unused(),
+        lutram_edcrc(true),
+        word_frames(1),
+    });
+}
+
+ROWS tk_cram_rows() {
+    return join({
+        // The map the frames take comes first: its missing half is best told by the
+        // S4 choice that wants it.
+        {
+            param("CRAM_ALGO", S::PRESENT),
+            arg("S4_SOF_TO_RBF_MAP", S::PRESENT).when(W::ADVANCED_S4),
+            arg("S4_RBF_TO_SOF_MAP", S::PRESENT).when(W::ADVANCED_S4),
+            arg("SOF_TO_RBF_MAP", S::PRESENT).when(W::BASIC_S4),
+            arg("RBF_TO_SOF_MAP", S::PRESENT).when(W::BASIC_S4),
+        },
+        cram_geometry(),
+        {
+            param("DRAS", S::ELEMENTS_EITHER, 2, 4),
+            param("DRAS", S::TK_DR_DATA),
+            arg("S4_RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_ADVANCED),
+            arg("RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_BASIC),
+            arg("S4_4BIT_MASK", S::WIDTH_MULTIPLE, 16).when(W::S4_CODES_ADVANCED),
+            arg("CRAM_BIT_SWAP_IDX", S::BIT_SWAPS).optional(),
+            arg("BROW_FRAME_SIZE", S::FIRST_VALUE_NONZERO),
+            frame("subtype", S::EQUALS, 1).when(W::HEADERS_WITH_S4),
+        },
+        header_blocks(),
+        with_rows(header_options(), W::HEADERS),
+    });
+}
+
+ROWS tk_eram_rows() {
+    return join({
+        {
+            param("ERAM_ROW_COUNT", S::NONZERO),
+            param("ERAM_COL_COUNT", S::NONZERO),
+            param("ERAM_ROWS_PER_BLOCK", S::NONZERO),
+            param("ERAM_COLS_PER_BLOCK", S::MULTIPLE_OF, 8),
+            param("ERAM_COL_COUNT", S::MULTIPLE_OF_REF).of("ERAM_COLS_PER_BLOCK"),
+            arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
+            param("ERAM_ROW_COUNT", S::ERAM_TILE_ROWS),
+            settings("ERAM_HEADER"),
+        },
+        header_blocks(),
+        with_rows(
+            join({header_options(), {option("ERAM_HEADER", "ERAM_HDR_ADDR"), option("ERAM_HEADER", "ERAM_HDR_SIZE")}}),
+            W::HEADERS),
+    });
+}
+
+ROWS tk_bbus_rows() {
+    return join({
+        {
+            row(K::DESCRIPTION, "block", S::IN_SECTOR),
+            param("BBUS_BIT_COUNT", S::PRESENT),
+            arg("BBUS_CHAIN_SIZES", S::WIDTH_OF_REF).of("BBUS_BIT_COUNT").at(P::ELEMENT),
+            arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).at(P::ELEMENT),
+            arg("CLK_NTW_SEGMENTS", S::CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
+            arg("BBUS_BIT_OVERWRITE", S::WIDTH, 1).optional().at(P::ELEMENT),
+            settings("BBUS_HEADER"),
+            option("BBUS_HEADER", "BBUS_HDR_CH"),
+            option("BBUS_HEADER", "BBUS_HDR_SDL"),
+        },
+        header_blocks(),
+        with_rows(header_options(), W::HEADERS),
+    });
+}
+
+ROWS tk_csr_rows() {
+    // A block without chains (subtypes 1 and 2 allow it) builds no frames and reads
+    // nothing more.
+    return join({
+        {
+            param("CSR_OFFSETS", S::ELEMENTS_AT_LEAST, 1).when(W::SUBTYPE_NOT),
+            row(K::DESCRIPTION, "block", S::IN_SECTOR).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
+            frame("core_size", S::AT_LEAST, 1).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
+            param("IOSSM_AUX_MASTER", S::ELEMENTS_FOR_SECTORS)
+                .optional()
+                .when(W::WITH_ELEMENTS, "CSR_OFFSETS")
+                .at(P::ELEMENT),
+        },
+        with_rows(header_blocks(), W::WITH_ELEMENTS, P::PARENT, "CSR_OFFSETS"),
+        and_rows(with_rows(header_options(), W::HEADERS, P::PARENT), W::WITH_ELEMENTS, "CSR_OFFSETS"),
+        // The inner record of subtype 1 carries a CNOC and a CNT header of its own.
+        and_rows(with_rows(header_options(), W::SUBTYPE, P::PARENT, nullptr, 1), W::WITH_ELEMENTS, "CSR_OFFSETS"),
+    });
+}
+
+ROWS tk_uib_csr_rows() {
+    return join({
+        {
+            param("CSR_OFFSETS", S::ELEMENTS_AT_LEAST, 1),
+            arg("CHANNEL_MAP", S::ROWS_AS_REF).of("CSR_OFFSETS").optional(),
+            row(K::DESCRIPTION, "block", S::IN_SECTOR),
+        },
+        header_blocks(P::PARENT),
+        with_rows(header_options(), W::HEADERS, P::PARENT),
+    });
+}
+
+// The managers that take the header blocks of the sector's element block and build
+// frames of the block's core size.
+ROWS tk_element_frames(uint32_t least_core_words) {
+    return join({
+        {row(K::DESCRIPTION, "block", S::IN_SECTOR), frame("core_size", S::AT_LEAST, least_core_words)},
+        header_blocks(P::PARENT),
+    });
+}
+
+ROWS tk_hip_kmm_rows() {
+    return join({
+        tk_element_frames(1),
+        {arg("SOF_OFFSETS", S::HAS_ROWS), arg("SOF_OFFSETS", S::WIDTH_AT_LEAST, 4)},
+        // KMM2 and channel frames carry a CNOC and a CNT header whatever tk_bypass_lsm says.
+        with_rows(header_options(), W::ALWAYS, P::PARENT),
+    });
+}
+
+ROWS tk_hnoc_rows() {
+    return join({
+        {row(K::DESCRIPTION, "block", S::IN_SECTOR), arg("SOF_OFFSETS", S::WIDTH_AT_LEAST, 6),
+         frame("core_size", S::AT_LEAST, 5).when(W::WITH_ELEMENTS, "SOF_OFFSETS")},
+        header_blocks(P::PARENT),
+    });
+}
+
+ROWS tk_regscan_rows() {
+    return join({
+        {frame("core_size", S::AT_LEAST, 1)},
+        header_blocks(),
+        with_rows(header_options(), W::HEADERS),
+    });
+}
+
+ROWS tk_fw_params_rows() {
+    return join({
+        header_blocks(),
+        {
+            row(K::TOP_DEVICE, "top device", S::NOT_SMALL_DEVICE),
+            row(K::ELEMENT_BLOCK, "SECTOR_ARRAY", S::PRESENT).when(W::FW_LSM),
+            param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 4).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            arg("BBUS_CHAIN_SIZES", S::WIDTH_AT_LEAST, 3).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO),
+            param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_IO).at(P::NAMED, "IO_ARRAY"),
+            row(K::ELEMENT_BLOCK, "UIB_ARRAY", S::PRESENT).when(W::FW_UIB),
+            param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_UIB).at(P::NAMED, "UIB_ARRAY"),
+        },
+    });
+}
+
+ROWS eram_rows() {
+    return join({
+        {
+            param("ERAM_ROW_COUNT", S::NONZERO),
+            param("ERAM_COL_COUNT", S::MULTIPLE_OF, 40),
+            arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
+            arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::ROW_PER_BS_ROW),
+            arg("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", S::ROW_PER_ROW),
+            instruction("CONFIG_DONE", S::PADDING_NOT_NEGATIVE).when(W::ERAM_TRAIL),
+        },
+        word_frames(2),
+    });
+}
+
+ROWS iocsr_rows() {
+    return join({
+        {
+            param("IOCSR_CFF", S::IOCSR_SEGMENTS),
+            param("MCU_CFF", S::MCU_SEGMENTS).optional(),
+            param("IOCSR_CFF_SEQ", S::PERMUTATION_OF_REF).of("IOCSR_CFF").optional(),
+            param("MCU_CFF_SEQ", S::PERMUTATION_OF_REF).of("MCU_CFF").optional(),
+            frame("core_size", S::IOCSR_CORE),
+            row(K::DATA_BLOCK, "CRAM", S::PRESENT).when(W::CORE_DERIVED),
+            param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
+            param("CRAM_RBF_PADDING", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
+            instruction("WRITE_LAST_FRAME"),
+        },
+        word_frames(2),
+    });
+}
+
+ROWS dyn_pad_rows() {
+    return {
+        row(K::DATA_BLOCK, "CRAM", S::PRESENT).when(W::PADDING_GIVEN),
+        settings("OPTION_BITS").when(W::PADDING_GIVEN),
+        param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        param("CRAM_RBF_PADDING", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+    };
+}
+
+ROWS description_rows() {
+    return {
+        row(K::DESCRIPTION, "device parameters", S::HAS_PARAMETERS),
+        row(K::DESCRIPTION, "device options", S::OPTIONS_MATCH_FAMILY),
+    };
+}
+
+ROWS sector_array_rows() {
+    return {
+        param("ARRAY_COUNT", S::FIRST_NONZERO, 2),
+        param("ARRAY_TYPE", S::PRESENT),
+        arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
+        arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS),
+    };
+}
+
+// What the top description gives every sector group: the grid's IP rows and the
+// settings blocks the group copies and fills.
+ROWS group_rows(bool cram) {
+    return join({
+        {
+            row(K::ELEMENT_BLOCK, "SECTOR_ARRAY", S::PRESENT),
+            arg("BROW_SIZE", S::WIDTH, 1).at(P::NAMED, "SECTOR_ARRAY"),
+            arg("BROW_SIZE", S::HAS_ROWS).at(P::NAMED, "SECTOR_ARRAY"),
+            arg("BROW_FRAME_SIZE", S::WIDTH, 1).at(P::NAMED, "SECTOR_ARRAY"),
+            arg("BROW_FRAME_SIZE", cram ? S::FIRST_VALUE_NONZERO : S::HAS_ROWS).at(P::NAMED, "SECTOR_ARRAY"),
+            settings("ACTION_HDR", S::SIZE_AT_LEAST, 1),
+            settings("ACTION_HDR", S::SIZE_IS, 8).when(W::GROUP_PRE_POST),
+            settings("CNOC_HEADER", S::SIZE_AT_LEAST, 1),
+            settings("CNT_HEADER", S::SIZE_AT_LEAST, 1),
+            settings("CNOC_HEADER", S::SIZE_IS, 12).of("CNT_HEADER").when(W::GROUP_PRE_POST),
+            settings("ERAM_HEADER", S::SIZE_AT_LEAST, 1),
+            settings("SECTOR_GROUP_ACTION"),
+            settings("SECTOR_GROUP_HALF"),
+            settings("DC_THREAD_PARAMS"),
+        },
+        header_options(),
+        // Every record of a compressed stream starts with a COMP_FRAME_HDR header;
+        // COMP_HDR_CHEXT and COMP_HDR_BANK are written only when non-zero.
+        with_rows({settings("COMP_FRAME_HDR", S::SIZE_AT_LEAST, 1), option("COMP_FRAME_HDR", "COMP_HDR_CH"),
+                   option("COMP_FRAME_HDR", "COMP_HDR_FRTYPE"), option("COMP_FRAME_HDR", "COMP_HDR_ULEN"),
+                   option("COMP_FRAME_HDR", "COMP_HDR_S4"), option("COMP_FRAME_HDR", "COMP_HDR_THR")},
+                  W::GROUP_COMPRESS),
+        with_rows({option("ERAM_HEADER", "ERAM_HDR_ADDR"), option("ERAM_HEADER", "ERAM_HDR_CMD"),
+                   option("ERAM_HEADER", "ERAM_HDR_SIZE"), option("ERAM_HEADER", "ERAM_HDR_RESERVED")},
+                  W::GROUP_ERAM_TYPE),
+    });
+}
+
+ROWS cram_group_block_rows() {
+    return {
+        param("DRAS", S::FIRST_NONZERO, 2),
+        param("DRAS", S::DR1_WHOLE_WORDS),
+        param("DRAS", S::ELEMENTS_AT_LEAST, 4).when(W::GROUP_S4),
+        arg("CRAM_SPARE_ROWS", S::GROUP_SPARE_ROWS),
+        param("CRAM_ALGO", S::ELEMENTS_AT_LEAST, 1),
+        param("LSM_DELAY_WRITE", S::PRESENT),
+        arg("S4_FS_SIZE", S::FIRST_VALUE_NONZERO).when(W::GROUP_S4),
+        arg("S4_FS_SIZE", S::ONE_ROW).when(W::GROUP_S4),
+        arg("S4_FS_SIZE", S::WIDTH, 1).when(W::GROUP_S4),
+        arg("SECTOR_S4_FS", S::HAS_ROWS).when(W::GROUP_S4),
+        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, 32).at(P::TOP),
+        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, 36).when(W::GROUP_S4_MODE).at(P::TOP),
+    };
+}
+
+ROWS eram_group_block_rows() {
+    return {
+        param("ERAM_COL_COUNT", S::NONZERO),
+        param("ERAM_COLS_PER_BLOCK", S::NONZERO),
+        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, 20).at(P::TOP),
+    };
+}
+
+DEVDB_REQUIREMENT_LIST frame_list(const char* title, const char* summary, uint32_t frame_type, ROWS rows) {
+    return {title, summary, DEVDB_REQ_SCOPE::FRAME_TYPE, frame_type, nullptr, std::move(rows)};
+}
+
+std::vector<DEVDB_REQUIREMENT_LIST> make_lists() {
+    std::vector<DEVDB_REQUIREMENT_LIST> lists;
+    lists.push_back({"Every description pair", "What loading a family and device description needs.",
+                     DEVDB_REQ_SCOPE::DESCRIPTION, 0, nullptr, description_rows()});
+    lists.push_back({"Sector arrays",
+                     "Every element block whose device parameters hold ARRAY_COUNT; its sectors are named by "
+                     "ARRAY_TYPE and addressed by CNOC_ADDRESSES.",
+                     DEVDB_REQ_SCOPE::SECTOR_ARRAY, 0, nullptr, sector_array_rows()});
+    lists.push_back(
+        frame_list("CRAM: YW flow", "Frame type CRAM, CRAM_ALGO 0 (YARROWIN).", DEVDB_FRAME_CRAM, yw_rows()));
+    lists.push_back(
+        frame_list("CRAM: WX flow", "Frame type WX_CRAM, CRAM_ALGO 1 (WEXMORE).", DEVDB_FRAME_WX_CRAM, wx_rows()));
+    lists.push_back(frame_list("CRAM: legacy flow", "Frame type LEGACY_CRAM, CRAM_ALGO 2 (the legacy families).",
+                               DEVDB_FRAME_LEGACY_CRAM, legacy_rows()));
+    lists.push_back(frame_list("CRAM: TK flow",
+                               "Frame type TK_CRAM (the sectors of TALVIK, QUILLBERG and JESSBERG). Advanced S4 "
+                               "follows s4_mode: 1 (the default) turns it on for every top device but TK_MINICHIP, "
+                               "TK_MINIMINICHIP and TK5, 2 off, 3 on, any other value as advanced_s4 says.",
+                               DEVDB_FRAME_TK_CRAM, tk_cram_rows()));
+    lists.push_back(frame_list("ERAM", "Frame type ERAM.", DEVDB_FRAME_ERAM, eram_rows()));
+    lists.push_back(frame_list("IOCSR", "Frame type IOCSR.", DEVDB_FRAME_IOCSR, iocsr_rows()));
+    lists.push_back(frame_list("Option-bit pad", "Frame type DYN_OB_PAD.", DEVDB_FRAME_DYN_OB_PAD, dyn_pad_rows()));
+    lists.push_back(frame_list("TK ERAM", "Frame type TK_ERAM.", DEVDB_FRAME_TK_ERAM, tk_eram_rows()));
+    lists.push_back(frame_list("TK block bus", "Frame type TK_BBUS.", DEVDB_FRAME_TK_BBUS, tk_bbus_rows()));
+    lists.push_back(frame_list("TK CSR", "Frame type TK_CSR; frame subtypes 1 and 2 may come without chains.",
+                               DEVDB_FRAME_TK_CSR, tk_csr_rows()));
+    lists.push_back(frame_list("TK external file", "Frame type TK_EXT_FILE: nothing from the description.",
+                               DEVDB_FRAME_TK_EXT_FILE, {}));
+    lists.push_back(frame_list("TK firmware file",
+                               "Frame type TK_FW_FILE: nothing from the description; the host names the files.",
+                               DEVDB_FRAME_TK_FW_FILE, {}));
+    lists.push_back(frame_list("TK sector parameters", "Frame type TK_FW_PARAMS; the records follow fw_type.",
+                               DEVDB_FRAME_TK_FW_PARAMS, tk_fw_params_rows()));
+    lists.push_back(
+        frame_list("TK register scan", "Frame type TK_REGSCAN.", DEVDB_FRAME_TK_REGSCAN, tk_regscan_rows()));
+    lists.push_back(frame_list("TK hard-IP KMM", "Frame type TK_HIP_KMM.", DEVDB_FRAME_TK_HIP_KMM, tk_hip_kmm_rows()));
+    lists.push_back(frame_list("TK UIB CSR", "Frame type TK_UIB_CSR.", DEVDB_FRAME_TK_UIB_CSR, tk_uib_csr_rows()));
+    lists.push_back(frame_list("QB ESRAM block bus", "Frame type QB_ESRAM_BBUS: no frames, nothing needed.",
+                               DEVDB_FRAME_QB_ESRAM_BBUS, {}));
+    lists.push_back(frame_list("Transceiver memory", "Frame type BRAM_XCVR.", DEVDB_FRAME_BRAM_XCVR,
+                               join({{row(K::DESCRIPTION, "block", S::IN_SECTOR)}, header_blocks(P::PARENT)})));
+    lists.push_back(frame_list("TK HNOC KMM", "Frame type TK_HNOC_KMM.", DEVDB_FRAME_TK_HNOC_KMM, tk_hnoc_rows()));
+    lists.push_back(frame_list("TK UIB MMR", "Frame type TK_UIB_MMR.", DEVDB_FRAME_TK_UIB_MMR, tk_element_frames(1)));
+    lists.push_back(frame_list("TK HNOC AXI4-Lite", "Frame type TK_HNOC_AXI4LITE (the HNOC KMM manager).",
+                               DEVDB_FRAME_TK_HNOC_AXI4LITE, tk_hnoc_rows()));
+    lists.push_back(frame_list("TK IO VAMM", "Frame type TK_IO_VAMM.", DEVDB_FRAME_TK_IO_VAMM, tk_element_frames(1)));
+    lists.push_back(frame_list("TK IO AHB", "Frame type TK_IO_AHB.", DEVDB_FRAME_TK_IO_AHB, tk_element_frames(1)));
+    lists.push_back(frame_list("JB ESRAM block bus", "Frame type JB_ESRAM_BBUS: no frames, nothing needed.",
+                               DEVDB_FRAME_JB_ESRAM_BBUS, {}));
+    for (const char* group : {"CRAM", "ERAM"}) {
+        lists.push_back({group, "The top description of a device whose host builds sector groups of this type.",
+                         DEVDB_REQ_SCOPE::GROUP, 0, group, group_rows(std::string_view(group) == "CRAM")});
+    }
+    lists.push_back({"CRAM", "The CRAM block of every sector a CRAM group holds.", DEVDB_REQ_SCOPE::GROUP_BLOCK, 0,
+                     "CRAM", cram_group_block_rows()});
+    lists.push_back({"ERAM", "The ERAM block of every sector an ERAM group holds.", DEVDB_REQ_SCOPE::GROUP_BLOCK, 0,
+                     "ERAM", eram_group_block_rows()});
+    return lists;
+}
+
+}  // namespace
+
+const std::vector<DEVDB_REQUIREMENT_LIST>& devdb_requirement_lists() {
+    static const std::vector<DEVDB_REQUIREMENT_LIST> lists = make_lists();
+    return lists;
+}

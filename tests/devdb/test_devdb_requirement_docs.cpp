@@ -1,0 +1,92 @@
+// The generated references in docs/ match the code, and the requirement table names only
+// things the vocabulary knows, with one list per frame type.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_requirement_docs.h"
+#include "platform/devdb/devdb_requirement_rows.h"
+#include "tests/devdb/devdb_requirement_support.h"
+
+namespace {
+
+std::string doc(const std::string& name) {
+    return devdb_test::read_text(std::string(ORBEX_SOURCE_DIR) + "/docs/" + name);
+}
+
+TEST(DevdbRequirementDocs, GeneratedReferencesAreUpToDate) {
+    EXPECT_TRUE(doc("flow-requirements.md") == devdb_requirements_markdown())
+        << "docs/flow-requirements.md differs from the requirement table: run scripts/update_docs.sh";
+    EXPECT_TRUE(doc("names.md") == devdb_names_markdown())
+        << "docs/names.md differs from the vocabulary: run scripts/update_docs.sh";
+}
+
+TEST(DevdbRequirementDocs, NamesReferenceListsEveryName) {
+    const std::string names = devdb_names_markdown();
+    for (const char* row :
+         {"| 41 | TK_MINICHIP |", "| 37 | CRAM |", "| 27 | JB_ESRAM_BBUS |", "| 88 | RIF_ROWS_AWAY_BITS |",
+          "| 54 | S4_SW_MASK |", "| 16 | ERAM_SIZE |", "| 26 | JESSBERG_ESRAM |"}) {
+        EXPECT_NE(names.find(row), std::string::npos) << row;
+    }
+}
+
+bool known(DEVDB_ENUM_KIND kind, const char* name) {
+    uint32_t value = 0;
+    return name != nullptr && DEVDB_MANAGER::check_type_name_supported(kind, name, &value);
+}
+
+bool known_parameter_or_argument(const char* name) {
+    return known(DEVDB_ENUM_TYPE_PARAMETER, name) || known(DEVDB_ENUM_TYPE_ARGUMENT, name);
+}
+
+// A misspelt name would make its row hold for every description.
+TEST(DevdbRequirementDocs, RowsNameOnlyVocabularyNames) {
+    using K = DEVDB_REQ_KIND;
+    for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+        for (const DEVDB_REQUIREMENT& row : list.rows) {
+            SCOPED_TRACE(std::string(list.title) + ": " + devdb_requirement_subject(row));
+            switch (row.kind) {
+                case K::PARAMETER: EXPECT_TRUE(known(DEVDB_ENUM_TYPE_PARAMETER, row.name)); break;
+                case K::ARGUMENT: EXPECT_TRUE(known(DEVDB_ENUM_TYPE_ARGUMENT, row.name)); break;
+                case K::INSTRUCTION: EXPECT_TRUE(known(DEVDB_ENUM_TYPE_INSTRUCTION, row.name)); break;
+                case K::OPTION:
+                    EXPECT_TRUE(known(DEVDB_ENUM_TYPE_OB_DATA, row.name));
+                    EXPECT_TRUE(known(DEVDB_ENUM_TYPE_BLOCK, row.block));
+                    EXPECT_TRUE(known(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
+                    break;
+                case K::SETTINGS_BLOCK:
+                case K::DATA_BLOCK:
+                case K::ELEMENT_BLOCK: EXPECT_TRUE(known(DEVDB_ENUM_TYPE_BLOCK, row.name)); break;
+                default: break;
+            }
+            if (row.ref != nullptr) {
+                EXPECT_TRUE(known_parameter_or_argument(row.ref) || known(DEVDB_ENUM_TYPE_BLOCK, row.ref));
+            }
+            if (row.when_ref != nullptr) {
+                EXPECT_TRUE(known_parameter_or_argument(row.when_ref));
+            }
+            // Rows of another block's parameters name that block; a block row names itself.
+            const bool of_block = row.kind == K::PARAMETER || row.kind == K::ARGUMENT;
+            if (of_block && (row.place == DEVDB_REQ_PLACE::NAMED || row.place == DEVDB_REQ_PLACE::PARENT ||
+                             row.place == DEVDB_REQ_PLACE::TOP)) {
+                EXPECT_TRUE(known(DEVDB_ENUM_TYPE_BLOCK, row.block));
+            }
+        }
+    }
+}
+
+TEST(DevdbRequirementDocs, OneListPerFrameType) {
+    std::multiset<uint32_t> frame_types;
+    for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+        if (list.scope == DEVDB_REQ_SCOPE::FRAME_TYPE) frame_types.insert(list.frame_type);
+    }
+    for (uint32_t type = DEVDB_FRAME_IOCSR; type < DEVDB_FRAME_MAX; ++type) {
+        EXPECT_EQ(frame_types.count(type), 1u) << s_frame_type_names[type];
+    }
+    EXPECT_EQ(frame_types.size(), DEVDB_FRAME_MAX - DEVDB_FRAME_IOCSR);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// The check against the library itself: small CRAM descriptions and a device with a CRAM
+// group, each with one change, are loaded and processed with images by the library and
+// checked by the description check. Where the manager's or the group's description says
+// the change breaks the run, the library ends it and the check reports the name;
+// where it does not, both accept the description.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "orbex/orbex_imblock_group.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_builder.h"
+#include "platform/devdb/devdb_requirements.h"
+#include "tests/devdb/devdb_requirement_support.h"
+#include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_cram_sector.h"
+#include "tests/fixtures/tk_group.h"
+#include "tests/fixtures/yw/yw_cram_device.h"
+
+using devdb_test::REGISTERED_PAIR;
+
+namespace {
+
+const std::string NO_ERROR = "(no internal error)";
+
+std::string joined(const std::vector<DEVDB_FINDING>& findings) { return DEVDB_REQUIREMENTS::format(findings); }
+
+// `reported` names the first thing the check reports; empty when the description is
+// accepted.
+struct TK_CASE {
+    const char* name;
+    std::function<void(TK_CRAM_SPEC&)> change;
+    std::function<void(ORBEX_MGR_PARAM&)> options;
+    std::string reported;
+};
+
+void no_options(ORBEX_MGR_PARAM&) {}
+
+TEST(DevdbRequirementRules, TkCramCheckAgreesWithTheManager) {
+    const TK_CASE cases[] = {
+        {"the fixture as it is", [](TK_CRAM_SPEC&) {}, no_options, ""},
+        // Advanced S4 takes the S4 maps; the fixture has none.
+        {"top device TK4", [](TK_CRAM_SPEC& s) { s.top_device = DEVDB_DEVICE_TK4; }, no_options,
+         "argument S4_SOF_TO_RBF_MAP"},
+        {"top device TK4 with two-bit codes chosen", [](TK_CRAM_SPEC& s) { s.top_device = DEVDB_DEVICE_TK4; },
+         [](ORBEX_MGR_PARAM& p) { p.s4_mode = 2; }, ""},
+        {"top device TK5", [](TK_CRAM_SPEC& s) { s.top_device = DEVDB_DEVICE_TK5; }, no_options, ""},
+        {"three DRAS values", [](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 32, 32]"; }, no_options,
+         "parameter DRAS"},
+        {"DR0 of 48 bits", [](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [48, 32]"; }, no_options,
+         "parameter DRAS"},
+        {"DR1 zero", [](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [64, 0]"; }, no_options, "parameter DRAS"},
+        {"no BROW_FRAME_SIZE", [](TK_CRAM_SPEC& s) { s.args.erase("BROW_FRAME_SIZE"); }, no_options,
+         "argument BROW_FRAME_SIZE"},
+        {"BROW_FRAME_SIZE of 0", [](TK_CRAM_SPEC& s) { s.args["BROW_FRAME_SIZE"] = "width: 1 values: [0]"; },
+         no_options, "argument BROW_FRAME_SIZE"},
+        // S4 codes with the default packet headers are refused.
+        {"subtype 0", [](TK_CRAM_SPEC& s) { s.subtype = 0; }, no_options, "frame subtype"},
+        {"subtype 0 without headers", [](TK_CRAM_SPEC& s) { s.subtype = 0; },
+         [](ORBEX_MGR_PARAM& p) { p.tk_bypass_lsm = 1; }, ""},
+        {"subtype 0 without headers, advanced codes without a mask", [](TK_CRAM_SPEC& s) { s.subtype = 0; },
+         [](ORBEX_MGR_PARAM& p) {
+             p.tk_bypass_lsm = 1;
+             p.s4_mode = 3;
+         },
+         "argument S4_SOF_TO_RBF_MAP"},
+        {"headers off and S4 off", [](TK_CRAM_SPEC& s) { s.subtype = 0; },
+         [](ORBEX_MGR_PARAM& p) {
+             p.tk_bypass_lsm = 1;
+             p.s4_mode = 0;
+         },
+         ""},
+        {"no CRAM_ALGO", [](TK_CRAM_SPEC& s) { s.params.erase("CRAM_ALGO"); }, no_options, "parameter CRAM_ALGO"},
+        {"no RBF_TO_SOF_MAP", [](TK_CRAM_SPEC& s) { s.args.erase("RBF_TO_SOF_MAP"); }, no_options,
+         "argument RBF_TO_SOF_MAP"},
+        {"RBF_TO_SOF_MAP shorter than a row",
+         [](TK_CRAM_SPEC& s) { s.args["RBF_TO_SOF_MAP"] = "width: 32 run { start: 0 count: 32 }"; }, no_options,
+         "argument RBF_TO_SOF_MAP"},
+        {"two spare rows against a map of three frames",
+         [](TK_CRAM_SPEC& s) { s.args["CRAM_SPARE_ROWS"] = "width: 2 values: [2, 3]"; }, no_options,
+         "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP"},
+        {"no spare rows", [](TK_CRAM_SPEC& s) { s.args.erase("CRAM_SPARE_ROWS"); }, no_options,
+         "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP"},
+        {"no CNT_HEADER block", [](TK_CRAM_SPEC& s) { s.cnt_header_block = false; }, no_options,
+         "settings block CNT_HEADER"},
+        {"DRA_S4_INFO a byte per frame under CRAM_ALGO 7",
+         [](TK_CRAM_SPEC& s) { s.args["DRA_S4_INFO"] = "width: 4 byte_row: \"\\x00\\x00\\x00\\x00\""; }, no_options,
+         "argument DRA_S4_INFO"},
+        {"DRA_S4_INFO a bit per frame", [](TK_CRAM_SPEC& s) { s.args["DRA_S4_INFO"] = "width: 1 byte_row: \"\\x00\""; },
+         no_options, ""},
+    };
+    for (const TK_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TK_CRAM_SPEC spec;
+        c.change(spec);
+
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            TK_CRAM_SECTOR sector(spec, true, 0, 0);
+            c.options(sector.param());
+            const std::vector<uint8_t> image((spec.rows() * spec.cols() + 7) / 8, 0x5A);
+            sector.block->set_data(ORBEX_DATA_CRAM, image.data(), spec.rows() * spec.cols(), nullptr);
+            processed = sector.block->process(false);
+        });
+
+        const REGISTERED_PAIR pair(spec.family_text(), spec.device_text());
+        DEVDB_CHECK_SETTINGS settings;
+        settings.sector = true;
+        settings.top_device_type = spec.top_device;
+        c.options(settings.options);
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+    }
+}
+
+struct YW_CASE {
+    const char* name;
+    std::function<void(yw_fixture::YW_DEVICE_SPEC&)> change;
+    std::function<void(ORBEX_MGR_PARAM&)> options;
+    std::string reported;
+};
+
+void without_option(yw_fixture::YW_DEVICE_SPEC& spec, const std::string& type) {
+    std::erase_if(spec.options, [&](const yw_fixture::OPTION_VALUE& option) { return option.type == type; });
+}
+
+TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
+    using SPEC = yw_fixture::YW_DEVICE_SPEC;
+    // A LUTRAM row of 50 address lines: its in-use flags would lie in the next row.
+    const auto fifty_lines = [](SPEC& s) {
+        s.frame_count = 50;
+        s.addrlines_per_row = 50;
+    };
+    const YW_CASE cases[] = {
+        {"the fixture as it is", [](SPEC&) {}, no_options, ""},
+        {"a header of two words", [](SPEC& s) { s.header_size = 2; }, no_options, "frame header_size"},
+        {"50 address lines per LUTRAM row", fifty_lines, no_options, "argument LUTRAM_REMAP_ADDRLINES"},
+        {"50 address lines without the in-use flags", fifty_lines, [](ORBEX_MGR_PARAM& p) { p.cram_lutram_info = 0; },
+         ""},
+        {"address lines that do not divide the frames", [](SPEC& s) { s.addrlines_per_row = 51; }, no_options,
+         "argument LUTRAM_REMAP_ADDRLINES"},
+        {"no CONFIG_DONE", [](SPEC& s) { s.omit = {"CONFIG_DONE"}; }, no_options, "instruction CONFIG_DONE"},
+        {"no CONFIG_DONE without trail instructions", [](SPEC& s) { s.omit = {"CONFIG_DONE"}; },
+         [](ORBEX_MGR_PARAM& p) { p.trail_instructions = 0; }, ""},
+        {"no SKIP_DOWN", [](SPEC& s) { s.omit = {"SKIP_DOWN"}; }, no_options, ""},
+        {"no SKIP_DOWN, frames from 7", [](SPEC& s) { s.omit = {"SKIP_DOWN"}; },
+         [](ORBEX_MGR_PARAM& p) { p.first_frame[DEVDB_BLOCK_CRAM] = 7; }, "instruction SKIP_DOWN"},
+        {"no DRA_S4_INFO", [](SPEC& s) { s.omit = {"DRA_S4_INFO"}; }, no_options, "argument DRA_S4_INFO"},
+        {"no DRAS_ORDER", [](SPEC& s) { s.omit = {"DRAS_ORDER"}; }, no_options, "parameter DRAS_ORDER"},
+        {"DRAS_ORDER no permutation",
+         [](SPEC& s) {
+             s.dras_order = {1, 1};
+         },
+         no_options, "parameter DRAS_ORDER"},
+        {"no N_EDCRC_COLUMNS", [](SPEC& s) { without_option(s, "N_EDCRC_COLUMNS"); }, no_options,
+         "option N_EDCRC_COLUMNS of settings block OPTION_BITS"},
+        {"no CFG_WRITE_WB_CNT with a computed WRITE_LAST_FRAME padding",
+         [](SPEC& s) { without_option(s, "CFG_WRITE_WB_CNT"); }, no_options,
+         "option CFG_WRITE_WB_CNT of settings block OPTION_BITS"},
+        {"no CFG_WRITE_WB_CNT with a given WRITE_LAST_FRAME padding",
+         [](SPEC& s) {
+             without_option(s, "CFG_WRITE_WB_CNT");
+             s.write_last_padding = 3;
+         },
+         no_options, ""},
+        {"an 8-bit word", [](SPEC& s) { s.config_width = 8; }, no_options, "family config_width"},
+        {"a PHANTOMLESS_MAP the YW flow does not read",
+         [](SPEC& s) {
+             s.extra = [](DEVDB_BUILDER& b) {
+                 b.byte_argument("PHANTOMLESS_MAP", "CRAM", 16 + 12, {std::vector<uint8_t>(16 + 12)});
+             };
+         },
+         no_options, "argument PHANTOMLESS_MAP"},
+    };
+    for (const YW_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPEC spec;
+        c.change(spec);
+
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            yw_fixture::YW_CRAM_BENCH bench(spec);
+            c.options(bench.param());
+            processed = bench.load() == ORBEX_NO_ERROR && bench.block()->process(false);
+        });
+
+        const std::string name = std::string("/mem/reqcheck/yw_rules/") + c.name;
+        const DEVDB_REGISTRATION registration = yw_fixture::yw_description(spec).register_as(name);
+        DEVDB_CHECK_SETTINGS settings;
+        c.options(settings.options);
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(name, name, settings);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+    }
+}
+
+// A TALVIK device of two sample "f1" sectors whose host builds one CRAM group, a sector
+// in each DC thread.
+struct GROUP_CASE {
+    const char* name;
+    std::function<std::string(const std::string&)> top_family;
+    std::function<std::string(const std::string&)> top_device;
+    std::function<std::string(const std::string&)> sector_device;
+    bool compress;
+    std::string reported;
+};
+
+std::string same(const std::string& text) { return text; }
+
+std::string sample_text(const char* name) {
+    return devdb_test::read_text(std::string(ORBEX_SOURCE_DIR) + "/data/devices/" + name);
+}
+
+TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
+    using devdb_test::replaced;
+    using devdb_test::without_entry;
+    const auto tk4 = [](const std::string& text) { return replaced(text, "TK_MINICHIP", "TK4"); };
+    const auto s4_fs = [](const std::string& text) {
+        return text.substr(0, text.rfind('}')) +
+               "argument { type: \"S4_FS_SIZE\" block: \"CRAM\" width: 1 values: [4] }\n"
+               "argument { type: \"SECTOR_S4_FS\" block: \"CRAM\" width: 4 values: [1, 2, 3, 4] }\n}\n";
+    };
+    const GROUP_CASE cases[] = {
+        {"the sample sectors", same, same, same, true, ""},
+        // The two spare rows of a sector make no IP row of three frames.
+        {"IP rows of three frames", [](const std::string& t) { return t; },
+         [](const std::string& t) {
+             return replaced(t, "\"BROW_FRAME_SIZE\" block: \"SECTOR_ARRAY\" width: 1 values: [1]",
+                             "\"BROW_FRAME_SIZE\" block: \"SECTOR_ARRAY\" width: 1 values: [3]");
+         },
+         same, true, "argument CRAM_SPARE_ROWS"},
+        {"no CRAM delays", same, same, [](const std::string& t) { return without_entry(t, "LSM_DELAY_WRITE"); }, true,
+         "parameter LSM_DELAY_WRITE"},
+        {"an action header of three words",
+         [](const std::string& t) {
+             return replaced(t, "block { type: \"ACTION_HDR\" settings: true length: 2",
+                             "block { type: \"ACTION_HDR\" settings: true length: 3");
+         },
+         same, same, true, "settings block ACTION_HDR"},
+        {"no stream record header", [](const std::string& t) { return replaced(t, "\"COMP_FRAME_HDR\"", "\"PAD9\""); },
+         same, same, true, "settings block COMP_FRAME_HDR"},
+        {"no stream record header, uncompressed",
+         [](const std::string& t) { return replaced(t, "\"COMP_FRAME_HDR\"", "\"PAD9\""); }, same, same, false, ""},
+        // TK4 sectors take advanced S4: the group's DC parameters need their S4 FS values.
+        {"TK4 sectors", same, tk4, same, true, "argument S4_FS_SIZE"},
+        {"TK4 sectors with S4 FS values", same, tk4, s4_fs, true, ""},
+    };
+    for (const GROUP_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two sectors side by side, each IP row one frame.
+        TK_GROUP_SPEC spec;
+        spec.sector_params = {{"ARRAY_COUNT", "values: [2, 1]"}, {"ARRAY_TYPE", "values: [2, 2]"}};
+        spec.sector_args = {{"CNOC_ADDRESSES", "width: 3 values: [1, 0, 0, 2, 0, 0]"},
+                            {"BROW_SIZE", "width: 1 values: [12]"},
+                            {"BROW_FRAME_SIZE", "width: 1 values: [1]"}};
+        std::string family = spec.family_text();
+        family.insert(family.rfind('}'), TK_COMP_FRAME_HDR_BLOCK_TEXT);
+        const std::string dir = std::string("/mem/reqcheck/group/") + c.name + "/";
+        const std::vector<std::pair<std::string, std::string>> texts = {
+            {dir + "family", c.top_family(family)},
+            {dir + "device", c.top_device(spec.device_text())},
+            {dir + "talvik_sector_family_devdb", sample_text("talvik_sector_family_devdb.ddb")},
+            {dir + "tk_sector_f1", c.sector_device(sample_text("tk_sector_f1.ddb"))},
+        };
+        for (const auto& [name, text] : texts) ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(name, text)) << name;
+
+        bool collected = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            gen.set_family_pcf(dir + "family");
+            gen.set_device_pcf(dir + "device");
+            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            std::vector<std::vector<uint8_t>> images;
+            std::vector<ORBEX_IMBLOCK*> sectors;
+            constexpr uint32_t IMAGE_BITS = 12 * 192;
+            for (uint32_t i = 0; i < 2; ++i) {
+                ORBEX_IMBLOCK* sector = gen.get_meta_block("SECTOR_ARRAY", i, 0);
+                images.emplace_back(IMAGE_BITS / 8, static_cast<uint8_t>(0x35 + i));
+                sector->generator()
+                    ->get_block("CRAM", false)
+                    ->set_data(ORBEX_DATA_CRAM, images.back().data(), IMAGE_BITS, nullptr);
+                sectors.push_back(sector);
+            }
+            if (!gen.do_all_blocks()) return;
+            gen.get_mgr_param()->group_compress = c.compress;
+            std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(gen.create_group());
+            group->set_group_type("CRAM", "");
+            for (uint32_t i = 0; i < 2; ++i) group->add_mblock(sectors[i], i);
+            group->collect_data(false);
+            collected = true;
+        });
+
+        DEVDB_CHECK_SETTINGS settings;
+        settings.group_types = {"CRAM"};
+        settings.options.group_compress = c.compress;
+        settings.sector_files = devdb_test::talvik_sector_files();
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
+        for (const auto& [name, text] : texts) DEVDB_DATA_SERVER::unregister(name);
+
+        EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty()) << library;
+        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+    }
+}
+
+}  // namespace

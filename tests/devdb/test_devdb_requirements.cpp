@@ -1,0 +1,277 @@
+// The description check over whole pairs: the samples and the test fixtures pass it, a
+// pair missing several names gets them all in one message, each at its file and line,
+// and the sector groups and generator options decide what is needed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_requirements.h"
+#include "tests/devdb/devdb_requirement_support.h"
+#include "tests/devdb/devdb_test_support.h"
+#include "tests/fixtures/tk_bbus_sector.h"
+#include "tests/fixtures/tk_cram_sector.h"
+#include "tests/fixtures/tk_group.h"
+#include "tests/fixtures/yw/yw_cram_device.h"
+
+using devdb_test::named_reasons;
+using devdb_test::read_text;
+using devdb_test::REGISTERED_PAIR;
+using devdb_test::sample;
+using devdb_test::TEMP_DIR;
+
+namespace {
+
+// The sample device, its sectors and the compressed CRAM group the sample host builds.
+DEVDB_CHECK_SETTINGS sample_settings() {
+    DEVDB_CHECK_SETTINGS settings;
+    settings.group_types = {"CRAM"};
+    settings.options.group_compress = 1;
+    settings.sector_files = devdb_test::talvik_sector_files();
+    return settings;
+}
+
+// The four sample files copied into a directory, each changed by `edit`.
+struct SAMPLE_COPY {
+    TEMP_DIR dir;
+    std::string family;
+    std::string device;
+
+    template <class EDIT>
+    explicit SAMPLE_COPY(EDIT edit) {
+        for (const char* name :
+             {"talvik_family_devdb.ddb", "talvik_sector_family_devdb.ddb", "tk_minichip.ddb", "tk_sector_f1.ddb"}) {
+            dir.write(name, edit(std::string(name), read_text(sample(name))));
+        }
+        family = dir.path("talvik_family_devdb");
+        device = dir.path("tk_minichip");
+    }
+};
+
+TEST(DevdbRequirements, SampleDeviceWithItsSectorsAndCramGroupPasses) {
+    std::set<std::string> named;
+    DEVDB_CHECK_SETTINGS settings = sample_settings();
+    const DEVDB_SECTOR_NAMER names = settings.sector_files;
+    settings.sector_files = [&](const DEVDB_SECTOR_PLACE& place) {
+        const auto files = names(place);
+        if (files) named.insert(files->device);
+        return files;
+    };
+    const std::vector<DEVDB_FINDING> findings =
+        DEVDB_REQUIREMENTS::check(sample("talvik_family_devdb"), sample("tk_minichip"), settings);
+    EXPECT_EQ(named_reasons(findings), std::vector<std::string>{});
+    EXPECT_EQ(DEVDB_REQUIREMENTS::format(findings), "");
+    // Both sectors are of kind 2, "f1": one sector pair, checked once.
+    EXPECT_EQ(named, std::set<std::string>{sample("tk_sector_f1")});
+}
+
+TEST(DevdbRequirements, SampleSectorPairPassesOnItsOwn) {
+    DEVDB_CHECK_SETTINGS settings;
+    settings.sector = true;
+    settings.top_device_type = DEVDB_DEVICE_TK_MINICHIP;
+    EXPECT_EQ(named_reasons(
+                  DEVDB_REQUIREMENTS::check(sample("talvik_sector_family_devdb"), sample("tk_sector_f1"), settings)),
+              std::vector<std::string>{});
+}
+
+// The descriptions the other suites build their generators from pass the check with the
+// options those generators run with.
+TEST(DevdbRequirements, TestFixtureDescriptionsPass) {
+    {
+        SCOPED_TRACE("YW CRAM device");
+        const std::string name = "/mem/reqcheck/yw";
+        const DEVDB_REGISTRATION registration = yw_fixture::yw_description({}).register_as(name);
+        EXPECT_EQ(named_reasons(DEVDB_REQUIREMENTS::check(name, name)), std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("TK CRAM sector");
+        const TK_CRAM_SPEC spec;
+        const REGISTERED_PAIR pair(spec.family_text(), spec.device_text());
+        DEVDB_CHECK_SETTINGS settings;
+        settings.sector = true;
+        settings.top_device_type = spec.top_device;
+        EXPECT_EQ(named_reasons(DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings)),
+                  std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("TK block-bus sector");
+        const TK_BBUS_SPEC spec;
+        const REGISTERED_PAIR pair(spec.family_text(), spec.device_text());
+        DEVDB_CHECK_SETTINGS settings;
+        settings.sector = true;
+        EXPECT_EQ(named_reasons(DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings)),
+                  std::vector<std::string>{});
+    }
+    {
+        SCOPED_TRACE("TK group top description");
+        const TK_GROUP_SPEC spec;
+        const REGISTERED_PAIR pair(spec.family_text(), spec.device_text());
+        DEVDB_CHECK_SETTINGS settings;
+        settings.group_types = {"CRAM"};
+        EXPECT_EQ(named_reasons(DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings)),
+                  std::vector<std::string>{});
+    }
+}
+
+// A TK4 device makes its sectors take advanced S4: the sector then needs the S4 maps, its
+// CRAM group four DRAS values, S4_FS_SIZE, SECTOR_S4_FS and CRAM_SPARE_ROWS. Every name
+// the sector lacks comes in the one message.
+TEST(DevdbRequirements, EveryMissingNameInOneMessage) {
+    const SAMPLE_COPY copy([](const std::string& name, std::string text) {
+        if (name == "tk_minichip.ddb") return devdb_test::replaced(text, "device: \"TK_MINICHIP\"", "device: \"TK4\"");
+        if (name != "tk_sector_f1.ddb") return text;
+        for (const char* type : {"S4_SOF_TO_RBF_MAP", "S4_RBF_TO_SOF_MAP", "BROW_FRAME_SIZE", "CRAM_SPARE_ROWS"}) {
+            text = devdb_test::without_entry(text, type);
+        }
+        return text;
+    });
+    const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(copy.family, copy.device, sample_settings());
+
+    const std::string sector_device = copy.dir.path("tk_sector_f1.ddb");
+    const std::string sector_text = read_text(sector_device);
+    struct EXPECTED {
+        std::string name;
+        std::string reason;
+        uint32_t line;
+    };
+    const std::vector<EXPECTED> expected = {
+        {"argument S4_SOF_TO_RBF_MAP", "missing (advanced S4 is on for device TK4)", 0},
+        {"argument S4_RBF_TO_SOF_MAP", "missing (advanced S4 is on for device TK4)", 0},
+        // Without spare rows all 12 frames are bitstream frames.
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
+         "has 1 row of width 10; expected one row of CRAM_FRAME_COUNT less the CRAM_SPARE_ROWS total values (no row "
+         "when every frame is spare)",
+         devdb_test::entry_line(sector_text, "CRAM_BS_FRAME_TO_SOF_FRAME_MAP")},
+        {"argument BROW_FRAME_SIZE", "missing", 0},
+        {"argument CRAM_SPARE_ROWS", "missing", 0},
+        {"argument S4_FS_SIZE", "missing (the group's s4_mode is non-zero and the sector's CRAM takes advanced S4)", 0},
+        {"argument SECTOR_S4_FS", "missing (the group's s4_mode is non-zero and the sector's CRAM takes advanced S4)",
+         0},
+    };
+    ASSERT_EQ(findings.size(), expected.size()) << DEVDB_REQUIREMENTS::format(findings);
+    const std::string message = DEVDB_REQUIREMENTS::format(findings);
+    EXPECT_EQ(message.substr(0, message.find('\n')),
+              "The descriptions do not give what the library needs (7 problems):");
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(findings[i].file, sector_device);
+        EXPECT_EQ(findings[i].block, "CRAM");
+        EXPECT_EQ(findings[i].name, expected[i].name);
+        EXPECT_EQ(findings[i].reason, expected[i].reason);
+        EXPECT_EQ(findings[i].line, expected[i].line);
+        const std::string where =
+            expected[i].line == 0 ? sector_device : sector_device + ":" + std::to_string(expected[i].line);
+        EXPECT_NE(message.find("  " + where + ": block CRAM: " + expected[i].name + " " + expected[i].reason + "\n"),
+                  std::string::npos)
+            << message;
+    }
+}
+
+// The same sector under its own small device keeps the two-bit codes and the plain maps,
+// and needs no S4 maps; a host that picks the two-bit codes for TK4 (s4_mode 2) needs
+// none either.
+TEST(DevdbRequirements, AdvancedS4FollowsTheTopDeviceAndTheOptions) {
+    struct CASE {
+        const char* top_device;
+        uint8_t s4_mode;
+        bool needs_s4_maps;
+    };
+    for (const CASE& c : {CASE{"TK_MINICHIP", 1, false}, CASE{"TK4", 1, true}, CASE{"TK4", 2, false},
+                          CASE{"TK_MINICHIP", 3, true}, CASE{"TK5", 1, false}}) {
+        SCOPED_TRACE(std::string(c.top_device) + " s4_mode " + std::to_string(c.s4_mode));
+        const SAMPLE_COPY copy([&](const std::string& name, std::string text) {
+            if (name == "tk_minichip.ddb") {
+                return devdb_test::replaced(text, "device: \"TK_MINICHIP\"",
+                                            std::string("device: \"") + c.top_device + "\"");
+            }
+            if (name != "tk_sector_f1.ddb") return text;
+            return devdb_test::without_entry(devdb_test::without_entry(text, "S4_SOF_TO_RBF_MAP"), "S4_RBF_TO_SOF_MAP");
+        });
+        DEVDB_CHECK_SETTINGS settings = sample_settings();
+        settings.group_types.clear();
+        settings.sector_options.s4_mode = c.s4_mode;
+        const std::vector<std::string> found =
+            named_reasons(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings));
+        if (c.needs_s4_maps) {
+            EXPECT_EQ(found.size(), 2u);
+            EXPECT_NE(
+                std::find(found.begin(), found.end(),
+                          std::string("argument S4_RBF_TO_SOF_MAP missing (advanced S4 is on") +
+                              (c.s4_mode == 1 ? std::string(" for device ") + c.top_device + ")" : " (s4_mode 3))")),
+                found.end());
+        } else {
+            EXPECT_EQ(found, std::vector<std::string>{});
+        }
+    }
+}
+
+TEST(DevdbRequirements, IllShapedEntryIsReportedAtItsLine) {
+    const SAMPLE_COPY copy([](const std::string& name, std::string text) {
+        if (name != "tk_sector_f1.ddb") return text;
+        return devdb_test::replaced(text, "values: [96, 96, 64, 64]", "values: [96, 96, 64]");
+    });
+    const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(copy.family, copy.device, sample_settings());
+    ASSERT_EQ(findings.size(), 1u) << DEVDB_REQUIREMENTS::format(findings);
+    const std::string sector_device = copy.dir.path("tk_sector_f1.ddb");
+    EXPECT_EQ(findings[0].file, sector_device);
+    EXPECT_EQ(findings[0].line, devdb_test::entry_line(read_text(sector_device), "DRAS"));
+    EXPECT_EQ(findings[0].name, "parameter DRAS");
+    EXPECT_EQ(findings[0].reason, "has 3 elements; expected 2 or 4 elements");
+}
+
+// The group's needs apply only when the host builds that kind of group.
+TEST(DevdbRequirements, GroupNeedsOnlyForTheGroupsTheHostBuilds) {
+    const SAMPLE_COPY copy([](const std::string& name, std::string text) {
+        if (name == "talvik_family_devdb.ddb") {
+            return devdb_test::replaced(text, "block { type: \"ACTION_HDR\" settings: true length: 2 }",
+                                        "block { type: \"ACTION_HDR\" settings: true length: 3 }");
+        }
+        if (name == "tk_sector_f1.ddb") return devdb_test::without_entry(text, "LSM_DELAY_WRITE");
+        return text;
+    });
+    DEVDB_CHECK_SETTINGS settings = sample_settings();
+    const std::vector<std::string> with_group =
+        named_reasons(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings));
+    EXPECT_EQ(with_group,
+              (std::vector<std::string>{
+                  "parameter LSM_DELAY_WRITE missing",
+                  "settings block ACTION_HDR has 12 bytes; expected exactly 8 bytes (the group writes CNOC send "
+                  "actions, CRAM groups, ERAM groups with pr_mode 0)",
+              }));
+    settings.group_types.clear();
+    EXPECT_EQ(named_reasons(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings)), std::vector<std::string>{});
+}
+
+TEST(DevdbRequirements, PairThatDoesNotLoadGivesOneFinding) {
+    TEMP_DIR dir;
+    const std::string broken = dir.write("broken.ddb", "info { family: \"TALVIK\" config_width: 32 colour: 1 }\n");
+    const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(broken, dir.path("absent"));
+    ASSERT_EQ(findings.size(), 2u);
+    EXPECT_EQ(findings[0].file, broken);
+    EXPECT_EQ(findings[0].name, "family description");
+    EXPECT_EQ(findings[0].reason.rfind("does not load: " + broken + ":1: ", 0), 0u) << findings[0].reason;
+    EXPECT_EQ(findings[1].file, dir.path("absent"));
+    EXPECT_EQ(findings[1].name, "device description");
+    EXPECT_EQ(findings[1].reason, "missing (no description, also tried " + dir.path("absent") + ".ddb)");
+}
+
+// A device option that matches no family option ends loading; the check names it.
+TEST(DevdbRequirements, DeviceOptionWithoutFamilyOption) {
+    const SAMPLE_COPY copy([](const std::string& name, std::string text) {
+        if (name != "tk_minichip.ddb") return text;
+        return devdb_test::replaced(text, "option { type: \"ERROR_DETECTION\" bit_index: 32",
+                                    "option { type: \"ERROR_DETECTION\" bit_index: 33");
+    });
+    DEVDB_CHECK_SETTINGS settings;
+    const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings);
+    ASSERT_EQ(findings.size(), 1u) << DEVDB_REQUIREMENTS::format(findings);
+    EXPECT_EQ(findings[0].name, "device options");
+    EXPECT_EQ(findings[0].reason.rfind("include ERROR_DETECTION (bit 33, word 0, 1 bits), which matches none", 0), 0u)
+        << findings[0].reason;
+    EXPECT_NE(findings[0].line, 0u);
+}
+
+}  // namespace
