@@ -7,6 +7,9 @@ install(TARGETS orbex EXPORT orbexTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/orbex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The description check that a host may run before loading (exported from liborbex.so).
+install(FILES ${PROJECT_SOURCE_DIR}/platform/devdb/devdb_requirements.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform/devdb)
 
 set(ORBEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/orbex)
 install(EXPORT orbexTargets NAMESPACE orbex:: DESTINATION ${ORBEX_CMAKE_DIR})

@@ -22,6 +22,7 @@
 #include "orbex_host_data.h"
 #include "orbex_host_options.h"
 #include "orbex_host_output.h"
+#include "platform/devdb/devdb_requirements.h"
 
 namespace {
 
@@ -152,6 +153,19 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
     std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
     gen->set_family_pcf(options.family);
     gen->set_device_pcf(options.device);
+
+    // Every name the blocks and groups of this run need, checked at once before loading,
+    // so a description with several gaps is reported in one message.
+    progress.step("checking descriptions");
+    DEVDB_CHECK_SETTINGS check_settings;
+    check_settings.options = *gen->get_mgr_param();
+    if (!options.sectors.empty()) {
+        check_settings.options.group_compress = 1;  // set before each group is made
+        check_settings.group_types = {"CRAM"};
+    }
+    const std::vector<DEVDB_FINDING> findings =
+        DEVDB_REQUIREMENTS::check(options.family, options.device, check_settings);
+    if (!findings.empty()) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
 
     progress.step("loading descriptions");
     ORBEX_ERROR_CODE code = gen->process_pcfs(false, false, false, nullptr, 0);

@@ -86,12 +86,12 @@ zeros() { printf '%*s' "$1" '' | tr ' ' 0; }
   for _ in $(seq 9); do zeros 192; echo; done
 } | diff - "$work/sector/expected/CRAM.img"
 
-# A broken description: non-zero exit, and the loader names the file and line.
+# A broken description: non-zero exit; the description check, run before loading,
+# passes on the loader's reason with the file and line.
 printf 'info {\n  family: "TALVIK"\n  config_width: 12\n}\n' > "$work/broken.ddb"
 if "$host" --quiet --family "$work/broken.ddb" --device "$samples/tk_minichip.ddb" --out "$work/bad" \
      2> "$work/error.txt"; then
   echo "broken description accepted"; exit 1
 fi
-grep -q "broken.ddb:3:" "$work/error.txt"
-grep -q "Invalid family pcf file" "$work/error.txt"
+grep -q "broken.ddb: family description does not load: .*broken.ddb:3: configuration width 12 bits" "$work/error.txt"
 echo "host end to end: ok"
