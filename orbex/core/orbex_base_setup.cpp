@@ -80,7 +80,7 @@ uint32_t ORBEX_GEN::get_korlan_codebook_size(uint32_t block_type) {
     ORBEX_CHECK(codebook_size <= UINT32_MAX);
     // The device wants a full codebook; a short one is reported and still handed back.
     if (codebook_size < QB_GZIP_KORLAN_CODEBOOK_SIZE)
-        MSG_INTERNAL_ERROR::warn("codebook_size >= QB_GZIP_KORLAN_CODEBOOK_SIZE", ORBEX_MODULE, __FILE_NAME__, __LINE__);
+        ORBEX_WARN("codebook_size >= QB_GZIP_KORLAN_CODEBOOK_SIZE");
     return static_cast<uint32_t>(codebook_size);
 }
 

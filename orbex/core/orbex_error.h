@@ -1,15 +1,20 @@
 // How library code reports an internal error: the failed condition or a formatted
-// message, the module tag "ORBEX", the reporting source file and its line.
+// message, the module tag "ORBEX", the reporting component's source file
+// (orbex_reporting_file.h) and the line of the check.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "orbex/core/orbex_reporting_file.h"
 #include "platform/base/msg_internal_error.h"
 
 #define ORBEX_MODULE "ORBEX"
 
-#define ORBEX_REPORT(text) ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, __FILE_NAME__, __LINE__)
+#define ORBEX_REPORT(text) ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, ORBEX_REPORTING_FILE, __LINE__)
+
+// The one report after which the run goes on.
+#define ORBEX_WARN(text) ::MSG_INTERNAL_ERROR::warn((text), ORBEX_MODULE, ORBEX_REPORTING_FILE, __LINE__)
 
 // Reports the condition's own text when it does not hold.
 #define ORBEX_CHECK(cond)              \

@@ -71,7 +71,7 @@ TEST_F(ExportedInternalError, HostCatchesTheReportOfEachProvokedError) {
             EXPECT_EQ(error.text(), c.text);
             EXPECT_EQ(error.module(), "ORBEX");
             // The generator's reports name its source file.
-            EXPECT_EQ(error.file().rfind("orbex_base", 0), 0u) << error.file();
+            EXPECT_EQ(error.file(), "orbex_base.cpp");
             EXPECT_GT(error.line(), 0);
         }
     }
