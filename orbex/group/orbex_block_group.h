@@ -133,10 +133,30 @@ struct ORBEX_DC_THREAD {
     uint64_t m_StreamSize = 0;
     uint64_t m_StreamOffset = 0;
 
-    // Stream layout and compression. compress_thread lays the records out in m_Stream
-    // (stream_reserve), takes the remap table from setup_literal_remap and hands both
-    // to compress_stream, which also releases the stream.
+    // One literal-table entry per byte value.
+    static constexpr uint32_t LITERAL_TABLE_SIZE = 256;
+    // The deflate of the laid-out stream. start_deflate and finish_deflate run on the
+    // caller's thread; run_deflate, between them, touches only this record, m_Stream
+    // and m_CompBuffer, so the deflates of different threads may run at once.
+    struct DEFLATE_RUN {
+        uint8_t literal_table[LITERAL_TABLE_SIZE] = {};
+        const uint8_t* remap = nullptr;  // the table the stream bytes go through, or null
+        int level = 0;
+        uint64_t capacity = 0;  // room in m_CompBuffer, handed to readers once the stream is in it
+        const char* failure = nullptr;  // console error of the zlib call that failed, with `error`
+        int error = 0;
+    };
+    DEFLATE_RUN m_Deflate;
+
+    // Stream layout and compression. compress_thread lays the records out
+    // (lay_out_stream) and hands the stream to compress_stream, which also releases it.
     bool compress_thread();
+    // Lays the records out in m_Stream (stream_reserve) and takes the remap table from
+    // setup_literal_remap into m_Deflate; false, with nothing laid out, when the thread
+    // has no data blocks.
+    bool lay_out_stream();
+    // Releases the record stream.
+    void release_stream();
     // The next `bytes` bytes of the stream, after checking they lie inside its buffer
     // ("Memory Corruption: data_to_compress_size (%d) < offset (%d)"); advances the
     // offset.
@@ -153,8 +173,14 @@ struct ORBEX_DC_THREAD {
     uint32_t copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBEX_BLOCK_CONFIG* config, uint32_t block_type);
     // Remaps (when `remap` is not null) and raw-deflates the m_StreamOffset stream
     // bytes into a new m_CompBuffer followed by eight zero bytes, then releases the
-    // stream. False when a deflate step reports failure.
+    // stream. False when a deflate step reports failure. The three steps:
+    // start_deflate sizes m_CompBuffer; run_deflate remaps and deflates; finish_deflate
+    // shows a failed step's console error or takes the compressed size, and releases
+    // the stream.
     bool compress_stream(const uint8_t* remap);
+    void start_deflate(const uint8_t* remap);
+    void run_deflate();
+    bool finish_deflate();
 
     // Partial reconfiguration.
     void merge_frame_ranges();
@@ -218,6 +244,9 @@ private:
     void set_ip_row_info(uint32_t rows, uint32_t frames_per_row);
     // Both threads' streams, thread 1 only when thread 0 succeeded.
     bool compress();
+    // Both threads' streams for collect_data, the deflates on as many worker threads as
+    // the configuration asks for; "Block group compress() failed" when one fails.
+    void compress_threads();
 
     // Data collection and the 4-CNOC placement rules. collect_threads is collect_data
     // up to compression and the descriptor: both threads' data blocks, sizes, PR maps

@@ -133,11 +133,7 @@ bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const COLLECT_MODE& m
 
 void ORBEX_MBLOCK_GROUP::collect_data(bool multithread) {
     collect_threads(multithread);
-    if (m_Compress) {
-        for (ORBEX_DC_THREAD& dc : m_DcThreads) {
-            if (!dc.compress_thread()) ORBEX_REPORT("Block group compress() failed");
-        }
-    }
+    if (m_Compress) compress_threads();
     create_descriptor();
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t LITERAL_TABLE_SIZE = 256;
 constexpr uint32_t MAXBYTE = 0xFF;
 // Zero bytes that close every compressed stream.
 constexpr uint32_t STREAM_TRAILER_BYTES = 8;
@@ -128,6 +127,12 @@ bool ORBEX_DC_THREAD::setup_literal_remap(uint8_t* table, uint32_t block_type) {
 }
 
 bool ORBEX_DC_THREAD::compress_stream(const uint8_t* remap) {
+    start_deflate(remap);
+    run_deflate();
+    return finish_deflate();
+}
+
+void ORBEX_DC_THREAD::start_deflate(const uint8_t* remap) {
     ORBEX_CHECK(m_Gen != nullptr);
     const uint64_t stream_bytes = m_StreamOffset;
     check_stream_offset(stream_bytes);
@@ -145,54 +150,65 @@ bool ORBEX_DC_THREAD::compress_stream(const uint8_t* remap) {
     // stream and its closing zero bytes are in it.
     m_CompBuffer.reset(new uint8_t[capacity]);
     m_CompCapacity = 0;
+    m_Deflate.capacity = capacity;
 
     print_debug(5, "zlib_version: %s\n", zlib_get_version());
 
-    bool result = true;
+    m_Deflate.remap = remap;
+    m_Deflate.level = m_Gen->get_mgr_param()->deflate_stored ? DEFLATE_LEVEL_STORED : DEFLATE_LEVEL;
+    m_Deflate.failure = nullptr;
+    m_Deflate.error = ZLIB_OK;
+}
+
+void ORBEX_DC_THREAD::run_deflate() {
+    const uint64_t stream_bytes = m_StreamOffset;
     z_stream stream{};
-    const int level = m_Gen->get_mgr_param()->deflate_stored ? DEFLATE_LEVEL_STORED : DEFLATE_LEVEL;
-    int err = zlib_deflateInit2(&stream, level, DEFLATE_METHOD, DEFLATE_WINDOW_BITS, DEFLATE_MEM_LEVEL,
+    int err = zlib_deflateInit2(&stream, m_Deflate.level, DEFLATE_METHOD, DEFLATE_WINDOW_BITS, DEFLATE_MEM_LEVEL,
                                 DEFLATE_STRATEGY);
     if (err != ZLIB_OK) {
-        print_error("zlib_deflateInit2() failed with error: %d", err);
-        result = false;
-    } else {
-        DEFLATE_STREAM_GUARD guard(stream);
-        // Only the laid-out bytes are compressed, so only they are remapped.
-        if (remap != nullptr) {
-            uint8_t* data = m_Stream.get();
-            for (uint64_t i = 0; i < stream_bytes; ++i) data[i] = remap[data[i]];
-        }
-        stream.next_in = m_Stream.get();
-        stream.avail_in = static_cast<uInt>(stream_bytes);
-        stream.next_out = m_CompBuffer.get();
-        stream.avail_out = static_cast<uInt>(capacity);
-        err = zlib_deflate(&stream, ZLIB_NO_FLUSH);
-        if (err != ZLIB_OK) {
-            print_error("zlib_deflate() failed with error: %d", err);
-            result = false;
-        } else {
-            err = zlib_deflate(&stream, ZLIB_FINISH);
-            ORBEX_CHECK(err == ZLIB_STREAM_END);
-            err = guard.end();
-            if (err != ZLIB_OK) {
-                print_error("zlib_deflateEnd() failed with error: %d", err);
-                result = false;
-            } else {
-                const uint64_t compressed = stream.total_out;
-                ORBEX_CHECK(compressed + STREAM_TRAILER_BYTES <= capacity);
-                std::memset(m_CompBuffer.get() + compressed, 0, STREAM_TRAILER_BYTES);
-                m_CompSize = static_cast<uint32_t>(compressed + STREAM_TRAILER_BYTES);
-                m_ThreadSize = m_CompSize;
-                m_CompCapacity = capacity;
-            }
-        }
+        m_Deflate.failure = "zlib_deflateInit2() failed with error: %d";
+        m_Deflate.error = err;
+        return;
     }
+    DEFLATE_STREAM_GUARD guard(stream);
+    // Only the laid-out bytes are compressed, so only they are remapped.
+    if (m_Deflate.remap != nullptr) {
+        uint8_t* data = m_Stream.get();
+        for (uint64_t i = 0; i < stream_bytes; ++i) data[i] = m_Deflate.remap[data[i]];
+    }
+    stream.next_in = m_Stream.get();
+    stream.avail_in = static_cast<uInt>(stream_bytes);
+    stream.next_out = m_CompBuffer.get();
+    stream.avail_out = static_cast<uInt>(m_Deflate.capacity);
+    err = zlib_deflate(&stream, ZLIB_NO_FLUSH);
+    if (err != ZLIB_OK) {
+        m_Deflate.failure = "zlib_deflate() failed with error: %d";
+        m_Deflate.error = err;
+        return;
+    }
+    err = zlib_deflate(&stream, ZLIB_FINISH);
+    ORBEX_CHECK(err == ZLIB_STREAM_END);
+    err = guard.end();
+    if (err != ZLIB_OK) {
+        m_Deflate.failure = "zlib_deflateEnd() failed with error: %d";
+        m_Deflate.error = err;
+        return;
+    }
+    const uint64_t compressed = stream.total_out;
+    ORBEX_CHECK(compressed + STREAM_TRAILER_BYTES <= m_Deflate.capacity);
+    std::memset(m_CompBuffer.get() + compressed, 0, STREAM_TRAILER_BYTES);
+    m_CompSize = static_cast<uint32_t>(compressed + STREAM_TRAILER_BYTES);
+}
 
-    m_Stream.reset();
-    m_StreamSize = 0;
-    m_StreamOffset = 0;
-    return result;
+bool ORBEX_DC_THREAD::finish_deflate() {
+    release_stream();
+    if (m_Deflate.failure != nullptr) {
+        print_error(m_Deflate.failure, m_Deflate.error);
+        return false;
+    }
+    m_ThreadSize = m_CompSize;
+    m_CompCapacity = m_Deflate.capacity;
+    return true;
 }
 
 bool ORBEX_MBLOCK_GROUP::compress() {

@@ -18,7 +18,6 @@ namespace {
 constexpr uint64_t HEADERS_PER_FRAME = 5;
 constexpr uint64_t EXTRA_BYTES_PER_FRAME = 4;
 constexpr uint64_t STREAM_SLACK_BYTES = 4098;
-constexpr uint32_t LITERAL_TABLE_SIZE = 256;
 // Bit 3 of tk_2d_compression: CRAM threads of advanced S4 carry the S4 flag.
 constexpr uint32_t TK_2D_COMP_S4_BIT = 0x8;
 
@@ -26,11 +25,7 @@ constexpr uint32_t TK_2D_COMP_S4_BIT = 0x8;
 class STREAM_RELEASE {
 public:
     explicit STREAM_RELEASE(ORBEX_DC_THREAD& dc) : m_dc(dc) {}
-    ~STREAM_RELEASE() {
-        m_dc.m_Stream.reset();
-        m_dc.m_StreamSize = 0;
-        m_dc.m_StreamOffset = 0;
-    }
+    ~STREAM_RELEASE() { m_dc.release_stream(); }
     STREAM_RELEASE(const STREAM_RELEASE&) = delete;
     STREAM_RELEASE& operator=(const STREAM_RELEASE&) = delete;
 
@@ -75,8 +70,20 @@ void build_thread_codes(DC_STREAM_RUN& run) {
 
 }  // namespace
 
+void ORBEX_DC_THREAD::release_stream() {
+    m_Stream.reset();
+    m_StreamSize = 0;
+    m_StreamOffset = 0;
+}
+
 bool ORBEX_DC_THREAD::compress_thread() {
-    if (m_DBlocksArray.empty()) return true;
+    STREAM_RELEASE release(*this);
+    if (!lay_out_stream()) return true;
+    return compress_stream(m_Deflate.remap);
+}
+
+bool ORBEX_DC_THREAD::lay_out_stream() {
+    if (m_DBlocksArray.empty()) return false;
 
     m_CompBuffer.reset();
     m_CompCapacity = 0;
@@ -89,7 +96,6 @@ bool ORBEX_DC_THREAD::compress_thread() {
                                    frame_hdr_size));
     }
     const uint64_t data_to_compress_size = uint64_t{m_ThreadSize} + m_DcThreadFrames * per_frame + STREAM_SLACK_BYTES;
-    STREAM_RELEASE release(*this);
     m_Stream.reset(new (std::nothrow) uint8_t[data_to_compress_size]());
     const uint8_t* data_to_compress = m_Stream.get();
     ORBEX_CHECK(data_to_compress != nullptr);
@@ -110,8 +116,7 @@ bool ORBEX_DC_THREAD::compress_thread() {
     build_thread_codes(run);
     run.type = run.blocks.back().block->block_type();
 
-    uint8_t literal_table[LITERAL_TABLE_SIZE] = {};
-    const bool remap = setup_literal_remap(literal_table, run.type);
+    m_Deflate.remap = setup_literal_remap(m_Deflate.literal_table, run.type) ? m_Deflate.literal_table : nullptr;
 
     run.s4 = param.s4_mode == 0 && run.type == DEVDB_BLOCK_CRAM && param.advanced_s4 &&
              (param.tk_2d_compression & TK_2D_COMP_S4_BIT) != 0;
@@ -128,5 +133,5 @@ bool ORBEX_DC_THREAD::compress_thread() {
     } else {
         dc_lay_out_frames(run);
     }
-    return compress_stream(remap ? literal_table : nullptr);
+    return true;
 }

@@ -75,12 +75,8 @@ void report_bad_value(const char* key, const std::string& value) {
     std::fprintf(stderr, "configuration key %s: value '%s' ignored\n", key, value.c_str());
 }
 
-}  // namespace
-
-int cfg_get_int_value(const char* key, int default_value) {
-    std::optional<std::string> value = lookup(key);
-    if (!value) return default_value;
-    const std::string& text = *value;
+// The integer `text` spells in decimal, or in hexadecimal after 0x; nothing otherwise.
+std::optional<int> parse_int(const std::string& text) {
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const char* digits = text.c_str() + (hex ? 2 : 0);
     char* end = nullptr;
@@ -88,11 +84,32 @@ int cfg_get_int_value(const char* key, int default_value) {
     long long parsed = std::strtoll(digits, &end, hex ? 16 : 10);
     bool in_range = hex ? (parsed >= 0 && parsed <= UINT_MAX) : (parsed >= INT_MIN && parsed <= INT_MAX);
     if (end == digits || *end != '\0' || errno == ERANGE || !in_range || (hex && digits[0] == '-')) {
-        report_bad_value(key, text);
-        return default_value;
+        return std::nullopt;
     }
     // A hexadecimal value may fill all 32 bits; it is read as the same bit pattern.
     return static_cast<int>(static_cast<unsigned>(parsed));
+}
+
+}  // namespace
+
+int cfg_get_int_value(const char* key, int default_value) {
+    std::optional<std::string> value = lookup(key);
+    if (!value) return default_value;
+    std::optional<int> parsed = parse_int(*value);
+    if (!parsed) {
+        report_bad_value(key, *value);
+        return default_value;
+    }
+    return *parsed;
+}
+
+int cfg_get_env_int_value(const char* variable, const char* key, int default_value) {
+    const char* env = variable ? std::getenv(variable) : nullptr;
+    if (env && *env) {
+        if (std::optional<int> parsed = parse_int(env)) return *parsed;
+        std::fprintf(stderr, "environment variable %s: value '%s' ignored\n", variable, env);
+    }
+    return cfg_get_int_value(key, default_value);
 }
 
 KORLAN_BOOL cfg_is_on(const char* key, bool default_value) {

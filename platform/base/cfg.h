@@ -14,6 +14,11 @@
 // The integer value of `key` (decimal, or hexadecimal with 0x), else `default_value`.
 int cfg_get_int_value(const char* key, int default_value);
 
+// The integer of the environment variable `variable` when it is set and not empty
+// (written as an INI integer; any other text is reported on standard error and
+// ignored), else cfg_get_int_value(key, default_value).
+int cfg_get_env_int_value(const char* variable, const char* key, int default_value);
+
 // The switch `key` (on/off, true/false, 1/0, any case), else `default_value`.
 KORLAN_BOOL cfg_is_on(const char* key, bool default_value);
 

@@ -1,17 +1,13 @@
 #include "platform/base/msg_vdebug.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/base/cfg.h"
 #include "platform/base/mem.h"
 
 int msg_progress_level() {
-    static const int level = [] {
-        if (const char* env = std::getenv("ORBEX_PROGRESS_LEVEL"); env && *env) return std::atoi(env);
-        return cfg_get_int_value("msg_progress_level", 0);
-    }();
+    static const int level = cfg_get_env_int_value("ORBEX_PROGRESS_LEVEL", "msg_progress_level", 0);
     return level;
 }
 

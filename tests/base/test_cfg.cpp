@@ -8,6 +8,7 @@
 #include "platform/base/cfg.h"
 #include "platform/base/fio.h"
 #include "platform/base/mem.h"
+#include "tests/fixtures/env_setting.h"
 
 namespace {
 
@@ -89,6 +90,25 @@ TEST_F(CfgFile, OverrideWinsUntilCleared) {
     cfg_clear_overrides();
     EXPECT_EQ(cfg_get_int_value("orbex_decimal", 0), 42);
     EXPECT_EQ(cfg_is_on("orbex_new", true), 1);
+}
+
+TEST_F(CfgFile, EnvironmentVariableWinsOverTheKey) {
+    struct CASE {
+        const char* env;  // null: unset
+        const char* key;
+        int fallback;
+        int expected;
+    } cases[] = {
+        {"7", "orbex_decimal", 0, 7},         {"0x10", "orbex_decimal", 0, 16},
+        {"-2", "orbex_absent", 5, -2},        {nullptr, "orbex_decimal", 0, 42},
+        {nullptr, "orbex_absent", 5, 5},      {"", "orbex_decimal", 0, 42},
+        {"3 workers", "orbex_decimal", 0, 42}, {"abc", "orbex_absent", 5, 5},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(std::string(c.env ? c.env : "(unset)") + " / " + c.key);
+        const ENV_SETTING env("ORBEX_CFG_TEST_VALUE", c.env);
+        EXPECT_EQ(cfg_get_env_int_value("ORBEX_CFG_TEST_VALUE", c.key, c.fallback), c.expected);
+    }
 }
 
 TEST(Cfg, MissingFileGivesDefaults) {

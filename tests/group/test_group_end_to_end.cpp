@@ -16,7 +16,10 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/orbex_imblock_group.h"
+#include "platform/base/cfg.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/env_setting.h"
+#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_group.h"
 #include "tests/fixtures/tk_group_readback.h"
@@ -289,23 +292,30 @@ uint32_t dc_param_bytes() {
     return 0;
 }
 
+// The large device's sectors processed, their groups compressed, with or without the
+// literal remap.
+std::unique_ptr<PROCESSED_GRID> large_grid(bool remap) {
+    auto grid = std::make_unique<PROCESSED_GRID>(LARGE_DIR, LARGE_SECTORS, 1, LARGE_ROWS * LARGE_BITS);
+    grid->gen.get_mgr_param()->group_compress = 1;
+    grid->gen.get_mgr_param()->codebook_remap = remap;
+    return grid;
+}
+
 // With the literal remap off and on: the stream bytes go through the device's literal
 // table before deflating when the remap is on, and the descriptor says so (flag 8).
 TEST_F(GroupEndToEndPages, DescriptorBitmapAndPagesGiveBackEveryFrame) {
     for (const bool remap : {false, true}) {
         SCOPED_TRACE(remap ? "literal remap" : "no literal remap");
-        PROCESSED_GRID grid(LARGE_DIR, LARGE_SECTORS, 1, LARGE_ROWS * LARGE_BITS);
-        ASSERT_EQ(grid.blocks.size(), LARGE_SECTORS);
-        grid.gen.get_mgr_param()->group_compress = 1;
-        grid.gen.get_mgr_param()->codebook_remap = remap;
+        const std::unique_ptr<PROCESSED_GRID> grid = large_grid(remap);
+        ASSERT_EQ(grid->blocks.size(), LARGE_SECTORS);
 
-        std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(grid.gen.create_group());
+        std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(grid->gen.create_group());
         ASSERT_NE(group, nullptr);
         group->set_group_type("CRAM", "");
         std::vector<std::vector<BYTES>> thread_frames[GROUP_DC_THREADS];
         for (uint32_t i = 0; i < LARGE_SECTORS; ++i) {
-            group->add_mblock(grid.sectors[i], LARGE_SECTOR_THREAD[i]);
-            thread_frames[LARGE_SECTOR_THREAD[i]].push_back(frames_of(*grid.blocks[i]));
+            group->add_mblock(grid->sectors[i], LARGE_SECTOR_THREAD[i]);
+            thread_frames[LARGE_SECTOR_THREAD[i]].push_back(frames_of(*grid->blocks[i]));
         }
         group->collect_data(false);
 
@@ -379,6 +389,99 @@ TEST_F(GroupEndToEndPages, DescriptorBitmapAndPagesGiveBackEveryFrame) {
             EXPECT_EQ(inflated.stream, plain_cram_stream(thread_frames[t]));
         }
     }
+}
+
+// What a host copies out of a collected group.
+struct GROUP_COPY {
+    BYTES descriptor;
+    BYTES data;
+    BYTES threads[GROUP_DC_THREADS];
+};
+
+GROUP_COPY collect_and_copy(PROCESSED_GRID& grid) {
+    std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(grid.gen.create_group());
+    GROUP_COPY copy;
+    if (group == nullptr) {
+        ADD_FAILURE() << "no group";
+        return copy;
+    }
+    group->set_group_type("CRAM", "");
+    for (uint32_t i = 0; i < LARGE_SECTORS; ++i) group->add_mblock(grid.sectors[i], LARGE_SECTOR_THREAD[i]);
+    group->collect_data(false);
+    copy.descriptor.resize(group->get_group_descriptor_size());
+    group->get_group_descriptor_data(copy.descriptor.data(), static_cast<uint32_t>(copy.descriptor.size()));
+    copy.data.resize(group->get_group_full_size() - copy.descriptor.size());
+    group->get_group_data(copy.data.data(), static_cast<uint32_t>(copy.data.size()));
+    for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t) {
+        copy.threads[t].resize(group->get_thread_size(t));
+        group->get_thread_data(copy.threads[t].data(), static_cast<uint32_t>(copy.threads[t].size()), t);
+    }
+    return copy;
+}
+
+// Both threads' streams are deflated at once unless one worker is asked for; the
+// bytes a host copies out never depend on it.
+TEST_F(GroupEndToEndPages, SameBytesForEveryDeflateWorkerCount) {
+    struct CASE {
+        const char* name;
+        const char* ini;  // orbex_deflate_workers; null: absent
+        const char* env;  // ORBEX_DEFLATE_WORKERS; null: unset
+    };
+    const CASE cases[] = {
+        {"INI 2", "2", nullptr},
+        {"INI 3", "3", nullptr},
+        {"default", nullptr, nullptr},
+        {"environment 2 over INI 1", "1", "2"},
+        {"environment 3 over INI 1", "1", "3"},
+        {"environment 1 over INI 2", "2", "1"},
+    };
+    for (const bool remap : {false, true}) {
+        SCOPED_TRACE(remap ? "literal remap" : "no literal remap");
+        const std::unique_ptr<PROCESSED_GRID> grid = large_grid(remap);
+        ASSERT_EQ(grid->blocks.size(), LARGE_SECTORS);
+
+        cfg_set_override("orbex_deflate_workers", "1");
+        const GROUP_COPY one_worker = [&] {
+            const ENV_SETTING env("ORBEX_DEFLATE_WORKERS", nullptr);
+            return collect_and_copy(*grid);
+        }();
+        ASSERT_FALSE(one_worker.threads[1].empty());
+        for (const CASE& c : cases) {
+            SCOPED_TRACE(c.name);
+            cfg_clear_overrides();
+            if (c.ini != nullptr) cfg_set_override("orbex_deflate_workers", c.ini);
+            const ENV_SETTING env("ORBEX_DEFLATE_WORKERS", c.env);
+            const GROUP_COPY copy = collect_and_copy(*grid);
+            EXPECT_EQ(copy.descriptor, one_worker.descriptor);
+            EXPECT_EQ(copy.data, one_worker.data);
+            for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t) EXPECT_EQ(copy.threads[t], one_worker.threads[t]) << t;
+        }
+        cfg_clear_overrides();
+    }
+}
+
+// A thread whose stream cannot be laid out ends collect_data with the same internal
+// error whether or not the other thread's deflate is running on a worker meanwhile.
+TEST_F(GroupEndToEndPages, ThreadFailureReachesTheCallerForEveryWorkerCount) {
+    const std::unique_ptr<PROCESSED_GRID> grid = large_grid(false);
+    ASSERT_EQ(grid->blocks.size(), LARGE_SECTORS);
+    // A settings block is no data block: laying out its thread's stream fails.
+    ORBEX_IBLOCK* settings = grid->gen.get_block("ACTION_HDR", false);
+    ASSERT_NE(settings, nullptr);
+    for (const char* workers : {"1", "2", "3"}) {
+        for (uint32_t failing : {0u, 1u}) {
+            SCOPED_TRACE(std::string(workers) + " workers, thread " + std::to_string(failing) + " failing");
+            cfg_set_override("orbex_deflate_workers", workers);
+            const ENV_SETTING env("ORBEX_DEFLATE_WORKERS", nullptr);
+            std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(grid->gen.create_group());
+            ASSERT_NE(group, nullptr);
+            group->set_group_type("CRAM", "");
+            group->add_dblock(grid->blocks[0], 1 - failing);
+            group->add_dblock(settings, failing);
+            EXPECT_EQ(internal_error_text([&] { group->collect_data(false); }), "bl != nullptr");
+        }
+    }
+    cfg_clear_overrides();
 }
 
 }  // namespace
