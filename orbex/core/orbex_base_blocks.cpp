@@ -33,8 +33,9 @@ std::unique_ptr<ORBEX_SBLOCK> ORBEX_GEN::copy_settings_block(const std::string& 
 ORBEX_BLOCK* ORBEX_GEN::first_block(uint32_t block_type) const {
     auto found = m_TypeToBlockMap.find(block_type);
     if (found == m_TypeToBlockMap.end()) return nullptr;
-    ORBEX_CHECK(found->second != nullptr);
-    return found->second;
+    ORBEX_BLOCK* result = found->second;
+    ORBEX_CHECK(result != nullptr);
+    return result;
 }
 
 std::unique_ptr<ORBEX_SBLOCK> ORBEX_GEN::copy_settings_block(uint32_t block_type) {
