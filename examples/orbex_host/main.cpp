@@ -147,7 +147,8 @@ struct RUN_SUMMARY {
     HOST_BITSTREAM_SUMMARY bitstream;
 };
 
-RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTPUT& output) {
+// The run's generator with both descriptions loaded.
+std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PROGRESS& progress) {
     check_description("--family", options.family);
     check_description("--device", options.device);
     std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
@@ -170,39 +171,60 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
     progress.step("loading descriptions");
     ORBEX_ERROR_CODE code = gen->process_pcfs(false, false, false, nullptr, 0);
     if (code != ORBEX_NO_ERROR) throw std::runtime_error(loading_failure(code, options));
+    return gen;
+}
 
-    // Every argument is checked against the loaded blocks before any data is read or made.
-    std::vector<HOST_DATA_PLAN> plans;
-    for (const HOST_DATA_SPEC& spec : options.data) plans.push_back(plan_host_data(*gen, spec));
-    std::vector<HOST_SECTOR_GRID> grids;
-    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-        // Only an element block with ARRAY_COUNT has a sector grid to walk.
-        ORBEX_IBLOCK* element = gen->get_block(spec.element_block, false);
-        if (element == nullptr) throw std::runtime_error(spec.argument + ": no block named " + spec.element_block);
-        if (element->get_param_size("ARRAY_COUNT") == 0)
-            throw std::runtime_error(spec.argument + ": block " + spec.element_block + " has no sector array");
-        if (sectors_of(*gen, spec.element_block).empty())
-            throw std::runtime_error(spec.argument + ": no sectors in " + spec.element_block);
-        HOST_SECTOR_GRID grid{spec.element_block, cram_sectors_of(*gen, spec.element_block)};
-        check_group_size(grid);
-        for (ORBEX_IMBLOCK* sector : grid.sectors) {
-            const uint64_t bits = cram_image_bits(*sector->generator()->get_block("CRAM", false));
-            if (bits == 0 || bits > HOST_MAX_SLOT_BITS)
-                throw std::runtime_error(spec.argument + ": unusable CRAM size " + std::to_string(bits) + " bits");
-        }
-        if (!grid.sectors.empty()) grids.push_back(std::move(grid));
+// The sectors of a --sector-cram element block that have a CRAM block, each with a
+// CRAM image size the host can make.
+HOST_SECTOR_GRID plan_sector_grid(ORBEX_IGEN& gen, const HOST_SECTOR_SPEC& spec) {
+    // Only an element block with ARRAY_COUNT has a sector grid to walk.
+    ORBEX_IBLOCK* element = gen.get_block(spec.element_block, false);
+    if (element == nullptr) throw std::runtime_error(spec.argument + ": no block named " + spec.element_block);
+    if (element->get_param_size("ARRAY_COUNT") == 0)
+        throw std::runtime_error(spec.argument + ": block " + spec.element_block + " has no sector array");
+    if (sectors_of(gen, spec.element_block).empty())
+        throw std::runtime_error(spec.argument + ": no sectors in " + spec.element_block);
+    HOST_SECTOR_GRID grid{spec.element_block, cram_sectors_of(gen, spec.element_block)};
+    check_group_size(grid);
+    for (ORBEX_IMBLOCK* sector : grid.sectors) {
+        const uint64_t bits = cram_image_bits(*sector->generator()->get_block("CRAM", false));
+        if (bits == 0 || bits > HOST_MAX_SLOT_BITS)
+            throw std::runtime_error(spec.argument + ": unusable CRAM size " + std::to_string(bits) + " bits");
     }
-    for (const HOST_OPTION_SPEC& option : options.options) check_option(*gen, option);
+    return grid;
+}
 
-    // The library borrows the images: they live until the generator is gone (growing the
-    // list moves the vectors, never their bytes).
+// What the arguments ask of the loaded blocks: the data to hand over and the grids
+// that make the bitstream.
+struct RUN_PLAN {
+    std::vector<HOST_DATA_PLAN> data;
+    std::vector<HOST_SECTOR_GRID> grids;
+};
+
+// Every argument is checked against the loaded blocks before any data is read or made.
+RUN_PLAN check_arguments(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
+    RUN_PLAN plan;
+    for (const HOST_DATA_SPEC& spec : options.data) plan.data.push_back(plan_host_data(gen, spec));
+    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+        HOST_SECTOR_GRID grid = plan_sector_grid(gen, spec);
+        if (!grid.sectors.empty()) plan.grids.push_back(std::move(grid));
+    }
+    for (const HOST_OPTION_SPEC& option : options.options) check_option(gen, option);
+    return plan;
+}
+
+// Reads or makes every image and hands it to its block. The library borrows the
+// images: the caller keeps them until the generator is gone (growing the list moves
+// the vectors, never their bytes).
+std::vector<std::vector<uint8_t>> hand_over_data(ORBEX_IGEN& gen, const HOST_OPTIONS& options,
+                                                 const std::vector<HOST_DATA_PLAN>& plans) {
     std::vector<std::vector<uint8_t>> images;
     for (size_t i = 0; i < plans.size(); ++i) {
         images.push_back(load_host_data(options.data[i], plans[i]));
         plans[i].block->set_data(plans[i].slot, images.back().data(), plans[i].bits, nullptr);
     }
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-        std::vector<PLACED_SECTOR> sectors = sectors_of(*gen, spec.element_block);
+        std::vector<PLACED_SECTOR> sectors = sectors_of(gen, spec.element_block);
         for (size_t i = 0; i < sectors.size(); ++i) {
             ORBEX_IBLOCK* cram = sectors[i].sector->generator()->get_block("CRAM", false);
             if (cram == nullptr) continue;
@@ -211,24 +233,29 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
             cram->set_data(ORBEX_DATA_CRAM, images.back().data(), static_cast<uint32_t>(bits), nullptr);
         }
     }
+    return images;
+}
 
-    progress.step("processing blocks");
-    if (!gen->do_all_blocks()) throw std::runtime_error("block processing failed");
+// The block loop, then the options written and every CRC word brought up to date.
+void process_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
+    if (!gen.do_all_blocks()) throw std::runtime_error("block processing failed");
 
-    for (const HOST_OPTION_SPEC& option : options.options) write_option(*gen, option);
+    for (const HOST_OPTION_SPEC& option : options.options) write_option(gen, option);
     // Links and option writes after processing leave the CRC words as processing made
     // them; the bitstream wants them over the final contents.
-    for (int32_t i = 0; i < gen->max_block_index(); ++i) gen->get_block_by_index(i)->crc_update();
+    for (int32_t i = 0; i < gen.max_block_index(); ++i) gen.get_block_by_index(i)->crc_update();
+}
 
-    progress.step("writing results");
+// blocks.txt, the sector dumps and the expected-data images.
+void write_results(ORBEX_IGEN& gen, const HOST_OPTIONS& options, HOST_OUTPUT& output) {
     output.write_file("blocks.txt", [&](const std::string& path) {
-        return write_block_dump(*gen, path) ? std::string() : path;
+        return write_block_dump(gen, path) ? std::string() : path;
     });
     // Element blocks write nothing themselves: each sector gets a dump of its own blocks.
     if (!options.sectors.empty()) {
         output.write_directory("sectors", [&](const std::string& directory) {
             for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-                for (const PLACED_SECTOR& placed : sectors_of(*gen, spec.element_block)) {
+                for (const PLACED_SECTOR& placed : sectors_of(gen, spec.element_block)) {
                     const std::string path =
                         (std::filesystem::path(directory) / (sector_name(spec.element_block, placed) + ".txt")).string();
                     if (!write_block_dump(*placed.sector->generator(), path)) return path;
@@ -239,29 +266,52 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
     }
     // The library's expected-data images carry no status: the output set checks each file.
     output.write_directory("expected", [&](const std::string& directory) {
-        gen->dump_expected_data(directory);
+        gen.dump_expected_data(directory);
         return std::string();
     });
+}
 
-    RUN_SUMMARY summary;
-    // The sector CRAM images, one group per grid, become the final bitstream.
-    if (!grids.empty()) {
-        progress.step("assembling the bitstream");
-        output.write_file("bitstream.bin", [&](const std::string& path) {
-            summary.bitstream = write_cram_bitstream(*gen, grids, path);
-            return summary.bitstream.written ? std::string() : path;
-        });
-        summary.bitstream_written = true;
-    }
+// The sector CRAM images, one group per grid, become the final bitstream.
+HOST_BITSTREAM_SUMMARY write_bitstream(ORBEX_IGEN& gen, const std::vector<HOST_SECTOR_GRID>& grids,
+                                       HOST_OUTPUT& output) {
+    HOST_BITSTREAM_SUMMARY bitstream;
+    output.write_file("bitstream.bin", [&](const std::string& path) {
+        bitstream = write_cram_bitstream(gen, grids, path);
+        return bitstream.written ? std::string() : path;
+    });
+    return bitstream;
+}
 
-    summary.blocks = gen->max_block_index();
-    summary.top.add(*gen);
+// The blocks, frames and bytes of the generator and of the sectors dumped.
+void count_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options, RUN_SUMMARY& summary) {
+    summary.blocks = gen.max_block_index();
+    summary.top.add(gen);
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
-        for (const PLACED_SECTOR& placed : sectors_of(*gen, spec.element_block)) {
+        for (const PLACED_SECTOR& placed : sectors_of(gen, spec.element_block)) {
             ++summary.sectors;
             summary.sector_blocks.add(*placed.sector->generator());
         }
     }
+}
+
+RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTPUT& output) {
+    std::unique_ptr<ORBEX_IGEN> gen = load_generator(options, progress);
+    const RUN_PLAN plan = check_arguments(*gen, options);
+    const std::vector<std::vector<uint8_t>> images = hand_over_data(*gen, options, plan.data);
+
+    progress.step("processing blocks");
+    process_blocks(*gen, options);
+
+    progress.step("writing results");
+    write_results(*gen, options, output);
+
+    RUN_SUMMARY summary;
+    if (!plan.grids.empty()) {
+        progress.step("assembling the bitstream");
+        summary.bitstream = write_bitstream(*gen, plan.grids, output);
+        summary.bitstream_written = true;
+    }
+    count_blocks(*gen, options, summary);
     return summary;
 }
 

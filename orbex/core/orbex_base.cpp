@@ -33,19 +33,15 @@ ORBEX_GEN::ORBEX_GEN()
 ORBEX_GEN::~ORBEX_GEN() {
     // Blocks keep pointers to description records but read none on the way out, so the
     // descriptions may go first.
-    delete m_family_pcf_info;
-    m_family_pcf_info = nullptr;
-    delete m_device_pcf_info;
-    m_device_pcf_info = nullptr;
-    // Last made first; an element block takes its sectors and their generators with it.
-    while (!m_Blocks.empty()) {
-        delete m_Blocks.back();
-        m_Blocks.pop_back();
-    }
+    m_family_pcf_info.reset();
+    m_device_pcf_info.reset();
+    // Last made first; an element block takes its sectors and their generators with it,
+    // a data block its engine.
+    while (!m_Blocks.empty()) m_Blocks.pop_back();
     m_2d_libs = std::vector<uint8_t>();
     m_s4_setup_data.reset();
     m_top_eng.reset();
-    // The engines belonged to data blocks deleted above.
+    // The listed engines went with their data blocks above.
     m_2d_engines.clear();
 }
 
@@ -62,5 +58,5 @@ void ORBEX_GEN::set_util_debug_level(uint32_t level) { orbex_set_util_debug_leve
 int32_t ORBEX_GEN::max_block_index() { return static_cast<int32_t>(m_Blocks.size()); }
 
 ORBEX_IBLOCK* ORBEX_GEN::get_block_by_index(uint32_t index) {
-    return index < m_Blocks.size() ? m_Blocks[index] : nullptr;
+    return index < m_Blocks.size() ? m_Blocks[index].get() : nullptr;
 }

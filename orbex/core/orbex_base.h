@@ -18,6 +18,7 @@ class DEVDB_OB_DATA;
 class DEVDB_DEVICE_INFO;
 class ORBEX_BLOCK;
 class ORBEX_MBLOCK;
+class ORBEX_SBLOCK;
 class ORBEX_TK_2D_ENGINE;
 
 // An array-type override for one sector of an element block, kept unpacked so that no
@@ -80,22 +81,26 @@ public:
     uint32_t config_width() const { return m_config_width; }
     std::string& get_family_pcf() { return m_family_pcf; }
     std::string& get_device_pcf() { return m_device_pcf; }
-    DEVDB_INFO* get_family_pcf_info() const { return m_family_pcf_info; }
-    DEVDB_INFO* get_device_pcf_info() const { return m_device_pcf_info; }
+    DEVDB_INFO* get_family_pcf_info() const { return m_family_pcf_info.get(); }
+    DEVDB_INFO* get_device_pcf_info() const { return m_device_pcf_info.get(); }
     // The family type of the loaded family description; unknown before loading.
     uint32_t get_family_pcf_type() const;
     const ORBEX_SUFFIX_MAP* get_device_lsm_delays() const { return m_device_lsm_delays; }
     const ORBEX_SUFFIX_MAP* get_family_lsm_delays() const { return m_family_lsm_delays; }
     ORBEX_MBLOCK* mblock() const { return m_parent_mblock; }
     void set_parent_mblock(ORBEX_MBLOCK* sector) { m_parent_mblock = sector; }
+    // Lists an engine for the 2D merge; the engine stays its data block's.
     void register_2d_engine(ORBEX_TK_2D_ENGINE* engine) { m_2d_engines.push_back(engine); }
+    // What get_block(block_name, true) hands a host, owned: a processed copy of the first
+    // settings block of that name; null when the generator has no block of that name.
+    std::unique_ptr<ORBEX_SBLOCK> copy_settings_block(const std::string& block_name);
     const std::vector<ORBEX_TK_2D_ENGINE*>& registered_2d_engines() const { return m_2d_engines; }
 
 private:
     friend class ORBEX_GEN_TEST_ACCESS;
 
-    ORBEX_BLOCK* make_block(const DEVDB_BLOCK_INFO& record);
-    void add_block(ORBEX_BLOCK* block, uint32_t type);
+    std::unique_ptr<ORBEX_BLOCK> make_block(const DEVDB_BLOCK_INFO& record);
+    void add_block(std::unique_ptr<ORBEX_BLOCK> block, uint32_t type);
     bool process_device_parameters(bool vestra_db, bool fake_s4, bool db_flag, void* real_rif_device_info,
                                    uint32_t top_device_type);
     void check_device_family(const DEVDB_DEVICE_INFO& device) const;
@@ -109,18 +114,21 @@ private:
     void do_block_links();
     void merge_and_create_2d_libs();
     ORBEX_BLOCK* find_block(const std::string& block_name);
+    // The first block made of a type; null when there is none.
+    ORBEX_BLOCK* first_block(uint32_t block_type) const;
+    std::unique_ptr<ORBEX_SBLOCK> copy_settings_block(uint32_t block_type);
     std::string block_name_of(ORBEX_BLOCK* block) const;
     void write_quillberg_s4_setup(uint8_t* data);
 
     uint32_t m_config_width = 0;
-    std::vector<ORBEX_BLOCK*> m_Blocks;
+    std::vector<std::unique_ptr<ORBEX_BLOCK>> m_Blocks;
     std::map<uint32_t, ORBEX_BLOCK*> m_TypeToBlockMap;
     std::map<ORBEX_BLOCK*, uint32_t> m_BlockToNameMap;
     std::multimap<std::string, ORBEX_ARRAY_TYPE_OVERRIDE> m_ArrayTypeOverrides;
     std::string m_family_pcf;
     std::string m_device_pcf;
-    DEVDB_INFO* m_family_pcf_info = nullptr;
-    DEVDB_INFO* m_device_pcf_info = nullptr;
+    std::unique_ptr<DEVDB_INFO> m_family_pcf_info;
+    std::unique_ptr<DEVDB_INFO> m_device_pcf_info;
     const std::vector<DEVDB_OB_DATA*>* m_device_option_bits = nullptr;
     const ORBEX_SUFFIX_MAP* m_device_lsm_delays = nullptr;
     const ORBEX_SUFFIX_MAP* m_family_lsm_delays = nullptr;
@@ -133,6 +141,7 @@ private:
     // m_2d_libs_size bytes. Empty when there is none.
     std::vector<uint8_t> m_2d_libs;
     std::unique_ptr<uint8_t[]> m_s4_setup_data;
+    // Not owning: each engine belongs to its data block.
     std::vector<ORBEX_TK_2D_ENGINE*> m_2d_engines;
     uint32_t m_ip_offsets[5] = {};
     std::unique_ptr<ORBEX_TK_2D_ENGINE> m_top_eng;

@@ -185,16 +185,15 @@ void ORBEX_GEN::clear_2d_data() {
     m_2d_libs_size = 0;
     std::fill(std::begin(m_ip_offsets), std::end(m_ip_offsets), 0);
     m_2d_libs = std::vector<uint8_t>();
-    // Last registered first; an engine registered more than once is deleted once.
-    std::set<ORBEX_TK_2D_ENGINE*> deleted;
-    while (!m_2d_engines.empty()) {
-        ORBEX_TK_2D_ENGINE* engine = m_2d_engines.back();
-        m_2d_engines.pop_back();
-        if (engine == nullptr || !deleted.insert(engine).second) continue;
-        // The engine belongs to its block until it is taken from it here.
-        ORBEX_DBLOCK* block = engine->block();
-        if (block != nullptr && block->get_2d_engine() == engine) block->unregister_2d_engine();
-        delete engine;
+    // Each listed engine belongs to its data block, which gives it up here to be deleted,
+    // last registered first. The blocks are found while every listed engine still lives:
+    // an engine registered twice names its block twice and is deleted once.
+    std::vector<ORBEX_DBLOCK*> owners;
+    for (ORBEX_TK_2D_ENGINE* engine : m_2d_engines) {
+        ORBEX_DBLOCK* block = engine != nullptr ? engine->block() : nullptr;
+        if (block != nullptr && block->get_2d_engine() == engine) owners.push_back(block);
     }
+    m_2d_engines.clear();
+    for (auto owner = owners.rbegin(); owner != owners.rend(); ++owner) (*owner)->unregister_2d_engine().reset();
     m_top_eng.reset();
 }

@@ -13,25 +13,41 @@
 #include "platform/devdb/devdb_manager.h"
 
 ORBEX_IBLOCK* ORBEX_GEN::get_block(uint32_t block_type, bool clone) {
-    auto found = m_TypeToBlockMap.find(block_type);
-    if (found == m_TypeToBlockMap.end()) return nullptr;
-    ORBEX_BLOCK* result = found->second;
-    ORBEX_CHECK(result != nullptr);
-    if (!clone) return result;
-
-    // A processed copy for the caller: constants and option defaults, not what was
-    // written into the source block since.
-    auto* sblock = dynamic_cast<ORBEX_SBLOCK*>(result);
-    ORBEX_CHECK(sblock != nullptr);
-    std::unique_ptr<ORBEX_SBLOCK> copy = sblock->clone();
-    copy->process(false);
-    return copy.release();
+    // The interface hands a copy over as a plain pointer: the caller owns it.
+    if (clone) return copy_settings_block(block_type).release();
+    return first_block(block_type);
 }
 
 ORBEX_IBLOCK* ORBEX_GEN::get_block(const std::string& block_name, bool clone) {
     uint32_t type = DEVDB_BLOCK_MAX;
     if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_BLOCK, block_name, &type)) return nullptr;
     return get_block(type, clone);
+}
+
+std::unique_ptr<ORBEX_SBLOCK> ORBEX_GEN::copy_settings_block(const std::string& block_name) {
+    uint32_t type = DEVDB_BLOCK_MAX;
+    if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_BLOCK, block_name, &type)) return nullptr;
+    return copy_settings_block(type);
+}
+
+ORBEX_BLOCK* ORBEX_GEN::first_block(uint32_t block_type) const {
+    auto found = m_TypeToBlockMap.find(block_type);
+    if (found == m_TypeToBlockMap.end()) return nullptr;
+    ORBEX_BLOCK* result = found->second;
+    ORBEX_CHECK(result != nullptr);
+    return result;
+}
+
+std::unique_ptr<ORBEX_SBLOCK> ORBEX_GEN::copy_settings_block(uint32_t block_type) {
+    ORBEX_BLOCK* source = first_block(block_type);
+    if (source == nullptr) return nullptr;
+    // A processed copy: constants and option defaults, not what was written into the
+    // source block since.
+    auto* sblock = dynamic_cast<ORBEX_SBLOCK*>(source);
+    ORBEX_CHECK(sblock != nullptr);
+    std::unique_ptr<ORBEX_SBLOCK> copy = sblock->clone();
+    copy->process(false);
+    return copy;
 }
 
 ORBEX_BLOCK* ORBEX_GEN::find_block(const std::string& block_name) {
@@ -49,7 +65,8 @@ std::string ORBEX_GEN::block_name_of(ORBEX_BLOCK* block) const {
 int32_t ORBEX_GEN::block_index(const std::string& block_name) {
     ORBEX_BLOCK* block = find_block(block_name);
     if (block == nullptr) return -1;
-    auto it = std::find(m_Blocks.begin(), m_Blocks.end(), block);
+    auto it = std::find_if(m_Blocks.begin(), m_Blocks.end(),
+                           [block](const std::unique_ptr<ORBEX_BLOCK>& owned) { return owned.get() == block; });
     ORBEX_CHECK(it != m_Blocks.end());
     return static_cast<int32_t>(it - m_Blocks.begin());
 }
@@ -63,15 +80,15 @@ bool ORBEX_GEN::do_all_blocks() {
 }
 
 void ORBEX_GEN::do_block_links() {
-    for (ORBEX_BLOCK* block : m_Blocks) block->update_links();
+    for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) block->update_links();
 }
 
 void ORBEX_GEN::reset_all_blocks() {
-    for (ORBEX_BLOCK* block : m_Blocks) block->reset_process();
+    for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) block->reset_process();
 }
 
 void ORBEX_GEN::register_all_blocks_2d_engine() {
-    for (ORBEX_BLOCK* block : m_Blocks) block->register_2d_engine();
+    for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) block->register_2d_engine();
 }
 
 bool ORBEX_GEN::do_block(const std::string& block_name) {
@@ -94,7 +111,7 @@ void ORBEX_GEN::skip_block_processing(const std::string& block_name) {
 
 uint32_t ORBEX_GEN::bt_size() {
     uint64_t total = 0;
-    for (ORBEX_BLOCK* block_val : m_Blocks) {
+    for (const std::unique_ptr<ORBEX_BLOCK>& block_val : m_Blocks) {
         ORBEX_CHECK(block_val != nullptr);
         total += block_val->get_block_size();
     }
@@ -110,7 +127,7 @@ void ORBEX_GEN::write_to_file(const std::string& file, ORBEX_OUTPUT_FORMAT forma
         print_error("Cannot open %s for writing", file.c_str());
         return;
     }
-    for (ORBEX_BLOCK* block : m_Blocks) block->dump(stream, format);
+    for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) block->dump(stream, format);
     stream.close();
     if (stream.fail()) print_error("Cannot write %s", file.c_str());
 }
@@ -119,11 +136,11 @@ void ORBEX_GEN::dump_expected_data(const std::string& directory) {
     if (!FIO_FILE_SYSTEM::exists(directory) && FIO_FILE_SYSTEM::mkdir(directory) != 0)
         ORBEX_REPORT("Invalid path for dumping golden image");
     const std::string base = directory.empty() || directory.back() != '/' ? directory + "/" : directory;
-    for (ORBEX_BLOCK* block : m_Blocks) {
-        const std::string path = base + block_name_of(block);
-        if (auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(block)) {
+    for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) {
+        const std::string path = base + block_name_of(block.get());
+        if (auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(block.get())) {
             dblock->dump_expected_data(path + ".img");
-        } else if (auto* eblock = dynamic_cast<ORBEX_EBLOCK*>(block)) {
+        } else if (auto* eblock = dynamic_cast<ORBEX_EBLOCK*>(block.get())) {
             eblock->dump_expected_data(path);
         }
     }

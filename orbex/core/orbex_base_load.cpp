@@ -30,7 +30,7 @@ uint32_t settings_block_length(const DEVDB_BLOCK_INFO& record, const std::string
     return record.get_length();
 }
 
-FRAME_INFO* make_frame_info(const DEVDB_FRAME_INFO& frame) {
+std::unique_ptr<FRAME_INFO> make_frame_info(const DEVDB_FRAME_INFO& frame) {
     auto info = std::make_unique<FRAME_INFO>();
     info->frame_type = frame.get_frame_type();
     info->header_size = frame.get_header_size();
@@ -41,12 +41,12 @@ FRAME_INFO* make_frame_info(const DEVDB_FRAME_INFO& frame) {
     info->frame_subtype = frame.get_frame_subtype();
     info->crc_with_header = frame.get_crc_with_header_byte();
     info->padding_fill = frame.get_padding_fill() ? 1 : 0;
-    return info.release();
+    return info;
 }
 
 }  // namespace
 
-ORBEX_BLOCK* ORBEX_GEN::make_block(const DEVDB_BLOCK_INFO& record) {
+std::unique_ptr<ORBEX_BLOCK> ORBEX_GEN::make_block(const DEVDB_BLOCK_INFO& record) {
     const uint32_t type = record.get_block_type();
     if (record.is_settings()) {
         auto block = std::make_unique<ORBEX_SBLOCK>(type, record.get_crc(),
@@ -54,7 +54,7 @@ ORBEX_BLOCK* ORBEX_GEN::make_block(const DEVDB_BLOCK_INFO& record) {
                                                     record.get_init_one(), this);
         if (!record.get_const_list().empty()) block->set_const_values(record.get_const_list());
         if (!record.get_dyn_list().empty()) block->set_dyn_values(record.get_dyn_list());
-        return block.release();
+        return block;
     }
     if (const DEVDB_FRAME_INFO* frame = record.get_frame_info()) {
         auto block = std::make_unique<ORBEX_DBLOCK>(type, this);
@@ -62,16 +62,16 @@ ORBEX_BLOCK* ORBEX_GEN::make_block(const DEVDB_BLOCK_INFO& record) {
         for (DEVDB_INSTRUCTION* instruction : record.get_instruction_list()) {
             block->set_instruction(instruction->get_instruction_type(), instruction);
         }
-        return block.release();
+        return block;
     }
     // An element block has no instruction table; instructions of its record are not used.
-    return new ORBEX_EBLOCK(type, this);
+    return std::make_unique<ORBEX_EBLOCK>(type, this);
 }
 
-void ORBEX_GEN::add_block(ORBEX_BLOCK* block, uint32_t type) {
-    m_Blocks.push_back(block);
-    m_TypeToBlockMap.emplace(type, block);
-    m_BlockToNameMap[block] = type;
+void ORBEX_GEN::add_block(std::unique_ptr<ORBEX_BLOCK> block, uint32_t type) {
+    m_TypeToBlockMap.emplace(type, block.get());
+    m_BlockToNameMap[block.get()] = type;
+    m_Blocks.push_back(std::move(block));
 }
 
 ORBEX_ERROR_CODE ORBEX_GEN::process_pcfs(bool vestra_db, bool fake_s4, bool db_flag, void* real_rif_device_info,
@@ -80,8 +80,8 @@ ORBEX_ERROR_CODE ORBEX_GEN::process_pcfs(bool vestra_db, bool fake_s4, bool db_f
     if (!vestra_db && !FIO_FILE_SYSTEM::exists(m_family_pcf) && !FIO_FILE_SYSTEM::exists(m_family_pcf + ".ddb")) {
         return ORBEX_ERR_FAMILY_FILE_MISSING;
     }
-    m_family_pcf_info = vestra_db ? DEVDB_DATA_SERVER::vestra_get_devdb_info(m_family_pcf, false, true, db_flag)
-                                  : DEVDB_DATA_SERVER::get_devdb_info(m_family_pcf, false);
+    m_family_pcf_info.reset(vestra_db ? DEVDB_DATA_SERVER::vestra_get_devdb_info(m_family_pcf, false, true, db_flag)
+                                      : DEVDB_DATA_SERVER::get_devdb_info(m_family_pcf, false));
     if (m_family_pcf_info == nullptr) ORBEX_REPORT("Invalid family pcf file");
     const DEVDB_FAMILY_INFO* family = m_family_pcf_info->get_family_info();
     if (family == nullptr) ORBEX_REPORT("Invalid family info section");
@@ -111,8 +111,8 @@ ORBEX_ERROR_CODE ORBEX_GEN::process_pcfs(bool vestra_db, bool fake_s4, bool db_f
 bool ORBEX_GEN::process_device_parameters(bool vestra_db, bool fake_s4, bool db_flag, void* real_rif_device_info,
                                           uint32_t top_device_type) {
     ORBEX_CHECK(m_device_pcf_info == nullptr);
-    m_device_pcf_info = vestra_db ? DEVDB_DATA_SERVER::vestra_get_devdb_info(m_device_pcf, false, fake_s4, db_flag)
-                                  : DEVDB_DATA_SERVER::get_devdb_info(m_device_pcf, fake_s4);
+    m_device_pcf_info.reset(vestra_db ? DEVDB_DATA_SERVER::vestra_get_devdb_info(m_device_pcf, false, fake_s4, db_flag)
+                                      : DEVDB_DATA_SERVER::get_devdb_info(m_device_pcf, fake_s4));
     if (m_device_pcf_info == nullptr) ORBEX_REPORT("Invalid device pcf file");
     DEVDB_DEVICE_INFO* device = m_device_pcf_info->get_device_info();
     if (device == nullptr) ORBEX_REPORT("Invalid device info section");
@@ -202,8 +202,8 @@ void ORBEX_GEN::post_process() {
 }
 
 bool ORBEX_GEN::init_frame_mgrs() {
-    for (ORBEX_BLOCK* block : m_Blocks) {
-        auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(block);
+    for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) {
+        auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(block.get());
         if (dblock != nullptr && !dblock->init_frame_mgr()) return false;
     }
     return true;

@@ -73,11 +73,11 @@ bool ORBEX_GEN::parent_sector_loads(const std::string& device_file) const {
 ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
     ORBEX_ERROR_CODE result = ORBEX_NO_ERROR;
     std::map<std::string, DEVDB_DEVICE_INFO*> real_rif_cache;
-    for (ORBEX_BLOCK* block : m_Blocks) {
-        auto* eblock = dynamic_cast<ORBEX_EBLOCK*>(block);
+    for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) {
+        auto* eblock = dynamic_cast<ORBEX_EBLOCK*>(block.get());
         if (eblock == nullptr) continue;
 
-        auto it = m_BlockToNameMap.find(block);
+        auto it = m_BlockToNameMap.find(block.get());
         ORBEX_CHECK(it != m_BlockToNameMap.end());
         std::string block_name;
         ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &block_name));

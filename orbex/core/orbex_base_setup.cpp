@@ -115,8 +115,8 @@ void ORBEX_GEN::get_korlan_codebook_types(std::vector<uint32_t>& types) {
         return;
     }
     types.clear();
-    for (ORBEX_BLOCK* block : m_Blocks) {
-        auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(block);
+    for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) {
+        auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(block.get());
         if (dblock == nullptr) continue;
         const ORBEX_BLOCK_CONFIG* config = dblock->block_config();
         ORBEX_CHECK(config != nullptr);
@@ -154,7 +154,7 @@ static void check_loaded(const DEVDB_INFO* family_pcf, const DEVDB_INFO* device_
 uint32_t ORBEX_GEN::get_s4_setup_size() {
     uint32_t f_type = 0;
     uint32_t d_type = 0;
-    check_loaded(m_family_pcf_info, m_device_pcf_info, f_type, d_type);
+    check_loaded(m_family_pcf_info.get(), m_device_pcf_info.get(), f_type, d_type);
     if (f_type == DEVDB_FAMILY_TALVIK) m_s4_setup_size = TK_S4_SETUP_SIZE;
     if (f_type == DEVDB_FAMILY_QUILLBERG) m_s4_setup_size = QB_S4_SETUP_SIZE;
     return m_s4_setup_size;
@@ -170,7 +170,7 @@ void ORBEX_GEN::copy_s4_setup(uint8_t* buffer, uint32_t bytes) {
         auto data = std::make_unique<uint8_t[]>(m_s4_setup_size);
         uint32_t f_type = 0;
         uint32_t d_type = 0;
-        check_loaded(m_family_pcf_info, m_device_pcf_info, f_type, d_type);
+        check_loaded(m_family_pcf_info.get(), m_device_pcf_info.get(), f_type, d_type);
         if (f_type == DEVDB_FAMILY_TALVIK) {
             uint32_t bytes_written = sizeof(TK_S4_SETUP_WORDS);
             ORBEX_CHECK(bytes_written <= m_s4_setup_size);

@@ -41,9 +41,17 @@ uint32_t ORBEX_DBLOCK::frame_type() {
 }
 
 void ORBEX_DBLOCK::set_2d_engine(ORBEX_TK_2D_ENGINE* engine) {
+    // Handing the block its own engine again keeps it.
     if (engine != m_2d_engine.get()) m_2d_engine.reset(engine);
     invalidate_row_markers();
 }
+
+void ORBEX_DBLOCK::set_2d_engine(std::unique_ptr<ORBEX_TK_2D_ENGINE> engine) {
+    m_2d_engine = std::move(engine);
+    invalidate_row_markers();
+}
+
+std::unique_ptr<ORBEX_TK_2D_ENGINE> ORBEX_DBLOCK::unregister_2d_engine() { return std::move(m_2d_engine); }
 
 // Configuration-data slots: the caller's buffers are borrowed, never copied or freed.
 
@@ -97,17 +105,22 @@ DEVDB_INSTRUCTION* ORBEX_DBLOCK::get_instruction(uint32_t type) const {
 
 // Frames: the block owns every frame in its list.
 
-void ORBEX_DBLOCK::add_frame(ORBEX_FRAME* frame) {
+void ORBEX_DBLOCK::add_frame(ORBEX_FRAME* frame) { add_frame(std::unique_ptr<ORBEX_FRAME>(frame)); }
+
+void ORBEX_DBLOCK::add_frame(std::unique_ptr<ORBEX_FRAME> frame) {
     ORBEX_CHECK(frame != nullptr);
-    std::unique_ptr<ORBEX_FRAME> owned(frame);
-    m_frames.push_back(std::move(owned));
+    m_frames.push_back(std::move(frame));
 }
 
 bool ORBEX_DBLOCK::insert_frame_at_end(ORBEX_FRAME* frame, uint32_t count_from_end) {
     if (count_from_end > m_frames.size()) return false;  // the caller keeps the frame
+    return insert_frame_at_end(std::unique_ptr<ORBEX_FRAME>(frame), count_from_end);
+}
+
+bool ORBEX_DBLOCK::insert_frame_at_end(std::unique_ptr<ORBEX_FRAME> frame, uint32_t count_from_end) {
+    if (count_from_end > m_frames.size()) return false;
     ORBEX_CHECK(frame != nullptr);
-    std::unique_ptr<ORBEX_FRAME> owned(frame);
-    m_frames.insert(m_frames.end() - count_from_end, std::move(owned));
+    m_frames.insert(m_frames.end() - count_from_end, std::move(frame));
     return true;
 }
 
@@ -120,7 +133,7 @@ ORBEX_FRAME* ORBEX_DBLOCK::get_frame_at(uint32_t index) const { return m_frames.
 // Frame manager.
 
 std::unique_ptr<ORBEX_FRAME_MGR> ORBEX_DBLOCK::make_ready_frame_mgr() {
-    std::unique_ptr<ORBEX_FRAME_MGR> mgr(get_a_frame_manager(frame_type()));
+    std::unique_ptr<ORBEX_FRAME_MGR> mgr = get_a_frame_manager(frame_type());
     if (!mgr->init_frame_mgr()) return nullptr;
     return mgr;
 }

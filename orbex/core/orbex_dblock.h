@@ -80,11 +80,15 @@ public:
     FRAME_INFO* frame_info() const { return m_frame_info.get(); }
     // Takes over info; the description it replaces is not deleted (its holder frees it).
     void set_frame_info(FRAME_INFO* info);
+    // Takes over info; the description it replaces is freed.
+    void set_frame_info(std::unique_ptr<FRAME_INFO> info) { m_frame_info = std::move(info); }
     ORBEX_BLOCK_CONFIG* block_config() const { return m_block_config.get(); }
     ORBEX_TK_2D_ENGINE* get_2d_engine() const { return m_2d_engine.get(); }
+    // The block takes over the engine and frees the one it replaces.
     void set_2d_engine(ORBEX_TK_2D_ENGINE* engine);
-    // Gives the engine up without deleting it (its new owner deletes it).
-    void unregister_2d_engine() { (void)m_2d_engine.release(); }
+    void set_2d_engine(std::unique_ptr<ORBEX_TK_2D_ENGINE> engine);
+    // Gives the engine up: the block holds none afterwards, and the caller owns it.
+    [[nodiscard]] std::unique_ptr<ORBEX_TK_2D_ENGINE> unregister_2d_engine();
     bool is_advanced_s4() const { return m_advanced_s4; }
     void set_advanced_s4(bool advanced) { m_advanced_s4 = advanced; }
     const PB::BLOCKS_PROGRAMMING_SEQUENCE* get_programming_seq_vdata() const { return m_programming_seq_vdata; }
@@ -108,9 +112,13 @@ public:
     void set_instruction(uint32_t type, DEVDB_INSTRUCTION* instruction);
     DEVDB_INSTRUCTION* get_instruction(uint32_t type) const;
 
-    // Frames (owned).
+    // Frames (owned). A frame handed over as a plain pointer is the block's from then on;
+    // one that insert_frame_at_end refuses stays the caller's, or goes with the refused
+    // call when handed over owned.
     void add_frame(ORBEX_FRAME* frame);
+    void add_frame(std::unique_ptr<ORBEX_FRAME> frame);
     bool insert_frame_at_end(ORBEX_FRAME* frame, uint32_t count_from_end);
+    bool insert_frame_at_end(std::unique_ptr<ORBEX_FRAME> frame, uint32_t count_from_end);
     void clear_frames();
     ORBEX_FRAME* get_frame_at(uint32_t index) const;
 
@@ -138,7 +146,7 @@ private:
     };
 
     // A new manager of the class the frame type selects, with this block as its parent.
-    ORBEX_FRAME_MGR* get_a_frame_manager(uint32_t type);
+    std::unique_ptr<ORBEX_FRAME_MGR> get_a_frame_manager(uint32_t type);
     // A new manager for the block's frame type, initialised; null when it is not ready.
     std::unique_ptr<ORBEX_FRAME_MGR> make_ready_frame_mgr();
     // The block's manager, made and initialised when missing; null when it is not ready.

@@ -10,7 +10,8 @@
 
 ORBEX_EBLOCK::ORBEX_EBLOCK() = default;
 
-ORBEX_EBLOCK::ORBEX_EBLOCK(uint32_t block_type, ORBEX_GEN* gen) : m_block_config(new ORBEX_BLOCK_CONFIG()) {
+ORBEX_EBLOCK::ORBEX_EBLOCK(uint32_t block_type, ORBEX_GEN* gen)
+    : m_block_config(std::make_unique<ORBEX_BLOCK_CONFIG>()) {
     m_block_type = block_type;
     m_gen = gen;
 }

@@ -29,9 +29,9 @@ void put_word(uint8_t* dest, uint32_t value, uint32_t word_bytes) {
 
 }  // namespace
 
-ORBEX_FRAME* create_instruction_frame(uint32_t code, uint32_t word_bytes, bool double_header, uint32_t core_words,
-                                      bool core_zero, uint32_t padding_words, bool padding_zero,
-                                      uint16_t check_value) {
+std::unique_ptr<ORBEX_FRAME> create_instruction_frame(uint32_t code, uint32_t word_bytes, bool double_header,
+                                                      uint32_t core_words, bool core_zero, uint32_t padding_words,
+                                                      bool padding_zero, uint16_t check_value) {
     // The check value alone takes two bytes; a narrower word would lose it silently.
     ORBEX_CHECK(word_bytes >= 2);
     auto frame = std::make_unique<ORBEX_FRAME>();
@@ -62,5 +62,5 @@ ORBEX_FRAME* create_instruction_frame(uint32_t code, uint32_t word_bytes, bool d
     frame->add_segment(std::move(check));
 
     if (padding_words > 0) frame->add_segment(word_segment(ORBEX_SEG_PADDING, padding_words, word_bytes, padding_zero));
-    return frame.release();
+    return frame;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class ORBEX_FRAME;
 
@@ -10,6 +11,6 @@ class ORBEX_FRAME;
 // double header the core plus padding word count), the core (0x00 or 0xFF), the check
 // word (check value, then the CRC-16 over header, core and check value) and the padding
 // (0x00 or 0xFF). Words are `word_bytes` wide, at least 2.
-ORBEX_FRAME* create_instruction_frame(uint32_t code, uint32_t word_bytes, bool double_header, uint32_t core_words,
-                                      bool core_zero, uint32_t padding_words, bool padding_zero,
-                                      uint16_t check_value);
+std::unique_ptr<ORBEX_FRAME> create_instruction_frame(uint32_t code, uint32_t word_bytes, bool double_header,
+                                                      uint32_t core_words, bool core_zero, uint32_t padding_words,
+                                                      bool padding_zero, uint16_t check_value);

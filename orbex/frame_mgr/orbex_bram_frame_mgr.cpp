@@ -82,7 +82,7 @@ bool ORBEX_BRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
             std::memcpy(segment->m_data.get(), data + start + pos, size);
             auto frame = std::make_unique<ORBEX_FRAME>();
             frame->add_segment(std::move(segment));
-            block->add_frame(frame.release());
+            block->add_frame(std::move(frame));
         }
         start += chunk_bytes;
         frame_start += frames;

@@ -144,13 +144,11 @@ uint64_t bytes_for_bits(uint64_t bits) {
     return (bits + 7) / 8;
 }
 
-}  // namespace
+// The steps of init_cram_member.
 
-void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_section,
-                      const ORBEX_BLOCK_CONFIG* config_pointer) {
-    CRAM_CHECK(config_pointer != nullptr, "config != NULL");
-    const ORBEX_BLOCK_CONFIG& config = *config_pointer;
-
+// Image frames and their bits, and the frames the bitstream carries: all but the spare
+// rows.
+void read_frame_counts(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     m.algo = config.get_param_value(DEVDB_PARAMETER_CRAM_ALGO, 0);
     m.image_frame_count = config.get_param_value(DEVDB_PARAMETER_CRAM_FRAME_COUNT, 0);
     CRAM_CHECK(m.image_frame_count > 0, "m.image_frame_count > 0");
@@ -162,14 +160,22 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
     const uint32_t spare_rows = DEVDB_MANAGER::get_total_spare_rows(config.get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS));
     CRAM_CHECK(spare_rows <= m.image_frame_count, "spare_rows <= m.image_frame_count");
     m.bs_frame_count = m.image_frame_count - spare_rows;
+}
 
+// The two frame maps between SOF and bitstream frames.
+void read_frame_maps(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     m.sof_frame_to_bs_frame_map = frame_map(config, DEVDB_ARGUMENT_CRAM_SOF_FRAME_TO_BS_FRAME_MAP, m.image_frame_count,
                                             "arg_width == m.image_frame_count && uint_arg_list.size() == 1",
                                             "m.sof_frame_to_bs_frame_map != NULL");
     m.bs_frame_to_sof_frame_map =
         frame_map(config, DEVDB_ARGUMENT_CRAM_BS_FRAME_TO_SOF_FRAME_MAP, m.bs_frame_count,
                   "arg_width == m.bs_frame_count && uint_arg_list.size() == 1", "m.bs_frame_to_sof_frame_map != NULL");
+}
 
+// The bit maps between SOF and bitstream bits: the plain pair, the REV32 pair and the
+// pair of S4 frames. The REV32 pair, when present, sets the bitstream frame bits over the
+// plain one.
+void read_bit_maps(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     const BIT_MAP_PAIR plain =
         bit_map_pair(config, DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP, m.image_frame_bits,
                      "config->get_arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP) == NULL");
@@ -203,7 +209,10 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
         CRAM_CHECK(config.get_arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP) == nullptr,
                    "config->get_arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP) == NULL");
     }
+}
 
+// The S4 masks and frame sizes of the block and the device's S4/S2 bit list.
+void read_s4_tables(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config, const DEVDB_DEVICE_INFO* device_section) {
     m.s4_4bit_mask = single_uint_row(config, DEVDB_ARGUMENT_S4_4BIT_MASK, m.s4_4bit_mask_count);
     m.sector_s4_fs = single_uint_row(config, DEVDB_ARGUMENT_SECTOR_S4_FS, m.sector_s4_fs_width);
 
@@ -211,7 +220,10 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
         m.s4_sii_list = device_section->get_s4_s2_list(DEVDB_S4_ANY);
         m.s4_sii_count = m.s4_sii_list != nullptr ? static_cast<uint32_t>(m.s4_sii_list->size()) : 0;
     }
+}
 
+// The DRA lists, the DRA bit information and the S4 information of the SOF frames.
+void read_dra_tables(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     if (const DEVDB_PARAMETER* dras = config.get_param(DEVDB_PARAMETER_DRAS)) {
         m.dras_count = dras->get_length();
         m.dras = dra_elements(*dras);
@@ -237,10 +249,16 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
         m.dra_s4_info = s4_info;
         m.dra_s4_info_width = s4_info_width;
     }
+}
 
+// The LUTRAM data lines and the address lines of a row.
+void read_lutram_lines(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     m.lutram_datalines = single_uint_row(config, DEVDB_ARGUMENT_LUTRAM_DATALINES, m.lutram_datalines_count);
     m.lutram_remap_addrlines = single_uint_row(config, DEVDB_ARGUMENT_LUTRAM_REMAP_ADDRLINES, m.addrlines_per_row);
+}
 
+// The maps between SOF bits and EDCRC bits.
+void read_edcrc_maps(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_SOF_TO_EDCRC_MAP)) {
         const UINT_TABLE table = uint_table(arg);
         CRAM_CHECK(table.width == m.image_frame_bits && table.rows.size() == 1,
@@ -253,20 +271,29 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
                    "arg_width == m.bs_frame_bits && uint_arg_list.size() == 1");
         m.edcrc_to_sof_map = table.rows[0];
     }
+}
 
+// The phantomless map: per SOF frame a row of 16 leading bytes and a bit per frame bit.
+void read_phantomless_map(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_PHANTOMLESS_MAP)) {
         const BYTE_TABLE table = byte_table(arg);
         CRAM_CHECK(PGM_PHANTOMLESS_INFO_REVERSED_BYTE + bytes_for_bits(m.image_frame_bits) == table.width,
                    "(PGM_PHANTOMLESS_INFO_REVERSED_BYTE + (m.image_frame_bits + 7)/8) == arg_width");
         m.phantomless_map.assign(table.rows.begin(), table.rows.end());
     }
+}
 
+// How the SOF image is laid out and filled.
+void read_sof_options(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     read_optional_flag(config, DEVDB_PARAMETER_SOF_IN_FRAME_SEQ, m.sof_in_frame_seq);
     read_optional_flag(config, DEVDB_PARAMETER_SOF_FILLED_WITH_LOWEST_FRAME, m.sof_filled_with_lowest_frame);
     read_optional_flag(config, DEVDB_PARAMETER_SOF_FILLED_WITH_LOWEST_BIT, m.sof_filled_with_lowest_bit);
     read_optional_param(config, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS, m.sof_include_edcrc_bits);
     read_optional_param(config, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE, m.parallel_frame_size);
+}
 
+// Which SOF frames are memory (MRAM) frames and which carry LUTRAM.
+void read_frame_kinds(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_MRAM_INFO)) {
         const BYTE_TABLE table = byte_table(arg);
         CRAM_CHECK(table.width == bytes_for_bits(m.image_frame_count) && table.rows.size() == 1,
@@ -279,7 +306,10 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
                    "arg_width == m.image_frame_count && byte_arg_list.size() == 1");
         m.lutram_info = table.rows[0];
     }
+}
 
+// The LUTRAM block layout, the RSCNT26 bit position and the fake EDCRC frames.
+void read_lutram_options(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     read_optional_flag(config, DEVDB_PARAMETER_LUTRAM_ODD_BIT_FLIP, m.lutram_odd_bit_flip);
     read_optional_param(config, DEVDB_PARAMETER_LUTRAM_BLOCK_COUNT, m.lutram_block_count);
     read_optional_param(config, DEVDB_PARAMETER_LUTRAM_BLOCK_BITS, m.lutram_block_bits);
@@ -291,6 +321,26 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
         m.fake_edcrc_frame_count = config.get_param_value(DEVDB_PARAMETER_FAKE_EDCRC_FRAME_COUNT, 0);
         CRAM_CHECK(m.fake_edcrc_frame_count != 0, "m.fake_edcrc_frame_count != 0");
     }
+}
+
+}  // namespace
+
+void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_section,
+                      const ORBEX_BLOCK_CONFIG* config_pointer) {
+    CRAM_CHECK(config_pointer != nullptr, "config != NULL");
+    const ORBEX_BLOCK_CONFIG& config = *config_pointer;
+    // Each step checks what it reads against what the steps before it read.
+    read_frame_counts(m, config);
+    read_frame_maps(m, config);
+    read_bit_maps(m, config);
+    read_s4_tables(m, config, device_section);
+    read_dra_tables(m, config);
+    read_lutram_lines(m, config);
+    read_edcrc_maps(m, config);
+    read_phantomless_map(m, config);
+    read_sof_options(m, config);
+    read_frame_kinds(m, config);
+    read_lutram_options(m, config);
 }
 
 void init_cram_image(ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block) {

@@ -103,7 +103,7 @@ bool ORBEX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
         if (frame == nullptr) ORBEX_REPORT("frame != NULL");
         if (first_frame && options.lead) add_lead_instructions(*block, *frame, bs_frame);
         if (last_frame && options.trail) add_trail_instructions(*block, *frame, options);
-        block->add_frame(frame.release());
+        block->add_frame(std::move(frame));
     }
     if (options.column_edcrc) print_column_edcrc();
     return true;

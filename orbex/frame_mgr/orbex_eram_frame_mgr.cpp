@@ -155,7 +155,7 @@ bool ORBEX_ERAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
         if (image == nullptr) continue;
         std::unique_ptr<ORBEX_FRAME> built(build_frame(layout, frame, row));
         if (frame == last && closing_frames) attach_closing_frames(*built, *block, layout.word_bytes);
-        block->add_frame(built.release());
+        block->add_frame(std::move(built));
     }
     return true;
 }
@@ -169,7 +169,8 @@ uint32_t ORBEX_ERAM_FRAME_MGR::frame_code(uint32_t frame) const {
     return frame == last_frame ? ERAM_LAST_FRAME_CODE : ERAM_MIDDLE_FRAME_CODE;
 }
 
-ORBEX_FRAME* ORBEX_ERAM_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint32_t frame, uint32_t row) const {
+std::unique_ptr<ORBEX_FRAME> ORBEX_ERAM_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint32_t frame,
+                                                               uint32_t row) const {
     auto header = zeroed_segment(ORBEX_SEG_HEADER, layout.header_bytes);
     write_u32_le(frame_code(frame), header->m_data.get());
     write_u32_le(m_core_size / layout.word_bytes, header->m_data.get() + layout.word_bytes);
@@ -188,7 +189,7 @@ ORBEX_FRAME* ORBEX_ERAM_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint3
     result->add_segment(std::move(core));
     result->add_segment(zeroed_segment(ORBEX_SEG_CHECK, layout.word_bytes));
     write_check_word(*result, crc, static_cast<uint16_t>(m_random_filler));
-    return result.release();
+    return result;
 }
 
 void ORBEX_ERAM_FRAME_MGR::attach_closing_frames(ORBEX_FRAME& frame, const ORBEX_DBLOCK& block,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "orbex/core/orbex_frame_mgr.h"
@@ -35,7 +36,7 @@ private:
     void init_eram(const ORBEX_BLOCK_CONFIG& config);
     // The header code of bitstream frame `frame`.
     uint32_t frame_code(uint32_t frame) const;
-    ORBEX_FRAME* build_frame(const FRAME_LAYOUT& layout, uint32_t frame, uint32_t row) const;
+    std::unique_ptr<ORBEX_FRAME> build_frame(const FRAME_LAYOUT& layout, uint32_t frame, uint32_t row) const;
     void attach_closing_frames(ORBEX_FRAME& frame, const ORBEX_DBLOCK& block, uint32_t word_bytes) const;
 
     ORBEX_DBLOCK* m_parent = nullptr;

@@ -86,8 +86,8 @@ std::unique_ptr<ORBEX_FRAME_MGR> make_frame_mgr(uint32_t frame_type) {
 
 }  // namespace
 
-ORBEX_FRAME_MGR* ORBEX_DBLOCK::get_a_frame_manager(uint32_t type) {
+std::unique_ptr<ORBEX_FRAME_MGR> ORBEX_DBLOCK::get_a_frame_manager(uint32_t type) {
     std::unique_ptr<ORBEX_FRAME_MGR> mgr = make_frame_mgr(type);
     mgr->set_parent(this);
-    return mgr.release();
+    return mgr;
 }

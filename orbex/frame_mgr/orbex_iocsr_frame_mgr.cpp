@@ -292,7 +292,7 @@ bool ORBEX_IOCSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CON
     return true;
 }
 
-ORBEX_FRAME* ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint32_t frame) const {
+std::unique_ptr<ORBEX_FRAME> ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint32_t frame) const {
     auto header = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, layout.header_bytes, true);
     if (frame == m_frame_count - 1) {
         const DEVDB_INSTRUCTION* write_last = layout.block->get_instruction(DEVDB_INSTRUCTION_WRITE_LAST_FRAME);
@@ -319,7 +319,7 @@ ORBEX_FRAME* ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint
     result->add_segment(std::move(core));
     result->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, layout.word_bytes, true));
     write_check_word(*result, crc, m_random_filler);
-    return result.release();
+    return result;
 }
 
 // Core word j of frame i starts at row position (C x i + j) x sb. MCU rows give word bit

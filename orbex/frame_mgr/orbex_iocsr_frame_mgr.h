@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ private:
     uint32_t core_words_of(const ORBEX_DBLOCK& block) const;
     void merge_user_data(const ORBEX_DBLOCK& block);
     void build_core(const FRAME_LAYOUT& layout, uint32_t frame, uint8_t* core) const;
-    ORBEX_FRAME* build_frame(const FRAME_LAYOUT& layout, uint32_t frame) const;
+    std::unique_ptr<ORBEX_FRAME> build_frame(const FRAME_LAYOUT& layout, uint32_t frame) const;
 
     uint32_t m_longest_mcu = 0;    // M: the longest MCU segment
     uint32_t m_longest_iocsr = 0;  // I: the longest IOCSR segment, lead padding included

@@ -120,7 +120,7 @@ bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLO
                 "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index");
         }
         const S4_SII_BIT_LIST* s4_bits = s4_bit_list(sof_index);
-        block->add_frame(build_frame(sof_index, index == first, index == last, s4_bits, frame_info).release());
+        block->add_frame(build_frame(sof_index, index == first, index == last, s4_bits, frame_info));
     }
     return true;
 }

@@ -216,9 +216,9 @@ bool ORBEX_TK_BBUS_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
                                 tk_sector_xy(*gen)};
     ORBEX_TK_BBUS_HEADER_VALUES header;
     bool built = false;
-    auto append = [&](ORBEX_FRAME* frame) {
+    auto append = [&](std::unique_ptr<ORBEX_FRAME> frame) {
         if (frame == nullptr) return;
-        block->add_frame(frame);
+        block->add_frame(std::move(frame));
         built = true;
     };
     for (uint32_t pass = 0; pass < ORBEX_TK_BBUS_MASK_PASSES; ++pass) {
@@ -232,8 +232,9 @@ bool ORBEX_TK_BBUS_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     return true;
 }
 
-ORBEX_FRAME* ORBEX_TK_BBUS_FRAME_MGR::build_chain_frame(const FRAME_CONTEXT& context, uint32_t chain, uint32_t pass,
-                                                        ORBEX_TK_BBUS_HEADER_VALUES& header) {
+std::unique_ptr<ORBEX_FRAME> ORBEX_TK_BBUS_FRAME_MGR::build_chain_frame(const FRAME_CONTEXT& context, uint32_t chain,
+                                                                        uint32_t pass,
+                                                                        ORBEX_TK_BBUS_HEADER_VALUES& header) {
     if ((pass == 1 || pass == 2) && !context.masking_passes_1_2) return nullptr;
     const uint32_t bits = m_chain_sizes[chain];
     const uint64_t bbus_at = context.headers ? m_headers.total() : 0;
@@ -262,7 +263,7 @@ ORBEX_FRAME* ORBEX_TK_BBUS_FRAME_MGR::build_chain_frame(const FRAME_CONTEXT& con
     // The chain goes out last bit first.
     copy_bits_reversed(chain_data, 0, core.data(), chain_at * 8, bits, true);
     frame->add_segment(std::move(segment));
-    return frame.release();
+    return frame;
 }
 
 std::span<const uint8_t> ORBEX_TK_BBUS_FRAME_MGR::masked_chain0(const uint8_t* data, uint32_t pass) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,8 +71,8 @@ private:
     void resolve_chain0_mask();
     void check_data_size(const ORBEX_DBLOCK& block) const;
     // Null when the pass makes no frame.
-    ORBEX_FRAME* build_chain_frame(const FRAME_CONTEXT& context, uint32_t chain, uint32_t pass,
-                                   ORBEX_TK_BBUS_HEADER_VALUES& header);
+    std::unique_ptr<ORBEX_FRAME> build_chain_frame(const FRAME_CONTEXT& context, uint32_t chain, uint32_t pass,
+                                                   ORBEX_TK_BBUS_HEADER_VALUES& header);
     std::span<const uint8_t> masked_chain0(const uint8_t* data, uint32_t pass);
 
     ORBEX_DBLOCK* m_parent = nullptr;

@@ -236,7 +236,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::check_2d_engine(ORBEX_DBLOCK& block, ORBEX_GEN& ge
     const ORBEX_TK_SECTOR_XY xy = tk_sector_xy(gen);
     if (xy.x == BASIC_S4_ONLY_SECTOR_X && xy.y == BASIC_S4_ONLY_SECTOR_Y && param.advanced_s4 == 0) return;
     if (block.get_2d_engine() != nullptr) return;
-    block.set_2d_engine(std::make_unique<ORBEX_TK_2D_ENGINE>(&block, true).release());
+    block.set_2d_engine(std::make_unique<ORBEX_TK_2D_ENGINE>(&block, true));
 }
 
 bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
@@ -421,8 +421,9 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const 
     }
 }
 
-ORBEX_FRAME* ORBEX_TK_CRAM_FRAME_MGR::build_frame(const FRAME_PLAN& plan, uint32_t sof_frame,
-                                                  const S4_SII_BIT_LIST* bit_list, const uint8_t* image) {
+std::unique_ptr<ORBEX_FRAME> ORBEX_TK_CRAM_FRAME_MGR::build_frame(const FRAME_PLAN& plan, uint32_t sof_frame,
+                                                                  const S4_SII_BIT_LIST* bit_list,
+                                                                  const uint8_t* image) {
     auto frame = std::make_unique<ORBEX_FRAME>();
     auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, m_core_size, true);
     const std::span<uint8_t> core(segment->m_data.get(), m_core_size);
@@ -433,7 +434,7 @@ ORBEX_FRAME* ORBEX_TK_CRAM_FRAME_MGR::build_frame(const FRAME_PLAN& plan, uint32
     }
     if (plan.headers) write_headers(core, plan.xy);
     frame->add_segment(std::move(segment));
-    return frame.release();
+    return frame;
 }
 
 void ORBEX_TK_CRAM_FRAME_MGR::fill_core_bits(const FRAME_PLAN& plan, std::span<uint8_t> core, uint32_t sof_frame,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -95,8 +96,8 @@ private:
     void check_core_bit(uint64_t bit) const;
     uint32_t rbf_map_entry(uint32_t index) const;
     const S4_SII_BIT_LIST* frame_bit_list(const ORBEX_MGR_PARAM& param, uint32_t sof_frame, bool s4) const;
-    ORBEX_FRAME* build_frame(const FRAME_PLAN& plan, uint32_t sof_frame, const S4_SII_BIT_LIST* bit_list,
-                             const uint8_t* image);
+    std::unique_ptr<ORBEX_FRAME> build_frame(const FRAME_PLAN& plan, uint32_t sof_frame,
+                                             const S4_SII_BIT_LIST* bit_list, const uint8_t* image);
     void fill_core_bits(const FRAME_PLAN& plan, std::span<uint8_t> core, uint32_t sof_frame,
                         const S4_SII_BIT_LIST* bit_list, const uint8_t* image) const;
     void write_headers(std::span<uint8_t> core, const ORBEX_TK_SECTOR_XY& xy) const;

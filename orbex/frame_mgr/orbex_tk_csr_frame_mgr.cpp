@@ -199,7 +199,7 @@ bool ORBEX_TK_CSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CO
         std::span<uint8_t> closing;
         std::unique_ptr<ORBEX_FRAME> frame = single_core_frame(CLOSING_FRAME_BYTES, closing);
         write_u32_le(frames + 1, closing.data());
-        block->add_frame(frame.release());
+        block->add_frame(std::move(frame));
     }
     return true;
 }
@@ -262,7 +262,7 @@ bool ORBEX_TK_CSR_FRAME_MGR::full_chain_pass(ORBEX_DBLOCK& block) {
         std::span<uint8_t> core_bytes;
         std::unique_ptr<ORBEX_FRAME> frame = single_core_frame(m_io_aux_size + IO_AUX_HEADER_BYTES, core_bytes);
         write_io_aux_section(data, core_bytes);
-        block.add_frame(frame.release());
+        block.add_frame(std::move(frame));
     }
     return true;
 }
@@ -307,8 +307,9 @@ uint32_t ORBEX_TK_CSR_FRAME_MGR::append_pieces(ORBEX_DBLOCK& block, std::span<co
     return count;
 }
 
-ORBEX_FRAME* ORBEX_TK_CSR_FRAME_MGR::build_csr_frame(uint32_t index, std::span<const uint8_t> payload, bool headers,
-                                                     bool records, const ORBEX_TK_SECTOR_XY& xy) const {
+std::unique_ptr<ORBEX_FRAME> ORBEX_TK_CSR_FRAME_MGR::build_csr_frame(uint32_t index, std::span<const uint8_t> payload,
+                                                                     bool headers, bool records,
+                                                                     const ORBEX_TK_SECTOR_XY& xy) const {
     const uint64_t record_header = records ? uint64_t{m_headers.total()} + 4 : 0;
     const uint64_t size = payload.size() + (headers ? m_headers.total() : 0) + record_header;
     std::span<uint8_t> core;
@@ -329,7 +330,7 @@ ORBEX_FRAME* ORBEX_TK_CSR_FRAME_MGR::build_csr_frame(uint32_t index, std::span<c
         at += record_header;
     }
     if (!payload.empty()) std::memcpy(core.data() + at, payload.data(), payload.size());
-    return frame.release();
+    return frame;
 }
 
 void ORBEX_TK_CSR_FRAME_MGR::dump_expected_data(std::string& path) {

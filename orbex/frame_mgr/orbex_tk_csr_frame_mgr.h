@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,8 +88,8 @@ private:
     // returns the number of frames.
     uint32_t append_pieces(ORBEX_DBLOCK& block, std::span<const uint8_t> array, uint64_t piece, bool headers,
                            bool records, const ORBEX_TK_SECTOR_XY& xy) const;
-    ORBEX_FRAME* build_csr_frame(uint32_t index, std::span<const uint8_t> payload, bool headers, bool records,
-                                 const ORBEX_TK_SECTOR_XY& xy) const;
+    std::unique_ptr<ORBEX_FRAME> build_csr_frame(uint32_t index, std::span<const uint8_t> payload, bool headers,
+                                                 bool records, const ORBEX_TK_SECTOR_XY& xy) const;
 
     ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_total_frames = 0;

@@ -200,7 +200,7 @@ bool ORBEX_TK_ERAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* c
 
     if ((param.tk_2d_compression & ERAM_2D_COMP_CHECK_BIT) != 0 && block->get_number_of_frames() > 0 &&
         block->get_2d_engine() == nullptr) {
-        block->set_2d_engine(make_2d_engine(*block).release());
+        block->set_2d_engine(make_2d_engine(*block));
     }
     return result;
 }
@@ -250,8 +250,8 @@ uint32_t ORBEX_TK_ERAM_FRAME_MGR::skipped_rows(uint32_t row_block) const {
     return after == m_skip_steps.begin() ? 0 : std::prev(after)->second;
 }
 
-ORBEX_FRAME* ORBEX_TK_ERAM_FRAME_MGR::build_frame(const FRAME_PLAN& plan, uint32_t frame,
-                                                  std::span<const uint8_t> image) const {
+std::unique_ptr<ORBEX_FRAME> ORBEX_TK_ERAM_FRAME_MGR::build_frame(const FRAME_PLAN& plan, uint32_t frame,
+                                                                  std::span<const uint8_t> image) const {
     const uint32_t col_block = frame % m_col_blocks;
     const uint32_t row_block = frame / m_col_blocks;
     const bool last_of_row = col_block == m_col_blocks - 1;
@@ -287,7 +287,7 @@ ORBEX_FRAME* ORBEX_TK_ERAM_FRAME_MGR::build_frame(const FRAME_PLAN& plan, uint32
         copy_bits(image, row * m_cols + first_col, core, data_at * 8 + i * m_cols_per_block, m_cols_per_block, true);
     }
     result->add_segment(std::move(segment));
-    return result.release();
+    return result;
 }
 
 void ORBEX_TK_ERAM_FRAME_MGR::register_2d_engine(ORBEX_DBLOCK* block) {

@@ -63,7 +63,8 @@ private:
     void init_spare_rows(ORBEX_DBLOCK& block, const ORBEX_BLOCK_CONFIG& config);
     void init_headers(ORBEX_DBLOCK& block);
     FRAME_PLAN plan_frames(ORBEX_GEN& gen) const;
-    ORBEX_FRAME* build_frame(const FRAME_PLAN& plan, uint32_t frame, std::span<const uint8_t> image) const;
+    std::unique_ptr<ORBEX_FRAME> build_frame(const FRAME_PLAN& plan, uint32_t frame,
+                                             std::span<const uint8_t> image) const;
     uint32_t eram_address(const FRAME_PLAN& plan, uint32_t col_block) const;
     uint32_t skipped_rows(uint32_t row_block) const;
     void check_image_size(const ORBEX_DBLOCK& block) const;

@@ -166,7 +166,7 @@ void ORBEX_TK_FW_FILE_MGR::copy_from_image(uint8_t* dst, uint64_t image_offset, 
 }
 
 void ORBEX_TK_FW_FILE_MGR::append_frame(ORBEX_DBLOCK* block, std::unique_ptr<ORBEX_FRAME> frame) {
-    block->add_frame(frame.release());
+    block->add_frame(std::move(frame));
     ++m_frame_count;
 }
 

@@ -123,8 +123,8 @@ bool ORBEX_TK_HIPKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
     }
 
     orbex_debug_print(2, "Total number of kmm2 frames generated : %d", frames);
-    if (subtype != NO_TRAILER_SUBTYPE) block->add_frame(trailer_frame(frames).release());
-    if (kind == KIND::PVN) block->add_frame(cnoc_wait_frame(PVN_DONE_WAIT).release());
+    if (subtype != NO_TRAILER_SUBTYPE) block->add_frame(trailer_frame(frames));
+    if (kind == KIND::PVN) block->add_frame(cnoc_wait_frame(PVN_DONE_WAIT));
     return true;
 }
 

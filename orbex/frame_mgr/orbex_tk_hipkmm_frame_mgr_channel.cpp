@@ -138,7 +138,7 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_channel_frames(ORBEX_DBLOCK& block, st
         std::memcpy(extra_at + extra, stream.data() + offset, count);
 
         frame->add_segment(std::move(segment));
-        block.add_frame(frame.release());
+        block.add_frame(std::move(frame));
     }
     return static_cast<uint32_t>(frames);
 }

@@ -56,9 +56,9 @@ void ORBEX_TK_HIPKMM_FRAME_MGR::pack_ranges_into_frames(KMM2_RUN& run, const ORB
     for (const ORBEX_HIP_RANGE& range : ranges) offsets.push_back({range.start, range.end, range.start});
     tk_kmm_pack(offsets, fixed, frame_size, m_single_segment, run.image.size(),
                 [&](const ORBEX_KMM_RANGES& pieces, uint32_t length) {
-                    run.block.add_frame(kmm2_frame(run, pieces, length).release());
+                    run.block.add_frame(kmm2_frame(run, pieces, length));
                     ++run.frames;
-                    if (m_interrupt_wait) run.block.add_frame(interrupt_wait_frame().release());
+                    if (m_interrupt_wait) run.block.add_frame(interrupt_wait_frame());
                 });
 }
 

@@ -125,7 +125,7 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_with_exclusions(KMM2_RUN& run, std::sp
     for (const ORBEX_HIP_RANGES* before_wait : {&common, &QUAD_WINDOWS, &QUAD_WORDS, &SINGLE_WORD}) {
         pack_ranges_into_frames(run, clip_to_valid_windows(*before_wait, rows, image_bytes));
     }
-    run.block.add_frame(cnoc_wait_frame(PVN_MIDWAY_WAIT).release());
+    run.block.add_frame(cnoc_wait_frame(PVN_MIDWAY_WAIT));
     pack_ranges_into_frames(run, clip_to_valid_windows(large, rows, image_bytes));
     return run.frames;
 }

@@ -43,7 +43,7 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_from_programming_sequence(KMM2_RUN& ru
             const PB::BLOCKS_PROGRAMMING_SEQUENCE_BLOCK_ADDRESS_SECTION& address = section.block_address_section(a);
             if (midway_waits && address.start_address() == WAIT_MARKER && address.data_length() == WAIT_MARKER) {
                 pack_ranges_into_frames(run, ranges);
-                run.block.add_frame(cnoc_wait_frame(PVN_MIDWAY_WAIT).release());
+                run.block.add_frame(cnoc_wait_frame(PVN_MIDWAY_WAIT));
                 ranges.clear();
                 continue;
             }

@@ -78,7 +78,7 @@ bool ORBEX_TK_HNOCKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOC
         }
         tk_kmm_pack(ranges, FIXED_BYTES, m_frame_size, single_segment, image.size(),
                     [&](const ORBEX_KMM_RANGES& pieces, uint32_t length) {
-                        block->add_frame(hnoc_frame(pieces, length, image).release());
+                        block->add_frame(hnoc_frame(pieces, length, image));
                         ++frames;
                     });
     }

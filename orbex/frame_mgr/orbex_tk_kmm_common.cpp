@@ -130,7 +130,7 @@ void tk_kmm_append_image_frames(ORBEX_DBLOCK& block, std::span<const uint8_t> im
         auto core = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, cut.length, true);
         std::memcpy(core->m_data.get(), image.data() + from, cut.length);
         frame->add_segment(std::move(core));
-        block.add_frame(frame.release());
+        block.add_frame(std::move(frame));
     }
 }
 

@@ -125,7 +125,8 @@ bool ORBEX_TK_REGSCAN_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOC
     return true;
 }
 
-ORBEX_FRAME* ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(const FRAME_PLAN& plan, uint64_t index) const {
+std::unique_ptr<ORBEX_FRAME> ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(const FRAME_PLAN& plan,
+                                                                             uint64_t index) const {
     const bool last = index + 1 == plan.frame_count;
     const bool custom = plan.custom_sizes != nullptr;
     // Without custom sizes the last frame takes what is left of the data.
@@ -179,5 +180,5 @@ ORBEX_FRAME* ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(const FRAME_PLAN& p
         if (last) words[word_bytes + WORD_BYTES - 1] = MARKER_BIT;
     }
     frame->add_segment(std::move(segment));
-    return frame.release();
+    return frame;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ private:
     };
 
     uint64_t frame_count(const ORBEX_DBLOCK& block, uint64_t bytes) const;
-    ORBEX_FRAME* build_regscan_frame(const FRAME_PLAN& plan, uint64_t index) const;
+    std::unique_ptr<ORBEX_FRAME> build_regscan_frame(const FRAME_PLAN& plan, uint64_t index) const;
 
     ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_TK_HEADERS m_headers;

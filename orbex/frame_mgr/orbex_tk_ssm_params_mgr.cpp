@@ -135,7 +135,7 @@ bool ORBEX_TK_SSM_PARAMS_MGR::build_array_params(ORBEX_DBLOCK& block, ORBEX_GEN&
             auto core = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(frame_size), true);
             if (first_starts_with_one && !headers && x == 0 && y == 0) write_u32_le(1, core->m_data.get());
             frame->add_segment(std::move(core));
-            block.add_frame(frame.release());
+            block.add_frame(std::move(frame));
         }
     }
     return true;

@@ -154,10 +154,9 @@ bool ORBEX_TK_SSM_PARAMS_MGR::build_lsm_sector_params(ORBEX_DBLOCK& block, ORBEX
             frame->add_segment(std::move(core));
             if (show_records) orbex_debug_print(PROGRESS_LEVEL, "%s", tk_lsm_record_debug_text(record).c_str());
 
-            if (!block.insert_frame_at_end(frame.get(), upper ? upper_in_row : upper_total)) {
+            if (!block.insert_frame_at_end(std::move(frame), upper ? upper_in_row : upper_total)) {
                 ORBEX_REPORT("Unable to add sector parameter block");
             }
-            (void)frame.release();
             if (upper) {
                 ++upper_in_row;
                 ++upper_total;

@@ -133,8 +133,10 @@ bool ORBEX_TK_UIB_CSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOC
     return true;
 }
 
-ORBEX_FRAME* ORBEX_TK_UIB_CSR_FRAME_MGR::fill_uib_frame(uint32_t frame, bool headers, std::span<const uint8_t> data,
-                                                        uint64_t data_bits, const ORBEX_TK_SECTOR_XY& xy) const {
+std::unique_ptr<ORBEX_FRAME> ORBEX_TK_UIB_CSR_FRAME_MGR::fill_uib_frame(uint32_t frame, bool headers,
+                                                                        std::span<const uint8_t> data,
+                                                                        uint64_t data_bits,
+                                                                        const ORBEX_TK_SECTOR_XY& xy) const {
     const std::vector<uint32_t>& chains = m_channel_lists[frame];
     uint64_t record_length = RECORD_HEADER_BYTES;
     for (const uint32_t chain : chains) {
@@ -180,7 +182,7 @@ ORBEX_FRAME* ORBEX_TK_UIB_CSR_FRAME_MGR::fill_uib_frame(uint32_t frame, bool hea
         at += area;
     }
     result->add_segment(std::move(segment));
-    return result.release();
+    return result;
 }
 
 void ORBEX_TK_UIB_CSR_FRAME_MGR::dump_expected_data(std::string& path) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,8 +48,8 @@ private:
     void read_channel_map(const DEVDB_ARG& map);
     // True when the data holds the whole chain.
     bool in_data(uint32_t chain, uint64_t data_bits) const;
-    ORBEX_FRAME* fill_uib_frame(uint32_t frame, bool headers, std::span<const uint8_t> data, uint64_t data_bits,
-                                const ORBEX_TK_SECTOR_XY& xy) const;
+    std::unique_ptr<ORBEX_FRAME> fill_uib_frame(uint32_t frame, bool headers, std::span<const uint8_t> data,
+                                                uint64_t data_bits, const ORBEX_TK_SECTOR_XY& xy) const;
 
     ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_TK_HEADERS m_headers;

@@ -175,7 +175,7 @@ bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
                 "sof_index < m_member.image_frame_count && (m_member.sof_frame_to_bs_frame_map[sof_index] == index || "
                 "m_parent->get_parent()->get_mgr_param()->cram_skip_eram_frame)");
         }
-        block->add_frame(build_frame(sof_index, frame_info, skip_memory).release());
+        block->add_frame(build_frame(sof_index, frame_info, skip_memory));
     }
     report_image_crc(gen);
     return true;

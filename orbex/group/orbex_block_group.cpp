@@ -32,17 +32,6 @@ const std::map<std::string, std::vector<std::vector<uint32_t>>> ORBEX_MBLOCK_GRO
 
 namespace {
 
-// A processed copy of one of the generator's header settings blocks, owned by the
-// group; null when the generator has no such block.
-std::unique_ptr<ORBEX_SBLOCK> settings_copy(ORBEX_GEN& gen, const char* name) {
-    std::unique_ptr<ORBEX_IBLOCK> copy(gen.get_block(name, true));
-    if (auto* sblock = dynamic_cast<ORBEX_SBLOCK*>(copy.get())) {
-        (void)copy.release();
-        return std::unique_ptr<ORBEX_SBLOCK>(sblock);
-    }
-    return nullptr;
-}
-
 // The single value of a one-column sector-array argument.
 uint32_t sector_array_value(const ORBEX_BLOCK_CONFIG& config, uint32_t type) {
     const DEVDB_ARG* arg = config.get_arg(type);
@@ -63,13 +52,13 @@ ORBEX_MBLOCK_GROUP::ORBEX_MBLOCK_GROUP(ORBEX_GEN* gen) : m_Gen(gen) {
     m_Qb4Cnoc = param.qb_4cnoc == 1;
     for (uint32_t& payload : m_PostPayload) payload = 1;
 
-    m_action_hdr_blk = settings_copy(*m_Gen, "ACTION_HDR");
-    m_cnoc_blk = settings_copy(*m_Gen, "CNOC_HEADER");
-    m_cnt_blk = settings_copy(*m_Gen, "CNT_HEADER");
-    m_eram_hdr_blk = settings_copy(*m_Gen, "ERAM_HEADER");
-    m_sector_grp_action_blk = settings_copy(*m_Gen, "SECTOR_GROUP_ACTION");
-    m_sector_grp_half_block = settings_copy(*m_Gen, "SECTOR_GROUP_HALF");
-    m_sector_grp_dc_params = settings_copy(*m_Gen, "DC_THREAD_PARAMS");
+    m_action_hdr_blk = m_Gen->copy_settings_block("ACTION_HDR");
+    m_cnoc_blk = m_Gen->copy_settings_block("CNOC_HEADER");
+    m_cnt_blk = m_Gen->copy_settings_block("CNT_HEADER");
+    m_eram_hdr_blk = m_Gen->copy_settings_block("ERAM_HEADER");
+    m_sector_grp_action_blk = m_Gen->copy_settings_block("SECTOR_GROUP_ACTION");
+    m_sector_grp_half_block = m_Gen->copy_settings_block("SECTOR_GROUP_HALF");
+    m_sector_grp_dc_params = m_Gen->copy_settings_block("DC_THREAD_PARAMS");
 
     auto* eblock = dynamic_cast<ORBEX_EBLOCK*>(m_Gen->get_block("SECTOR_ARRAY", false));
     ORBEX_CHECK(eblock != nullptr);

@@ -260,8 +260,13 @@ private:
     static bool check_kmm2_interrupt_wait(ORBEX_DBLOCK* block);
     bool has_target_blocks(uint32_t thread, bool second_target);
 
-    // Descriptor and device actions.
+    // Descriptor and device actions. create_descriptor's steps: the sizes of the header
+    // blocks it copies, the layout of the buffer and the descriptor's flags word.
     void create_descriptor();
+    struct DESCRIPTOR_LAYOUT;
+    void size_header_blocks();
+    DESCRIPTOR_LAYOUT plan_descriptor(uint64_t record_size);
+    uint32_t descriptor_flags() const;
     uint32_t get_pre_descriptor_size();
     uint32_t write_pre_actions(uint8_t* out);
     uint32_t get_post_descriptor_size();

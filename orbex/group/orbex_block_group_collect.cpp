@@ -208,9 +208,7 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
         const bool fw = block_count > 0 && check_is_fw_block(t, static_cast<uint32_t>(block_count - 1));
 
         dc.m_Gen = m_Gen;
-        std::unique_ptr<ORBEX_IBLOCK> header(m_Gen->get_block("COMP_FRAME_HDR", true));
-        dc.m_CompFrmHdrBlk.reset(dynamic_cast<ORBEX_SBLOCK*>(header.get()));
-        if (dc.m_CompFrmHdrBlk != nullptr) (void)header.release();
+        dc.m_CompFrmHdrBlk = m_Gen->copy_settings_block("COMP_FRAME_HDR");
         dc.m_Qb4Cnoc = param.qb_4cnoc == 1;
         if (dc.m_Qb4Cnoc) dc.m_PartialRequest = 1;
         if (pr_mode != 0 && (cram || eram)) {

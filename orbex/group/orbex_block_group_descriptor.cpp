@@ -1,6 +1,7 @@
 // The group descriptor: pre-actions, the sector-group descriptor action with each
 // thread's DC parameters and command templates, the page bitmap and post-actions, laid
 // out in one buffer that the device reads before the group's data.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,9 +65,94 @@ uint32_t sized_block(ORBEX_SBLOCK* block, const char* present, const char* sized
     return size;
 }
 
+// Consecutive little-endian words from `out`.
+void write_words(uint8_t* out, std::initializer_list<uint32_t> words) {
+    for (uint32_t word : words) {
+        write_u32_le(word, out);
+        out += 4;
+    }
+}
+
+// A thread header counts each kind of command template in a byte.
+void check_template_counts(uint32_t thread, uint32_t first, uint32_t second) {
+    if (first > TEMPLATE_COUNT_MAX || second > TEMPLATE_COUNT_MAX) {
+        ORBEX_REPORT(orbex_sprintf("DC thread %u has %u and %u command templates, a descriptor counts at most %u",
+                                   thread, first, second, TEMPLATE_COUNT_MAX));
+    }
+}
+
+// 4-CNOC threads tell the device how their sectors split over the two targets.
+uint32_t thread_control(const ORBEX_DC_THREAD& dc, const std::string& group_type, bool qb_4cnoc) {
+    if (!qb_4cnoc) return 0;
+    uint32_t control = 0;
+    if (group_type == "ERAM" && dc.m_InterleaveEn) control |= 0x1;
+    if ((group_type == "CRAM" || group_type == "ERAM") && !dc.m_MBlocksArray.empty()) {
+        ORBEX_CHECK(dc.m_MBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD);
+        uint32_t flagged = 0;
+        for (size_t i = 0; i < dc.m_MBlocksArray.size(); ++i) flagged += dc.m_SectorFlags[i] != 0;
+        const uint32_t unflagged = static_cast<uint32_t>(dc.m_MBlocksArray.size()) - flagged;
+        if (unflagged > 0) control |= (unflagged - 1) << 1;
+        if (flagged > 0) control |= (flagged - 1) << 3;
+    }
+    return control;
+}
+
+// One bit per page of the interleaved data, set for the pages of thread 1: pages
+// alternate while both threads have one, then the longer thread's follow.
+void write_page_bitmap(uint8_t* bitmap, uint32_t thread0_pages, uint32_t thread1_pages) {
+    for (uint64_t k = 0; k < thread1_pages; ++k) {
+        const uint64_t position = k < thread0_pages ? 2 * k + 1 : thread0_pages + k;
+        bitmap[position / 8] |= static_cast<uint8_t>(1u << (position % 8));
+    }
+}
+
 }  // namespace
 
+// The sizes that lay the descriptor buffer out.
+struct ORBEX_MBLOCK_GROUP::DESCRIPTOR_LAYOUT {
+    uint32_t sector_threads[TK_MAX_DC_THREADS] = {};
+    uint32_t first_templates[TK_MAX_DC_THREADS] = {};
+    uint32_t second_templates[TK_MAX_DC_THREADS] = {};
+    uint64_t total_pages = 0;
+    uint64_t bitmap_bytes = 0;
+    uint32_t pre_action_size = 0;
+    uint32_t post_action_size = 0;
+    uint32_t size = 0;
+};
+
 void ORBEX_MBLOCK_GROUP::create_descriptor() {
+    size_header_blocks();
+    const uint64_t record_size = m_sector_grp_dc_params->get_block_size();
+    const DESCRIPTOR_LAYOUT layout = plan_descriptor(record_size);
+    m_DescriptorSize = layout.size;
+    m_Descriptor = std::make_unique<uint8_t[]>(m_DescriptorSize);
+    DESCRIPTOR_CURSOR cursor(m_Descriptor.get(), m_DescriptorSize);
+
+    write_pre_actions(cursor.take(layout.pre_action_size, "pre-actions"));
+
+    const uint32_t flags = descriptor_flags();
+    write_words(cursor.take(DESCRIPTOR_HEAD_BYTES, "the descriptor action"),
+                {ACTION_SECTOR_GROUP_DESCRIPTOR, m_DescriptorSize - layout.pre_action_size - layout.post_action_size,
+                 static_cast<uint32_t>(layout.total_pages), flags, m_GroupKind});
+
+    for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
+        const uint32_t first = layout.first_templates[t];
+        const uint32_t second = layout.second_templates[t];
+        check_template_counts(t, first, second);
+        const ORBEX_DC_THREAD& dc = m_DcThreads[t];
+        const uint32_t template_word = first | second << 8 | thread_control(dc, m_GroupType, m_Qb4Cnoc != 0) << 16 |
+                                       (dc.m_Paired2d == 1 ? 1u << 24 : 0);
+        write_words(cursor.take(THREAD_HEAD_BYTES, "a DC thread header"),
+                    {layout.sector_threads[t], template_word, m_BrowSize << 8 | m_BrowFrameSize});
+        fill_dc_params(cursor.take(layout.sector_threads[t] * record_size, "DC parameter records"), t);
+        fill_templates(cursor.take(uint64_t{TEMPLATE_BYTES} * (uint64_t{first} + second), "command templates"), t);
+    }
+
+    write_page_bitmap(cursor.take(layout.bitmap_bytes, "the page bitmap"), m_Pages[0], m_Pages[1]);
+    write_post_actions(cursor.take(layout.post_action_size, "post-actions"));
+}
+
+void ORBEX_MBLOCK_GROUP::size_header_blocks() {
     m_action_hdr_blk_size =
         sized_block(m_action_hdr_blk.get(), "m_action_hdr_blk != nullptr", "m_action_hdr_blk_size > 0");
     m_cnoc_blk_size = sized_block(m_cnoc_blk.get(), "m_cnoc_blk != nullptr", "m_cnoc_blk_size > 0");
@@ -75,45 +161,43 @@ void ORBEX_MBLOCK_GROUP::create_descriptor() {
     ORBEX_CHECK(m_sector_grp_action_blk != nullptr);
     ORBEX_CHECK(m_sector_grp_half_block != nullptr);
     ORBEX_CHECK(m_sector_grp_dc_params != nullptr);
-    const uint64_t record_size = m_sector_grp_dc_params->get_block_size();
-    const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
+}
 
+ORBEX_MBLOCK_GROUP::DESCRIPTOR_LAYOUT ORBEX_MBLOCK_GROUP::plan_descriptor(uint64_t record_size) {
+    DESCRIPTOR_LAYOUT layout;
     // Per thread: pages of its stream, its DC parameter records and command templates.
     // A thread's records and templates are written whether or not it carries data, so
     // they are counted for both threads.
     uint64_t size = 0;
-    uint32_t sector_threads[TK_MAX_DC_THREADS] = {};
-    uint32_t first_templates[TK_MAX_DC_THREADS] = {};
-    uint32_t second_templates[TK_MAX_DC_THREADS] = {};
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
         m_Pages[t] = 0;
         if (is_thread_active(t)) {
             m_Pages[t] =
                 static_cast<uint32_t>((uint64_t{get_thread_size(t)} + TK_GROUP_PAGE_SIZE - 1) / TK_GROUP_PAGE_SIZE);
         }
-        first_templates[t] = get_num_templates(t, false);
-        second_templates[t] = get_num_templates(t, true);
-        sector_threads[t] = get_num_sector_threads(t);
-        size += uint64_t{TEMPLATE_BYTES} * (uint64_t{first_templates[t]} + second_templates[t]) +
-                sector_threads[t] * record_size;
+        layout.first_templates[t] = get_num_templates(t, false);
+        layout.second_templates[t] = get_num_templates(t, true);
+        layout.sector_threads[t] = get_num_sector_threads(t);
+        size += uint64_t{TEMPLATE_BYTES} * (uint64_t{layout.first_templates[t]} + layout.second_templates[t]) +
+                layout.sector_threads[t] * record_size;
     }
-    const uint64_t total_pages = uint64_t{m_Pages[0]} + m_Pages[1];
-    const uint64_t bitmap_bytes = (total_pages + 31) / 32 * 4;
+    layout.total_pages = uint64_t{m_Pages[0]} + m_Pages[1];
+    layout.bitmap_bytes = (layout.total_pages + 31) / 32 * 4;
     size += 2 * uint64_t{m_sector_grp_half_block->get_block_size()} + m_sector_grp_action_blk->get_block_size() +
-            m_action_hdr_blk_size + bitmap_bytes;
-    const uint32_t pre_action_size = get_pre_descriptor_size();
-    const uint32_t post_action_size = get_post_descriptor_size();
-    size += uint64_t{pre_action_size} + post_action_size;
+            m_action_hdr_blk_size + layout.bitmap_bytes;
+    layout.pre_action_size = get_pre_descriptor_size();
+    layout.post_action_size = get_post_descriptor_size();
+    size += uint64_t{layout.pre_action_size} + layout.post_action_size;
     if (size > UINT32_MAX) {
         ORBEX_REPORT(
             orbex_sprintf("group descriptor of %llu bytes exceeds 32 bits", static_cast<unsigned long long>(size)));
     }
-    m_DescriptorSize = static_cast<uint32_t>(size);
-    m_Descriptor = std::make_unique<uint8_t[]>(m_DescriptorSize);
-    DESCRIPTOR_CURSOR cursor(m_Descriptor.get(), m_DescriptorSize);
+    layout.size = static_cast<uint32_t>(size);
+    return layout;
+}
 
-    write_pre_actions(cursor.take(pre_action_size, "pre-actions"));
-
+uint32_t ORBEX_MBLOCK_GROUP::descriptor_flags() const {
+    const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
     uint32_t flags = 0;
     if (m_TestMode) flags |= FLAG_TEST_MODE;
     if (!m_TestMode && param.group_desc_flag4) flags |= FLAG_4;
@@ -133,53 +217,5 @@ void ORBEX_MBLOCK_GROUP::create_descriptor() {
         (m_GroupType == "FW" && (m_GroupSubType == "IO" || m_GroupSubType == "IO_CONF"))) {
         flags |= FLAG_IO;
     }
-
-    uint8_t* head = cursor.take(DESCRIPTOR_HEAD_BYTES, "the descriptor action");
-    write_u32_le(ACTION_SECTOR_GROUP_DESCRIPTOR, head);
-    write_u32_le(m_DescriptorSize - pre_action_size - post_action_size, head + 4);
-    write_u32_le(static_cast<uint32_t>(total_pages), head + 8);
-    write_u32_le(flags, head + 12);
-    write_u32_le(m_GroupKind, head + 16);
-
-    for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
-        const ORBEX_DC_THREAD& dc = m_DcThreads[t];
-        if (first_templates[t] > TEMPLATE_COUNT_MAX || second_templates[t] > TEMPLATE_COUNT_MAX) {
-            ORBEX_REPORT(orbex_sprintf("DC thread %u has %u and %u command templates, a descriptor counts at most %u",
-                                       t, first_templates[t], second_templates[t], TEMPLATE_COUNT_MAX));
-        }
-        // 4-CNOC threads tell the device how their sectors split over the two targets.
-        uint32_t control = 0;
-        if (m_Qb4Cnoc) {
-            if (m_GroupType == "ERAM" && dc.m_InterleaveEn) control |= 0x1;
-            if ((m_GroupType == "CRAM" || m_GroupType == "ERAM") && !dc.m_MBlocksArray.empty()) {
-                ORBEX_CHECK(dc.m_MBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD);
-                uint32_t flagged = 0;
-                for (size_t i = 0; i < dc.m_MBlocksArray.size(); ++i) flagged += dc.m_SectorFlags[i] != 0;
-                const uint32_t unflagged = static_cast<uint32_t>(dc.m_MBlocksArray.size()) - flagged;
-                if (unflagged > 0) control |= (unflagged - 1) << 1;
-                if (flagged > 0) control |= (flagged - 1) << 3;
-            }
-        }
-        const uint32_t template_word =
-            first_templates[t] | second_templates[t] << 8 | control << 16 | (dc.m_Paired2d == 1 ? 1u << 24 : 0);
-
-        uint8_t* thread_head = cursor.take(THREAD_HEAD_BYTES, "a DC thread header");
-        write_u32_le(sector_threads[t], thread_head);
-        write_u32_le(template_word, thread_head + 4);
-        write_u32_le(m_BrowSize << 8 | m_BrowFrameSize, thread_head + 8);
-        fill_dc_params(cursor.take(sector_threads[t] * record_size, "DC parameter records"), t);
-        fill_templates(cursor.take(uint64_t{TEMPLATE_BYTES} * (uint64_t{first_templates[t]} + second_templates[t]),
-                                   "command templates"),
-                       t);
-    }
-
-    // One bit per page of the interleaved data, set for the pages of thread 1: pages
-    // alternate while both threads have one, then the longer thread's follow.
-    uint8_t* bitmap = cursor.take(bitmap_bytes, "the page bitmap");
-    for (uint64_t k = 0; k < m_Pages[1]; ++k) {
-        const uint64_t position = k < m_Pages[0] ? 2 * k + 1 : m_Pages[0] + k;
-        bitmap[position / 8] |= static_cast<uint8_t>(1u << (position % 8));
-    }
-
-    write_post_actions(cursor.take(post_action_size, "post-actions"));
+    return flags;
 }

@@ -79,6 +79,141 @@ std::string description_stem(const std::string& file) {
     return stem;
 }
 
+// Sector x columns per DC-parameter group.
+using COLUMN_GROUPS = std::vector<std::vector<uint32_t>>;
+
+// The column groups of a device, by its description's name; null for a device without.
+const COLUMN_GROUPS* column_groups_of(const std::string& device_file) {
+    const auto it = ORBEX_MBLOCK_GROUP::s_dc_param_groups.find(description_stem(device_file));
+    return it != ORBEX_MBLOCK_GROUP::s_dc_param_groups.end() ? &it->second : nullptr;
+}
+
+// Hands out a DC thread's records to its sectors in order: sectors behind the thread's
+// second CNOC target take the records from slot 2 on, the others from slot 0.
+class RECORD_SLOTS {
+public:
+    RECORD_SLOTS(uint32_t thread, uint32_t records) : m_thread(thread), m_records(records) {}
+
+    uint32_t take(bool second_target) {
+        const uint32_t slot = second_target ? 2 + m_flagged++ : m_others++;
+        if (slot >= m_records) {
+            ORBEX_REPORT(orbex_sprintf("DC parameter record %u of DC thread %u is past its %u records", slot, m_thread,
+                                       m_records));
+        }
+        return slot;
+    }
+
+private:
+    uint32_t m_thread;
+    uint32_t m_records;
+    uint32_t m_flagged = 0;
+    uint32_t m_others = 0;
+};
+
+// Whether the thread's sector i sits behind its second CNOC target (test mode).
+bool behind_second_target(const ORBEX_DC_THREAD& dc, uint64_t i) {
+    if (i >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("i<TK_MAX_BLOCKS_PER_THREAD");
+    return dc.m_SectorFlags[i] != 0;
+}
+
+// DR0 and DR1 widths in words: the DRAS widths, doubled for S4 coding, or the advanced
+// S4 widths the DRAS list carries after them.
+void write_dr_words(DC_RECORD& record, ORBEX_DBLOCK* blk, bool s4) {
+    uint32_t dr0_bits = blk->get_param_value("DRAS", 0u);
+    uint32_t dr1_bits = blk->get_param_value("DRAS", 1u);
+    ORBEX_CHECK(dr0_bits != 0 && dr1_bits != 0);
+    if (s4) {
+        if (blk->is_advanced_s4()) {
+            dr0_bits = blk->get_param_value("DRAS", 2u);
+            dr1_bits = blk->get_param_value("DRAS", 3u);
+        } else {
+            dr0_bits *= 2;
+            dr1_bits *= 2;
+        }
+    }
+    record.set(DC_DR_WORDS, (dr1_bits / 32) << 16 | dr0_bits / 32);
+}
+
+// The spare rows of a CRAM block, written only for the algorithm with two of them;
+// returns the location of the lower one.
+uint32_t write_spare_rows(DC_RECORD& record, ORBEX_DBLOCK* blk, uint32_t brow_frame_size) {
+    ORBEX_CHECK(blk->get_arg_size("CRAM_SPARE_ROWS") > 0);
+    const DEVDB_ARG* spare_rows = blk->block_config()->get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
+    ORBEX_CHECK(spare_rows != nullptr);
+    if (brow_frame_size == 0) ORBEX_REPORT("m_BrowFrameSize > 0");
+    const uint32_t number_spare_rows = DEVDB_MANAGER::get_total_spare_rows(spare_rows) / brow_frame_size;
+    ORBEX_CHECK(number_spare_rows > 0);
+    const uint32_t spare_row_lower = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
+    ORBEX_CHECK(blk->get_param_size("CRAM_ALGO") > 0);
+    if (blk->get_param_value("CRAM_ALGO", 0u) == CRAM_ALGO_TWO_SPARE_ROWS) {
+        ORBEX_CHECK(number_spare_rows == 2);
+        const uint32_t spare_row_upper = DEVDB_MANAGER::get_spare_row_location(spare_rows, 1);
+        record.set(DC_SPARE_ROWS, (spare_row_upper & 0xFF) << 8 | (spare_row_lower & 0xFF));
+    }
+    return spare_row_lower;
+}
+
+// The DC-parameter group of the sector's column, in the top byte of the spare-row word.
+void write_column_group(DC_RECORD& record, const COLUMN_GROUPS& column_groups, uint32_t column) {
+    for (uint32_t j = 0; j < column_groups.size(); ++j) {
+        for (uint32_t member : column_groups[j]) {
+            if (member != column) continue;
+            record.add(DC_SPARE_ROWS, j << 24);
+            return;
+        }
+    }
+    ORBEX_REPORT("found == TRUE");
+}
+
+// The first row the device decompresses with S4: the row after a spare row 0, or the
+// start of the sector's partial-reconfiguration spare-row range.
+uint32_t s4_start_row(ORBEX_DC_THREAD& dc, uint64_t i, int32_t pr_mode, uint32_t spare_row_lower) {
+    if (pr_mode == 0) return spare_row_lower == 0 ? 1 : 0;
+    const uint32_t start_row = per_block(dc.m_PrSpareRowRange, i) & 0xFFFF;
+    ORBEX_CHECK(start_row != spare_row_lower);
+    return start_row;
+}
+
+uint32_t s4_sector_word(uint32_t start_row, uint32_t sector_y, bool advanced) {
+    return S4_SECTOR_VALID | (advanced ? S4_SECTOR_ADVANCED : 0) | start_row << 8 | sector_y;
+}
+
+// The block-bitmap row range of a partial reconfiguration: as it stands with advanced
+// S4, else its length in the upper half. Returns the range's start.
+uint32_t write_bbm_row_range(DC_RECORD& record, uint32_t bbm_range, bool advanced_s4) {
+    const uint32_t start = bbm_range & 0xFFFF;
+    const uint32_t end = bbm_range >> 16;
+    record.set(DC_BBM_ROW_RANGE, advanced_s4 ? bbm_range : (end - start) << 16);
+    return start;
+}
+
+// Where the block's 2D set-up data lies in the thread's: block structure (64 bytes),
+// frame structure (the bitmap's bytes per row), then the block bitmap, in 8-byte units.
+// Returns the offset past the block's set-up data.
+uint64_t write_2d_setup_offsets(DC_RECORD& record, const ORBEX_TK_2D_ENGINE& eng, uint64_t lib_offset,
+                                uint32_t bbm_start, uint32_t thread) {
+    const uint64_t bbm_row_bytes = eng.frame_struct_len();
+    const uint64_t bitmap_at = lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + bbm_row_bytes + bbm_start;
+    record.set(DC_IP_COUNT, eng.num_blocks() << 8 | DC_IP_COUNT_LOW);
+    record.set(DC_BLOCK_STRUCT, static_cast<uint32_t>(lib_offset / 8));
+    record.set(DC_FRAME_STRUCT,
+               bbm_row_bytes == 0 ? 0
+                                  : static_cast<uint32_t>((lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE) / 8 |
+                                                          (bitmap_at / 8) << 16));
+    record.set(DC_BLOCK_BITMAP, static_cast<uint32_t>(bitmap_at / 8));
+    const uint64_t next = bitmap_at + eng.get_block_bitmap_size();
+    if (next > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));
+    return next;
+}
+
+// The ERAM column blocks of the sector.
+void write_eram_columns(DC_RECORD& record, ORBEX_DBLOCK* blk) {
+    const uint32_t col_count = blk->get_param_value("ERAM_COL_COUNT", 0u);
+    const uint32_t bits_per_col = blk->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
+    ORBEX_CHECK(col_count > 0 && bits_per_col > 0);
+    record.set(DC_ERAM_COLUMNS, col_count / bits_per_col);
+}
+
 }  // namespace
 
 void ORBEX_MBLOCK_GROUP::write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out) {
@@ -132,126 +267,43 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
     const bool s4 = param.s4_mode != 0 && m_GroupType == "CRAM";
     // The descriptor holds this many records of the thread: no record may fall past them.
     const uint32_t records = get_num_sector_threads(thread);
+    const COLUMN_GROUPS* column_groups = column_groups_of(m_Gen->get_device_pcf());
 
-    const std::vector<std::vector<uint32_t>>* column_groups = nullptr;
-    if (auto it = s_dc_param_groups.find(description_stem(m_Gen->get_device_pcf())); it != s_dc_param_groups.end())
-        column_groups = &it->second;
-
+    RECORD_SLOTS slots(thread, records);
     uint64_t lib_offset = 0;  // running byte offset of the blocks' 2D set-up data
     uint32_t bbm_start = 0;   // block-bitmap start offset of the latest PR range
-    uint32_t flagged = 0;
-    uint32_t others = 0;
     const uint64_t sectors = group_num_blocks(thread);
     for (uint64_t i = 0; i < sectors; ++i) {
         auto* blk = i < dc.m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[i]) : nullptr;
         ORBEX_CHECK(blk != nullptr);
         ORBEX_MBLOCK* sector = blk->get_parent() != nullptr ? blk->get_parent()->mblock() : nullptr;
-
-        // Sectors behind the thread's second CNOC target take the records from slot 2 on.
-        bool second_target = false;
-        if (sector != nullptr && m_TestMode) {
-            if (i >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("i<TK_MAX_BLOCKS_PER_THREAD");
-            second_target = dc.m_SectorFlags[i] != 0;
-        }
-        const uint32_t slot = second_target ? 2 + flagged++ : others++;
-        if (slot >= records) {
-            ORBEX_REPORT(
-                orbex_sprintf("DC parameter record %u of DC thread %u is past its %u records", slot, thread, records));
-        }
+        const uint32_t slot = slots.take(sector != nullptr && m_TestMode && behind_second_target(dc, i));
         ORBEX_CHECK(out != nullptr);
         DC_RECORD record(out + slot * record_size, record_size);
 
         if (cram) {
-            uint32_t dr0_bits = blk->get_param_value("DRAS", 0u);
-            uint32_t dr1_bits = blk->get_param_value("DRAS", 1u);
-            ORBEX_CHECK(dr0_bits != 0 && dr1_bits != 0);
-            if (s4) {
-                if (blk->is_advanced_s4()) {
-                    dr0_bits = blk->get_param_value("DRAS", 2u);
-                    dr1_bits = blk->get_param_value("DRAS", 3u);
-                } else {
-                    dr0_bits *= 2;
-                    dr1_bits *= 2;
-                }
-            }
-            record.set(DC_DR_WORDS, (dr1_bits / 32) << 16 | dr0_bits / 32);
-
-            ORBEX_CHECK(blk->get_arg_size("CRAM_SPARE_ROWS") > 0);
-            const DEVDB_ARG* spare_rows = blk->block_config()->get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
-            ORBEX_CHECK(spare_rows != nullptr);
-            ORBEX_CHECK(m_BrowFrameSize > 0);
-            const uint32_t number_spare_rows = DEVDB_MANAGER::get_total_spare_rows(spare_rows) / m_BrowFrameSize;
-            ORBEX_CHECK(number_spare_rows > 0);
-            const uint32_t spare_row_lower = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
-            ORBEX_CHECK(blk->get_param_size("CRAM_ALGO") > 0);
-            if (blk->get_param_value("CRAM_ALGO", 0u) == CRAM_ALGO_TWO_SPARE_ROWS) {
-                ORBEX_CHECK(number_spare_rows == 2);
-                const uint32_t spare_row_upper = DEVDB_MANAGER::get_spare_row_location(spare_rows, 1);
-                record.set(DC_SPARE_ROWS, (spare_row_upper & 0xFF) << 8 | (spare_row_lower & 0xFF));
-            }
+            write_dr_words(record, blk, s4);
+            const uint32_t spare_row_lower = write_spare_rows(record, blk, m_BrowFrameSize);
             if (column_groups != nullptr) {
-                const uint32_t column = sector != nullptr ? sector->x() : 0;
-                bool found = false;
-                for (uint32_t j = 0; j < column_groups->size() && !found; ++j) {
-                    for (uint32_t member : (*column_groups)[j]) {
-                        if (member != column) continue;
-                        record.add(DC_SPARE_ROWS, j << 24);
-                        found = true;
-                        break;
-                    }
-                }
-                if (!found) ORBEX_REPORT("found == TRUE");
+                write_column_group(record, *column_groups, sector != nullptr ? sector->x() : 0);
             }
             if (s4) {
-                uint32_t start_row = spare_row_lower == 0 ? 1 : 0;
-                if (param.pr_mode != 0) {
-                    start_row = per_block(dc.m_PrSpareRowRange, i) & 0xFFFF;
-                    ORBEX_CHECK(start_row != spare_row_lower);
-                }
-                const uint32_t sector_y = sector != nullptr ? sector->y() : 0;
-                uint32_t s4_word = S4_SECTOR_VALID | start_row << 8 | sector_y;
+                const uint32_t start_row = s4_start_row(dc, i, param.pr_mode, spare_row_lower);
                 if (blk->is_advanced_s4()) {
-                    s4_word |= S4_SECTOR_ADVANCED;
                     write_sector_s4_fs(blk,
                                        record.span(DC_S4_FS, (uint64_t{blk->get_arg_size("SECTOR_S4_FS")} + 1) / 2));
                 }
-                record.set(DC_S4_SECTOR, s4_word);
+                record.set(DC_S4_SECTOR,
+                           s4_sector_word(start_row, sector != nullptr ? sector->y() : 0, blk->is_advanced_s4()));
             }
         }
 
         const uint32_t bbm_range = get_start_end_bbm_offset(thread, static_cast<uint32_t>(i));
-        if (bbm_range != 0) {
-            const uint32_t start = bbm_range & 0xFFFF;
-            const uint32_t end = bbm_range >> 16;
-            record.set(DC_BBM_ROW_RANGE, param.advanced_s4 ? bbm_range : (end - start) << 16);
-            bbm_start = start;
-        }
-
+        if (bbm_range != 0) bbm_start = write_bbm_row_range(record, bbm_range, param.advanced_s4 != 0);
         if (const ORBEX_TK_2D_ENGINE* eng = blk->get_2d_engine()) {
-            // The thread's 2D set-up data: block structure (64 bytes), frame structure
-            // (the bitmap's bytes per row), then the block bitmap.
-            const uint64_t bbm_row_bytes = eng->frame_struct_len();
-            const uint64_t bitmap_at = lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + bbm_row_bytes + bbm_start;
-            record.set(DC_IP_COUNT, eng->num_blocks() << 8 | DC_IP_COUNT_LOW);
-            record.set(DC_BLOCK_STRUCT, static_cast<uint32_t>(lib_offset / 8));
-            record.set(DC_FRAME_STRUCT,
-                       bbm_row_bytes == 0
-                           ? 0
-                           : static_cast<uint32_t>((lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE) / 8 |
-                                                   (bitmap_at / 8) << 16));
-            record.set(DC_BLOCK_BITMAP, static_cast<uint32_t>(bitmap_at / 8));
-            lib_offset = bitmap_at + eng->get_block_bitmap_size();
-            if (lib_offset > UINT32_MAX) {
-                ORBEX_REPORT(orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));
-            }
+            lib_offset = write_2d_setup_offsets(record, *eng, lib_offset, bbm_start, thread);
         }
-
-        if (m_GroupType == "ERAM") {
-            const uint32_t col_count = blk->get_param_value("ERAM_COL_COUNT", 0u);
-            const uint32_t bits_per_col = blk->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
-            ORBEX_CHECK(col_count > 0 && bits_per_col > 0);
-            record.set(DC_ERAM_COLUMNS, col_count / bits_per_col);
-        }
+        if (m_GroupType == "ERAM") write_eram_columns(record, blk);
     }
     return static_cast<uint32_t>(records * record_size);
 }

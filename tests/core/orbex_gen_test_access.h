@@ -13,10 +13,8 @@
 class ORBEX_GEN_TEST_ACCESS {
 public:
     // Appends the block to the generator's list; the generator owns and deletes it.
-    static void add_block(ORBEX_GEN& gen, ORBEX_BLOCK* block) {
-        std::unique_ptr<ORBEX_BLOCK> owned(block);
-        gen.m_Blocks.push_back(owned.get());
-        owned.release();
+    static void add_block(ORBEX_GEN& gen, std::unique_ptr<ORBEX_BLOCK> block) {
+        gen.m_Blocks.push_back(std::move(block));
     }
 
     // The configuration data width in bits that the family description would set.

@@ -243,6 +243,28 @@ TEST(Generator2dLibs, EnginesRegisteredTwiceCountOnce) {
     }
 }
 
+// Clearing deletes each listed engine through the data block that holds it. An engine
+// listed whose own block does not hold it (made for no block, or for another block than
+// the one it was given to) stays with the block holding it, which deletes it in turn.
+TEST(Generator2dLibs, ClearingLeavesEnginesWithTheBlocksHoldingThem) {
+    const BYTES ip = pattern(12, 1), zero(12, 0), zero24(24, 0);
+    for (bool made_for_listed_block : {false, true}) {
+        SCOPED_TRACE(made_for_listed_block);
+        CRAM_SECTOR listed({{ip, zero, zero24, zero24}});
+        CRAM_SECTOR holder({{ip, zero, zero24, zero24}});
+        auto owned = std::make_unique<ORBEX_TK_2D_ENGINE>(made_for_listed_block ? listed.grid.block : nullptr, true);
+        ORBEX_TK_2D_ENGINE* stray = owned.get();
+        holder.grid.block->set_2d_engine(std::move(owned));
+        TOP_GEN top;
+        top.gen.register_2d_engine(listed.engine);
+        top.gen.register_2d_engine(stray);
+        top.gen.clear_2d_data();
+        EXPECT_TRUE(top.gen.registered_2d_engines().empty());
+        EXPECT_EQ(listed.grid.block->get_2d_engine(), nullptr);
+        EXPECT_EQ(holder.grid.block->get_2d_engine(), stray);
+    }
+}
+
 // The top engine is made by the first merge and kept until clear_2d_data: the counts
 // that a merge leaves unspent add to the next merge's. Type 0 holds a five times, b
 // four times and c three times; the other types are all zero.

@@ -2,6 +2,7 @@
 // blocks, the last made first.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,7 +47,7 @@ TEST(GeneratorDelete, DescriptionsFirstThenBlocksLastMadeFirst) {
     ASSERT_NE(gen->get_device_pcf_info(), nullptr);
     std::vector<std::string> log;
     for (const char* name : {"a", "b", "c"}) {
-        ORBEX_GEN_TEST_ACCESS::add_block(*gen, new DELETION_LOG_BLOCK(*gen, log, name));
+        ORBEX_GEN_TEST_ACCESS::add_block(*gen, std::make_unique<DELETION_LOG_BLOCK>(*gen, log, name));
     }
 
     delete static_cast<ORBEX_IGEN*>(gen);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,9 @@ private:
 TEST(GeneratorLoop, FailureStopsProcessingButNotLinks) {
     std::vector<std::string> log;
     ORBEX_GEN gen;
-    ORBEX_GEN_TEST_ACCESS::add_block(gen, new RECORDING_BLOCK(log, "a", true));
-    ORBEX_GEN_TEST_ACCESS::add_block(gen, new RECORDING_BLOCK(log, "b", false));
-    ORBEX_GEN_TEST_ACCESS::add_block(gen, new RECORDING_BLOCK(log, "c", true));
+    ORBEX_GEN_TEST_ACCESS::add_block(gen, std::make_unique<RECORDING_BLOCK>(log, "a", true));
+    ORBEX_GEN_TEST_ACCESS::add_block(gen, std::make_unique<RECORDING_BLOCK>(log, "b", false));
+    ORBEX_GEN_TEST_ACCESS::add_block(gen, std::make_unique<RECORDING_BLOCK>(log, "c", true));
     EXPECT_FALSE(gen.do_all_blocks());
     EXPECT_EQ(log, (std::vector<std::string>{"process a", "process b", "links a", "links b", "links c"}));
 

@@ -229,7 +229,7 @@ TEST_F(Sblock, CleanUpFreesOnlyCallerRecords) {
 
     // Nothing left in the block refers to the freed value.
     ORBEX_SBLOCK* in_gen = block.get();
-    ORBEX_GEN_TEST_ACCESS::add_block(gen, block.release());
+    ORBEX_GEN_TEST_ACCESS::add_block(gen, std::move(block));
     in_gen->update_links();
     EXPECT_TRUE(in_gen->process(false));
 }

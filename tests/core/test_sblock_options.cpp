@@ -509,10 +509,11 @@ TEST(SblockLinks, LinksTakeTheSizesOfOtherBlocks) {
         add_link_values(description, c.word_mask, 32 / c.width);
         ORBEX_GEN gen;
         ORBEX_GEN_TEST_ACCESS::set_config_width(gen, c.width);
-        ORBEX_GEN_TEST_ACCESS::add_block(gen, new ORBEX_SBLOCK(DEVDB_BLOCK_PAD1, true, 1, false, &gen));
-        ORBEX_GEN_TEST_ACCESS::add_block(gen, new ORBEX_SBLOCK(DEVDB_BLOCK_PAD2, false, 2, false, &gen));
-        auto* block = new ORBEX_SBLOCK(DEVDB_BLOCK_OPTION_BITS, true, c.length, false, &gen);
-        ORBEX_GEN_TEST_ACCESS::add_block(gen, block);
+        ORBEX_GEN_TEST_ACCESS::add_block(gen, std::make_unique<ORBEX_SBLOCK>(DEVDB_BLOCK_PAD1, true, 1, false, &gen));
+        ORBEX_GEN_TEST_ACCESS::add_block(gen, std::make_unique<ORBEX_SBLOCK>(DEVDB_BLOCK_PAD2, false, 2, false, &gen));
+        auto owned = std::make_unique<ORBEX_SBLOCK>(DEVDB_BLOCK_OPTION_BITS, true, c.length, false, &gen);
+        ORBEX_SBLOCK* block = owned.get();
+        ORBEX_GEN_TEST_ACCESS::add_block(gen, std::move(owned));
         block->set_dyn_values(description.get_dyn_list());
         ASSERT_TRUE(block->process(false));
         const uint32_t crc_word = block->get_crc_word();
