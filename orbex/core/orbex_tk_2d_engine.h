@@ -8,6 +8,10 @@
 // Three kinds exist: the CRAM engine of a TK CRAM block, the ERAM engine of a TK ERAM
 // block, and the top engine of the generator that owns the sector arrays (no block),
 // which only collects candidate counts.
+//
+// The engine belongs with the generator core: a data block owns its engine and hashes
+// through it once its frames are built, the generator merges the engines' libraries,
+// and the engine reads the block's frames, arguments and generator options.
 #pragma once
 
 #include <array>
