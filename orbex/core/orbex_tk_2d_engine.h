@@ -109,7 +109,6 @@ public:
     bool is_cram() const { return m_IsCram; }
     bool is_s4() const { return m_S4; }
     bool pads_widths() const { return m_PadWidths; }
-    bool is_qb_4cnoc() const { return m_Qb4Cnoc; }
     uint32_t num_rows() const { return m_NumRows; }
     uint32_t ip_height() const { return m_IpHeight; }
     uint32_t num_blocks() const { return m_NumBlocks; }
