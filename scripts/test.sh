@@ -7,6 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORBEX_TEST_BUILD:-$root/build/test}
 
 bash "$root/scripts/install_deps.sh"
+bash "$root/scripts/check_layers.sh" "$root"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBEX_SANITIZE=ON -DORBEX_TESTS=ON
 cmake --build "$build" --parallel "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}

@@ -2,8 +2,8 @@
 
 #include "orbex/core/orbex_block.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"
 

@@ -56,6 +56,8 @@ public:
     int32_t block_index(const std::string& block_name) override;
     int32_t max_block_index() override;
     uint32_t bt_size() override;
+    // Defined with the group layer (orbex/group/orbex_gen_group_factories.cpp), which
+    // sits above the generator.
     ORBEX_IMBLOCK_GROUP* create_group() override;
     ORBEX_ITOP_BITSTREAM* create_top_bitstream() override;
     void write_to_file(const std::string& file, ORBEX_OUTPUT_FORMAT format) override;

@@ -12,8 +12,8 @@
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
 #include "platform/base/cfg.h"
 #include "platform/devdb/devdb_info.h"
 

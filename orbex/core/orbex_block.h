@@ -63,6 +63,8 @@ public:
     // Operations the generator drives on every block.
     virtual void reset_process();
     virtual void register_2d_engine();
+    // Does nothing and nothing calls it: the slot keeps the block classes' virtual
+    // operations in their established order, update_links after it.
     virtual void reserved_hook();
     virtual void update_links();
 
@@ -74,7 +76,6 @@ public:
 
     // The skip mark set by the generator between loading and processing.
     void set_skip(bool skip) { m_skip = skip; }
-    bool is_skipped() const { return m_skip; }
 
 protected:
     std::unique_ptr<uint8_t[]> m_data;

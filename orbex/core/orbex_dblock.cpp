@@ -7,7 +7,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_frame_mgr.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
 ORBEX_DBLOCK::ORBEX_DBLOCK() { m_advanced_s4 = true; }

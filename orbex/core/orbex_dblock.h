@@ -26,7 +26,7 @@ struct FRAME_INFO {
     uint32_t core_size = 0;
     uint32_t check_size = 0;
     uint32_t padding_size = 0;
-    uint32_t reserved_size = 0;
+    uint32_t reserved_size = 0;  // carried with the record; no frame manager reads it
     uint32_t frame_subtype = 0;  // 31 bits
     uint8_t crc_with_header = 0;
     uint8_t padding_fill = 0;

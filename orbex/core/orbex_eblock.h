@@ -49,8 +49,6 @@ public:
     uint32_t stored_block_type() const { return m_block_type; }
 
     void set_grid_sizes(uint32_t x_count, uint32_t y_count);
-    uint32_t x_sector_count() const { return m_XSectorCount; }
-    uint32_t y_sector_count() const { return m_YSectorCount; }
     // The sector at (x, y), null outside the grid.
     ORBEX_MBLOCK* get_sector(uint32_t x, uint32_t y) const;
     void create_sectors();

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <exception>
-#include <unistd.h>
 
 #include "orbex/core/orbex_error.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/main_eh.h"
+#include "platform/base/main_exit.h"
 #include "platform/base/mem.h"
 
 namespace {
@@ -23,7 +23,7 @@ thread_local bool t_handler_installed = false;
     std::fflush(stdout);
     std::fputs(message, stderr);
     std::fflush(stderr);
-    _exit(2);
+    main_exit_now(2);
 }
 
 struct ORBEX_LOAD_SETUP {

@@ -26,6 +26,4 @@ void write_u16_le(uint16_t value, uint8_t* dst) { store_le(value, dst); }
 void write_u32_le(uint32_t value, uint8_t* dst) { store_le(value, dst); }
 void write_u64_le(uint64_t value, uint8_t* dst) { store_le(value, dst); }
 
-uint16_t read_u16(const uint8_t* src) { return load_le<uint16_t>(src); }
 uint32_t read_u32(const uint8_t* src) { return load_le<uint32_t>(src); }
-uint64_t read_u64(const uint8_t* src) { return load_le<uint64_t>(src); }

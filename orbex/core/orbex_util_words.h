@@ -10,7 +10,5 @@ void write_u16_le(uint16_t value, uint8_t* dst);
 void write_u32_le(uint32_t value, uint8_t* dst);
 void write_u64_le(uint64_t value, uint8_t* dst);
 
-// The word stored little-endian at src. src null is an internal error.
-uint16_t read_u16(const uint8_t* src);
+// The 32-bit word stored little-endian at src. src null is an internal error.
 uint32_t read_u32(const uint8_t* src);
-uint64_t read_u64(const uint8_t* src);

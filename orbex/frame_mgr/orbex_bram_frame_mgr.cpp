@@ -24,7 +24,8 @@ uint64_t frames_for(uint64_t bytes) {
     return (bytes + ORBEX_BRAM_FRAME_MGR::CHUNK_FRAME_SIZE - 1) / ORBEX_BRAM_FRAME_MGR::CHUNK_FRAME_SIZE;
 }
 
-// A chunk that fits the network buffer never needs more frames than a chunk may have.
+// A chunk that fits the network buffer never needs more frames than the buffer holds
+// (NW_BUFFER_SIZE / CHUNK_FRAME_SIZE), so its byte check is also its frame check.
 static_assert(ORBEX_BRAM_FRAME_MGR::NW_BUFFER_SIZE % ORBEX_BRAM_FRAME_MGR::CHUNK_FRAME_SIZE == 0);
 
 }  // namespace

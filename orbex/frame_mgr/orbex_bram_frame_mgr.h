@@ -17,8 +17,6 @@ public:
     static constexpr uint32_t NW_BUFFER_SIZE = 0x3800;
     // Bytes of one frame of a chunk.
     static constexpr uint32_t CHUNK_FRAME_SIZE = 2048;
-    // Frames of a chunk: a full network buffer.
-    static constexpr uint32_t get_max_frame_num() { return NW_BUFFER_SIZE / CHUNK_FRAME_SIZE; }
 
     // Checks that the data is whole 32-bit words, then rebuilds every frame.
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;

@@ -48,9 +48,6 @@ public:
     const std::vector<uint32_t>& chain_sizes() const { return m_chain_sizes; }
     // Bits the chain data must hold: each chain rounded up to whole bytes.
     uint64_t expected_size() const { return m_expected_size; }
-    // Every clock-network segment, in description order, and the variants over them.
-    const std::vector<ORBEX_TK_BBUS_SEGMENT>& clock_segments() const { return m_VariantsSegs; }
-    const std::map<uint32_t, ORBEX_TK_BBUS_VARIANT>& clock_variants() const { return m_variants; }
     // Bits of chain 0 that the first masking pass sets.
     const std::vector<uint32_t>& overwrite_bits() const { return m_overwrite_bits; }
 
@@ -83,6 +80,7 @@ private:
     ORBEX_TK_BBUS_HEADER m_bbus_header;
     std::vector<uint32_t> m_chain_sizes;
     std::vector<uint64_t> m_chain_offsets;  // first byte of each chain in the chain data
+    // Every clock-network segment, in description order, and the variants over them.
     std::map<uint32_t, ORBEX_TK_BBUS_VARIANT> m_variants;
     std::vector<ORBEX_TK_BBUS_SEGMENT> m_VariantsSegs;
     std::vector<uint32_t> m_overwrite_bits;

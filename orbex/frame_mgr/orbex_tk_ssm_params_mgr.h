@@ -42,9 +42,6 @@ public:
 
     uint32_t lsm_blk_param_size() const { return m_lsm_blk_param_size; }
     uint32_t header_total() const { return m_headers.total(); }
-    // Sectors of the sector array get records only for CNOC x in [lowest, limit).
-    uint32_t lowest_cnoc_x() const { return m_lowest_cnoc_x; }
-    uint32_t cnoc_x_limit() const { return m_cnoc_x_limit; }
 
 private:
     // The sector grid of an array element block, from its ARRAY_COUNT.
@@ -71,6 +68,7 @@ private:
     uint32_t m_overwrite_count = 0;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_lsm_blk_param_size = 0;
+    // Sectors of the sector array get records only for CNOC x in [lowest, limit).
     uint32_t m_lowest_cnoc_x = 0;
     uint32_t m_cnoc_x_limit = 0xFFFF;
 };

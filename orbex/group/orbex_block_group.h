@@ -289,10 +289,6 @@ private:
     uint32_t get_start_end_bbm_offset(uint32_t thread, uint32_t index);
     void write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out);
 
-    // Group data output: the bytes get_group_data writes, up to the end of the last
-    // thread page copied.
-    uint64_t group_data_extent();
-
     ORBEX_DC_THREAD m_DcThreads[TK_MAX_DC_THREADS];
     uint32_t m_Pages[TK_MAX_DC_THREADS] = {};
     uint32_t m_PostPayload[TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD] = {};

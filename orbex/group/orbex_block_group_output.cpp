@@ -62,10 +62,6 @@ static uint64_t walk_group_pages(const uint32_t (&pages)[TK_MAX_DC_THREADS],
     return extent;
 }
 
-uint64_t ORBEX_MBLOCK_GROUP::group_data_extent() {
-    return walk_group_pages(m_Pages, m_DcThreads, [](const PAGE_COPY&) {});
-}
-
 void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     // Without compression the threads have no page stream to deliver.
     if (!m_Compress) return;

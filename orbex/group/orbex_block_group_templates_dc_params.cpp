@@ -8,10 +8,10 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/group/orbex_block_group.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_manager.h"
 

@@ -9,9 +9,9 @@
 #include "orbex/core/orbex_block.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/group/orbex_dc_thread_stream.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 

@@ -4,8 +4,8 @@
 // entries after its row's first marker up to the next row's marker.
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/group/orbex_dc_thread_stream.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
 
 namespace {
 

@@ -1016,7 +1016,9 @@ enum DEVDB_ARGUMENT_TYPE : uint32_t {
 static_assert(DEVDB_ARGUMENT_MAX == 55);
 extern const char* const s_argument_type_names[55];
 
-// Further name tables of the shared vocabulary; no operation reads them.
+// Further name tables of the shared vocabulary. No operation reads them; they are kept,
+// built and released like the tables above, so that the vocabulary names every kind the
+// device database knows.
 extern const char* const s_ip_type_names[19];  // element kinds
 extern const char* const s_cff_type_names[9];  // CFF kinds
 extern const char* const s_tile_type_names[76];  // core tile and column kinds

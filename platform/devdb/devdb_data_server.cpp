@@ -148,9 +148,3 @@ void DEVDB_DATA_SERVER::unregister(const std::string& name) {
     const std::lock_guard lock(s.mutex);
     s.registered.erase(name);
 }
-
-void DEVDB_DATA_SERVER::clear_cache() {
-    STORE& s = store();
-    const std::lock_guard lock(s.mutex);
-    s.files.clear();
-}

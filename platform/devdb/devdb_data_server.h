@@ -40,7 +40,4 @@ public:
     static bool register_text(const std::string& name, std::string_view text);
     static bool register_description(const std::string& name, const devdb::Description& description);
     static void unregister(const std::string& name);
-
-    // Forgets every parsed file (registered descriptions stay).
-    static void clear_cache();
 };

@@ -250,14 +250,12 @@ TEST(BitsWords, LittleEndianStoresAndLoads) {
     uint8_t bytes[9] = {};
     write_u16_le(0xA1B2, bytes);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 2), (std::vector<uint8_t>{0xB2, 0xA1}));
-    EXPECT_EQ(read_u16(bytes), 0xA1B2);
     write_u32_le(0x01020304, bytes);
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 4), (std::vector<uint8_t>{0x04, 0x03, 0x02, 0x01}));
     EXPECT_EQ(read_u32(bytes), 0x01020304u);
     write_u64_le(0x1122334455667788ull, bytes + 1);  // unaligned
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 9),
               (std::vector<uint8_t>{0x04, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11}));
-    EXPECT_EQ(read_u64(bytes + 1), 0x1122334455667788ull);
     EXPECT_EQ(read_u32(bytes + 5), 0x11223344u);
 
     EXPECT_EQ(internal_error_text([] { write_u32_le(1, nullptr); }), "dst != NULL");

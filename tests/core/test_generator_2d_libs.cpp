@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/core/orbex_gen_test_access.h"
-#include "tests/group/test_tk_2d_engine_support.h"
+#include "tests/core/test_tk_2d_engine_support.h"
 
 namespace {
 

@@ -96,7 +96,8 @@ TEST_F(SetupRecords, CodebooksOfDataBlocksAndOfTheSectorArray) {
     EXPECT_EQ(std::vector<uint8_t>(book.begin(), book.begin() + 8),
               (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0x40}));
     EXPECT_EQ(gen_.copy_korlan_codebook(book.data(), 2400, DEVDB_BLOCK_CRAM, true), 2400u);
-    EXPECT_EQ(read_u64(&book[8]), 0x41u);
+    EXPECT_EQ(std::vector<uint8_t>(book.begin() + 8, book.begin() + 16),
+              (std::vector<uint8_t>{0x41, 0, 0, 0, 0, 0, 0, 0}));
 
     // A short codebook is reported, and its size still handed back; a copy needs a full buffer.
     EXPECT_EQ(gen_.get_korlan_codebook_size(DEVDB_BLOCK_ERAM), 800u);

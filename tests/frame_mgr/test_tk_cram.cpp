@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "orbex/core/orbex_frame.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"
-#include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_frame_fields.h"
 
 namespace {

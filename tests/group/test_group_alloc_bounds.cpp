@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/group/orbex_block_group.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
+#include "tests/core/test_tk_2d_engine_support.h"
 #include "tests/fixtures/memory_cap.h"
 #include "tests/group/test_group_descriptor_support.h"
-#include "tests/group/test_tk_2d_engine_support.h"
 
 namespace {
 

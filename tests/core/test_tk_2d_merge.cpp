@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "tests/group/test_tk_2d_engine_support.h"
+#include "tests/core/test_tk_2d_engine_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/group/test_tk_2d_engine_support.h"
+#include "tests/core/test_tk_2d_engine_support.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
 
 namespace {
 

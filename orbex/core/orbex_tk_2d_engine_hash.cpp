@@ -7,9 +7,9 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/core/orbex_util_msg.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
 
 namespace {
 

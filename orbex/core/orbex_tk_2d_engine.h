@@ -8,6 +8,10 @@
 // Three kinds exist: the CRAM engine of a TK CRAM block, the ERAM engine of a TK ERAM
 // block, and the top engine of the generator that owns the sector arrays (no block),
 // which only collects candidate counts.
+//
+// The engine belongs with the generator core: a data block owns its engine and hashes
+// through it once its frames are built, the generator merges the engines' libraries,
+// and the engine reads the block's frames, arguments and generator options.
 #pragma once
 
 #include <array>
@@ -105,7 +109,6 @@ public:
     bool is_cram() const { return m_IsCram; }
     bool is_s4() const { return m_S4; }
     bool pads_widths() const { return m_PadWidths; }
-    bool is_qb_4cnoc() const { return m_Qb4Cnoc; }
     uint32_t num_rows() const { return m_NumRows; }
     uint32_t ip_height() const { return m_IpHeight; }
     uint32_t num_blocks() const { return m_NumBlocks; }

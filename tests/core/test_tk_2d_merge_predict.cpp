@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/cfg.h"
-#include "tests/group/test_tk_2d_engine_support.h"
+#include "tests/core/test_tk_2d_engine_support.h"
 
 namespace {
 

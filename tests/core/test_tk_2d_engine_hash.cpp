@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/core/crc_reference.h"
-#include "tests/group/test_tk_2d_engine_support.h"
+#include "tests/core/test_tk_2d_engine_support.h"
 
 namespace {
 

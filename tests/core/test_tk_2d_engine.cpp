@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "orbex/core/orbex_util_words.h"
-#include "tests/group/test_tk_2d_engine_support.h"
+#include "tests/core/test_tk_2d_engine_support.h"
 
 namespace {
 

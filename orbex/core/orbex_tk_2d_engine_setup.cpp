@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
 #include "platform/devdb/devdb_limits.h"
 
 namespace {
