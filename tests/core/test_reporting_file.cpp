@@ -22,7 +22,7 @@
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_ext_file_mgr.h"
 #include "orbex/group/orbex_block_group.h"
-#include "orbex/group/orbex_tk_2d_engine.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/group/orbex_tk_top_bitstream.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
