@@ -104,7 +104,7 @@ void ORBEX_MBLOCK_GROUP::write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out) {
 uint32_t ORBEX_MBLOCK_GROUP::get_start_end_bbm_offset(uint32_t thread, uint32_t index) {
     ORBEX_DC_THREAD& dc = thread_at(thread);
     const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
-    if (m_GroupType != "CRAM" || param.pr_mode != 1 || m_Sector52 ||
+    if (!m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM) || param.pr_mode != 1 || m_Sector52 ||
         (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) {
         return 0;
     }
@@ -128,8 +128,8 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
     ORBEX_CHECK(m_sector_grp_dc_params != nullptr);
     const uint64_t record_size = m_sector_grp_dc_params->get_block_size();
     const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
-    const bool cram = m_GroupType == "CRAM" || m_GroupType == "CRAM_HIPI";
-    const bool s4 = param.s4_mode != 0 && m_GroupType == "CRAM";
+    const bool cram = m_ParsedType.is_cram_group();
+    const bool s4 = param.s4_mode != 0 && m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM);
     // The descriptor holds this many records of the thread: no record may fall past them.
     const uint32_t records = get_num_sector_threads(thread);
 
@@ -246,7 +246,7 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
             }
         }
 
-        if (m_GroupType == "ERAM") {
+        if (m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM)) {
             const uint32_t col_count = blk->get_param_value("ERAM_COL_COUNT", 0u);
             const uint32_t bits_per_col = blk->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
             ORBEX_CHECK(col_count > 0 && bits_per_col > 0);
