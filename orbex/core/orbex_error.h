@@ -17,10 +17,7 @@
 #define ORBEX_WARN(text) ::MSG_INTERNAL_ERROR::warn((text), ORBEX_MODULE, ORBEX_REPORTING_FILE, __LINE__)
 
 // Reports the condition's own text when it does not hold.
-#define ORBEX_CHECK(cond)              \
-    do {                               \
-        if (!(cond)) ORBEX_REPORT(#cond); \
-    } while (0)
+#define ORBEX_CHECK(cond) ORBEX_REQUIRE(cond, #cond)
 
 // Reports "<what> (<value>) exceeds the limit of <limit>" when a size or count from a
 // description or a caller is above the limit it must keep, before it can size memory.
@@ -32,4 +29,12 @@
             ORBEX_REPORT(std::string(what) + " (" + std::to_string(orbex_checked_value) +        \
                          ") exceeds the limit of " + std::to_string(orbex_checked_limit));       \
         }                                                                                       \
+    } while (0)
+
+// Reports `text` when the condition does not hold: the condition that must hold, in its
+// positive form, next to the text that names it where that text is not the condition's
+// own spelling.
+#define ORBEX_REQUIRE(cond, text)        \
+    do {                                 \
+        if (!(cond)) ORBEX_REPORT(text); \
     } while (0)

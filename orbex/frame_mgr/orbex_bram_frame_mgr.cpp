@@ -9,16 +9,11 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
-#include "orbex/core/orbex_sblock.h"
 
 namespace {
 
 // The chunk sizes count 32-bit words.
 constexpr uint64_t WORD_BYTES = 4;
-
-bool has_settings_block(ORBEX_GEN& gen, const char* name) {
-    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
-}
 
 uint64_t frames_for(uint64_t bytes) {
     return (bytes + ORBEX_BRAM_FRAME_MGR::CHUNK_FRAME_SIZE - 1) / ORBEX_BRAM_FRAME_MGR::CHUNK_FRAME_SIZE;
@@ -31,17 +26,12 @@ static_assert(ORBEX_BRAM_FRAME_MGR::NW_BUFFER_SIZE % ORBEX_BRAM_FRAME_MGR::CHUNK
 }  // namespace
 
 bool ORBEX_BRAM_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != nullptr");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != nullptr");
-    ORBEX_GEN* gen = m_parent->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
+    ORBEX_GEN& gen = ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR);
     // The header blocks belong to the element block that holds the sector; a block
     // outside any sector has none to ask.
-    ORBEX_GEN* egen = tk_element_block_generator(*gen);
-    if (egen == nullptr) ORBEX_REPORT("egen != nullptr");
-    if (!has_settings_block(*egen, "CNOC_HEADER") || !has_settings_block(*egen, "CNT_HEADER")) {
-        ORBEX_REPORT("m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
-    }
+    ORBEX_GEN* egen = tk_element_block_generator(gen);
+    ORBEX_CHECK(egen != nullptr);
+    ORBEX_REQUIRE(ORBEX_TK_HEADERS::found(*egen), "m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
     m_headers.init(*egen);
     return true;
 }

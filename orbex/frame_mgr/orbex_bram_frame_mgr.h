@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
-class ORBEX_BRAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_BRAM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     // Bytes of the device's network buffer that one chunk fills at most.
     static constexpr uint32_t NW_BUFFER_SIZE = 0x3800;
@@ -22,8 +22,6 @@ public:
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Appends the frames of every chunk and the chunks' frame runs; the range is not used.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return 0; }
     // Finds the header blocks in the generator of the sector's element block.
     bool init_frame_mgr() override;
@@ -37,5 +35,4 @@ public:
 
 private:
     ORBEX_TK_HEADERS m_headers;
-    ORBEX_DBLOCK* m_parent = nullptr;
 };

@@ -14,12 +14,6 @@
 #include "platform/devdb/devdb_info.h"
 #include "platform/devdb/devdb_manager.h"
 
-// Reports `text` (the failed check as the flows name it) when cond does not hold.
-#define CRAM_CHECK(cond, text)           \
-    do {                                 \
-        if (!(cond)) ORBEX_REPORT(text); \
-    } while (0)
-
 namespace {
 
 // One argument as a table of 32-bit or byte rows, with its width.
@@ -50,11 +44,11 @@ BYTE_TABLE byte_table(const DEVDB_ARG* arg) {
 const uint32_t* frame_map(const ORBEX_BLOCK_CONFIG& config, uint32_t type, uint32_t entries, const char* shape_text,
                           const char* row_text) {
     const DEVDB_ARG* arg = config.get_arg(type);
-    CRAM_CHECK(arg != nullptr, "arg != NULL");
+    ORBEX_REQUIRE(arg != nullptr, "arg != NULL");
     const UINT_TABLE table = uint_table(arg);
     if (entries == 0 && table.width == 0 && table.rows.empty()) return nullptr;
-    CRAM_CHECK(table.width == entries && table.rows.size() == 1, shape_text);
-    CRAM_CHECK(table.rows[0] != nullptr, row_text);
+    ORBEX_REQUIRE(table.width == entries && table.rows.size() == 1, shape_text);
+    ORBEX_REQUIRE(table.rows[0] != nullptr, row_text);
     return table.rows[0];
 }
 
@@ -72,18 +66,18 @@ BIT_MAP_PAIR bit_map_pair(const ORBEX_BLOCK_CONFIG& config, uint32_t sof_type, u
     BIT_MAP_PAIR pair;
     const DEVDB_ARG* sof_arg = config.get_arg(sof_type);
     if (sof_arg == nullptr) {
-        if (absent_text != nullptr) CRAM_CHECK(config.get_arg(rbf_type) == nullptr, absent_text);
+        if (absent_text != nullptr) ORBEX_REQUIRE(config.get_arg(rbf_type) == nullptr, absent_text);
         return pair;
     }
     const UINT_TABLE sof = uint_table(sof_arg);
-    CRAM_CHECK(sof.width == sof_entries && sof.rows.size() == 1,
-               "arg_width == m.image_frame_bits && uint_arg_list.size() == 1");
+    ORBEX_REQUIRE(sof.width == sof_entries && sof.rows.size() == 1,
+                  "arg_width == m.image_frame_bits && uint_arg_list.size() == 1");
     pair.sof_to_rbf = sof.rows[0];
 
     const DEVDB_ARG* rbf_arg = config.get_arg(rbf_type);
-    CRAM_CHECK(rbf_arg != nullptr, "arg != NULL");
+    ORBEX_REQUIRE(rbf_arg != nullptr, "arg != NULL");
     const UINT_TABLE rbf = uint_table(rbf_arg);
-    CRAM_CHECK(rbf.rows.size() == 1, "uint_arg_list.size() == 1");
+    ORBEX_REQUIRE(rbf.rows.size() == 1, "uint_arg_list.size() == 1");
     pair.rbf_to_sof = rbf.rows[0];
     pair.rbf_entries = rbf.width;
     return pair;
@@ -94,7 +88,7 @@ const uint32_t* single_uint_row(const ORBEX_BLOCK_CONFIG& config, uint32_t type,
     const DEVDB_ARG* arg = config.get_arg(type);
     if (arg == nullptr) return nullptr;
     const UINT_TABLE table = uint_table(arg);
-    CRAM_CHECK(table.rows.size() == 1, "uint_arg_list.size() == 1");
+    ORBEX_REQUIRE(table.rows.size() == 1, "uint_arg_list.size() == 1");
     width = table.width;
     return table.rows[0];
 }
@@ -104,7 +98,7 @@ const uint8_t* single_byte_row(const ORBEX_BLOCK_CONFIG& config, uint32_t type, 
     const DEVDB_ARG* arg = config.get_arg(type);
     if (arg == nullptr) return nullptr;
     const BYTE_TABLE table = byte_table(arg);
-    CRAM_CHECK(table.rows.size() == 1, "byte_arg_list.size() == 1");
+    ORBEX_REQUIRE(table.rows.size() == 1, "byte_arg_list.size() == 1");
     width = table.width;
     return table.rows[0];
 }
@@ -151,14 +145,14 @@ uint64_t bytes_for_bits(uint64_t bits) {
 void read_frame_counts(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     m.algo = config.get_param_value(DEVDB_PARAMETER_CRAM_ALGO, 0);
     m.image_frame_count = config.get_param_value(DEVDB_PARAMETER_CRAM_FRAME_COUNT, 0);
-    CRAM_CHECK(m.image_frame_count > 0, "m.image_frame_count > 0");
+    ORBEX_CHECK(m.image_frame_count > 0);
     m.image_frame_bits = config.get_param_value(DEVDB_PARAMETER_CRAM_BIT_COUNT, 0);
-    CRAM_CHECK(m.image_frame_bits > 0, "m.image_frame_bits > 0");
+    ORBEX_CHECK(m.image_frame_bits > 0);
 
     // Spare rows are image frames that the bitstream does not carry; more spare rows
     // than frames is a broken description, not a huge frame count.
     const uint32_t spare_rows = DEVDB_MANAGER::get_total_spare_rows(config.get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS));
-    CRAM_CHECK(spare_rows <= m.image_frame_count, "spare_rows <= m.image_frame_count");
+    ORBEX_CHECK(spare_rows <= m.image_frame_count);
     m.bs_frame_count = m.image_frame_count - spare_rows;
 }
 
@@ -196,18 +190,18 @@ void read_bit_maps(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
 
     if (const DEVDB_ARG* s4_sof = config.get_arg(DEVDB_ARGUMENT_S4_SOF_TO_RBF_MAP)) {
         const UINT_TABLE sof = uint_table(s4_sof);
-        CRAM_CHECK(sof.rows.size() == 1, "uint_arg_list.size() == 1");
+        ORBEX_REQUIRE(sof.rows.size() == 1, "uint_arg_list.size() == 1");
         m.image_s4_frame_bits = sof.width;
         m.s4_sof_to_rbf_map = sof.rows[0];
         const DEVDB_ARG* s4_rbf = config.get_arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP);
-        CRAM_CHECK(s4_rbf != nullptr, "arg != NULL");
+        ORBEX_REQUIRE(s4_rbf != nullptr, "arg != NULL");
         const UINT_TABLE rbf = uint_table(s4_rbf);
-        CRAM_CHECK(rbf.rows.size() == 1, "uint_arg_list.size() == 1");
+        ORBEX_REQUIRE(rbf.rows.size() == 1, "uint_arg_list.size() == 1");
         m.s4_rbf_to_sof_map = rbf.rows[0];
         m.bs_s4_frame_bits = rbf.width;
     } else {
-        CRAM_CHECK(config.get_arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP) == nullptr,
-                   "config->get_arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP) == NULL");
+        ORBEX_REQUIRE(config.get_arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP) == nullptr,
+                      "config->get_arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP) == NULL");
     }
 }
 
@@ -228,12 +222,12 @@ void read_dra_tables(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
         m.dras_count = dras->get_length();
         m.dras = dra_elements(*dras);
         if (const DEVDB_PARAMETER* order = config.get_param(DEVDB_PARAMETER_DRAS_ORDER)) {
-            CRAM_CHECK(order->get_length() == m.dras_count, "param_length == m.dras_count");
+            ORBEX_REQUIRE(order->get_length() == m.dras_count, "param_length == m.dras_count");
             m.dras_order = dra_elements(*order);
         }
     } else {
-        CRAM_CHECK(config.get_param(DEVDB_PARAMETER_DRAS_ORDER) == nullptr,
-                   "config->get_param(DEVDB_PARAMETER_DRAS_ORDER) == NULL");
+        ORBEX_REQUIRE(config.get_param(DEVDB_PARAMETER_DRAS_ORDER) == nullptr,
+                      "config->get_param(DEVDB_PARAMETER_DRAS_ORDER) == NULL");
     }
 
     m.dra_bit_info = single_byte_row(config, DEVDB_ARGUMENT_DRA_BIT_INFO, m.dra_bits);
@@ -241,10 +235,10 @@ void read_dra_tables(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     uint32_t s4_info_width = 0;
     if (const uint8_t* s4_info = single_byte_row(config, DEVDB_ARGUMENT_DRA_S4_INFO, s4_info_width)) {
         if (dra_s4_info_has_byte_per_frame(m.algo)) {
-            CRAM_CHECK(m.image_frame_count == s4_info_width, "m.image_frame_count == arg_width");
+            ORBEX_REQUIRE(m.image_frame_count == s4_info_width, "m.image_frame_count == arg_width");
         } else {
-            CRAM_CHECK(bytes_for_bits(m.image_frame_count) == s4_info_width,
-                       "(m.image_frame_count + 7)/8 == arg_width");
+            ORBEX_REQUIRE(bytes_for_bits(m.image_frame_count) == s4_info_width,
+                          "(m.image_frame_count + 7)/8 == arg_width");
         }
         m.dra_s4_info = s4_info;
         m.dra_s4_info_width = s4_info_width;
@@ -261,14 +255,14 @@ void read_lutram_lines(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
 void read_edcrc_maps(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_SOF_TO_EDCRC_MAP)) {
         const UINT_TABLE table = uint_table(arg);
-        CRAM_CHECK(table.width == m.image_frame_bits && table.rows.size() == 1,
-                   "arg_width == m.image_frame_bits && uint_arg_list.size() == 1");
+        ORBEX_REQUIRE(table.width == m.image_frame_bits && table.rows.size() == 1,
+                      "arg_width == m.image_frame_bits && uint_arg_list.size() == 1");
         m.sof_to_edcrc_map = table.rows[0];
     }
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_EDCRC_TO_SOF_MAP)) {
         const UINT_TABLE table = uint_table(arg);
-        CRAM_CHECK(table.width == m.bs_frame_bits && table.rows.size() == 1,
-                   "arg_width == m.bs_frame_bits && uint_arg_list.size() == 1");
+        ORBEX_REQUIRE(table.width == m.bs_frame_bits && table.rows.size() == 1,
+                      "arg_width == m.bs_frame_bits && uint_arg_list.size() == 1");
         m.edcrc_to_sof_map = table.rows[0];
     }
 }
@@ -277,8 +271,8 @@ void read_edcrc_maps(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
 void read_phantomless_map(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_PHANTOMLESS_MAP)) {
         const BYTE_TABLE table = byte_table(arg);
-        CRAM_CHECK(PGM_PHANTOMLESS_INFO_REVERSED_BYTE + bytes_for_bits(m.image_frame_bits) == table.width,
-                   "(PGM_PHANTOMLESS_INFO_REVERSED_BYTE + (m.image_frame_bits + 7)/8) == arg_width");
+        ORBEX_REQUIRE(PGM_PHANTOMLESS_INFO_REVERSED_BYTE + bytes_for_bits(m.image_frame_bits) == table.width,
+                      "(PGM_PHANTOMLESS_INFO_REVERSED_BYTE + (m.image_frame_bits + 7)/8) == arg_width");
         m.phantomless_map.assign(table.rows.begin(), table.rows.end());
     }
 }
@@ -296,14 +290,14 @@ void read_sof_options(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
 void read_frame_kinds(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_MRAM_INFO)) {
         const BYTE_TABLE table = byte_table(arg);
-        CRAM_CHECK(table.width == bytes_for_bits(m.image_frame_count) && table.rows.size() == 1,
-                   "(arg_width == (m.image_frame_count + 7)/8) && byte_arg_list.size() == 1");
+        ORBEX_REQUIRE(table.width == bytes_for_bits(m.image_frame_count) && table.rows.size() == 1,
+                      "(arg_width == (m.image_frame_count + 7)/8) && byte_arg_list.size() == 1");
         m.mram_info = table.rows[0];
     }
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_LUTRAM_INFO)) {
         const BYTE_TABLE table = byte_table(arg);
-        CRAM_CHECK(table.width == m.image_frame_count && table.rows.size() == 1,
-                   "arg_width == m.image_frame_count && byte_arg_list.size() == 1");
+        ORBEX_REQUIRE(table.width == m.image_frame_count && table.rows.size() == 1,
+                      "arg_width == m.image_frame_count && byte_arg_list.size() == 1");
         m.lutram_info = table.rows[0];
     }
 }
@@ -319,7 +313,7 @@ void read_lutram_options(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config)
     read_optional_param(config, DEVDB_PARAMETER_RSCNT26_BIT_ROW_OFFSET, m.rscnt26_bit_row_offset);
     if (config.get_param(DEVDB_PARAMETER_FAKE_EDCRC_FRAME_COUNT) != nullptr) {
         m.fake_edcrc_frame_count = config.get_param_value(DEVDB_PARAMETER_FAKE_EDCRC_FRAME_COUNT, 0);
-        CRAM_CHECK(m.fake_edcrc_frame_count != 0, "m.fake_edcrc_frame_count != 0");
+        ORBEX_CHECK(m.fake_edcrc_frame_count != 0);
     }
 }
 
@@ -327,7 +321,7 @@ void read_lutram_options(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config)
 
 void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_section,
                       const ORBEX_BLOCK_CONFIG* config_pointer) {
-    CRAM_CHECK(config_pointer != nullptr, "config != NULL");
+    ORBEX_REQUIRE(config_pointer != nullptr, "config != NULL");
     const ORBEX_BLOCK_CONFIG& config = *config_pointer;
     // Each step checks what it reads against what the steps before it read.
     read_frame_counts(m, config);
@@ -345,14 +339,13 @@ void init_cram_member(ORBEX_CRAM_MEMBER& m, const DEVDB_DEVICE_INFO* device_sect
 
 void init_cram_image(ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block) {
     m.config_data_width = block.config_data_width();
-    CRAM_CHECK(m.config_data_width == 8 || m.config_data_width == 32,
-               "m.config_data_width == 8 || m.config_data_width == 32");
+    ORBEX_CHECK(m.config_data_width == 8 || m.config_data_width == 32);
     m.config_width_bytes = m.config_data_width / 8;
     m.image_bits = block.get_user_data_size(ORBEX_DATA_CRAM);
     m.image_data = block.get_user_data(ORBEX_DATA_CRAM);
-    CRAM_CHECK(m.image_data != nullptr, "m.image_data != NULL");
-    CRAM_CHECK(m.image_bits == uint64_t{m.image_frame_count} * m.image_frame_bits,
-               "m.image_bits == (m.image_frame_count * m.image_frame_bits)");
+    ORBEX_REQUIRE(m.image_data != nullptr, "m.image_data != NULL");
+    ORBEX_REQUIRE(m.image_bits == uint64_t{m.image_frame_count} * m.image_frame_bits,
+                  "m.image_bits == (m.image_frame_count * m.image_frame_bits)");
 }
 
 void read_frame_instructions(ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block) {
@@ -384,17 +377,17 @@ void release_frame_tables(ORBEX_CRAM_MEMBER& m) {
 bool dra_s4_info_marked(const ORBEX_CRAM_MEMBER& m, uint32_t frame) {
     if (m.dra_s4_info == nullptr) return false;
     if (dra_s4_info_has_byte_per_frame(m.algo)) {
-        CRAM_CHECK(frame < m.dra_s4_info_width, "frame < dra_s4_info_width");
+        ORBEX_REQUIRE(frame < m.dra_s4_info_width, "frame < dra_s4_info_width");
         return m.dra_s4_info[frame] != 0;
     }
-    CRAM_CHECK(frame / 8 < m.dra_s4_info_width, "frame / 8 < dra_s4_info_width");
+    ORBEX_REQUIRE(frame / 8 < m.dra_s4_info_width, "frame / 8 < dra_s4_info_width");
     return ((m.dra_s4_info[frame / 8] >> (frame % 8)) & 1) != 0;
 }
 
 // S4 helpers.
 
 uint32_t read_bit_run(std::span<const uint8_t> data, uint64_t& index, uint32_t count, bool up) {
-    CRAM_CHECK(count > 0 && count <= 8, "count > 0 && count <= 8");
+    ORBEX_CHECK(count > 0 && count <= 8);
     const uint64_t data_bits = uint64_t{data.size()} * 8;
     uint32_t result = 0;
     for (uint32_t k = 0; k < count; ++k) {
@@ -402,24 +395,24 @@ uint32_t read_bit_run(std::span<const uint8_t> data, uint64_t& index, uint32_t c
             if (up) {
                 ++index;
             } else {
-                CRAM_CHECK(index > 0, "index > 0");
+                ORBEX_CHECK(index > 0);
                 --index;
             }
         }
-        CRAM_CHECK(index < data_bits, "index < 8 * data_size");
+        ORBEX_REQUIRE(index < data_bits, "index < 8 * data_size");
         result |= static_cast<uint32_t>((data[index / 8] >> (index % 8)) & 1) << k;
     }
     return result;
 }
 
 uint32_t read_dword_bits(uint32_t value, uint32_t index, uint32_t count) {
-    CRAM_CHECK(count > 0 && count <= 8 && index < 32 && (uint64_t{index} + count) <= 32,
-               "count > 0 && count <= 8 && index < 32 && (index + count) <= 32");
+    ORBEX_REQUIRE(count > 0 && count <= 8 && index < 32 && (uint64_t{index} + count) <= 32,
+                  "count > 0 && count <= 8 && index < 32 && (index + count) <= 32");
     return (value >> index) & ((1u << count) - 1);
 }
 
 bool remap_s4_value_code(uint32_t& code, bool fake) {
-    CRAM_CHECK(code < 4, "two_bits < 4");
+    ORBEX_REQUIRE(code < 4, "two_bits < 4");
     // Indexed by the pair: 00, 01 (first bit only), 10 (second bit only), 11.
     static constexpr uint32_t CODES[4] = {0x0, 0x8, 0x4, 0xC};
     const bool mixed = code == 1 || code == 2;
@@ -428,9 +421,9 @@ bool remap_s4_value_code(uint32_t& code, bool fake) {
 }
 
 bool ORBEX_CRAM_IMAGE_VIEW::bit(uint32_t frame, uint32_t bit_index) const {
-    CRAM_CHECK(frame < frame_count, "frame < image_frame_count");
-    CRAM_CHECK(bit_index < frame_bits, "bit < image_frame_bits");
-    CRAM_CHECK(data != nullptr, "image_data != NULL");
+    ORBEX_REQUIRE(frame < frame_count, "frame < image_frame_count");
+    ORBEX_REQUIRE(bit_index < frame_bits, "bit < image_frame_bits");
+    ORBEX_REQUIRE(data != nullptr, "image_data != NULL");
     const uint64_t k = uint64_t{frame} * frame_bits + bit_index;
     return ((data[k / 8] >> (k % 8)) & 1) != 0;
 }
@@ -468,8 +461,7 @@ template <class DROP>
 std::vector<uint32_t> map_index_pairs(const ORBEX_LISTED_BITS_HEADER& header, std::span<const uint32_t> frame_map,
                                       std::span<const uint32_t> bit_map, uint32_t frame_count, uint32_t bit_count,
                                       std::vector<uint32_t>& list, DROP drop) {
-    CRAM_CHECK(frame_count <= frame_map.size() && bit_count <= bit_map.size(),
-               "frame_count <= frame_map.size() && bit_count <= bit_map.size()");
+    ORBEX_CHECK(frame_count <= frame_map.size() && bit_count <= bit_map.size());
     const std::vector<uint32_t> input = std::move(list);
     list.clear();
     std::vector<uint32_t> output;
@@ -527,10 +519,10 @@ std::vector<std::vector<uint32_t>> build_bit_locations(const ORBEX_LISTED_BITS_H
 
 std::vector<uint32_t> get_lutram_dataline_bits(const std::vector<std::vector<uint32_t>>& locations, uint32_t frame,
                                                uint32_t& cursor, bool ascending) {
-    CRAM_CHECK(cursor <= locations.size(), "index <= DWORD(locations.size())");
+    ORBEX_REQUIRE(cursor <= locations.size(), "index <= DWORD(locations.size())");
     while (cursor < locations.size()) {
         const std::vector<uint32_t>& entry = ascending ? locations[cursor] : locations[locations.size() - 1 - cursor];
-        CRAM_CHECK(entry.size() > 1, "(*iter).size() > 1");
+        ORBEX_REQUIRE(entry.size() > 1, "(*iter).size() > 1");
         const uint32_t entry_frame = entry[0];
         if (entry_frame == frame) {
             ++cursor;

@@ -17,8 +17,7 @@ ORBEX_CRAM_FRAME_MGR::ORBEX_CRAM_FRAME_MGR() = default;
 ORBEX_CRAM_FRAME_MGR::~ORBEX_CRAM_FRAME_MGR() { release_frame_tables(m_member); }
 
 bool ORBEX_CRAM_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     init_yw_flow();
     return true;
 }
@@ -53,7 +52,7 @@ void ORBEX_CRAM_FRAME_MGR::check_yw_geometry() const {
     if (m.algo != ORBEX_CRAM_YW_FLOW) ORBEX_REPORT("m_member.algo == ORBEX_CRAM_YW_FLOW");
     require_cram_table(m.sof_to_rbf_map, true, "sof_to_rbf_map");
     require_s4_maps(m, false);
-    if (!(m.dras_count > 0 && m.dras_count <= 8)) ORBEX_REPORT("m_member.dras_count > 0 && m_member.dras_count <= 8");
+    ORBEX_REQUIRE(m.dras_count > 0 && m.dras_count <= 8, "m_member.dras_count > 0 && m_member.dras_count <= 8");
     if (m.dras.empty()) ORBEX_REPORT("m_member.dras != NULL");
     if (m.dras_order.empty()) ORBEX_REPORT("m_member.dras_order != NULL");
     require_cram_value(m.dra_bits, true, "dra_bits");

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 
 class DEVDB_INSTRUCTION;
 class DEVDB_OB_DATA;
@@ -22,7 +22,7 @@ class ORBEX_GEN;
 struct ORBEX_MGR_PARAM;
 struct ORBEX_MGR_TALKBACK;
 
-class ORBEX_CRAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_CRAM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ORBEX_CRAM_FRAME_MGR();
     ~ORBEX_CRAM_FRAME_MGR() override;
@@ -34,8 +34,6 @@ public:
     // Appends bitstream frames first to last (both included) from the image the last
     // process prepared; prepares again first when the block holds another image.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override;
     // Reads and checks the YW geometry and reports the timing values.
     bool init_frame_mgr() override;
@@ -128,7 +126,6 @@ private:
     void code_s4_slot(const uint8_t* core, uint32_t slot, uint32_t dra, const S4_SII_BIT_LIST* list, bool fake,
                       uint8_t* out, const FRAME_OPTIONS& options) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_CRAM_MEMBER m_member;
     uint32_t m_overwrite_count = 0;
     // Header bytes of a frame, from the frame description of the block last prepared.

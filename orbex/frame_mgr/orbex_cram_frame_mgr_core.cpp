@@ -31,8 +31,8 @@ bool bit_of(const uint8_t* bits, uint32_t index) { return ((bits[index / 8] >> (
 ORBEX_CRAM_FRAME_MGR::FRAME_CORE ORBEX_CRAM_FRAME_MGR::convert_sof_to_rbf_frame(
     uint32_t bs_frame, uint32_t sof_frame, const S4_LISTS* s4_lists, uint32_t dra_mask,
     const std::vector<uint32_t>& listed_bits, const FRAME_OPTIONS& options, ORBEX_MGR_TALKBACK& talkback) {
-    if (!(user_data_ready() && (m_member.dra_bits % 32) == 0))
-        ORBEX_REPORT("user_data != NULL && (m_member.dra_bits % 32) == 0");
+    ORBEX_REQUIRE(user_data_ready() && (m_member.dra_bits % 32) == 0,
+                  "user_data != NULL && (m_member.dra_bits % 32) == 0");
     const uint32_t frame_bits = m_member.bs_frame_bits;
     const uint32_t frame_bytes = frame_bits / 8;
     auto core = std::make_unique<uint8_t[]>(frame_bytes);
@@ -140,11 +140,10 @@ bool ORBEX_CRAM_FRAME_MGR::invert_listed_bits(const uint8_t* user, uint8_t* core
     bool edcrc_due = false;
     uint32_t line = 0;
     for (const uint32_t sof : listed_bits) {
-        if (!(sof < m.image_frame_bits && is_rbf_index(m.sof_to_rbf_map[sof])))
-            ORBEX_REPORT(
-                "*iter < m_member.image_frame_bits && m_member.sof_to_rbf_map[*iter] != SOF_TO_RBF_INVALID && "
-                "m_member.sof_to_rbf_map[*iter] != SOF_TO_RBF_SKIP_CONV_EDCRC && m_member.sof_to_rbf_map[*iter] != "
-                "SOF_TO_RBF_SKIP_CONV_PB3");
+        ORBEX_REQUIRE(sof < m.image_frame_bits && is_rbf_index(m.sof_to_rbf_map[sof]),
+                      "*iter < m_member.image_frame_bits && m_member.sof_to_rbf_map[*iter] != SOF_TO_RBF_INVALID && "
+                      "m_member.sof_to_rbf_map[*iter] != SOF_TO_RBF_SKIP_CONV_EDCRC && m_member.sof_to_rbf_map[*iter] "
+                      "!= SOF_TO_RBF_SKIP_CONV_PB3");
         // A bit inside the window of a data line in use is the LUTRAM's, not the host's:
         // both lists ascend, so one pass over the data lines serves the whole list.
         bool in_lutram_window = false;

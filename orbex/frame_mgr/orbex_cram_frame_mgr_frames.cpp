@@ -68,11 +68,10 @@ bool ORBEX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
     const ORBEX_CRAM_MEMBER& m = m_member;
     const FRAME_OPTIONS options = read_frame_options(*generator().get_mgr_param());
     ORBEX_MGR_TALKBACK& talkback = *generator().get_mgr_talkback();
-    if (!(first <= last && last < m.bs_frame_count))
-        ORBEX_REPORT("start_frame <= end_frame && end_frame < m_member.bs_frame_count");
+    ORBEX_REQUIRE(first <= last && last < m.bs_frame_count,
+                  "start_frame <= end_frame && end_frame < m_member.bs_frame_count");
     // The per-frame bitmaps exist only once a process has prepared the image.
-    if (!(user_data_ready() && (m.dra_bits % 32) == 0))
-        ORBEX_REPORT("user_data != NULL && (m_member.dra_bits % 32) == 0");
+    ORBEX_REQUIRE(user_data_ready() && (m.dra_bits % 32) == 0, "user_data != NULL && (m_member.dra_bits % 32) == 0");
     // The S4 coding reads the borrowed image itself: once the host hands over another
     // image, the one prepared may be gone, and the bitmaps would be of the old one.
     if (!cram_image_is_current(m, *block)) prepare_user_data(*block);
@@ -89,9 +88,9 @@ bool ORBEX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
     for (uint64_t index = first; index <= last; ++index) {
         const uint32_t bs_frame = static_cast<uint32_t>(index);
         const uint32_t sof_frame = m.bs_frame_to_sof_frame_map[bs_frame];
-        if (!(sof_frame < m.image_frame_count && m.sof_frame_to_bs_frame_map[sof_frame] == bs_frame))
-            ORBEX_REPORT(
-                "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index");
+        ORBEX_REQUIRE(
+            sof_frame < m.image_frame_count && m.sof_frame_to_bs_frame_map[sof_frame] == bs_frame,
+            "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index");
         const std::vector<uint32_t> listed_bits =
             get_lutram_dataline_bits(m_listed_bit_locations, sof_frame, cursor, ascending);
         const S4_LISTS* s4_lists = options.s4 && m.dra_s4_info[sof_frame] != 0 ? s4_lists_of(sof_frame) : nullptr;
@@ -148,8 +147,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(uint32_t bs_frame
     write_u32_le(s4_header ? dra_mask | m_s4_dra_word : m_plain_dra_word, header->m_data.get() + 8);
 
     FRAME_CORE core = convert_sof_to_rbf_frame(bs_frame, sof_frame, s4_lists, dra_mask, listed_bits, options, talkback);
-    if (!(core.data != nullptr && core.bits > 0 && (core.bits % 8) == 0))
-        ORBEX_REPORT("core_data != NULL && frame_bits > 0 && (frame_bits % 8) == 0");
+    ORBEX_REQUIRE(core.data != nullptr && core.bits > 0 && (core.bits % 8) == 0,
+                  "core_data != NULL && frame_bits > 0 && (frame_bits % 8) == 0");
 
     uint16_t crc = crc16_update_bits(header->m_data.get(), 0, uint64_t{m_header_bytes} * 8, CRC16_START);
     crc = crc16_update_bits(core.data.get(), 0, core.bits, crc);

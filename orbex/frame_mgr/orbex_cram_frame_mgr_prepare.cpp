@@ -28,8 +28,8 @@ constexpr uint8_t LISTED_SOF_BITS = 2;
 
 void ORBEX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     // The geometry comes from init_frame_mgr; without it there is nothing to prepare.
-    if (!(m_member.dras_count > 0 && m_member.dras_count <= 8 && m_member.dras.size() == m_member.dras_count))
-        ORBEX_REPORT("m_member.dras_count > 0 && m_member.dras_count <= 8");
+    ORBEX_REQUIRE(m_member.dras_count > 0 && m_member.dras_count <= 8 && m_member.dras.size() == m_member.dras_count,
+                  "m_member.dras_count > 0 && m_member.dras_count <= 8");
     init_cram_image(m_member, block);
     check_frame_shape(block);
     check_dras();
@@ -60,8 +60,7 @@ void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) {
     // words: narrower words would have them written past their segments.
     if (m_member.config_width_bytes < 4) ORBEX_REPORT("m_member.config_width_bytes >= 4");
     const uint64_t header_bytes = uint64_t{info->header_size} * m_member.config_width_bytes;
-    if (!(header_bytes >= 12 && header_bytes <= UINT32_MAX))
-        ORBEX_REPORT("header_size * m_member.config_width_bytes >= 12");
+    ORBEX_REQUIRE(header_bytes >= 12 && header_bytes <= UINT32_MAX, "header_size * m_member.config_width_bytes >= 12");
     m_header_bytes = static_cast<uint32_t>(header_bytes);
 }
 
@@ -73,19 +72,19 @@ void ORBEX_CRAM_FRAME_MGR::check_dras() const {
     bool dra_checked[8] = {};
     for (uint32_t dra = 0; dra < m.dras_count; ++dra) {
         const uint32_t order = m.dras_order[dra];
-        if (!(order < m.dras_count && !dra_checked[order]))
-            ORBEX_REPORT(
-                "m_member.dras_order[dra] < m_member.dras_count && dra_checked[m_member.dras_order[dra]] == false");
+        ORBEX_REQUIRE(
+            order < m.dras_count && !dra_checked[order],
+            "m_member.dras_order[dra] < m_member.dras_count && dra_checked[m_member.dras_order[dra]] == false");
         dra_checked[order] = true;
     }
     // The first DRA sets the slot size and the column count: it cannot be empty.
     if (m.dras[0] == 0) ORBEX_REPORT("m_member.dras[0] > 0");
     if (m.dra_bits != uint64_t{m.dras[0]} * m.config_data_width)
         ORBEX_REPORT("m_member.dra_bits == (m_member.dras[0] * m_member.config_data_width)");
-    if (!(m.bs_frame_bits == uint64_t{m.dra_bits} * m.dras_count && (m.bs_frame_bits % m.config_data_width) == 0))
-        ORBEX_REPORT(
-            "m_member.bs_frame_bits == m_member.dra_bits * m_member.dras_count && (m_member.bs_frame_bits % "
-            "m_member.config_data_width) == 0");
+    ORBEX_REQUIRE(
+        m.bs_frame_bits == uint64_t{m.dra_bits} * m.dras_count && (m.bs_frame_bits % m.config_data_width) == 0,
+        "m_member.bs_frame_bits == m_member.dra_bits * m_member.dras_count && (m_member.bs_frame_bits % "
+        "m_member.config_data_width) == 0");
 }
 
 void ORBEX_CRAM_FRAME_MGR::free_user_memory() {
@@ -143,8 +142,8 @@ void ORBEX_CRAM_FRAME_MGR::reorder_lutram() {
 void ORBEX_CRAM_FRAME_MGR::read_lutram_info() {
     const ORBEX_CRAM_MEMBER& m = m_member;
     const uint32_t lines = m.addrlines_per_row;
-    if (!(m_yw_lutram_info.empty() && (m.image_frame_count % lines) == 0))
-        ORBEX_REPORT("m_yw_lutram_info == NULL && (m_member.image_frame_count % m_member.addrlines_per_row) == 0");
+    ORBEX_REQUIRE(m_yw_lutram_info.empty() && (m.image_frame_count % lines) == 0,
+                  "m_yw_lutram_info == NULL && (m_member.image_frame_count % m_member.addrlines_per_row) == 0");
     // The flags sit in frame 50 of each row: shorter rows would read the next row's
     // frames, and the last row frames past the image.
     if (lines <= LUTRAM_INFO_FRAME) ORBEX_REPORT("m_member.addrlines_per_row > 50");

@@ -23,8 +23,8 @@ bool has_dra(uint32_t mask, uint32_t dra) { return ((mask >> dra) & 1) != 0; }
 
 void ORBEX_CRAM_FRAME_MGR::check_s4_lists(uint8_t s4_dras, const S4_LISTS* s4_lists, uint32_t dra_mask) const {
     if (s4_dras == 0) {
-        if (!(m_dra_fake_s4_segment != 0 && s4_lists == nullptr))
-            ORBEX_REPORT("m_dra_fake_s4_segment != 0 && s2_bits_list == NULL");
+        ORBEX_REQUIRE(m_dra_fake_s4_segment != 0 && s4_lists == nullptr,
+                      "m_dra_fake_s4_segment != 0 && s2_bits_list == NULL");
     } else if (s4_lists == nullptr || s4_lists->size() != m_member.dras_count) {
         ORBEX_REPORT("s2_bits_list->size() == m_member.dras_count");
     }
@@ -32,10 +32,10 @@ void ORBEX_CRAM_FRAME_MGR::check_s4_lists(uint8_t s4_dras, const S4_LISTS* s4_li
         const uint32_t dra = m_member.dras_order[slot];
         if (has_dra(s4_dras, dra)) {
             const S4_SII_BIT_LIST* list = s4_lists->at(dra);
-            if (!(list != nullptr && !list->empty())) ORBEX_REPORT("s2_bits_list->at(effective_dra)->size() > 0");
+            ORBEX_REQUIRE(list != nullptr && !list->empty(), "s2_bits_list->at(effective_dra)->size() > 0");
         } else if (has_dra(dra_mask, dra)) {
-            if (!(s4_lists == nullptr || s4_lists->at(dra) == nullptr))
-                ORBEX_REPORT("s2_bits_list == NULL || s2_bits_list->at(effective_dra) == NULL");
+            ORBEX_REQUIRE(s4_lists == nullptr || s4_lists->at(dra) == nullptr,
+                          "s2_bits_list == NULL || s2_bits_list->at(effective_dra) == NULL");
         } else if (s4_dras != 0) {
             if (s4_lists->at(dra) != nullptr) ORBEX_REPORT("s2_bits_list->at(effective_dra) == NULL");
         }
@@ -94,8 +94,8 @@ void ORBEX_CRAM_FRAME_MGR::code_s4_slot(const uint8_t* core, uint32_t slot, uint
             // The pair's set bit is looked up; its partner is the bit that is clear.
             const uint64_t set_rbf = slot_first + bit + (pair == 1 ? 0 : 1);
             const uint64_t clear_rbf = slot_first + bit + (pair == 1 ? 1 : 0);
-            if (!(set_rbf < m.rbf_to_sof_map_size && clear_rbf < m.rbf_to_sof_map_size))
-                ORBEX_REPORT("rbf_index < rbf_to_sof_map_size");
+            ORBEX_REQUIRE(set_rbf < m.rbf_to_sof_map_size && clear_rbf < m.rbf_to_sof_map_size,
+                          "rbf_index < rbf_to_sof_map_size");
             const uint32_t checked = m.rbf_to_sof_map[set_rbf];
             const uint32_t partner = m.rbf_to_sof_map[clear_rbf];
             if (checked == RBF_TO_SOF_SKIP_CONV_DUMMY)

@@ -40,6 +40,15 @@ void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_
     if (frame_info.header_size == 0) ORBEX_REPORT("frame_info.header_size > 0");
 }
 
+uint32_t two_word_header_bytes(const ORBEX_DBLOCK& block, uint32_t word_bytes) {
+    ORBEX_REQUIRE(word_bytes >= 4, "config_width_bytes >= 4");
+    const FRAME_INFO& info = cram_frame_info(block);
+    ORBEX_REQUIRE(info.header_size >= 2, "header_size >= 2");
+    const uint64_t header_bytes = uint64_t{info.header_size} * word_bytes;
+    ORBEX_REQUIRE(header_bytes <= UINT32_MAX, "header_size * config_width_bytes <= 0xFFFFFFFF");
+    return static_cast<uint32_t>(header_bytes);
+}
+
 void check_cram_range_bytes(uint32_t first, uint32_t last, uint64_t frame_bytes) {
     const uint64_t frames = uint64_t{last} - first + 1;
     // frames x frame_bytes > UINT32_MAX, without a product that could wrap.

@@ -34,6 +34,13 @@ bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block
 // for a header of no words. Called once init_cram_image has set the width.
 void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info);
 
+// Bytes of the header of an ERAM or IOCSR data frame: the frame description's header
+// words of `word_bytes` bytes each. The check word carries a 16-bit filler and a 16-bit
+// CRC, and the header two 32-bit words one configuration word apart, so the words need
+// four bytes ("config_width_bytes >= 4") and the header two words ("header_size >= 2");
+// "frame_info != NULL" without a frame description.
+uint32_t two_word_header_bytes(const ORBEX_DBLOCK& block, uint32_t word_bytes);
+
 // Frames first to last (both included), each at least frame_bytes long, must fit the
 // block's 32-bit size, since a block is read back by that size. Checked before any of
 // them is built, so that a description whose frames could never be read back takes no

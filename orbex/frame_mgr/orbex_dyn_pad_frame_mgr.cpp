@@ -37,7 +37,7 @@ uint64_t pad_to_cram_frame(const ORBEX_DBLOCK& block) {
     const uint64_t cram_frame_bytes = cram_frame_words(*cram_config, *cram_info) * word_bytes;
     const uint64_t taken = uint64_t{ob_block->get_block_size()} + word_bytes;
     // An option-bit block longer than a CRAM frame leaves no pad, not a wrapped one.
-    if (!(cram_frame_bytes >= taken)) ORBEX_REPORT("cram_frame_bytes >= ob_block_size + config_width_bytes");
+    ORBEX_REQUIRE(cram_frame_bytes >= taken, "cram_frame_bytes >= ob_block_size + config_width_bytes");
     return cram_frame_bytes - taken;
 }
 
@@ -67,8 +67,7 @@ uint64_t pad_to_multiple(const ORBEX_DBLOCK& block, const FRAME_INFO& info) {
 ORBEX_DYN_OB_PAD_FRAME_MGR::~ORBEX_DYN_OB_PAD_FRAME_MGR() = default;
 
 bool ORBEX_DYN_OB_PAD_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     return true;
 }
 
@@ -86,7 +85,7 @@ uint32_t ORBEX_DYN_OB_PAD_FRAME_MGR::pad_size_of(const ORBEX_DBLOCK& block) cons
     const FRAME_INFO* info = block.frame_info();
     if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
     const uint64_t pad = info->padding_size != 0 ? pad_to_cram_frame(block) : pad_to_multiple(block, *info);
-    if (!(pad <= UINT32_MAX)) ORBEX_REPORT("pad_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(pad <= UINT32_MAX, "pad_size <= 0xFFFFFFFF");
     return static_cast<uint32_t>(pad);
 }
 

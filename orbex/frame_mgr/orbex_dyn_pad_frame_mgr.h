@@ -7,17 +7,15 @@
 #include <cstdint>
 #include <string>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 
-class ORBEX_DYN_OB_PAD_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_DYN_OB_PAD_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_DYN_OB_PAD_FRAME_MGR() override;
     // Replaces the block's frames with one pad frame, its length computed afresh.
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // There is no range of pad frames: an internal error.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return 1; }
     bool init_frame_mgr() override;
     // The pad frame has no check word and no count to cut: internal errors.
@@ -28,6 +26,5 @@ public:
 private:
     uint32_t pad_size_of(const ORBEX_DBLOCK& block) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_pad_size = 0;  // bytes of the pad frame
 };

@@ -43,7 +43,7 @@ const uint32_t* frame_map(const ORBEX_BLOCK_CONFIG& config, uint32_t type, uint3
     if (arg == nullptr) ORBEX_REPORT("arg != NULL");
     uint32_t width = 0;
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(arg, width);
-    if (!(width == entries && rows.size() == 1)) ORBEX_REPORT(shape_text);
+    ORBEX_REQUIRE(width == entries && rows.size() == 1, shape_text);
     return rows[0];
 }
 
@@ -70,22 +70,17 @@ struct ORBEX_ERAM_FRAME_MGR::FRAME_LAYOUT {
 ORBEX_ERAM_FRAME_MGR::~ORBEX_ERAM_FRAME_MGR() = default;
 
 bool ORBEX_ERAM_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    const ORBEX_BLOCK_CONFIG* config = m_parent->block_config();
-    if (config == nullptr) ORBEX_REPORT("config != NULL");
-    init_eram(*config);
+    init_eram(ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL));
     return true;
 }
 
 void ORBEX_ERAM_FRAME_MGR::init_eram(const ORBEX_BLOCK_CONFIG& config) {
     const uint32_t width = m_parent->config_data_width();
-    if (!(width > 0)) ORBEX_REPORT("config_data_width > 0");
+    ORBEX_REQUIRE(width > 0, "config_data_width > 0");
     m_rows = config.get_param_value(DEVDB_PARAMETER_ERAM_ROW_COUNT, 0);
-    if (!(m_rows > 0)) ORBEX_REPORT("m_rows > 0");
+    ORBEX_CHECK(m_rows > 0);
     m_cols = config.get_param_value(DEVDB_PARAMETER_ERAM_COL_COUNT, 0);
-    if (!(m_cols > 0 && m_cols % ERAM_BLOCK_WIDTH == 0)) {
-        ORBEX_REPORT("m_cols > 0 && (m_cols % ERAM_BLOCK_WIDTH == 0)");
-    }
+    ORBEX_REQUIRE(m_cols > 0 && m_cols % ERAM_BLOCK_WIDTH == 0, "m_cols > 0 && (m_cols % ERAM_BLOCK_WIDTH == 0)");
     // Whole configuration words holding a row: at most a byte per column, or one word,
     // so it stays within 32 bits.
     const uint64_t word_bytes = (uint64_t{width} + 7) / 8;
@@ -93,7 +88,7 @@ void ORBEX_ERAM_FRAME_MGR::init_eram(const ORBEX_BLOCK_CONFIG& config) {
 
     // More spare rows than rows would leave a wrapped-around frame count.
     const uint32_t spare_rows = DEVDB_MANAGER::get_total_spare_rows(config.get_arg(DEVDB_ARGUMENT_ERAM_SPARE_ROWS));
-    if (!(spare_rows <= m_rows)) ORBEX_REPORT("spare_rows <= m_rows");
+    ORBEX_CHECK(spare_rows <= m_rows);
     m_total_frames = m_rows - spare_rows;
 
     m_bs_frame_to_sof_frame_map = frame_map(config, DEVDB_ARGUMENT_ERAM_BS_FRAME_TO_SOF_FRAME_MAP, m_total_frames,
@@ -128,18 +123,10 @@ bool ORBEX_ERAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
     bool closing_frames = false;
     if (image != nullptr) {
         const uint32_t width = block->config_data_width();
-        if (!(width != 0)) ORBEX_REPORT("config_data_width != 0");
+        ORBEX_REQUIRE(width != 0, "config_data_width != 0");
         layout.word_bytes = static_cast<uint32_t>((uint64_t{width} + 7) / 8);
-        if (!(m_core_size % layout.word_bytes == 0)) ORBEX_REPORT("m_core_size % config_width_bytes == 0");
-        // The check word carries a 16-bit filler and a 16-bit CRC, the header two 32-bit
-        // words one configuration word apart.
-        if (!(layout.word_bytes >= 4)) ORBEX_REPORT("config_width_bytes >= 4");
-        const FRAME_INFO* info = block->frame_info();
-        if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
-        if (!(info->header_size >= 2)) ORBEX_REPORT("header_size >= 2");
-        const uint64_t header_bytes = uint64_t{info->header_size} * layout.word_bytes;
-        if (!(header_bytes <= UINT32_MAX)) ORBEX_REPORT("header_size * config_width_bytes <= 0xFFFFFFFF");
-        layout.header_bytes = static_cast<uint32_t>(header_bytes);
+        ORBEX_REQUIRE(m_core_size % layout.word_bytes == 0, "m_core_size % config_width_bytes == 0");
+        layout.header_bytes = two_word_header_bytes(*block, layout.word_bytes);
         layout.image = std::span<const uint8_t>(image, (image_bits + 7) / 8);
 
         const ORBEX_MGR_PARAM& params = mgr_param(*block);
@@ -149,9 +136,8 @@ bool ORBEX_ERAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
     // last < m_total_frames, so the frame number cannot wrap.
     for (uint32_t frame = first; frame <= last; ++frame) {
         const uint32_t row = m_bs_frame_to_sof_frame_map[frame];
-        if (!(row < m_rows && m_sof_frame_to_bs_frame_map[row] == frame)) {
-            ORBEX_REPORT("sof_index < m_rows && m_sof_frame_to_bs_frame_map[sof_index] == index");
-        }
+        ORBEX_REQUIRE(row < m_rows && m_sof_frame_to_bs_frame_map[row] == frame,
+                      "sof_index < m_rows && m_sof_frame_to_bs_frame_map[sof_index] == index");
         if (image == nullptr) continue;
         std::unique_ptr<ORBEX_FRAME> built(build_frame(layout, frame, row));
         if (frame == last && closing_frames) attach_closing_frames(*built, *block, layout.word_bytes);
@@ -204,7 +190,7 @@ void ORBEX_ERAM_FRAME_MGR::attach_closing_frames(ORBEX_FRAME& frame, const ORBEX
     const DEVDB_INSTRUCTION* done = block.get_instruction(DEVDB_INSTRUCTION_CONFIG_DONE);
     if (done == nullptr) ORBEX_REPORT("instruction != NULL");
     // A negative count asks the manager to compute one; this frame has no rule for it.
-    if (!(done->get_padding_words() >= 0)) ORBEX_REPORT("padding_words >= 0");
+    ORBEX_REQUIRE(done->get_padding_words() >= 0, "padding_words >= 0");
     std::unique_ptr<ORBEX_FRAME> done_frame(create_instruction_frame(
         done->get_code(), word_bytes, done->get_double_header(), done->get_core_words(), done->get_core_zero(),
         static_cast<uint32_t>(done->get_padding_words()), done->get_padding_zero(),

@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 
 class ORBEX_FRAME;
 
-class ORBEX_ERAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_ERAM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_ERAM_FRAME_MGR() override;
     // Rebuilds the frame range the generator's options select; false, with the frames
@@ -21,8 +21,6 @@ public:
     // Appends bitstream frames first to last; false when last is not a frame of the
     // block or the image is not rows x columns bits. No image: no frames, true.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return m_total_frames; }
     // Reads the image geometry and the frame maps of the block.
     bool init_frame_mgr() override;
@@ -39,7 +37,6 @@ private:
     std::unique_ptr<ORBEX_FRAME> build_frame(const FRAME_LAYOUT& layout, uint32_t frame, uint32_t row) const;
     void attach_closing_frames(ORBEX_FRAME& frame, const ORBEX_DBLOCK& block, uint32_t word_bytes) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_rows = 0;
     uint32_t m_cols = 0;       // a multiple of the 40-bit ERAM block
     uint32_t m_core_size = 0;  // core bytes of a frame

@@ -63,7 +63,7 @@ SEGMENTS read_segments(const ORBEX_BLOCK_CONFIG& config, uint32_t type, uint32_t
     std::vector<bool> taken(count, false);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t position = positions[i];
-        if (!(position < count && !taken[position])) ORBEX_REPORT("position < count && !taken[position]");
+        ORBEX_CHECK(position < count && !taken[position]);
         taken[position] = true;
         segments.order[position] = i;
         segments.total += segments.lengths[i];
@@ -92,8 +92,7 @@ std::vector<uint32_t> offsets_in_order(const std::vector<uint32_t>& lengths, con
 ORBEX_IOCSR_FRAME_MGR::~ORBEX_IOCSR_FRAME_MGR() = default;
 
 bool ORBEX_IOCSR_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     init_segments();
     return true;
 }
@@ -101,44 +100,37 @@ bool ORBEX_IOCSR_FRAME_MGR::init_frame_mgr() {
 void ORBEX_IOCSR_FRAME_MGR::init_segments() {
     const ORBEX_BLOCK_CONFIG& config = *m_parent->block_config();
     const uint32_t width = m_parent->config_data_width();
-    if (!(width > 0)) ORBEX_REPORT("config_data_width > 0");
+    ORBEX_REQUIRE(width > 0, "config_data_width > 0");
     const uint32_t mcu_count = config.get_param_size(DEVDB_PARAMETER_MCU_CFF);
-    if (!(mcu_count == 0 || mcu_count == CONTROL_BLOCK_DATA_WIDTH_32)) {
-        ORBEX_REPORT("pcf_mcu_segments == 0 || pcf_mcu_segments == CONTROL_BLOCK_DATA_WIDTH_32");
-    }
+    ORBEX_REQUIRE(mcu_count == 0 || mcu_count == CONTROL_BLOCK_DATA_WIDTH_32,
+                  "pcf_mcu_segments == 0 || pcf_mcu_segments == CONTROL_BLOCK_DATA_WIDTH_32");
     const uint32_t segment_count = config.get_param_size(DEVDB_PARAMETER_IOCSR_CFF);
-    if (!(segment_count > 0 && segment_count % 8 == 0)) {
-        ORBEX_REPORT("pcf_iocsr_segments > 0 && (pcf_iocsr_segments % 8) == 0");
-    }
-    if (!(width % segment_count == 0 && segment_count <= width)) {
-        ORBEX_REPORT("(config_data_width % pcf_iocsr_segments) == 0 && pcf_iocsr_segments <= config_data_width");
-    }
-    if (!(mcu_count == 0 || mcu_count == segment_count)) {
-        ORBEX_REPORT("pcf_mcu_segments == 0 || pcf_mcu_segments == pcf_iocsr_segments");
-    }
+    ORBEX_REQUIRE(segment_count > 0 && segment_count % 8 == 0,
+                  "pcf_iocsr_segments > 0 && (pcf_iocsr_segments % 8) == 0");
+    ORBEX_REQUIRE(width % segment_count == 0 && segment_count <= width,
+                  "(config_data_width % pcf_iocsr_segments) == 0 && pcf_iocsr_segments <= config_data_width");
+    ORBEX_REQUIRE(mcu_count == 0 || mcu_count == segment_count,
+                  "pcf_mcu_segments == 0 || pcf_mcu_segments == pcf_iocsr_segments");
     // An MCU row gives word bit k the bit of MCU segment k: a wider word would read
     // segments that do not exist.
-    if (!(mcu_count == 0 || mcu_count == width)) {
-        ORBEX_REPORT("pcf_mcu_segments == 0 || pcf_mcu_segments == config_data_width");
-    }
+    ORBEX_REQUIRE(mcu_count == 0 || mcu_count == width,
+                  "pcf_mcu_segments == 0 || pcf_mcu_segments == config_data_width");
     m_segment_bits = width / segment_count;
     if (m_segments_ready) ORBEX_REPORT("m_mcu_segments == NULL");
 
     SEGMENTS mcu = read_segments(config, DEVDB_PARAMETER_MCU_CFF, DEVDB_PARAMETER_MCU_CFF_SEQ, mcu_count);
     SEGMENTS iocsr = read_segments(config, DEVDB_PARAMETER_IOCSR_CFF, DEVDB_PARAMETER_IOCSR_CFF_SEQ, segment_count);
     // The user's data sizes are 32-bit bit counts.
-    if (!(mcu.total <= UINT32_MAX)) ORBEX_REPORT("m_pcf_mcu_size <= 0xFFFFFFFF");
-    if (!(iocsr.total <= UINT32_MAX)) ORBEX_REPORT("m_pcf_iocsr_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(mcu.total <= UINT32_MAX, "m_pcf_mcu_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(iocsr.total <= UINT32_MAX, "m_pcf_iocsr_size <= 0xFFFFFFFF");
     m_pcf_mcu_size = static_cast<uint32_t>(mcu.total);
     m_pcf_iocsr_size = static_cast<uint32_t>(iocsr.total);
     m_longest_mcu = mcu.longest;
 
     m_core_words = core_words_of(*m_parent);
     // Frames are counted in cores; a core of no words would divide by zero.
-    if (!(m_core_words > 0)) ORBEX_REPORT("core_size > 0");
-    if (!(uint64_t{m_core_words} * (width / 8) <= UINT32_MAX)) {
-        ORBEX_REPORT("core_size * config_width_bytes <= 0xFFFFFFFF");
-    }
+    ORBEX_REQUIRE(m_core_words > 0, "core_size > 0");
+    ORBEX_REQUIRE(uint64_t{m_core_words} * (width / 8) <= UINT32_MAX, "core_size * config_width_bytes <= 0xFFFFFFFF");
 
     // The padding makes the MCU and IOCSR rows end on a word, plus whole words of
     // padding rows when the description asks for them.
@@ -151,9 +143,8 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
         lead += uint64_t{padding_rows} * m_segment_bits;
     }
     // The merged data holds every segment with its padding, a 32-bit bit count.
-    if (!(lead <= UINT32_MAX && iocsr.total + lead * segment_count <= UINT32_MAX)) {
-        ORBEX_REPORT("m_pcf_iocsr_size + pcf_iocsr_segments * lead_padding <= 0xFFFFFFFF");
-    }
+    ORBEX_REQUIRE(lead <= UINT32_MAX && iocsr.total + lead * segment_count <= UINT32_MAX,
+                  "m_pcf_iocsr_size + pcf_iocsr_segments * lead_padding <= 0xFFFFFFFF");
     m_lead_padding = static_cast<uint32_t>(lead);
     for (uint32_t& length : iocsr.lengths) length += m_lead_padding;
     m_longest_iocsr = iocsr.longest + m_lead_padding;
@@ -162,7 +153,7 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
     const uint64_t frame_count = (m_parent->frame_info()->frame_subtype / segment_count + uint64_t{m_longest_mcu} +
                                   m_longest_iocsr + m_lead_padding + bits_per_core - 1) /
                                  bits_per_core;
-    if (!(frame_count <= UINT32_MAX)) ORBEX_REPORT("frame_count <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(frame_count <= UINT32_MAX, "frame_count <= 0xFFFFFFFF");
     m_frame_count = static_cast<uint32_t>(frame_count);
 
     m_mcu_offsets = offsets_in_order(mcu.lengths, mcu.order);
@@ -190,9 +181,8 @@ uint32_t ORBEX_IOCSR_FRAME_MGR::core_words_of(const ORBEX_DBLOCK& block) const {
     const uint64_t cram_words = cram_frame_words(*cram_config, *cram_info);
     const uint64_t own_words = uint64_t{info->header_size} + info->check_size + info->padding_size;
     // A CRAM frame shorter than this block's own words would leave a negative core.
-    if (!(cram_words >= own_words && cram_words - own_words <= UINT32_MAX)) {
-        ORBEX_REPORT("cram_frame_words >= frame_words && core_size <= 0xFFFFFFFF");
-    }
+    ORBEX_REQUIRE(cram_words >= own_words && cram_words - own_words <= UINT32_MAX,
+                  "cram_frame_words >= frame_words && core_size <= 0xFFFFFFFF");
     return static_cast<uint32_t>(cram_words - own_words);
 }
 
@@ -208,13 +198,11 @@ bool ORBEX_IOCSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* con
 
 void ORBEX_IOCSR_FRAME_MGR::merge_user_data(const ORBEX_DBLOCK& block) {
     const uint32_t user_iocsr_size = block.get_user_data_size(ORBEX_DATA_CSR);
-    if (!(user_iocsr_size == m_pcf_iocsr_size)) ORBEX_REPORT("user_iocsr_size == m_pcf_iocsr_size");
-    if (!(block.get_user_data_size(ORBEX_DATA_MCU) == m_pcf_mcu_size)) {
-        ORBEX_REPORT("user_mcu_size == m_pcf_mcu_size");
-    }
+    ORBEX_CHECK(user_iocsr_size == m_pcf_iocsr_size);
+    ORBEX_REQUIRE(block.get_user_data_size(ORBEX_DATA_MCU) == m_pcf_mcu_size, "user_mcu_size == m_pcf_mcu_size");
     m_merged_iocsr = std::vector<uint8_t>();
     const uint8_t* user_data = block.get_user_data(ORBEX_DATA_CSR);
-    if (!(user_iocsr_size > 0 && user_data != nullptr)) ORBEX_REPORT("user_iocsr_size > 0 && cff_user_data != NULL");
+    ORBEX_REQUIRE(user_iocsr_size > 0 && user_data != nullptr, "user_iocsr_size > 0 && cff_user_data != NULL");
     const std::span<const uint8_t> user(user_data, (uint64_t{user_iocsr_size} + 7) / 8);
     if (m_lead_padding == 0) {
         m_merged_iocsr.assign(user.begin(), user.end());
@@ -262,27 +250,18 @@ bool ORBEX_IOCSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CON
     layout.block = block;
     layout.word_bits = static_cast<uint32_t>(m_iocsr_segments.size()) * m_segment_bits;
     layout.word_bytes = layout.word_bits / 8;
-    // The check word carries a 16-bit filler and a 16-bit CRC, the header two 32-bit
-    // words one configuration word apart.
-    if (!(layout.word_bytes >= 4)) ORBEX_REPORT("config_width_bytes >= 4");
-    const FRAME_INFO* info = block->frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
-    if (!(info->header_size >= 2)) ORBEX_REPORT("header_size >= 2");
-    const uint64_t header_bytes = uint64_t{info->header_size} * layout.word_bytes;
-    if (!(header_bytes <= UINT32_MAX)) ORBEX_REPORT("header_size * config_width_bytes <= 0xFFFFFFFF");
-    layout.header_bytes = static_cast<uint32_t>(header_bytes);
+    layout.header_bytes = two_word_header_bytes(*block, layout.word_bytes);
     layout.core_bytes = m_core_words * layout.word_bytes;
-    layout.padding_fill = info->padding_fill != 0;
-    layout.crc_with_header = info->crc_with_header != 0;
+    const FRAME_INFO& info = cram_frame_info(*block);
+    layout.padding_fill = info.padding_fill != 0;
+    layout.crc_with_header = info.crc_with_header != 0;
 
     // The MCU rows read the caller's buffer as it is now: it must still have the size the
     // segments add up to.
     if (m_pcf_mcu_size > 0) {
-        if (!(block->get_user_data_size(ORBEX_DATA_MCU) == m_pcf_mcu_size)) {
-            ORBEX_REPORT("user_mcu_size == m_pcf_mcu_size");
-        }
+        ORBEX_REQUIRE(block->get_user_data_size(ORBEX_DATA_MCU) == m_pcf_mcu_size, "user_mcu_size == m_pcf_mcu_size");
         layout.mcu = block->get_user_data(ORBEX_DATA_MCU);
-        if (!(layout.mcu != nullptr)) ORBEX_REPORT("mcu_user_data != NULL");
+        ORBEX_REQUIRE(layout.mcu != nullptr, "mcu_user_data != NULL");
     }
     layout.iocsr_start.reserve(m_iocsr_segments.size());
     for (uint32_t length : m_iocsr_segments) layout.iocsr_start.push_back(m_longest_iocsr - length);
@@ -306,7 +285,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYO
     if (frame == 0 && m_lead_padding != 0) {
         // The lead padding of the first positions of every segment goes out as ones.
         const uint64_t lead_bytes = uint64_t{m_lead_padding} * m_iocsr_segments.size() / 8;
-        if (!(lead_bytes <= layout.core_bytes)) ORBEX_REPORT("lead_padding_bytes <= core_bytes");
+        ORBEX_REQUIRE(lead_bytes <= layout.core_bytes, "lead_padding_bytes <= core_bytes");
         std::memset(core->m_data.get(), 0xFF, lead_bytes);
     }
 

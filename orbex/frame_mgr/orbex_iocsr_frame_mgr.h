@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 
 class ORBEX_FRAME;
 
-class ORBEX_IOCSR_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_IOCSR_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_IOCSR_FRAME_MGR() override;
     // Merges the user's IOCSR data with the lead padding and rebuilds every frame (or
@@ -24,8 +24,6 @@ public:
     // Appends frames first to last from the data merged by the last process; false when
     // last is not a frame of the block. Nothing merged yet: no frames, true.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Reads the segment lengths and orders, the frame length and the lead padding.
     bool init_frame_mgr() override;
@@ -48,7 +46,6 @@ private:
     std::vector<uint32_t> m_iocsr_segments;  // each with the lead padding
     std::vector<uint32_t> m_mcu_offsets;     // bit offset of each MCU segment in the MCU data
     std::vector<uint32_t> m_iocsr_offsets;   // bit offset of each IOCSR segment in the merged data
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_pcf_iocsr_size = 0;  // IOCSR bits the user gives
     uint32_t m_pcf_mcu_size = 0;    // MCU bits the user gives
     uint32_t m_core_words = 0;

@@ -30,8 +30,7 @@ ORBEX_LEGACY_CRAM_FRAME_MGR::~ORBEX_LEGACY_CRAM_FRAME_MGR() { release_frame_tabl
 void ORBEX_LEGACY_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}
 
 bool ORBEX_LEGACY_CRAM_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     init_legacy_flow();
     return true;
 }
@@ -47,7 +46,7 @@ void ORBEX_LEGACY_CRAM_FRAME_MGR::init_legacy_flow() {
     check_wx_legacy_fields(m_member, ORBEX_CRAM_LEGACY_FLOW);
 
     device.get_simplified_lutram(m_lutram_simplified_col, m_lutram_simplified_row);
-    if (!(m_lutram_simplified_col.size() < LUTRAM_COLUMN_LIMIT)) ORBEX_REPORT("m_lutram_simplified_col.size() < 255");
+    ORBEX_REQUIRE(m_lutram_simplified_col.size() < LUTRAM_COLUMN_LIMIT, "m_lutram_simplified_col.size() < 255");
     read_frame_instructions(m_member, *m_parent);
     m_initialised = true;
 }
@@ -61,13 +60,11 @@ void ORBEX_LEGACY_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     init_cram_image(m_member, block);
     check_cram_frame_words(m_member, cram_frame_info(block));
     const ORBEX_CRAM_MEMBER& m = m_member;
-    if (!((m.bs_frame_bits % m.config_data_width) == 0)) {
-        ORBEX_REPORT("(m_member.bs_frame_bits % m_member.config_data_width) == 0");
-    }
-    if (!((m.bs_s4_frame_bits % m.config_data_width) == 0)) {
-        ORBEX_REPORT("(m_member.bs_s4_frame_bits % m_member.config_data_width) == 0");
-    }
-    if (!(m.dras_count == m.config_data_width)) ORBEX_REPORT("m_member.dras_count == m_member.config_data_width");
+    ORBEX_REQUIRE((m.bs_frame_bits % m.config_data_width) == 0,
+                  "(m_member.bs_frame_bits % m_member.config_data_width) == 0");
+    ORBEX_REQUIRE((m.bs_s4_frame_bits % m.config_data_width) == 0,
+                  "(m_member.bs_s4_frame_bits % m_member.config_data_width) == 0");
+    ORBEX_REQUIRE(m.dras_count == m.config_data_width, "m_member.dras_count == m_member.config_data_width");
     m_s4_frame_bytes = m.bs_s4_frame_bits / 8;
     m_rbf_frame_bytes = m.bs_frame_bits / 8;
     m_user_sof_data = image_in_sof_order(m);
@@ -103,9 +100,8 @@ bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLO
     // The user data of the last process, unless there was none or the image has changed.
     if (!m_prepared || !cram_image_is_current(m_member, *block)) prepare_user_data(*block);
     const ORBEX_CRAM_MEMBER& m = m_member;
-    if (!(first <= last && last < m.bs_frame_count)) {
-        ORBEX_REPORT("start_frame <= end_frame && end_frame < m_member.bs_frame_count");
-    }
+    ORBEX_REQUIRE(first <= last && last < m.bs_frame_count,
+                  "start_frame <= end_frame && end_frame < m_member.bs_frame_count");
     const FRAME_INFO& frame_info = cram_frame_info(*block);
     // Each frame holds its header, its EDCRC words, its check word and the smaller of the
     // plain and the S4 core.
@@ -115,10 +111,9 @@ bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLO
 
     for (uint32_t index = first; index <= last; ++index) {
         const uint32_t sof_index = m.bs_frame_to_sof_frame_map[index];
-        if (!(sof_index < m.image_frame_count && m.sof_frame_to_bs_frame_map[sof_index] == index)) {
-            ORBEX_REPORT(
-                "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index");
-        }
+        ORBEX_REQUIRE(
+            sof_index < m.image_frame_count && m.sof_frame_to_bs_frame_map[sof_index] == index,
+            "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index");
         const S4_SII_BIT_LIST* s4_bits = s4_bit_list(sof_index);
         block->add_frame(build_frame(sof_index, index == first, index == last, s4_bits, frame_info));
     }

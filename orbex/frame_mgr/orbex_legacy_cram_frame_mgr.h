@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 
 class ORBEX_FRAME;
 struct FRAME_INFO;
 
-class ORBEX_LEGACY_CRAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_LEGACY_CRAM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ORBEX_LEGACY_CRAM_FRAME_MGR() = default;
     ~ORBEX_LEGACY_CRAM_FRAME_MGR() override;
@@ -27,8 +27,6 @@ public:
     // Appends bitstream frames first to last; prepares the user data first when no
     // process has yet or the block holds another image. Adds no instruction frames.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     // Bitstream frames; 0 before the manager is initialised.
     uint32_t get_number_of_potential_frames() override;
     // Reads and checks the block's CRAM geometry, the device's simplified LUTRAM
@@ -47,7 +45,6 @@ private:
     // The frame's S4 bit list, null when its S4 entry has none.
     const S4_SII_BIT_LIST* s4_bit_list(uint32_t sof_frame) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_CRAM_MEMBER m_member;
     uint32_t m_overwrite_count = 0;
     // The user data in SOF order: SOF frame a, bit b at bit a x image_frame_bits + b.

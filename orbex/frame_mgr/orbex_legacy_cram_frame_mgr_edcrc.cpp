@@ -75,12 +75,10 @@ uint32_t compute_frame_edcrc(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_
 
     const uint8_t lutram_column = m.lutram_info[sof_frame];
     if (lutram_column != NOT_A_LUTRAM_FRAME) {
-        if (!(lutram.columns.size() > 0 && lutram.rows.size() > 0)) {
-            ORBEX_REPORT("m_lutram_simplified_col.size() > 0 && m_lutram_simplified_row.size() > 0");
-        }
-        if (!(lutram_column < lutram.columns.size())) {
-            ORBEX_REPORT("m_member.lutram_info[sof_frame_no] < BYTE(m_lutram_simplified_col.size())");
-        }
+        ORBEX_REQUIRE(lutram.columns.size() > 0 && lutram.rows.size() > 0,
+                      "m_lutram_simplified_col.size() > 0 && m_lutram_simplified_row.size() > 0");
+        ORBEX_REQUIRE(lutram_column < lutram.columns.size(),
+                      "m_member.lutram_info[sof_frame_no] < BYTE(m_lutram_simplified_col.size())");
         scratch.assign((frame_bits + 7) / 8, 0);
         copy_bits(data, data_first, scratch.data(), 0, frame_bits, true);
         mask_lutram_blocks(m, sof_rows, lutram.columns[lutram_column], lutram.rows, scratch.data());
@@ -106,6 +104,6 @@ uint32_t compute_frame_edcrc(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_
         pos += frame_part;
         fed += dummy_bits + frame_part;
     }
-    if (!(pos == frame_bits && fed == dra_bits * m.config_data_width)) ORBEX_REPORT(shape_text);
+    ORBEX_REQUIRE(pos == frame_bits && fed == dra_bits * m.config_data_width, shape_text);
     return value;
 }

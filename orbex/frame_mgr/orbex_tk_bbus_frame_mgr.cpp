@@ -9,7 +9,6 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_mblock.h"
-#include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_dump.h"
 #include "orbex/core/orbex_util_msg.h"
@@ -54,10 +53,6 @@ uint64_t chain_bytes(uint32_t bits) {
     return (uint64_t{bits} + 7) / 8;
 }
 
-ORBEX_SBLOCK* settings_block(ORBEX_GEN& gen, const char* name) {
-    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false));
-}
-
 }  // namespace
 
 ORBEX_TK_BBUS_FRAME_MGR::~ORBEX_TK_BBUS_FRAME_MGR() = default;
@@ -65,10 +60,8 @@ ORBEX_TK_BBUS_FRAME_MGR::~ORBEX_TK_BBUS_FRAME_MGR() = default;
 void ORBEX_TK_BBUS_FRAME_MGR::set_random_filler(uint16_t) {}
 
 bool ORBEX_TK_BBUS_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    const ORBEX_BLOCK_CONFIG* config = m_parent->block_config();
-    if (config == nullptr) ORBEX_REPORT("config != NULL");
-    read_chain_args(*m_parent, *config);
+    const ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
+    read_chain_args(*m_parent, config);
     return true;
 }
 
@@ -165,10 +158,8 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_overwrite_bits(const ORBEX_BLOCK_CONFIG& econ
 }
 
 void ORBEX_TK_BBUS_FRAME_MGR::find_header_blocks(ORBEX_GEN& gen) {
-    if (settings_block(gen, "BBUS_HEADER") == nullptr || settings_block(gen, "CNT_HEADER") == nullptr ||
-        settings_block(gen, "CNOC_HEADER") == nullptr) {
-        ORBEX_REPORT("m_bbus_hdr_blk != NULL && m_cnt_blk != NULL && m_cnoc_blk != NULL");
-    }
+    ORBEX_REQUIRE(ORBEX_TK_HEADERS::found(gen, {.bbus = true}),
+                  "m_bbus_hdr_blk != NULL && m_cnt_blk != NULL && m_cnoc_blk != NULL");
     m_headers.init(gen, {.bbus = true});
     m_bbus_header.init(*m_headers.bbus_block());
 }

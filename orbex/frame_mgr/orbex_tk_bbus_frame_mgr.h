@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_bbus_frame_mgr_header.h"
 #include "orbex/frame_mgr/orbex_tk_bbus_frame_mgr_mask.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
@@ -21,7 +21,7 @@
 class ORBEX_FRAME;
 class ORBEX_GEN;
 
-class ORBEX_TK_BBUS_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_BBUS_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_TK_BBUS_FRAME_MGR() override;
 
@@ -32,8 +32,6 @@ public:
     // last is not below the chain count (unless the block has no chain data: then
     // nothing is built and the result is true).
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return m_total_frames; }
     // Reads the chain sizes of the block's sector, the clock-network segments, the
     // sector's overwrite bits and the header blocks.
@@ -72,7 +70,6 @@ private:
                                                    ORBEX_TK_BBUS_HEADER_VALUES& header);
     std::span<const uint8_t> masked_chain0(const uint8_t* data, uint32_t pass);
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint64_t m_expected_size = 0;
     uint32_t m_total_frames = 0;
     uint32_t m_overwrite_count = 0;

@@ -104,10 +104,8 @@ ORBEX_TK_CRAM_FRAME_MGR::~ORBEX_TK_CRAM_FRAME_MGR() {
 void ORBEX_TK_CRAM_FRAME_MGR::set_random_filler(uint16_t) {}
 
 bool ORBEX_TK_CRAM_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    ORBEX_BLOCK_CONFIG* config = m_parent->block_config();
-    if (config == nullptr) ORBEX_REPORT("config != NULL");
-    init_tk_cram(*m_parent, *config);
+    ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
+    init_tk_cram(*m_parent, config);
     return true;
 }
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
 class ORBEX_FRAME;
@@ -26,7 +26,7 @@ enum ORBEX_TK_S4_DECODE : int32_t {
     ORBEX_TK_S4_DECODE_ZERO = 2,  // always 0
 };
 
-class ORBEX_TK_CRAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_CRAM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_TK_CRAM_FRAME_MGR() override;
 
@@ -36,8 +36,6 @@ public:
     // Appends bitstream frames first..last; false when last is not below the frame
     // count (unless the block has no image: then nothing is built and the result is true).
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Reads the block's CRAM geometry, phantom rows, spare rows, header blocks, DRAs and
     // bit-swap table.
@@ -104,7 +102,6 @@ private:
     void check_2d_engine(ORBEX_DBLOCK& block, ORBEX_GEN& gen);
     void apply_cram_bit_swap(std::span<uint8_t> row, bool forward) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_rows = 0;
     uint32_t m_cols = 0;
     uint32_t m_core_size = 0;

@@ -79,10 +79,8 @@ void ORBEX_TK_CSR_FRAME_MGR::set_random_filler(uint16_t) {}
 void ORBEX_TK_CSR_FRAME_MGR::overwrite_frame_count(uint32_t) {}
 
 bool ORBEX_TK_CSR_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    ORBEX_BLOCK_CONFIG* config = m_parent->block_config();
-    if (config == nullptr) ORBEX_REPORT("config != NULL");
-    read_chain_sizes(*m_parent, *config);
+    ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
+    read_chain_sizes(*m_parent, config);
     return true;
 }
 

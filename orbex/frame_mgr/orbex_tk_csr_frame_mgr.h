@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
 class ORBEX_EBLOCK;
@@ -35,7 +35,7 @@ enum ORBEX_TK_CSR_AUX_MODE : uint8_t {
     ORBEX_TK_CSR_AUX_MASTER = 2,     // this sector is the master: the chain follows the array
 };
 
-class ORBEX_TK_CSR_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_CSR_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_TK_CSR_FRAME_MGR() override;
 
@@ -45,8 +45,6 @@ public:
     // Appends the frames of the whole chain array (plain or record pieces); the range is
     // not used. True when the block has no CSR data.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     // The number of chains.
     uint32_t get_number_of_potential_frames() override { return m_total_frames; }
     // Reads the chains, the header blocks of the element block's generator, the core
@@ -91,7 +89,6 @@ private:
     std::unique_ptr<ORBEX_FRAME> build_csr_frame(uint32_t index, std::span<const uint8_t> payload, bool headers,
                                                  bool records, const ORBEX_TK_SECTOR_XY& xy) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_total_frames = 0;
     uint32_t m_form = ORBEX_TK_CSR_PLAIN;
     uint32_t m_max_frame_size = 0;

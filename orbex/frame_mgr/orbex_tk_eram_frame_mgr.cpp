@@ -49,10 +49,6 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     return *gen;
 }
 
-bool is_settings_block(ORBEX_GEN& gen, const char* name) {
-    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
-}
-
 // A field of the ERAM header as the block holds it now.
 uint32_t eram_field(ORBEX_SBLOCK& block, const char* option) {
     std::array<uint8_t, 4> bytes{};
@@ -68,10 +64,8 @@ ORBEX_TK_ERAM_FRAME_MGR::~ORBEX_TK_ERAM_FRAME_MGR() = default;
 void ORBEX_TK_ERAM_FRAME_MGR::set_random_filler(uint16_t) {}
 
 bool ORBEX_TK_ERAM_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    ORBEX_BLOCK_CONFIG* config = m_parent->block_config();
-    if (config == nullptr) ORBEX_REPORT("config != NULL");
-    init_tk_eram(*m_parent, *config);
+    ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
+    init_tk_eram(*m_parent, config);
     return true;
 }
 
@@ -153,10 +147,8 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_spare_rows(ORBEX_DBLOCK& block, const ORBEX_B
 
 void ORBEX_TK_ERAM_FRAME_MGR::init_headers(ORBEX_DBLOCK& block) {
     ORBEX_GEN& gen = generator_of(block);
-    if (!is_settings_block(gen, ERAM_HEADER_NAME) || !is_settings_block(gen, "CNOC_HEADER") ||
-        !is_settings_block(gen, "CNT_HEADER")) {
-        ORBEX_REPORT("m_eram_hdr_blk != NULL && m_cnt_blk != NULL && m_cnoc_blk != NULL");
-    }
+    ORBEX_REQUIRE(ORBEX_TK_HEADERS::found(gen, {.eram = true}),
+                  "m_eram_hdr_blk != NULL && m_cnt_blk != NULL && m_cnoc_blk != NULL");
     m_headers.init(gen, {.eram = true});
     const uint64_t header_total = uint64_t{m_headers.cnoc_size()} + m_headers.cnt_size() + m_headers.eram_size();
     if (header_total > UINT32_MAX) ORBEX_REPORT("header_total <= 0xFFFFFFFF");

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
 class ORBEX_FRAME;
 class ORBEX_GEN;
 class ORBEX_TK_2D_ENGINE;
 
-class ORBEX_TK_ERAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_ERAM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_TK_ERAM_FRAME_MGR() override;
 
@@ -33,8 +33,6 @@ public:
     // count (unless the block has no image: then nothing is built and the result is
     // true). A tile's rows never depend on which tiles were built before.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Reads the block's ERAM geometry, spare rows and header blocks.
     bool init_frame_mgr() override;
@@ -72,7 +70,6 @@ private:
     // The ERAM 2D engine made for a block; where the engine plugs in.
     static std::unique_ptr<ORBEX_TK_2D_ENGINE> make_2d_engine(ORBEX_DBLOCK& block);
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_rows = 0;
     uint32_t m_cols = 0;
     uint32_t m_cols_per_block = 0;

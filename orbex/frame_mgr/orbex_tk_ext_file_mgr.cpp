@@ -6,9 +6,7 @@
 ORBEX_TK_EXT_FILE_MGR::~ORBEX_TK_EXT_FILE_MGR() = default;
 
 bool ORBEX_TK_EXT_FILE_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
-    if (m_parent->get_parent() == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULL);
     return true;
 }
 

@@ -3,17 +3,15 @@
 // block without frames.
 #pragma once
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 
-class ORBEX_TK_EXT_FILE_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_EXT_FILE_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_TK_EXT_FILE_MGR() override;
     // Empties the block's frame list; builds nothing.
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Builds nothing whatever the range; the block must belong to a generator.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override;  // always 0
     // Checks the block, its configuration and its generator.
     bool init_frame_mgr() override;
@@ -23,6 +21,5 @@ public:
     void dump_expected_data(std::string& path) override;
 
 private:
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_overwrite_count = 0;
 };

@@ -35,9 +35,7 @@ bool same_text_any_case(const std::string& a, const char* b) {
 ORBEX_TK_FW_FILE_MGR::~ORBEX_TK_FW_FILE_MGR() = default;
 
 bool ORBEX_TK_FW_FILE_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
-    if (m_parent->get_parent() == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULL);
     const FRAME_INFO* info = m_parent->frame_info();
     ORBEX_CHECK(info != nullptr);
     m_mode = info->frame_subtype;

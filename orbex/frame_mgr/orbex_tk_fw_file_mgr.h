@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 
 class ORBEX_FRAME;
 struct ORBEX_MGR_PARAM;
 
-class ORBEX_TK_FW_FILE_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_FW_FILE_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_TK_FW_FILE_MGR() override;
     // Rebuilds the block's frames from its firmware files, file by file. Every file is
@@ -25,8 +25,6 @@ public:
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Appends all frames of the current file (the range is not read); true.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     // Frames appended since the current file was begun.
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Takes the frame form from the block's frame subtype.
@@ -85,7 +83,6 @@ private:
     void copy_from_image(uint8_t* dst, uint64_t image_offset, uint64_t count) const;
     void append_frame(ORBEX_DBLOCK* block, std::unique_ptr<ORBEX_FRAME> frame);
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     bool m_multi_file = false;
     bool m_last_file = false;
     uint32_t m_frame_count = 0;

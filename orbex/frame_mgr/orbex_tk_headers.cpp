@@ -41,6 +41,12 @@ bool tk_headers_wanted(ORBEX_GEN& gen) {
     return gen.get_mgr_param()->tk_bypass_lsm == 0;
 }
 
+bool ORBEX_TK_HEADERS::found(ORBEX_GEN& gen, ORBEX_TK_HEADER_EXTRAS extras) {
+    return settings_block(gen, "CNOC_HEADER") != nullptr && settings_block(gen, "CNT_HEADER") != nullptr &&
+           (!extras.eram || settings_block(gen, "ERAM_HEADER") != nullptr) &&
+           (!extras.bbus || settings_block(gen, "BBUS_HEADER") != nullptr);
+}
+
 void ORBEX_TK_HEADERS::init(ORBEX_GEN& gen, ORBEX_TK_HEADER_EXTRAS extras) {
     m_cnoc_blk = settings_block(gen, "CNOC_HEADER");
     m_cnt_blk = settings_block(gen, "CNT_HEADER");

@@ -43,6 +43,9 @@ public:
     // m_cnt_blk != NULL" and, with the extras, "&& m_eram_blk != NULL" or
     // "&& m_bbus_blk != NULL".
     void init(ORBEX_GEN& gen, ORBEX_TK_HEADER_EXTRAS extras = {});
+    // True when `gen` holds every header block that init would look for, as settings
+    // blocks; a manager checks it first when its own internal error names them.
+    static bool found(ORBEX_GEN& gen, ORBEX_TK_HEADER_EXTRAS extras = {});
 
     ORBEX_SBLOCK* cnoc_block() const { return m_cnoc_blk; }
     ORBEX_SBLOCK* cnt_block() const { return m_cnt_blk; }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 #include "orbex/frame_mgr/orbex_tk_kmm_common.h"
 
@@ -48,15 +48,13 @@ struct ORBEX_HIP_SOF_ROW {
     int64_t end_byte() const { return start_byte() + (int64_t{last} - int64_t{first}) * 4; }
 };
 
-class ORBEX_TK_HIPKMM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_HIPKMM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     // Rebuilds the block's frames; true when the block has no image. An image whose bit
     // count is not a whole number of 32-bit words is refused.
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Appends every frame of the block, whatever the range; always true.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return 0; }
     // Finds the CNOC and CNT header blocks in the generator of the sector's element block
     // and reads the frame size.
@@ -122,7 +120,6 @@ private:
     uint32_t build_channel_frames(ORBEX_DBLOCK& block, std::span<const uint8_t> image, uint32_t subtype,
                                   bool headers, uint32_t register_count, uint32_t register_base) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     // One address range per KMM2 frame.
     bool m_single_segment = false;
     // A 0x202B wait frame after each KMM2 frame; kept from call to call for the kinds

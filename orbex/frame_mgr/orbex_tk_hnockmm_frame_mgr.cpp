@@ -44,7 +44,7 @@ std::unique_ptr<ORBEX_FRAME> hnoc_frame(const ORBEX_KMM_RANGES& pieces, uint32_t
 }  // namespace
 
 bool ORBEX_TK_HNOCKMM_FRAME_MGR::init_frame_mgr() {
-    m_frame_size = tk_kmm_init(m_parent, m_headers);
+    m_frame_size = tk_kmm_init(*m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
     return true;
 }
 

@@ -10,19 +10,17 @@
 #include <cstdint>
 #include <string>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 #include "orbex/frame_mgr/orbex_tk_kmm_common.h"
 
-class ORBEX_TK_HNOCKMM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_HNOCKMM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     // Rebuilds the block's frames; true when the block has no image. An image whose bit
     // count is not a whole number of 32-bit words is refused.
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Appends every frame of the block, whatever the range; always true.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return 0; }
     // Finds the CNOC and CNT header blocks in the generator of the sector's element block
     // (required, though these frames carry no headers) and reads the frame size.
@@ -44,7 +42,6 @@ private:
     // The ranges of the SOF_OFFSETS rows of `side`, in row order.
     static ORBEX_KMM_RANGES collect_hnoc_ranges(ORBEX_DBLOCK& block, uint32_t side, uint64_t image_bytes);
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_frame_size = 0;
 };

@@ -15,7 +15,7 @@ constexpr uint32_t AHB_ADDRESS = 0x47B000;
 }  // namespace
 
 bool ORBEX_TK_IOAHB_FRAME_MGR::init_frame_mgr() {
-    m_frame_size = tk_kmm_init(m_parent, m_headers);
+    m_frame_size = tk_kmm_init(*m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
     return true;
 }
 

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
-class ORBEX_TK_IOAHB_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_IOAHB_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     // Counts the whole frames of the image and rebuilds the block's frames; true when the
     // block has no image. An image whose bit count is not a whole number of 32-bit words
@@ -20,8 +20,6 @@ public:
     // Appends the frames that process counted, whatever the range; always true. The
     // image must still hold them.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     // The whole frames of the image at the last process.
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Finds the CNOC and CNT header blocks in the generator of the sector's element block
@@ -37,7 +35,6 @@ public:
     uint32_t header_total() const { return m_headers.total(); }
 
 private:
-    ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_frame_size = 0;
     uint32_t m_frame_count = 0;

@@ -24,7 +24,7 @@ constexpr uint32_t HIGH_LAST_FRAME = 256;
 }  // namespace
 
 bool ORBEX_TK_IOVAMM_FRAME_MGR::init_frame_mgr() {
-    m_frame_size = tk_kmm_init(m_parent, m_headers);
+    m_frame_size = tk_kmm_init(*m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
     return true;
 }
 

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
-class ORBEX_TK_IOVAMM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_IOVAMM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     // Rebuilds the block's frames, the three windows in turn; true when the block has no
     // image. An image whose bit count is not a whole number of 32-bit words is refused.
@@ -23,8 +23,6 @@ public:
     // Appends frames first to last (both included) of the window that starts at frame
     // first (0, 1 or 255); always true. The image must reach past the last frame.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     // The frames built since the last process.
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Finds the CNOC and CNT header blocks in the generator of the sector's element block
@@ -41,7 +39,6 @@ public:
     uint32_t header_total() const { return m_headers.total(); }
 
 private:
-    ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_frame_size = 0;
     uint32_t m_frame_count = 0;

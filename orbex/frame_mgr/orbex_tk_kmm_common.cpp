@@ -10,7 +10,6 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
-#include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
@@ -18,28 +17,18 @@ namespace {
 
 constexpr uint32_t ADDRESS_BYTES = 4;
 
-bool is_settings_block(ORBEX_GEN& gen, const char* name) {
-    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
-}
-
 }  // namespace
 
-uint32_t tk_kmm_init(ORBEX_DBLOCK* block, ORBEX_TK_HEADERS& headers) {
-    if (block == nullptr) ORBEX_REPORT("block != nullptr");
-    if (block->block_config() == nullptr) ORBEX_REPORT("config != nullptr");
-    ORBEX_GEN* gen = block->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
+uint32_t tk_kmm_init(const ORBEX_DBLOCK& block, const ORBEX_GEN& gen, ORBEX_TK_HEADERS& headers) {
     // The header blocks belong to the top level: a generator outside any sector has none
     // to offer.
-    ORBEX_GEN* element_gen = tk_element_block_generator(*gen);
-    if (element_gen == nullptr) ORBEX_REPORT("egen != nullptr");
-    if (!is_settings_block(*element_gen, "CNOC_HEADER") || !is_settings_block(*element_gen, "CNT_HEADER")) {
-        ORBEX_REPORT("m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
-    }
-    headers.init(*element_gen);
+    ORBEX_GEN* egen = tk_element_block_generator(gen);
+    ORBEX_CHECK(egen != nullptr);
+    ORBEX_REQUIRE(ORBEX_TK_HEADERS::found(*egen), "m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
+    headers.init(*egen);
 
-    const FRAME_INFO* info = block->frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != nullptr");
+    const FRAME_INFO* info = block.frame_info();
+    ORBEX_REQUIRE(info != nullptr, "frame_info != nullptr");
     const uint64_t frame_size = uint64_t{info->core_size} * 4;
     if (frame_size > UINT32_MAX) ORBEX_REPORT("frame_size <= 0xFFFFFFFF");
     return static_cast<uint32_t>(frame_size);

@@ -17,6 +17,7 @@
 
 class ORBEX_DBLOCK;
 class ORBEX_FRAME;
+class ORBEX_GEN;
 class ORBEX_TK_HEADERS;
 
 // Image bytes start to end (end exclusive), written to the bus from `address` on.
@@ -30,12 +31,12 @@ using ORBEX_KMM_RANGES = std::vector<ORBEX_KMM_RANGE>;
 // Bytes of a record's head: u32 bus address, u32 byte count.
 inline constexpr uint32_t TK_KMM_RECORD_HEAD_BYTES = 8;
 
-// The set-up of init_frame_mgr: "block != nullptr" without a block, "config != nullptr"
-// without its configuration; the CNOC and CNT header blocks of the generator of the
-// element block that owns the block's sector go into `headers` ("gen != nullptr",
-// "egen != nullptr" outside a sector, "m_cnt_blk != nullptr && m_cnoc_blk != nullptr").
-// Returns the frame size in bytes: the frame description's core words × 4.
-uint32_t tk_kmm_init(ORBEX_DBLOCK* block, ORBEX_TK_HEADERS& headers);
+// The set-up of init_frame_mgr once the block, its configuration and its generator `gen`
+// are checked: the CNOC and CNT header blocks of the generator of the element block that
+// owns the block's sector go into `headers` ("egen != nullptr" outside a sector,
+// "m_cnt_blk != nullptr && m_cnoc_blk != nullptr"). Returns the frame size in bytes: the
+// frame description's core words × 4.
+uint32_t tk_kmm_init(const ORBEX_DBLOCK& block, const ORBEX_GEN& gen, ORBEX_TK_HEADERS& headers);
 
 // Called with the pieces of one frame, in order, and the frame's byte length.
 using ORBEX_KMM_EMIT = std::function<void(const ORBEX_KMM_RANGES& pieces, uint32_t length)>;

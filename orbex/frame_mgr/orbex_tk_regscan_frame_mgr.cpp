@@ -9,7 +9,6 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
-#include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_mgr_param.h"
@@ -37,10 +36,6 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     return *gen;
 }
 
-bool has_settings_block(ORBEX_GEN& gen, const char* name) {
-    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
-}
-
 uint64_t round_up_to_word(uint64_t bytes) { return (bytes + WORD_BYTES - 1) / WORD_BYTES * WORD_BYTES; }
 
 uint64_t user_data_bytes(const ORBEX_DBLOCK& block) {
@@ -50,12 +45,8 @@ uint64_t user_data_bytes(const ORBEX_DBLOCK& block) {
 }  // namespace
 
 bool ORBEX_TK_REGSCAN_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
-    ORBEX_GEN& gen = generator_of(*m_parent);
-    if (!has_settings_block(gen, "CNOC_HEADER") || !has_settings_block(gen, "CNT_HEADER")) {
-        ORBEX_REPORT("m_cnt_blk != NULL && m_cnoc_blk != NULL");
-    }
+    ORBEX_GEN& gen = ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULL);
+    ORBEX_REQUIRE(ORBEX_TK_HEADERS::found(gen), "m_cnt_blk != NULL && m_cnoc_blk != NULL");
     m_headers.init(gen);
     const FRAME_INFO* info = m_parent->frame_info();
     if (info == nullptr) ORBEX_REPORT("frame_info != NULL");

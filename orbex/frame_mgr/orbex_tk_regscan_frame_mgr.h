@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
 class ORBEX_FRAME;
 
-class ORBEX_TK_REGSCAN_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_REGSCAN_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     // The frame size the register-scan engine takes when the host gives no custom sizes.
     static constexpr uint32_t REGSCAN_CORE_FRAME_SIZE = 4096;
@@ -28,8 +28,6 @@ public:
     // Appends frames first..last; false, with nothing built, when last is not below the
     // frame count. True without data.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return 0; }
     // Finds the header blocks in the block's own generator and reads the core frame size.
     bool init_frame_mgr() override;
@@ -58,7 +56,6 @@ private:
     uint64_t frame_count(const ORBEX_DBLOCK& block, uint64_t bytes) const;
     std::unique_ptr<ORBEX_FRAME> build_regscan_frame(const FRAME_PLAN& plan, uint64_t index) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_core_frame_size = 0;
 };

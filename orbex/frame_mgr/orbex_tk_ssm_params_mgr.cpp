@@ -7,7 +7,6 @@
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
-#include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_ssm_block_reader.h"
@@ -29,10 +28,6 @@ constexpr uint32_t SHORT_LSM_RECORD_SIZE = 92;
 // The placeholder records of the IO and UIB array firmware.
 constexpr uint32_t IO_RECORD_SIZE = 16;
 constexpr uint32_t UIB_RECORD_SIZE = 4;
-
-bool is_settings_block(ORBEX_GEN& gen, const char* name) {
-    return dynamic_cast<ORBEX_SBLOCK*>(gen.get_block(name, false)) != nullptr;
-}
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
@@ -71,12 +66,8 @@ ORBEX_TK_SSM_PARAMS_MGR::GRID ORBEX_TK_SSM_PARAMS_MGR::array_grid(ORBEX_GEN& gen
 }
 
 bool ORBEX_TK_SSM_PARAMS_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
-    ORBEX_GEN& gen = generator_of(*m_parent);
-    if (!is_settings_block(gen, "CNT_HEADER") || !is_settings_block(gen, "CNOC_HEADER")) {
-        ORBEX_REPORT("m_cnt_blk != NULL && m_cnoc_blk != NULL");
-    }
+    ORBEX_GEN& gen = ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULL);
+    ORBEX_REQUIRE(ORBEX_TK_HEADERS::found(gen), "m_cnt_blk != NULL && m_cnoc_blk != NULL");
     m_headers.init(gen);
 
     m_lsm_blk_param_size = fw_lsm_param_size;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 #include "orbex/frame_mgr/orbex_tk_ssm_lsm_record.h"
 
@@ -19,7 +19,7 @@ class DEVDB_DEVICE_INFO;
 class ORBEX_EBLOCK;
 class ORBEX_GEN;
 
-class ORBEX_TK_SSM_PARAMS_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_SSM_PARAMS_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     // The LSM record size the firmware expects.
     static constexpr uint32_t fw_lsm_param_size = ORBEX_TK_LSM_RECORD_SIZE;
@@ -29,8 +29,6 @@ public:
     bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
     // Appends the records of the generator's firmware type; the range is not read.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return 0; }
     // Finds the header blocks in the block's own generator, the LSM record size of the
     // parent chip and the CNOC x window of the block's frame description.
@@ -64,7 +62,6 @@ private:
                             uint32_t record_size, bool first_starts_with_one) const;
     uint32_t header_room(bool headers) const { return headers ? m_headers.total() : 0; }
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint32_t m_overwrite_count = 0;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_lsm_blk_param_size = 0;

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
 class DEVDB_ARG;
 class ORBEX_FRAME;
 
-class ORBEX_TK_UIB_CSR_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_UIB_CSR_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ~ORBEX_TK_UIB_CSR_FRAME_MGR() override;
 
@@ -28,8 +28,6 @@ public:
     // Appends frames first up to, not including, last; false when last is past the
     // frames. True when the block has no data.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     uint32_t get_number_of_potential_frames() override { return m_num_frames; }
     // Reads the chains, the channel map and the header blocks of the element block's
     // generator.
@@ -51,7 +49,6 @@ private:
     std::unique_ptr<ORBEX_FRAME> fill_uib_frame(uint32_t frame, bool headers, std::span<const uint8_t> data,
                                                 uint64_t data_bits, const ORBEX_TK_SECTOR_XY& xy) const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_num_chains = 0;
     // Byte offset of each chain in the data, then the end of the last one.

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 
-class ORBEX_TK_UIBMMR_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_TK_UIBMMR_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     // Rebuilds the block's frames; true when the block has no image. An image whose bit
     // count is not a whole number of 32-bit words is refused.
@@ -18,8 +18,6 @@ public:
     // Appends the eight page frames, whatever the range; always true. The image must
     // reach past the last page's frame.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     // The frames built since the last process.
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Finds the CNOC and CNT header blocks in the generator of the sector's element block
@@ -35,7 +33,6 @@ public:
     uint32_t header_total() const { return m_headers.total(); }
 
 private:
-    ORBEX_DBLOCK* m_parent = nullptr;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_frame_size = 0;
     uint32_t m_frame_count = 0;

@@ -37,8 +37,7 @@ ORBEX_WX_CRAM_FRAME_MGR::~ORBEX_WX_CRAM_FRAME_MGR() { release_frame_tables(m_mem
 void ORBEX_WX_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}
 
 bool ORBEX_WX_CRAM_FRAME_MGR::init_frame_mgr() {
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_parent->block_config() == nullptr) ORBEX_REPORT("config != NULL");
+    ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     init_wx_flow();
     return true;
 }
@@ -108,13 +107,12 @@ void ORBEX_WX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
 
     m_flash_dr_segment = m.dras[0];
     m_non_flash_dr_segment = m.dras[1];
-    if (!(m_flash_dr_segment > 0)) ORBEX_REPORT("m_flash_dr_segment > 0");
-    if (!(m_non_flash_dr_segment > 0)) ORBEX_REPORT("m_non_flash_dr_segment > 0");
+    ORBEX_CHECK(m_flash_dr_segment > 0);
+    ORBEX_CHECK(m_non_flash_dr_segment > 0);
 
     const uint32_t first_sof_frame = m.bs_frame_to_sof_frame_map[0];
-    if (!(first_sof_frame < m.image_frame_count)) {
-        ORBEX_REPORT("m_member.bs_frame_to_sof_frame_map[0] < m_member.image_frame_count");
-    }
+    ORBEX_REQUIRE(first_sof_frame < m.image_frame_count,
+                  "m_member.bs_frame_to_sof_frame_map[0] < m_member.image_frame_count");
     m_first_frame_flash = (phantomless_info(first_sof_frame) & WX_INFO_FLASH_FRAME) != 0;
 
     m_memory_frame_count = count_memory_frames();
@@ -156,9 +154,8 @@ bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     const std::span<const uint32_t> frame_map =
         skip_memory ? std::span<const uint32_t>(m_bs_frame_to_sof_frame_map_without_memory)
                     : std::span<const uint32_t>(m_member.bs_frame_to_sof_frame_map, m_member.bs_frame_count);
-    if (!(first <= last && last < final_frame_count)) {
-        ORBEX_REPORT("start_frame <= end_frame && end_frame < final_frame_count");
-    }
+    ORBEX_REQUIRE(first <= last && last < final_frame_count,
+                  "start_frame <= end_frame && end_frame < final_frame_count");
     // A bitstream frame map that lists fewer frames without memory than the count says.
     if (last >= frame_map.size()) ORBEX_REPORT("end_frame < bs_frame_to_sof_frame_map_without_memory.size()");
 
@@ -169,12 +166,10 @@ bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
                            (uint64_t{frame_info.header_size} + WX_MIN_CORE_WORDS + 1) * m_member.config_width_bytes);
     for (uint32_t index = first; index <= last; ++index) {
         const uint32_t sof_index = frame_map[index];
-        if (!(sof_index < m_member.image_frame_count &&
-              (m_member.sof_frame_to_bs_frame_map[sof_index] == index || skip_memory))) {
-            ORBEX_REPORT(
-                "sof_index < m_member.image_frame_count && (m_member.sof_frame_to_bs_frame_map[sof_index] == index || "
-                "m_parent->get_parent()->get_mgr_param()->cram_skip_eram_frame)");
-        }
+        ORBEX_REQUIRE(sof_index < m_member.image_frame_count &&
+                          (m_member.sof_frame_to_bs_frame_map[sof_index] == index || skip_memory),
+                      "sof_index < m_member.image_frame_count && (m_member.sof_frame_to_bs_frame_map[sof_index] == "
+                      "index || m_parent->get_parent()->get_mgr_param()->cram_skip_eram_frame)");
         block->add_frame(build_frame(sof_index, frame_info, skip_memory));
     }
     report_image_crc(gen);

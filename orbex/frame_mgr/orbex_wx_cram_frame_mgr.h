@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "orbex/core/orbex_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
+#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 
 class ORBEX_FRAME;
 class ORBEX_GEN;
 struct FRAME_INFO;
 
-class ORBEX_WX_CRAM_FRAME_MGR : public ORBEX_FRAME_MGR {
+class ORBEX_WX_CRAM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
     ORBEX_WX_CRAM_FRAME_MGR() = default;
     ~ORBEX_WX_CRAM_FRAME_MGR() override;
@@ -31,8 +31,6 @@ public:
     // the generator skips them), then reports the image CRC of the whole block. Prepares
     // the user data first when no process has yet or the block holds another image.
     bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    void set_parent(ORBEX_DBLOCK* block) override { m_parent = block; }
-    ORBEX_DBLOCK* get_parent() override { return m_parent; }
     // Bitstream frames, less the memory frames when the generator skips them; 0 before
     // the manager is initialised.
     uint32_t get_number_of_potential_frames() override;
@@ -53,7 +51,6 @@ private:
     uint32_t count_memory_frames() const;
     bool skip_memory_frames() const;
 
-    ORBEX_DBLOCK* m_parent = nullptr;
     uint16_t m_random_filler = 0;
     ORBEX_CRAM_MEMBER m_member;
     uint32_t m_overwrite_count = 0;

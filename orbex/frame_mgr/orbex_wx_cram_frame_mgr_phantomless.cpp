@@ -47,13 +47,12 @@ std::unique_ptr<uint8_t[]> build_phantomless_core(const ORBEX_CRAM_MEMBER& m, ui
     const uint64_t lanes = dr_segment;
     const uint64_t real_bits = row.real_bits;
     const uint64_t lane_length = lanes == 0 ? 0 : (real_bits + lanes - 1) / lanes;
-    if (!(lane_length > 0 && lanes > 0 && lanes % 4 == 0)) {
-        ORBEX_REPORT("segment_length > 0 && segment_count > 0 && ((segment_count % 4) == 0)");
-    }
+    ORBEX_REQUIRE(lane_length > 0 && lanes > 0 && lanes % 4 == 0,
+                  "segment_length > 0 && segment_count > 0 && ((segment_count % 4) == 0)");
     const uint64_t lane_rows = (uint64_t{shape.data_words} * m.config_data_width + lanes - 1) / lanes;
-    if (!(lane_length * lanes >= real_bits)) ORBEX_REPORT("(segment_length * segment_count) >= real_bit");
+    ORBEX_REQUIRE(lane_length * lanes >= real_bits, "(segment_length * segment_count) >= real_bit");
     const uint64_t shortfall = lane_length * lanes - real_bits;
-    if (!(shortfall <= lanes)) ORBEX_REPORT("safe_segment <= segment_count");
+    ORBEX_REQUIRE(shortfall <= lanes, "safe_segment <= segment_count");
 
     // The first lanes - shortfall lanes take lane_length bits, the others one fewer.
     const uint64_t pad_bits = uint64_t{shape.pad_words} * m.config_data_width;
@@ -71,11 +70,10 @@ std::unique_ptr<uint8_t[]> build_phantomless_core(const ORBEX_CRAM_MEMBER& m, ui
             if (value) ORBEX_REPORT("!bit_set");
             continue;
         }
-        if (!(lane < lanes && lane_row >= 0 && static_cast<uint64_t>(lane_row) < lane_rows && taken < lane_length)) {
-            ORBEX_REPORT(
-                "current_segment < segment_count && segment_index >= 0 && segment_index < max_segment_length && "
-                "segment_detection < segment_length");
-        }
+        ORBEX_REQUIRE(
+            lane < lanes && lane_row >= 0 && static_cast<uint64_t>(lane_row) < lane_rows && taken < lane_length,
+            "current_segment < segment_count && segment_index >= 0 && segment_index < max_segment_length && "
+            "segment_detection < segment_length");
         // A lane row past the data words would land outside the frame.
         const uint64_t dest = static_cast<uint64_t>(lane_row) * lanes + pad_bits + lane;
         if (dest >= core_bits) ORBEX_REPORT("dest < core_data_bit_size");

@@ -128,23 +128,9 @@ ORBEX_IMBLOCK* ORBEX_MBLOCK_GROUP::block(int32_t index, uint32_t thread) {
 void ORBEX_MBLOCK_GROUP::set_group_type(const std::string& type, const std::string& subtype) {
     m_GroupType = type;
     m_GroupSubType = subtype;
-    uint32_t frame_type = 0;
-    if (type == "CRAM" || type == "CRAM_HIPI") {
-        m_GroupKind = ORBEX_GROUP_KIND_CRAM;
-        frame_type = 1;
-    } else if (type == "ERAM") {
-        m_GroupKind = ORBEX_GROUP_KIND_ERAM;
-        frame_type = 2;
-    } else if (type == "FW") {
-        m_GroupKind = ORBEX_GROUP_KIND_FW;
-    } else if (type == "REGSCAN") {
-        m_GroupKind = ORBEX_GROUP_KIND_REGSCAN;
-    } else if (type == "BRAM" || type == "XCVR") {
-        m_GroupKind = ORBEX_GROUP_KIND_BRAM_XCVR;
-    } else {
-        m_GroupKind = ORBEX_GROUP_KIND_OTHER;
-    }
-    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.m_CompFrameType = frame_type;
+    m_ParsedType = ORBEX_GROUP_TYPE(type, subtype);
+    m_GroupKind = m_ParsedType.kind();
+    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.m_CompFrameType = m_ParsedType.comp_frame_type();
 }
 
 void ORBEX_MBLOCK_GROUP::enable_interleaving(bool on) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "orbex/group/orbex_group_type.h"
 #include "orbex/orbex_imblock_group.h"
 
 class ORBEX_BLOCK;
@@ -44,16 +45,6 @@ constexpr uint32_t PR_PADDING_RANGE_START = 0x8000u;
 
 // The two transceiver-memory load buffers alternate at this distance.
 constexpr uint32_t NW_BUFFER_SIZE = 0x3800;
-
-// The group kind written into the descriptor, derived from the group type.
-enum ORBEX_GROUP_KIND : uint32_t {
-    ORBEX_GROUP_KIND_OTHER = 0,
-    ORBEX_GROUP_KIND_CRAM = 1,       // "CRAM", "CRAM_HIPI"
-    ORBEX_GROUP_KIND_ERAM = 2,       // "ERAM"
-    ORBEX_GROUP_KIND_FW = 4,         // "FW"
-    ORBEX_GROUP_KIND_REGSCAN = 5,    // "REGSCAN"
-    ORBEX_GROUP_KIND_BRAM_XCVR = 6,  // "BRAM", "XCVR"
-};
 
 // DRAS value 1 of a CRAM data block: the DR1 width in bits, which sizes the payload of
 // the block's post-action and of its partial-request dummy records. It must be set
@@ -295,6 +286,8 @@ private:
     ORBEX_GEN* m_Gen = nullptr;
     std::string m_GroupType;
     std::string m_GroupSubType;
+    // The two strings as the group's rules read them, parsed by set_group_type.
+    ORBEX_GROUP_TYPE m_ParsedType;
     uint8_t m_InterleaveReq = 0;
     uint8_t m_TestMode = 0;
     uint8_t m_Compress = 0;

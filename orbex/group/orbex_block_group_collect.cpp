@@ -142,9 +142,9 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
     const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
     const int32_t pr_mode = param.pr_mode;
     const bool test = param.tk_test_mode != 0;
-    const bool cram = m_GroupType == "CRAM";
-    const bool eram = m_GroupType == "ERAM";
-    const bool qb4 = !test && param.qb_4cnoc == 1 && (cram || eram || m_GroupType == "REGSCAN");
+    const bool cram = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM);
+    const bool eram = m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM);
+    const bool qb4 = !test && param.qb_4cnoc == 1 && (cram || eram || m_ParsedType.is(ORBEX_GROUP_TYPE::REGSCAN));
     const bool il = qb4 && m_InterleaveReq && eram;
     const bool cram_2d = (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0;
     const COLLECT_MODE mode{m_GroupType, test, qb4, il, cram_2d, m_InterleaveReq};

@@ -208,14 +208,11 @@ uint32_t ORBEX_MBLOCK_GROUP::descriptor_flags() const {
             if (type < DEVDB_BLOCK_MAX && m_GroupType == s_block_type_names[type]) flags |= FLAG_CODEBOOK_REMAP;
         }
     }
-    const bool cram_2d =
-        m_GroupType == "CRAM" && !m_Sector52 && (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT);
-    if (cram_2d || (m_GroupType == "ERAM" && (param.tk_2d_compression & 0x2))) flags |= FLAG_2D;
+    const bool cram_2d = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM) && !m_Sector52 &&
+                         (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT);
+    if (cram_2d || (m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM) && (param.tk_2d_compression & 0x2))) flags |= FLAG_2D;
     if (cram_2d && param.pr_mode == 1) flags |= FLAG_2D_PR;
-    if (m_GroupType == "CRAM" && param.advanced_s4 && param.s4_mode != 0) flags |= FLAG_ADVANCED_S4;
-    if (m_GroupType == "IO_CSR" || m_GroupType == "IO_SERIAL" || m_GroupType == "IO_BBUS" ||
-        (m_GroupType == "FW" && (m_GroupSubType == "IO" || m_GroupSubType == "IO_CONF"))) {
-        flags |= FLAG_IO;
-    }
+    if (m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM) && param.advanced_s4 && param.s4_mode != 0) flags |= FLAG_ADVANCED_S4;
+    if (m_ParsedType.is_io_group()) flags |= FLAG_IO;
     return flags;
 }

@@ -176,9 +176,9 @@ uint32_t ORBEX_MBLOCK_GROUP::write_pre_actions(uint8_t* out) {
 
     uint32_t command = CMD_ERAM_WRITE;
     if (actions == PRE_ACTIONS::CRAM_WRITE) {
-        command = m_GroupType == "CRAM_HIPI" ? CMD_CRAM_HIPI_WRITE
-                  : param.cram_fixed_delays  ? CMD_CRAM_FIXED_DELAY_WRITE
-                                             : CMD_CRAM_WRITE;
+        command = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM_HIPI) ? CMD_CRAM_HIPI_WRITE
+                  : param.cram_fixed_delays                    ? CMD_CRAM_FIXED_DELAY_WRITE
+                                                               : CMD_CRAM_WRITE;
     }
     uint8_t* at = out;
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {

@@ -239,7 +239,7 @@ void ORBEX_MBLOCK_GROUP::write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out) {
 uint32_t ORBEX_MBLOCK_GROUP::get_start_end_bbm_offset(uint32_t thread, uint32_t index) {
     ORBEX_DC_THREAD& dc = thread_at(thread);
     const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
-    if (m_GroupType != "CRAM" || param.pr_mode != 1 || m_Sector52 ||
+    if (!m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM) || param.pr_mode != 1 || m_Sector52 ||
         (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) {
         return 0;
     }
@@ -263,8 +263,8 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
     ORBEX_CHECK(m_sector_grp_dc_params != nullptr);
     const uint64_t record_size = m_sector_grp_dc_params->get_block_size();
     const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
-    const bool cram = m_GroupType == "CRAM" || m_GroupType == "CRAM_HIPI";
-    const bool s4 = param.s4_mode != 0 && m_GroupType == "CRAM";
+    const bool cram = m_ParsedType.is_cram_group();
+    const bool s4 = param.s4_mode != 0 && m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM);
     // The descriptor holds this many records of the thread: no record may fall past them.
     const uint32_t records = get_num_sector_threads(thread);
     const COLUMN_GROUPS* column_groups = column_groups_of(m_Gen->get_device_pcf());
@@ -303,7 +303,7 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
         if (const ORBEX_TK_2D_ENGINE* eng = blk->get_2d_engine()) {
             lib_offset = write_2d_setup_offsets(record, *eng, lib_offset, bbm_start, thread);
         }
-        if (m_GroupType == "ERAM") write_eram_columns(record, blk);
+        if (m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM)) write_eram_columns(record, blk);
     }
     return static_cast<uint32_t>(records * record_size);
 }

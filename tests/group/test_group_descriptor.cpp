@@ -189,6 +189,7 @@ TEST(GroupDescriptor, Flags) {
         {"IO firmware", "FW", "IO", none, 0x1000000},
         {"IO_CONF firmware", "FW", "IO_CONF", none, 0x1000000},
         {"other firmware", "FW", "LSM", none, 0},
+        {"IO subtype of a register-scan group", "REGSCAN", "IO", none, 0},
     };
     for (const CASE& c : cases) {
         TOP_SPEC top;

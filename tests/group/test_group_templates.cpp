@@ -379,6 +379,9 @@ TEST(GroupTemplates, NopCnocWord) {
         {"IO_SERIAL", three, false, "IO_SERIAL", "", 0, 5 | 6 << 8, ""},
         {"IO firmware", three, false, "FW", "IO", 1, 5 | 6 << 8, ""},
         {"IO_CONF firmware", three, false, "FW", "IO_CONF", 0, 7 | 8 << 8, ""},
+        // The descriptor counts these as I/O groups; their NOP still follows the thread.
+        {"IO_BBUS", three, false, "IO_BBUS", "", 1, 9 | 10 << 8, ""},
+        {"IO subtype of a CRAM group", three, false, "CRAM", "IO", 0, 7 | 8 << 8, ""},
         {"4-CNOC", {11, 12}, true, "ERAM", "", 1, 11 | 12 << 8, ""},
         {"4-CNOC with three rows", three, true, "ERAM", "", 0, 0, "Only one NOP entry for QB to the first CNT (0,0)"},
         {"row past the table", {11, 12}, false, "CRAM", "", 0, 0, "Invalid Access"},

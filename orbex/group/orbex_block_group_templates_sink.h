@@ -1,0 +1,83 @@
+// Where the command templates of a DC thread go: counted only, so that the descriptor
+// can be sized, or laid out as 24-byte templates with the group's header blocks. The
+// same writer of each block kind runs against both, so the count and the templates
+// written cannot drift apart.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "orbex/core/orbex_packet_headers.h"
+#include "orbex/group/orbex_block_group.h"
+
+class ORBEX_IBLOCK;
+
+// The CNOC word of a command sent to every sector at once.
+inline constexpr uint32_t ORBEX_CNOC_MULTICAST_WORD = 0x20000;
+
+// One template: six little-endian words, all 0 unless written.
+struct ORBEX_TEMPLATE {
+    std::array<uint8_t, ORBEX_TEMPLATE_TABLE::MAX_ENTRY_SIZE> bytes{};
+    void set(uint32_t word, uint32_t value);
+    void add(uint32_t word, uint32_t value);
+};
+
+class ORBEX_TEMPLATE_SINK {
+public:
+    // Counting: nothing is laid out and no header block is read.
+    ORBEX_TEMPLATE_SINK() = default;
+    // Laying out, with the CNOC, CNT and ERAM header layouts resolved once: a header
+    // reaching past the bytes a template keeps for it is an internal error.
+    ORBEX_TEMPLATE_SINK(ORBEX_IBLOCK* cnoc, ORBEX_IBLOCK* cnt, ORBEX_IBLOCK* eram, uint32_t nop_cnoc,
+                        uint32_t head_code);
+
+    bool writing() const { return m_layouts.has_value(); }
+    // Templates counted or laid out so far.
+    uint32_t count() const { return m_count; }
+    // The templates laid out (none when counting).
+    const std::vector<ORBEX_TEMPLATE>& templates() const { return m_templates; }
+    // A template laid out earlier, to fill in a word learnt later.
+    ORBEX_TEMPLATE& at(uint32_t index) { return m_templates.at(index); }
+
+    // The sector that the next command templates address.
+    void target(uint32_t x, uint32_t y);
+
+    // Each of these appends one template and returns it; when counting, the return is
+    // scratch that is never written out.
+    // H(code, param): a control word with the NOP CNOC word and the head code.
+    ORBEX_TEMPLATE& head(uint32_t code, uint32_t param = 0);
+    // K(code, op, areg, offset): CNOC and CNT command headers for the current sector, or
+    // the multicast CNOC word in place of the CNOC header.
+    ORBEX_TEMPLATE& command(uint32_t code, uint32_t op, uint32_t areg, uint32_t offset, uint32_t cnoc_len = 0,
+                            bool multicast = false);
+    // K with an ERAM write header after the CNT header.
+    ORBEX_TEMPLATE& eram_command(uint32_t code, uint32_t op, uint32_t eram_addr);
+    // A command to every CNT of the thread: a given CNOC word and a CNT header.
+    ORBEX_TEMPLATE& broadcast(uint32_t code, uint32_t cnoc_word, uint32_t op, uint32_t areg, uint32_t offset);
+    // Three plain words.
+    ORBEX_TEMPLATE& words(uint32_t w0, uint32_t w1, uint32_t w2);
+
+private:
+    struct LAYOUTS {
+        ORBEX_HEADER_LAYOUT cnoc;
+        ORBEX_HEADER_LAYOUT cnt;
+        ORBEX_HEADER_LAYOUT eram;
+    };
+
+    ORBEX_TEMPLATE& append();
+
+    std::optional<LAYOUTS> m_layouts;
+    uint32_t m_nop_cnoc = 0;
+    uint32_t m_head_code = 0;
+    uint32_t m_x = 0;
+    uint32_t m_y = 0;
+    uint32_t m_count = 0;
+    std::vector<ORBEX_TEMPLATE> m_templates;
+    ORBEX_TEMPLATE m_scratch;
+};
+
+// A header layout whose fields must land inside the `room` template bytes reserved for
+// it: "<kind> header spans <n> bytes, a command template holds <room>" otherwise.
+ORBEX_HEADER_LAYOUT orbex_fitted_layout(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, uint32_t room);
