@@ -23,6 +23,7 @@ inline constexpr ORBEX_REPORTING_ROW ORBEX_REPORTING_ROWS[] = {
     {"orbex_block.cpp", "orbex_base.cpp"},    // block defaults the generator drives
     {"orbex_startup.cpp", "orbex_base.cpp"},  // module start-up and the LSM-delay suffix maps
     {"orbex_version.cpp", "orbex_base.cpp"},
+    {"orbex_gen_group_factories.cpp", "orbex_base.cpp"},  // the generator's group and top-bitstream factories
     {"orbex_sblock", "orbex_sblock.cpp"},
     {"orbex_dblock", "orbex_dblock.cpp"},
     {"orbex_block_params.cpp", "orbex_dblock.cpp"},  // device data of a block by name
@@ -79,6 +80,7 @@ inline constexpr ORBEX_REPORTING_ROW ORBEX_REPORTING_ROWS[] = {
     // Sector groups, 2D engine and top bitstream.
     {"orbex_block_group", "orbex_block_group.cpp"},
     {"orbex_dc_thread_stream", "orbex_block_group.cpp"},
+    {"orbex_group_type.cpp", "orbex_block_group.cpp"},
     {"orbex_tk_2d_engine", "orbex_tk_2d_engine.cpp"},
     {"orbex_tk_top_bitstream", "orbex_tk_top_bitstream.cpp"},
 };
