@@ -27,10 +27,8 @@ inline constexpr ORBEX_REPORTING_ROW ORBEX_REPORTING_ROWS[] = {
     {"orbex_sblock", "orbex_sblock.cpp"},
     {"orbex_dblock", "orbex_dblock.cpp"},
     {"orbex_block_params.cpp", "orbex_dblock.cpp"},  // device data of a block by name
-    {"orbex_frame_mgr_factory.cpp", "orbex_dblock.cpp"},
     {"orbex_eblock", "orbex_eblock.cpp"},
     {"orbex_mblock.cpp", "orbex_eblock.cpp"},         // the sectors of an element block
-    {"orbex_sector_names.cpp", "orbex_eblock.cpp"},  // the element block's name tables
     {"orbex_frame", "orbex_frame.cpp"},
     {"orbex_block_config", "orbex_block_config.cpp"},
     {"orbex_block_factory.cpp", "orbex_block_config.cpp"},
