@@ -11,12 +11,14 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "orbex/korlan_ofstream.h"
 #include "orbex/orbex_igen.h"
+#include "orbex/orbex_sector_files.h"
 #include "orbex/orbex_version.h"
 #include "orbex_host_bitstream.h"
 #include "orbex_host_data.h"
@@ -164,6 +166,14 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
         check_settings.options.group_compress = 1;  // set before each group is made
         check_settings.group_types = {"CRAM"};
     }
+    // The sectors' own descriptions, found where loading will look for them.
+    check_settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
+        DEVDB_SECTOR_FILES files;
+        if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
+                                            place.element_block, place.array_type, files.family, files.device))
+            return std::nullopt;
+        return files;
+    };
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(options.family, options.device, check_settings);
     if (!findings.empty()) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));

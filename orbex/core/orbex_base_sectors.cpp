@@ -3,6 +3,7 @@
 #include <map>
 
 #include "orbex/core/orbex_base.h"
+#include "orbex/orbex_sector_files.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_mblock.h"
@@ -36,7 +37,52 @@ SECTOR_FILE_FORMS sector_file_forms(uint32_t family, uint32_t device, const std:
 // An AIB array type that names no sector: the position stays empty.
 constexpr const char* UNPOPULATED_AIB = "10";
 
+// The kind prefix of an element block's type name ("SECTOR_ARRAY" -> "sector_").
+std::string sector_kind_prefix(const std::string& block_name) {
+    size_t i = block_name.find('_');
+    ORBEX_CHECK(i != std::string::npos);
+    std::string prefix = block_name.substr(0, i + 1);
+    stl_tolower(prefix);
+    return prefix;
+}
+
+// The family file of an element block's sectors, beside the top family file.
+std::string sector_family_file(const std::string& family_pcf, const SECTOR_FILE_FORMS& forms,
+                               const std::string& prefix) {
+    return FIO_PATH(family_pcf).full_directory() + forms.long_form + prefix + "family_devdb";
+}
+
+// The device file of a sector of the given array type; empty for an AIB position that
+// names no sector.
+std::string sector_device_file(const std::string& family_pcf, const SECTOR_FILE_FORMS& forms,
+                               const std::string& prefix, uint32_t type) {
+    // The sector kind's name, which ends the device file name.
+    const std::string dev_type = ORBEX_EBLOCK::get_devdb_mapped_name(prefix, type);
+    std::string device_name;
+    if (prefix == "aib_") {
+        if (dev_type == UNPOPULATED_AIB) return "";
+        device_name = "aib_" + dev_type;
+    } else {
+        ORBEX_CHECK(dev_type.size() > 0);
+        device_name = forms.short_form + prefix + dev_type;
+    }
+    return FIO_PATH(family_pcf).full_directory() + device_name;
+}
+
 }  // namespace
+
+bool orbex_sector_description_files(const std::string& family_file, uint32_t family_type, uint32_t device_type,
+                                    const std::string& element_block, uint32_t array_type,
+                                    std::string& sector_family, std::string& sector_device) {
+    // The kind tables follow the family, as when the family description loads.
+    ORBEX_EBLOCK::init_static_data(family_type);
+    const std::string prefix = sector_kind_prefix(element_block);
+    const SECTOR_FILE_FORMS forms = sector_file_forms(family_type, device_type, prefix);
+    sector_device = sector_device_file(family_file, forms, prefix, array_type);
+    if (sector_device.empty()) return false;
+    sector_family = sector_family_file(family_file, forms, prefix);
+    return true;
+}
 
 ORBEX_IMBLOCK* ORBEX_GEN::get_meta_block(std::string block_name, uint32_t x, uint32_t y) {
     auto* meta_block = dynamic_cast<ORBEX_EBLOCK*>(get_block(block_name, false));
@@ -94,13 +140,9 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
         const uint32_t d_type = device_info->get_device_type();
         ORBEX_CHECK(d_type != DEVDB_DEVICE_UNKNOWN);
 
-        size_t i = block_name.find('_');
-        ORBEX_CHECK(i != std::string::npos);
-        std::string prefix = block_name.substr(0, i + 1);
-        stl_tolower(prefix);
+        const std::string prefix = sector_kind_prefix(block_name);
         const SECTOR_FILE_FORMS forms = sector_file_forms(f_type, d_type, prefix);
-        const std::string directory = FIO_PATH(m_family_pcf).full_directory();
-        const std::string family_file = directory + forms.long_form + prefix + "family_devdb";
+        const std::string family_file = sector_family_file(m_family_pcf, forms, prefix);
 
         const uint32_t x_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0u);
         const uint32_t y_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 1u);
@@ -121,18 +163,8 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
                 uint32_t type = config->get_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index);
                 overwrite_block_type(block_name, x, y, type);
                 config->set_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index, type);
-                // The sector kind's name, which ends the device file name.
-                const std::string dev_type = ORBEX_EBLOCK::get_devdb_mapped_name(prefix, type);
-
-                std::string device_name;
-                if (prefix == "aib_") {
-                    if (dev_type == UNPOPULATED_AIB) continue;
-                    device_name = "aib_" + dev_type;
-                } else {
-                    ORBEX_CHECK(dev_type.size() > 0);
-                    device_name = forms.short_form + prefix + dev_type;
-                }
-                const std::string device_file = directory + device_name;
+                const std::string device_file = sector_device_file(m_family_pcf, forms, prefix, type);
+                if (device_file.empty()) continue;
                 // A sector description may hold sector arrays of its own; one that leads
                 // back to a file still loading further up would nest without end.
                 if (parent_sector_loads(device_file)) {

@@ -62,7 +62,6 @@ cases=(
   "1|--option JTAG_ID=0x1FFFFFFFF: the value is wider than the option's 32 bits|${top[*]} --option JTAG_ID=0x1FFFFFFFF"
   "1|--option NO_SUCH_OPTION=1: no option NO_SUCH_OPTION in OPTION_BITS|${top[*]} --option NO_SUCH_OPTION=1"
   "1|--family missing.ddb: No such file or directory (nor is there missing.ddb.ddb)|--family missing.ddb --device tk_minichip.ddb"
-  "1|loading lone/talvik_family_devdb.ddb with lone/tk_minichip.ddb: the family description of a sector, looked for beside lone/talvik_family_devdb.ddb, is missing (code 1)|--family lone/talvik_family_devdb.ddb --device lone/tk_minichip.ddb"
   "1|--sector-cram CB_HEADER1: block CB_HEADER1 has no sector array|${top[*]} --sector-cram CB_HEADER1"
   "1|--sector-cram NO_SUCH_BLOCK: no block named NO_SUCH_BLOCK|${top[*]} --sector-cram NO_SUCH_BLOCK"
   "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
@@ -87,6 +86,18 @@ for entry in "${cases[@]}"; do
   fi
   test ! -e out || fail "$arguments: left an output directory"
 done
+
+# A sector's family description missing beside the family file: the description check,
+# run before loading, names the file it looked for (the loader's own line comes first).
+status=0
+"$host" --quiet --family lone/talvik_family_devdb.ddb --device lone/tk_minichip.ddb --out out \
+  > output.txt 2> error.txt || status=$?
+test "$status" -eq 1 || fail "missing sector family: exit $status"
+grep -q "^orbex_host: The descriptions do not give what the library needs (1 problem):$" error.txt ||
+  fail "missing sector family: $(cat error.txt)"
+grep -q "lone/talvik_sector_family_devdb: family description missing" error.txt ||
+  fail "missing sector family: $(cat error.txt)"
+test ! -e out || fail "missing sector family: left an output directory"
 
 # The help has a line for every option, with the unit of each size, and names every
 # output file.
