@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "orbex/core/orbex_error.h"
@@ -203,6 +204,47 @@ void ORBEX_HEADER_LAYOUT::write(std::span<const uint32_t> values, uint8_t* dest)
             copy_bits(bytes.data(), run.field_bit, dest, run.dest_bit, from_value, true);
             clear_bits(dest, run.dest_bit + from_value, length - from_value);
         }
+    }
+}
+
+ORBEX_HEADER_STAMP ORBEX_HEADER_STAMP::take(size_t size, const std::function<void(std::span<uint8_t>)>& write) {
+    // A bit the writes set has its value in both buffers; a bit they leave keeps the
+    // buffers' differing fill.
+    std::vector<uint8_t> cleared(size, 0x00);
+    std::vector<uint8_t> filled(size, 0xFF);
+    write(cleared);
+    write(filled);
+    ORBEX_HEADER_STAMP stamp;
+    stamp.m_size = size;
+    for (size_t i = 0; i < size; ++i) {
+        const auto mask = static_cast<uint8_t>(~(cleared[i] ^ filled[i]));
+        if (mask == 0) continue;
+        STAMPED_RUN* last = stamp.m_runs.empty() ? nullptr : &stamp.m_runs.back();
+        if (last != nullptr && last->offset + last->length == i) {
+            ++last->length;
+            last->whole = last->whole && mask == 0xFF;
+        } else {
+            stamp.m_runs.push_back({i, 1, mask == 0xFF});
+        }
+        stamp.m_masks.push_back(mask);
+        stamp.m_values.push_back(static_cast<uint8_t>(cleared[i] & mask));
+    }
+    return stamp;
+}
+
+void ORBEX_HEADER_STAMP::apply(std::span<uint8_t> dest) const {
+    if (dest.size() != m_size) ORBEX_REPORT("dest.size() == stamp size");
+    size_t first = 0;
+    for (const STAMPED_RUN& run : m_runs) {
+        uint8_t* to = dest.data() + run.offset;
+        if (run.whole) {
+            std::memcpy(to, m_values.data() + first, run.length);
+        } else {
+            for (size_t i = 0; i < run.length; ++i) {
+                to[i] = static_cast<uint8_t>((to[i] & ~m_masks[first + i]) | m_values[first + i]);
+            }
+        }
+        first += run.length;
     }
 }
 

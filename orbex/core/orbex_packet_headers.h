@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -126,6 +127,33 @@ private:
     ORBEX_IBLOCK* m_block;
     std::array<FIELD, ORBEX_HEADER_KIND::MAX_FIELDS> m_fields{};
     uint64_t m_extent_bytes = 0;
+};
+
+// The bits that a fixed set of header writes puts into a buffer of one size, taken once
+// and stamped onto many buffers: every frame of a block carries the same headers, so
+// their field bits are found once per block instead of once per frame. Taking runs the
+// writes themselves (onto a cleared and onto a filled buffer), so widths are fixed and
+// failures are raised exactly as by writing directly; stamping then sets the bits those
+// writes set and leaves every other bit alone.
+class ORBEX_HEADER_STAMP {
+public:
+    static ORBEX_HEADER_STAMP take(size_t size, const std::function<void(std::span<uint8_t>)>& write);
+
+    // dest must be of the size taken.
+    void apply(std::span<uint8_t> dest) const;
+
+private:
+    // Consecutive bytes the writes touch; whole when they set every bit of each.
+    struct STAMPED_RUN {
+        size_t offset;
+        size_t length;
+        bool whole;
+    };
+
+    size_t m_size = 0;
+    std::vector<STAMPED_RUN> m_runs;
+    std::vector<uint8_t> m_masks;   // per byte of the runs, in order: the bits the writes set
+    std::vector<uint8_t> m_values;  // and what they set them to
 };
 
 // Writes one value per field through the block's option interface (dest null: into the

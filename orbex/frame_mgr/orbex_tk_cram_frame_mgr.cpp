@@ -290,6 +290,10 @@ bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
             ORBEX_REPORT("Invalid frame range");
         }
         const S4_SII_BIT_LIST* bit_list = frame_bit_list(param, sof_frame, s4);
+        if (plan.headers && !plan.header_stamp) {
+            plan.header_stamp =
+                ORBEX_HEADER_STAMP::take(m_core_size, [&](std::span<uint8_t> core) { write_headers(core, plan.xy); });
+        }
         block->add_frame(build_frame(plan, sof_frame, bit_list, image));
         // A second image gives each bitstream frame a second frame built the same way.
         if (second_image != nullptr) block->add_frame(build_frame(plan, sof_frame, bit_list, second_image));
@@ -430,7 +434,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_CRAM_FRAME_MGR::build_frame(const FRAME_PL
         m_s4_decode.insert(m_s4_decode.end(), plan.decode.begin(), plan.decode.end());
         m_decode_recorded = true;
     }
-    if (plan.headers) write_headers(core, plan.xy);
+    if (plan.header_stamp) plan.header_stamp->apply(core);
     frame->add_segment(std::move(segment));
     return frame;
 }

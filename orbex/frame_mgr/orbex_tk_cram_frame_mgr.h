@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ private:
         std::vector<CODE> codes;  // S4 and S2 frames
         std::vector<int32_t> decode;
         ORBEX_TK_SECTOR_XY xy;
+        // The headers of every frame, taken when the first frame is built.
+        std::optional<ORBEX_HEADER_STAMP> header_stamp;
     };
 
     void init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONFIG& config);

@@ -1,12 +1,14 @@
 // The packet-header writers: where each field goes, the field widths fixed by first use
 // (and the late fixing of a field the first block lacked), and the resolved layouts that
-// must place every bit exactly as the option writer does.
+// must place every bit exactly as the option writer does; the stamp that repeats a set
+// of header writes on many frames.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -503,6 +505,108 @@ TEST(PacketHeaderLayout, NullBlockAndWrongKind) {
     EXPECT_EQ(internal_error_text([&] { write_cnt_header(cnoc, 1, 1, 1, 1, 1, dest.data()); }),
               "layout.kind() == header kind");
     EXPECT_EQ(internal_error_text([&] { write_cnoc_header(cnoc, 1, 1, 1, 1, 1, nullptr); }), "dest != NULL");
+}
+
+// A CNOC header at byte 0 and a CNT header at byte 4 of a 12-byte frame, written once
+// per frame or stamped from one take: the same bits, the same failure and the same fixed
+// widths, on frames filled beforehand with anything. An earlier write (when its blocks
+// are given) fixes widths first.
+struct STAMP_CASE {
+    const char* name;
+    std::vector<FIELD> earlier_cnoc;  // empty: the stamped writes are the first ones
+    std::vector<FIELD> earlier_cnt;
+    std::vector<FIELD> cnoc;
+    std::vector<FIELD> cnt;
+    std::vector<uint32_t> cnt_values;
+};
+
+struct STAMP_RESULT {
+    std::vector<BYTES> frames;
+    std::string failure;
+    std::vector<uint32_t> widths;
+
+    bool operator==(const STAMP_RESULT&) const = default;
+};
+
+constexpr size_t STAMP_FRAME_BYTES = 12;
+const std::vector<uint8_t> FRAME_FILLS{0x00, 0xFF, 0xA5, 0x3C};
+
+STAMP_RESULT write_frames(const STAMP_CASE& c, bool stamped) {
+    ORBEX_HEADER_WIDTHS cnoc_widths(ORBEX_CNOC_HEADER_KIND);
+    ORBEX_HEADER_WIDTHS cnt_widths(ORBEX_CNT_HEADER_KIND);
+    if (!c.earlier_cnoc.empty()) {
+        HEADER_BLOCK cnoc(DEVDB_BLOCK_CNOC_HEADER, c.earlier_cnoc);
+        HEADER_BLOCK cnt(DEVDB_BLOCK_CNT_HEADER, c.earlier_cnt, {.words = 2});
+        BYTES scratch(8);
+        ORBEX_HEADER_LAYOUT(cnoc_widths, cnoc.get()).write(std::vector<uint32_t>{1, 2, 3, 4, 5}, scratch.data());
+        ORBEX_HEADER_LAYOUT(cnt_widths, cnt.get()).write(std::vector<uint32_t>{1, 2, 3, 4, 0}, scratch.data());
+    }
+    HEADER_BLOCK cnoc(DEVDB_BLOCK_CNOC_HEADER, c.cnoc);
+    HEADER_BLOCK cnt(DEVDB_BLOCK_CNT_HEADER, c.cnt, {.words = 2});
+    const ORBEX_HEADER_LAYOUT cnoc_layout(cnoc_widths, cnoc.get());
+    const ORBEX_HEADER_LAYOUT cnt_layout(cnt_widths, cnt.get());
+    auto write_headers = [&](std::span<uint8_t> frame) {
+        cnoc_layout.write(std::vector<uint32_t>{0, 0x2AB, 0, 0xFF, 0x34}, frame.data());
+        cnt_layout.write(c.cnt_values, frame.data() + 4);
+    };
+
+    STAMP_RESULT result;
+    std::optional<ORBEX_HEADER_STAMP> stamp;
+    if (stamped) {
+        result.failure = internal_error_text([&] { stamp = ORBEX_HEADER_STAMP::take(STAMP_FRAME_BYTES, write_headers); });
+    }
+    for (const uint8_t fill : FRAME_FILLS) {
+        BYTES frame(STAMP_FRAME_BYTES, fill);
+        if (!stamped) {
+            result.failure = internal_error_text([&] { write_headers(frame); });
+        } else if (stamp) {
+            stamp->apply(frame);
+        }
+        result.frames.push_back(frame);
+    }
+    for (size_t i = 0; i < ORBEX_CNOC_HEADER_KIND.fields.size(); ++i) result.widths.push_back(cnoc_widths.width(i));
+    for (size_t i = 0; i < ORBEX_CNT_HEADER_KIND.fields.size(); ++i) result.widths.push_back(cnt_widths.width(i));
+    return result;
+}
+
+TEST(PacketHeaderStamp, EqualsWritingEveryFrame) {
+    const std::vector<FIELD> cnt_without_rsvd = without(CNT_LAYOUT, DEVDB_OB_CNT_HDR_RSVD);
+    const std::vector<STAMP_CASE> cases{
+        {"first writes fix the widths", {}, {}, CNOC_LAYOUT, CNT_LAYOUT, {3, 0x123, 0xA, 0x24000, 0}},
+        // X fixed at 6 bits: the stamped 8-bit X gets 6 bits and its top two stay as filled.
+        {"narrower widths fixed earlier", resized(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_X, 6), CNT_LAYOUT, CNOC_LAYOUT,
+         CNT_LAYOUT, {3, 0x123, 0xA, 0x24000, 0}},
+        {"field narrower than fixed", CNOC_LAYOUT, CNT_LAYOUT, resized(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_X, 6),
+         CNT_LAYOUT, {3, 0x123, 0xA, 0x24000, 0}},
+        {"optional field fixed late", CNOC_LAYOUT, cnt_without_rsvd, CNOC_LAYOUT, CNT_LAYOUT,
+         {3, 0x123, 0xA, 0x24000, 0xABC}},
+        {"optional field left alone", CNOC_LAYOUT, cnt_without_rsvd, CNOC_LAYOUT, cnt_without_rsvd,
+         {3, 0x123, 0xA, 0x24000, 0}},
+        {"optional field missing", CNOC_LAYOUT, cnt_without_rsvd, CNOC_LAYOUT, cnt_without_rsvd,
+         {3, 0x123, 0xA, 0x24000, 5}},
+    };
+    for (const STAMP_CASE& c : cases) {
+        const STAMP_RESULT direct = write_frames(c, false);
+        const STAMP_RESULT stamped = write_frames(c, true);
+        EXPECT_EQ(stamped.failure, direct.failure) << c.name;
+        // A failed write leaves no frame to compare: the frame being built is dropped.
+        if (direct.failure == "(no internal error)") {
+            EXPECT_EQ(stamped.frames, direct.frames) << c.name;
+        }
+        EXPECT_EQ(stamped.widths, direct.widths) << c.name;
+    }
+    // The failing cases name the write of the failing field.
+    EXPECT_EQ(write_frames(cases[2], true).failure, write_text("CNOC_HDR_X", "CNOC_HEADER", "x", "x_size"));
+    EXPECT_EQ(write_frames(cases[5], true).failure, write_text("CNT_HDR_RSVD", "CNT_HEADER", "rsvd", "rsvd_size"));
+}
+
+TEST(PacketHeaderStamp, FrameOfAnotherSize) {
+    const ORBEX_HEADER_STAMP stamp = ORBEX_HEADER_STAMP::take(4, [](std::span<uint8_t> frame) { frame[1] = 0x5A; });
+    BYTES frame(4, 0xFF);
+    stamp.apply(frame);
+    EXPECT_EQ(frame, (BYTES{0xFF, 0x5A, 0xFF, 0xFF}));
+    BYTES longer(5);
+    EXPECT_EQ(internal_error_text([&] { stamp.apply(longer); }), "dest.size() == stamp size");
 }
 
 INSTANTIATE_TEST_SUITE_P(PacketHeaderWidthsBy, PacketHeaderWidths, ::testing::Bool());
