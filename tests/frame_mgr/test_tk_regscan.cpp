@@ -19,6 +19,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
 
@@ -49,16 +50,6 @@ struct CNT {
 CNT cnt_at(const BYTES& core) {
     const uint32_t w = u32_at(core, 4);
     return {w & 0xF, (w >> 4) & 0xF, (w >> 8) & 0xFFF, w >> 20, u32_at(core, 8)};
-}
-
-BYTES pattern(size_t bytes, uint32_t seed) {
-    BYTES data(bytes);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return data;
 }
 
 BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
