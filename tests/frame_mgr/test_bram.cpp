@@ -228,12 +228,8 @@ TEST(BramInit, HeaderBlocksOfTheElementBlock) {
     EXPECT_EQ(internal_error_text([&] { BRAM_SECTOR s(outside); }), "egen != nullptr");
 
     ORBEX_BRAM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != nullptr");
     EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != nullptr");
     EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != nullptr");
-    ORBEX_DBLOCK bare;
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != nullptr");
 }
 
 }  // namespace

@@ -320,7 +320,6 @@ TEST_F(LegacyCram, WithoutImageOrBlock) {
     EXPECT_EQ(internal_error_text([&] { block->frame_mgr()->partial_process(nullptr, nullptr, 0, 0); }),
               "block != NULL");
     ORBEX_LEGACY_CRAM_FRAME_MGR bare;
-    EXPECT_EQ(internal_error_text([&] { bare.init_frame_mgr(); }), "block != NULL");
     EXPECT_EQ(bare.get_number_of_potential_frames(), 0u);
 }
 

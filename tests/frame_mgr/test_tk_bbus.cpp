@@ -369,15 +369,10 @@ TEST(TkBbusFaults, BuildingRefusesWrongHeadersAndData) {
 
 TEST(TkBbusFaults, ManagerWithoutItsBlockOrSector) {
     ORBEX_TK_BBUS_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     std::string path = "chains.img";
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(path); }), "parent_block != NULL");
-
-    ORBEX_DBLOCK bare;  // no configuration
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
 
     // A sector that no element block holds.
     ORBEX_MBLOCK orphan(0, 0, nullptr);

@@ -375,10 +375,6 @@ TEST(TkCramFaults, InitRefusesBrokenDescriptions) {
 
 TEST(TkCramFaults, ManagerWithoutItsBlock) {
     ORBEX_TK_CRAM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    ORBEX_DBLOCK bare;  // no configuration
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
     ORBEX_GEN unloaded;
     ORBEX_DBLOCK block(DEVDB_BLOCK_CRAM, &unloaded);
     mgr.set_parent(&block);

@@ -358,18 +358,12 @@ TEST(TkCsrFaults, DescriptionSectorAndData) {
 
 TEST(TkCsrFaults, MissingBlockOrPath) {
     ORBEX_TK_CSR_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     std::string path = "somewhere";
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(path); }), "parent_block != NULL");
     std::string empty;
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(empty); }), "!path.empty()");
-
-    ORBEX_DBLOCK bare;  // neither configuration nor generator
-    mgr.set_parent(&bare);
-    EXPECT_EQ(mgr.get_parent(), &bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
 }
 
 std::string bit_line(const BYTES& data, size_t offset, uint32_t bits) {

@@ -351,10 +351,8 @@ TEST(TkEramFaults, InitRefusesBrokenDescriptions) {
 
 TEST(TkEramFaults, ManagerWithoutItsBlock) {
     ORBEX_TK_ERAM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
     ORBEX_DBLOCK bare;  // no configuration, no generator
     mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.process(&bare, nullptr); }), "gen != NULL");

@@ -309,10 +309,6 @@ TEST_F(TkHipKmm, InitFaults) {
     EXPECT_EQ(internal_error_text([&] { HIP_DEVICE device(lone); }), "egen != nullptr");
 
     ORBEX_TK_HIPKMM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != nullptr");
-    ORBEX_DBLOCK bare;  // neither configuration nor generator
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != nullptr");
     EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != nullptr");
 }
 

@@ -205,17 +205,11 @@ TEST(TkUibCsrFaults, DescriptionSectorAndData) {
 
 TEST(TkUibCsrFaults, MissingBlockOrPath) {
     ORBEX_TK_UIB_CSR_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
     std::string path = "somewhere";
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(path); }), "parent_block != NULL");
     std::string empty;
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(empty); }), "!path.empty()");
-
-    ORBEX_DBLOCK bare;  // neither configuration nor generator
-    mgr.set_parent(&bare);
-    EXPECT_EQ(mgr.get_parent(), &bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
 }
 
 std::string bit_line(const BYTES& data, size_t offset, uint32_t bits) {

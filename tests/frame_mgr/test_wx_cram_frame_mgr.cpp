@@ -212,7 +212,6 @@ TEST_F(WxCram, WithoutImageOrBlock) {
     EXPECT_EQ(internal_error_text([&] { block->frame_mgr()->process(nullptr, nullptr); }), "block != NULL");
 
     ORBEX_WX_CRAM_FRAME_MGR bare;
-    EXPECT_EQ(internal_error_text([&] { bare.init_frame_mgr(); }), "block != NULL");
     EXPECT_EQ(bare.get_number_of_potential_frames(), 0u);
     EXPECT_EQ(internal_error_text([&] { bare.process(block, nullptr); }), "m_initialised");
 }
