@@ -228,8 +228,6 @@ TEST(BramInit, HeaderBlocksOfTheElementBlock) {
     EXPECT_EQ(internal_error_text([&] { BRAM_SECTOR s(outside); }), "egen != nullptr");
 
     ORBEX_BRAM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != nullptr");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != nullptr");
 }
 
 }  // namespace

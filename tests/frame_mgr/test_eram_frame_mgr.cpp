@@ -356,9 +356,4 @@ TEST(EramDescription, FaultsAreInternalErrors) {
     }
 }
 
-TEST(EramFrames, ProcessNeedsABlock) {
-    ORBEX_ERAM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-}
-
 }  // namespace

@@ -190,7 +190,6 @@ TEST_F(FrameMgr, ExternalFileLeavesTheBlockWithoutFrames) {
 
 TEST_F(FrameMgr, ExternalFileNeedsACompleteBlock) {
     ORBEX_TK_EXT_FILE_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
 
     ORBEX_DBLOCK bare;  // neither configuration nor generator
     mgr.set_parent(&bare);

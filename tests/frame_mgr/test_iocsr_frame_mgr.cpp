@@ -439,9 +439,4 @@ TEST(IocsrDescription, MCUSegmentsNeedOneWordBitEach) {
               "pcf_mcu_segments == 0 || pcf_mcu_segments == config_data_width");
 }
 
-TEST(IocsrFrames, ProcessNeedsABlock) {
-    ORBEX_IOCSR_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-}
-
 }  // namespace

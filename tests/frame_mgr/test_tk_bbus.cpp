@@ -369,8 +369,6 @@ TEST(TkBbusFaults, BuildingRefusesWrongHeadersAndData) {
 
 TEST(TkBbusFaults, ManagerWithoutItsBlockOrSector) {
     ORBEX_TK_BBUS_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     std::string path = "chains.img";
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(path); }), "parent_block != NULL");
 

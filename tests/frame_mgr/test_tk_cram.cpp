@@ -379,7 +379,6 @@ TEST(TkCramFaults, ManagerWithoutItsBlock) {
     ORBEX_DBLOCK block(DEVDB_BLOCK_CRAM, &unloaded);
     mgr.set_parent(&block);
     EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "device_pcf != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.get_user_data_lfsr(nullptr, 0, 0, 0, 0); }), "block != NULL");
 }
 

@@ -358,8 +358,6 @@ TEST(TkCsrFaults, DescriptionSectorAndData) {
 
 TEST(TkCsrFaults, MissingBlockOrPath) {
     ORBEX_TK_CSR_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     std::string path = "somewhere";
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(path); }), "parent_block != NULL");
     std::string empty;

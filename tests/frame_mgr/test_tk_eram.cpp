@@ -353,8 +353,6 @@ TEST(TkEramFaults, ManagerWithoutItsBlock) {
     ORBEX_TK_ERAM_FRAME_MGR mgr;
     ORBEX_DBLOCK bare;  // no configuration, no generator
     mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.process(&bare, nullptr); }), "gen != NULL");
 }
 

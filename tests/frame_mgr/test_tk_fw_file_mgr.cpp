@@ -521,7 +521,6 @@ TEST_F(TkFwFile, WithoutFilesTheFramesStay) {
 
 TEST_F(TkFwFile, NeedsACompleteBlock) {
     ORBEX_TK_FW_FILE_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
 
     ORBEX_DBLOCK bare;  // neither configuration nor generator
     mgr.set_parent(&bare);

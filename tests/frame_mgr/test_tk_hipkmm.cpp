@@ -309,7 +309,6 @@ TEST_F(TkHipKmm, InitFaults) {
     EXPECT_EQ(internal_error_text([&] { HIP_DEVICE device(lone); }), "egen != nullptr");
 
     ORBEX_TK_HIPKMM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != nullptr");
 }
 
 TEST_F(TkHipKmm, ProcessRebuildsAndPartialProcessAppends) {

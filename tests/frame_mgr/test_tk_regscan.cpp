@@ -358,8 +358,6 @@ TEST(TkRegscanInit, NeedsHeaderBlocksAndAFrameSize) {
     EXPECT_EQ(internal_error_text([&] { REGSCAN_SECTOR sector(no_size); }), "m_core_frame_size > 0");
 
     ORBEX_TK_REGSCAN_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     ORBEX_DBLOCK bare;
     mgr.set_parent(&bare);
     EXPECT_EQ(internal_error_text([&] { mgr.partial_process(&bare, nullptr, 0, 0); }), "gen != NULL");

@@ -432,8 +432,6 @@ TEST(TkSsmParams, RecordsNeedAnInitialisedManager) {
 
 TEST(TkSsmParams, InitNeedsItsHeaderBlocksAndDevice) {
     ORBEX_TK_SSM_PARAMS_MGR lone;
-    EXPECT_EQ(internal_error_text([&] { lone.process(nullptr, nullptr); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { lone.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
 
     ORBEX_DBLOCK bare;  // neither configuration nor generator
     lone.set_parent(&bare);

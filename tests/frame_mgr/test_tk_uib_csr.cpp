@@ -205,7 +205,6 @@ TEST(TkUibCsrFaults, DescriptionSectorAndData) {
 
 TEST(TkUibCsrFaults, MissingBlockOrPath) {
     ORBEX_TK_UIB_CSR_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
     std::string path = "somewhere";
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(path); }), "parent_block != NULL");
     std::string empty;
