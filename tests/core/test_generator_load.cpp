@@ -15,19 +15,11 @@
 #include "orbex/core/orbex_sblock.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
 
 const std::string SAMPLES = std::string(ORBEX_SOURCE_DIR) + "/data/devices/";
-
-std::string internal_error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return "";
-}
 
 std::unique_ptr<ORBEX_GEN> sample_generator() {
     auto gen = std::make_unique<ORBEX_GEN>();
@@ -77,7 +69,7 @@ TEST(GeneratorLoad, SectorsLoadTheirOwnDescriptions) {
     ASSERT_NE(gen->get_meta_block("SECTOR_ARRAY", 1, 0), nullptr);
     EXPECT_EQ(gen->get_meta_block("SECTOR_ARRAY", 2, 0), nullptr);
     EXPECT_EQ(gen->get_meta_block("SECTOR_ARRAY", 0, 1), nullptr);
-    EXPECT_EQ(internal_error_of([&] { gen->get_meta_block("OPTION_BITS", 0, 0); }), "meta_block != nullptr");
+    EXPECT_EQ(internal_error_text([&] { gen->get_meta_block("OPTION_BITS", 0, 0); }), "meta_block != nullptr");
 
     auto* second = static_cast<ORBEX_MBLOCK*>(gen->get_meta_block("SECTOR_ARRAY", 1, 0));
     EXPECT_EQ(second->x(), 1u);
@@ -116,7 +108,7 @@ TEST(GeneratorLoad, BlockLoopLinksAndResults) {
     EXPECT_NE(copy.get(), options);
     EXPECT_EQ(copy->get_block_size(), options->get_block_size());
     EXPECT_EQ(gen->bt_size(), 32u + layouts);
-    EXPECT_EQ(internal_error_of([&] { gen->get_block("CNT_FW", true); }), "sblock != nullptr");
+    EXPECT_EQ(internal_error_text([&] { gen->get_block("CNT_FW", true); }), "sblock != nullptr");
 }
 
 TEST(GeneratorLoad, TextDumpAndExpectedData) {
@@ -132,7 +124,7 @@ TEST(GeneratorLoad, TextDumpAndExpectedData) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str().substr(0, 25), "424B\t// CB_HEADER1  - 12 ");
-    EXPECT_EQ(internal_error_of([&] { gen->write_to_file(file, ORBEX_OUTPUT_BITS); }), "Invalid output format");
+    EXPECT_EQ(internal_error_text([&] { gen->write_to_file(file, ORBEX_OUTPUT_BITS); }), "Invalid output format");
 
     // The sample's only data block is an external file, which has no expected image.
     gen->dump_expected_data((dir / "expected").string());
@@ -161,7 +153,7 @@ TEST(GeneratorLoad, SkippedTypeMakesNoBlock) {
 TEST(GeneratorLoad, SecondLoadIsAnInternalError) {
     auto gen = sample_generator();
     ASSERT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
-    EXPECT_EQ(internal_error_of([&] { gen->process_pcfs(false, false, false, nullptr, 0); }),
+    EXPECT_EQ(internal_error_text([&] { gen->process_pcfs(false, false, false, nullptr, 0); }),
               "m_family_pcf_info == nullptr");
 }
 
@@ -190,7 +182,7 @@ TEST(GeneratorLoad, DeviceOfAnotherFamilyIsRefused) {
     ORBEX_GEN gen;
     gen.set_family_pcf(SAMPLES + "talvik_family_devdb.ddb");
     gen.set_device_pcf(device);
-    EXPECT_EQ(internal_error_of([&] { gen.process_pcfs(false, false, false, nullptr, 0); }),
+    EXPECT_EQ(internal_error_text([&] { gen.process_pcfs(false, false, false, nullptr, 0); }),
               "Device file " + device + " describes a QUILLBERG device, but family file " + SAMPLES +
                   "talvik_family_devdb.ddb describes family TALVIK");
     DEVDB_DATA_SERVER::unregister(device);

@@ -9,17 +9,9 @@
 #include "orbex/orbex_imblock_group.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
-
-std::string internal_error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return "";
-}
 
 std::string values_list(uint32_t count, uint32_t first) {
     std::string text;
@@ -67,8 +59,8 @@ TEST_F(SetupRecords, TalvikS4RecordIsTheFixedTwelveWords) {
         for (size_t i = 0; i < 12; ++i) EXPECT_EQ(read_u32(&record[i * 4]), expected[i]) << i;
     }
     std::vector<uint8_t> big(49);
-    EXPECT_EQ(internal_error_of([&] { gen_.copy_s4_setup(big.data(), 49); }), "bytes <= m_s4_setup_size");
-    EXPECT_EQ(internal_error_of([&] { gen_.copy_s4_setup(nullptr, 4); }), "addr != nullptr && bytes > 0");
+    EXPECT_EQ(internal_error_text([&] { gen_.copy_s4_setup(big.data(), 49); }), "bytes <= m_s4_setup_size");
+    EXPECT_EQ(internal_error_text([&] { gen_.copy_s4_setup(nullptr, 4); }), "addr != nullptr && bytes > 0");
 }
 
 TEST_F(SetupRecords, QuillbergS4RecordFromTheSectorArray) {
@@ -102,13 +94,13 @@ TEST_F(SetupRecords, CodebooksOfDataBlocksAndOfTheSectorArray) {
     // A short codebook is reported, and its size still handed back; a copy needs a full buffer.
     EXPECT_EQ(gen_.get_korlan_codebook_size(DEVDB_BLOCK_ERAM), 800u);
     std::vector<uint8_t> small(800);
-    EXPECT_EQ(internal_error_of([&] { gen_.copy_korlan_codebook(small.data(), 800, DEVDB_BLOCK_ERAM, true); }),
+    EXPECT_EQ(internal_error_text([&] { gen_.copy_korlan_codebook(small.data(), 800, DEVDB_BLOCK_ERAM, true); }),
               "bytes >= QB_GZIP_KORLAN_CODEBOOK_SIZE");
     std::vector<uint8_t> full(2048, 0xAA);
     EXPECT_EQ(gen_.copy_korlan_codebook(full.data(), 2048, DEVDB_BLOCK_ERAM, true), 800u);
     EXPECT_EQ(full[800], 0xAA);
 
-    EXPECT_EQ(internal_error_of([&] { gen_.copy_korlan_codebook(book.data(), 2048, DEVDB_BLOCK_CRAM, true); }),
+    EXPECT_EQ(internal_error_text([&] { gen_.copy_korlan_codebook(book.data(), 2048, DEVDB_BLOCK_CRAM, true); }),
               "GZIP_KORLAN_LITERALS codebook size (2400) can't be greater than buffer size (2048)");
     // A sector-array block type without a codebook parameter has none.
     EXPECT_EQ(gen_.get_korlan_codebook_size(DEVDB_BLOCK_CRAM_HIPI), 0u);
@@ -125,11 +117,11 @@ TEST(GeneratorSetup, PredictionWordsAndEmptyGenerators) {
     gen.get_mgr_param()->qb_4cnoc = 1;
     EXPECT_EQ(gen.get_2d_pred_settings(0), 0x80012u);
     EXPECT_EQ(gen.get_2d_pred_settings(1), 0x32651034u);
-    EXPECT_EQ(internal_error_of([&] { gen.get_2d_pred_settings(2); }), "wrd_idx == 0 || wrd_idx == 1");
+    EXPECT_EQ(internal_error_text([&] { gen.get_2d_pred_settings(2); }), "wrd_idx == 0 || wrd_idx == 1");
     std::vector<uint32_t> types{7};
     gen.get_korlan_codebook_types(types);
     EXPECT_EQ(types, std::vector<uint32_t>{7});
-    EXPECT_EQ(internal_error_of([&] { gen.get_s4_setup_size(); }), "family_info != nullptr");
+    EXPECT_EQ(internal_error_text([&] { gen.get_s4_setup_size(); }), "family_info != nullptr");
 }
 
 }  // namespace
@@ -188,15 +180,16 @@ TEST(GeneratorSetup, DecompressionRecordAnnouncesItsPayload) {
     SIZED_GROUP_STUB group(10);
     SIZED_GROUP_STUB empty(0);
     std::vector<uint8_t> record(40);
-    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(record.data(), 40, 0, &group, DEVDB_BLOCK_CRAM, false); }),
-              "group == nullptr || block_type == 0");
-    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(record.data(), 40, 2, &group, 0, false); }),
+    EXPECT_EQ(
+        internal_error_text([&] { gen.copy_decomp_setup(record.data(), 40, 0, &group, DEVDB_BLOCK_CRAM, false); }),
+        "group == nullptr || block_type == 0");
+    EXPECT_EQ(internal_error_text([&] { gen.copy_decomp_setup(record.data(), 40, 2, &group, 0, false); }),
               "DC thread index (2) must be < 2");
-    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(record.data(), 39, 0, &group, 0, true); }),
+    EXPECT_EQ(internal_error_text([&] { gen.copy_decomp_setup(record.data(), 39, 0, &group, 0, true); }),
               "bytes >= data_size");
-    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(record.data(), 40, 0, &empty, 0, false); }),
+    EXPECT_EQ(internal_error_text([&] { gen.copy_decomp_setup(record.data(), 40, 0, &empty, 0, false); }),
               "data_size > 0");
-    EXPECT_EQ(internal_error_of([&] { gen.copy_decomp_setup(nullptr, 40, 0, &group, 0, false); }), "addr != nullptr");
+    EXPECT_EQ(internal_error_text([&] { gen.copy_decomp_setup(nullptr, 40, 0, &group, 0, false); }), "addr != nullptr");
 }
 
 }  // namespace

@@ -19,10 +19,10 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
+#include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/internal_error_text.h"
 
 namespace tk_2d_engine_test {
-
 
 using BYTES = std::vector<uint8_t>;
 
@@ -125,15 +125,29 @@ private:
     std::unique_ptr<ORBEX_GEN> m_lone;
 };
 
-// Deterministic frame bytes.
-inline BYTES pattern(size_t bytes, uint32_t seed) {
-    BYTES data(bytes);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
+// A block with the given frames and its hashed engine (owned here, not by the block).
+struct HASHED {
+    HASHED(const GRID_SPEC& spec, const std::vector<BYTES>& frames) : grid(spec) {
+        grid.set_frames(frames);
+        engine = std::make_unique<ORBEX_TK_2D_ENGINE>(grid.block, spec.cram);
+        engine->hash_sector();
     }
-    return data;
-}
+    uint64_t word(uint32_t row, uint32_t ip) const {
+        return engine->full_hash_info().at(uint64_t{row} * engine->num_blocks() + ip);
+    }
+    uint32_t crc(uint32_t row, uint32_t ip) const { return tk_2d_hash_crc(word(row, ip)); }
+    uint32_t code(uint32_t row, uint32_t ip) const { return tk_2d_hash_code(word(row, ip)); }
+    std::vector<BYTES> frames() const {
+        std::vector<BYTES> out;
+        for (uint32_t i = 0; i < grid.block->get_number_of_frames(); ++i) {
+            const ORBEX_FRAME_SEGMENT* core = grid.block->get_frame_at(i)->get_segment(ORBEX_SEG_CORE);
+            out.emplace_back(core->m_data.get(), core->m_data.get() + core->m_size);
+        }
+        return out;
+    }
+
+    GRID_BLOCK grid;
+    std::unique_ptr<ORBEX_TK_2D_ENGINE> engine;
+};
 
 }  // namespace tk_2d_engine_test

@@ -18,29 +18,6 @@ namespace {
 
 using namespace tk_2d_engine_test;
 
-struct HASHED {
-    HASHED(const GRID_SPEC& spec, const std::vector<BYTES>& frames) : grid(spec) {
-        grid.set_frames(frames);
-        engine = std::make_unique<ORBEX_TK_2D_ENGINE>(grid.block, spec.cram);
-        engine->hash_sector();
-    }
-    uint64_t word(uint32_t row, uint32_t ip) const {
-        return engine->full_hash_info().at(uint64_t{row} * engine->num_blocks() + ip);
-    }
-    uint32_t code(uint32_t row, uint32_t ip) const { return tk_2d_hash_code(word(row, ip)); }
-    std::vector<BYTES> frames() const {
-        std::vector<BYTES> out;
-        for (uint32_t i = 0; i < grid.block->get_number_of_frames(); ++i) {
-            const ORBEX_FRAME_SEGMENT* core = grid.block->get_frame_at(i)->get_segment(ORBEX_SEG_CORE);
-            out.emplace_back(core->m_data.get(), core->m_data.get() + core->m_size);
-        }
-        return out;
-    }
-
-    GRID_BLOCK grid;
-    std::unique_ptr<ORBEX_TK_2D_ENGINE> engine;
-};
-
 class Tk2dMergePredict : public ::testing::Test {
 protected:
     void TearDown() override { cfg_clear_overrides(); }

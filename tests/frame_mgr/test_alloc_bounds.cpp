@@ -15,6 +15,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/fixtures/memory_cap.h"
+#include "tests/fixtures/temp_file.h"
 #include "tests/fixtures/tk_bbus_sector.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_eram_sector.h"
@@ -46,8 +47,7 @@ void process_tk_cram(const TK_CRAM_SPEC& spec) {
 void dump_tk_cram(const TK_CRAM_SPEC& spec) {
     TK_CRAM_SECTOR sector(spec);
     sector.block->set_data(ORBEX_DATA_CRAM, SMALL_DATA.data(), 0, nullptr);
-    std::string path =
-        (std::filesystem::path(::testing::TempDir()) / ("alloc_bounds_cram_" + std::to_string(::getpid()))).string();
+    std::string path = temp_path("alloc_bounds_cram");
     sector.block->dump_expected_data(path);
 }
 

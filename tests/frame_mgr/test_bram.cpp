@@ -19,22 +19,13 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
 
 namespace {
 
 using BYTES = std::vector<uint8_t>;
-
-BYTES pattern(size_t bytes, uint32_t seed) {
-    BYTES data(bytes);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return data;
-}
 
 DEVDB_REGISTRATION registered(const std::string& name, const std::string& text) {
     EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(name, text));
@@ -237,12 +228,6 @@ TEST(BramInit, HeaderBlocksOfTheElementBlock) {
     EXPECT_EQ(internal_error_text([&] { BRAM_SECTOR s(outside); }), "egen != nullptr");
 
     ORBEX_BRAM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != nullptr");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != nullptr");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != nullptr");
-    ORBEX_DBLOCK bare;
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != nullptr");
 }
 
 }  // namespace

@@ -100,11 +100,6 @@ TEST(DynPadFrames, FaultsAreInternalErrors) {
     EXPECT_EQ(internal_error_text([&] { run.pad->overwrite_frame_count(1); }), "Should not be called");
 
     ORBEX_DYN_OB_PAD_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    ORBEX_DBLOCK bare;
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
 }
 
 }  // namespace

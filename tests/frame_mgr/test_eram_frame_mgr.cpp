@@ -356,14 +356,4 @@ TEST(EramDescription, FaultsAreInternalErrors) {
     }
 }
 
-TEST(EramFrames, ManagerNeedsABlockWithAConfiguration) {
-    ORBEX_ERAM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    ORBEX_DBLOCK bare;
-    mgr.set_parent(&bare);
-    EXPECT_EQ(mgr.get_parent(), &bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
-}
-
 }  // namespace

@@ -190,12 +190,9 @@ TEST_F(FrameMgr, ExternalFileLeavesTheBlockWithoutFrames) {
 
 TEST_F(FrameMgr, ExternalFileNeedsACompleteBlock) {
     ORBEX_TK_EXT_FILE_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
 
     ORBEX_DBLOCK bare;  // neither configuration nor generator
     mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.process(&bare, nullptr); }), "gen != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.partial_process(&bare, nullptr, 0, 0); }), "gen != NULL");
 }

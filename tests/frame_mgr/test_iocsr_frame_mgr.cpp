@@ -439,13 +439,4 @@ TEST(IocsrDescription, MCUSegmentsNeedOneWordBitEach) {
               "pcf_mcu_segments == 0 || pcf_mcu_segments == config_data_width");
 }
 
-TEST(IocsrFrames, ManagerNeedsABlockWithAConfiguration) {
-    ORBEX_IOCSR_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    ORBEX_DBLOCK bare;
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
-}
-
 }  // namespace

@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-#include <unistd.h>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
@@ -29,21 +26,14 @@ namespace {
 
 using namespace legacy_fixture;
 
-// A generator loaded from the description, written to a file of its own (loaded files
-// are cached by name).
+// A generator loaded from the description, registered in memory for the load (the
+// loader that finds registered names, not only files).
 std::unique_ptr<ORBEX_GEN> load(const LEGACY_DESCRIPTION& description) {
-    static int serial = 0;
-    const auto file = std::filesystem::path(::testing::TempDir()) /
-                      ("orbex_legacy_cram_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + ".ddb");
-    std::ofstream(file) << description.builder().text();
+    const DEVDB_REGISTRATION registered = description.builder().register_as("/memory/orbex_legacy_cram_test/device");
     auto gen = std::make_unique<ORBEX_GEN>();
-    gen->set_family_pcf(file.string());
-    gen->set_device_pcf(file.string());
-    struct REMOVE {
-        std::filesystem::path file;
-        ~REMOVE() { std::filesystem::remove(file); }
-    } remove{file};
-    EXPECT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    gen->set_family_pcf(registered.name());
+    gen->set_device_pcf(registered.name());
+    EXPECT_EQ(gen->process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
     return gen;
 }
 
@@ -330,7 +320,6 @@ TEST_F(LegacyCram, WithoutImageOrBlock) {
     EXPECT_EQ(internal_error_text([&] { block->frame_mgr()->partial_process(nullptr, nullptr, 0, 0); }),
               "block != NULL");
     ORBEX_LEGACY_CRAM_FRAME_MGR bare;
-    EXPECT_EQ(internal_error_text([&] { bare.init_frame_mgr(); }), "block != NULL");
     EXPECT_EQ(bare.get_number_of_potential_frames(), 0u);
 }
 

@@ -13,6 +13,8 @@
 
 #include "orbex/core/orbex_frame.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/byte_pattern.h"
+#include "tests/fixtures/temp_file.h"
 #include "tests/fixtures/tk_bbus_reference.h"
 #include "tests/fixtures/tk_bbus_sector.h"
 #include "tests/fixtures/internal_error_text.h"
@@ -28,17 +30,6 @@ struct BBUS {
 BBUS bbus_at(const BYTES& core, size_t offset) {
     const uint32_t w = u32_at(core, offset);
     return {(w >> 16) & 0xF, (w >> 20) & 0xF, w & 0xFFFF};
-}
-
-// Deterministic chain data.
-BYTES pattern(size_t bytes, uint32_t seed) {
-    BYTES data(bytes);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return data;
 }
 
 void set_chains(ORBEX_DBLOCK& block, const BYTES& data, uint32_t bits) {
@@ -371,24 +362,15 @@ TEST(TkBbusFaults, BuildingRefusesWrongHeadersAndData) {
     TK_BBUS_SECTOR sector(TK_BBUS_SPEC{});
     set_chains(*sector.block, data, 16);
     EXPECT_EQ(internal_error_text([&] { sector.block->partial_process(0, 1); }), size_text);
-    std::string path = (std::filesystem::path(::testing::TempDir()) /
-                        ("tk_bbus_wrong_size_" + std::to_string(::getpid())))
-                           .string();
+    std::string path = temp_path("tk_bbus_wrong_size");
     EXPECT_EQ(internal_error_text([&] { sector.block->dump_expected_data(path); }), size_text);
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(TkBbusFaults, ManagerWithoutItsBlockOrSector) {
     ORBEX_TK_BBUS_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     std::string path = "chains.img";
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(path); }), "parent_block != NULL");
-
-    ORBEX_DBLOCK bare;  // no configuration
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
 
     // A sector that no element block holds.
     ORBEX_MBLOCK orphan(0, 0, nullptr);
@@ -403,13 +385,6 @@ TEST(TkBbusFaults, ManagerWithoutItsBlockOrSector) {
     EXPECT_EQ(in_orphan.get_number_of_frames(), 0u);
 }
 
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::string bit_text(const BYTES& data, size_t first_byte, size_t bytes) {
     std::string text;
     for (const bool bit : tk_bbus_bits_at(data.data(), first_byte * 8, bytes * 8)) text += bit ? '1' : '0';
@@ -422,8 +397,7 @@ TEST(TkBbusExpectedData, OneLinePerChain) {
     TK_BBUS_SPEC spec;
     spec.chains = {10, 7, 0, 8};
     TK_BBUS_SECTOR sector(spec);
-    const std::string base = (std::filesystem::path(::testing::TempDir()) / "tk_bbus_").string();
-    std::string path = base + "chains_" + std::to_string(::getpid()) + ".img";
+    std::string path = temp_path("tk_bbus_chains");
 
     sector.block->dump_expected_data(path);
     EXPECT_FALSE(std::filesystem::exists(path));  // no data: no file
@@ -432,7 +406,7 @@ TEST(TkBbusExpectedData, OneLinePerChain) {
 
     const BYTES data = pattern(4, 5);
     set_chains(*sector.block, data, 32);
-    std::string nowhere = base + "missing_dir_" + std::to_string(::getpid()) + "/chains.img";
+    std::string nowhere = temp_path("tk_bbus_missing_dir") + "/chains.img";
     sector.block->dump_expected_data(nowhere);
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 

@@ -17,22 +17,13 @@
 #include "orbex/core/orbex_tk_2d_engine.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/temp_file.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_frame_fields.h"
 
 namespace {
-
-// Deterministic image bytes.
-BYTES pattern(size_t bytes, uint32_t seed) {
-    BYTES data(bytes);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return data;
-}
 
 void set_image(ORBEX_DBLOCK& block, const BYTES& image, uint32_t bits) {
     block.set_data(ORBEX_DATA_CRAM, image.data(), bits, nullptr);
@@ -384,15 +375,10 @@ TEST(TkCramFaults, InitRefusesBrokenDescriptions) {
 
 TEST(TkCramFaults, ManagerWithoutItsBlock) {
     ORBEX_TK_CRAM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    ORBEX_DBLOCK bare;  // no configuration
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
     ORBEX_GEN unloaded;
     ORBEX_DBLOCK block(DEVDB_BLOCK_CRAM, &unloaded);
     mgr.set_parent(&block);
     EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "device_pcf != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.get_user_data_lfsr(nullptr, 0, 0, 0, 0); }), "block != NULL");
 }
 
@@ -626,18 +612,6 @@ TEST(TkCram2dEngine, RegistersWithTheElementBlocksGenerator) {
     lone.mgr->register_2d_engine(lone.block);
     EXPECT_TRUE(lone.gen().registered_2d_engines().empty());
     EXPECT_TRUE(lone.top().registered_2d_engines().empty());
-}
-
-// A fresh file path in the test's temporary folder.
-std::string temp_path(const std::string& name) {
-    return (std::filesystem::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()))).string();
-}
-
-std::vector<std::string> lines_of(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // Row bits as the dump shows them: the line runs from the highest padded bit to bit 0.

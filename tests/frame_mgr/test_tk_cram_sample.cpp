@@ -20,6 +20,7 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/frame_mgr/orbex_tk_cram_frame_mgr.h"
+#include "tests/fixtures/temp_file.h"
 
 namespace {
 
@@ -110,8 +111,7 @@ TEST(TkCramSample, FramesMatchTheReviewedDump) {
     }
 
     // The expected-data image of the first sector: one line per row, spare rows too.
-    const std::string rows_path =
-        (std::filesystem::path(::testing::TempDir()) / ("tk_cram_sample_rows_" + std::to_string(::getpid()))).string();
+    const std::string rows_path = temp_path("tk_cram_sample_rows");
     static_cast<ORBEX_DBLOCK*>(sectors[0]->get_block("CRAM", false))->dump_expected_data(rows_path);
     text += "# sector X0Y0, expected-data image\n" + file_text(rows_path);
     std::filesystem::remove(rows_path);

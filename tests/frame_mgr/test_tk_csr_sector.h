@@ -19,6 +19,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
 
@@ -136,7 +137,6 @@ private:
     std::unique_ptr<ORBEX_GEN> m_lone;
 };
 
-
 using BYTES = std::vector<uint8_t>;
 
 inline BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
@@ -168,17 +168,6 @@ inline CNT cnt_at(const BYTES& core, size_t offset) {
     return {w & 0xF, (w >> 4) & 0xF, (w >> 8) & 0xFFF, w >> 20, u32_at(core, offset + 4)};
 }
 inline constexpr size_t HEADER_BYTES = 12;  // CNOC (4) + CNT (8)
-
-// Deterministic data bytes.
-inline BYTES pattern(size_t bytes, uint32_t seed) {
-    BYTES data(bytes);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return data;
-}
 
 // The reference for a chain word, bit by bit: chain word k of the chain of `bits` bits at
 // byte `offset` of the data is its bits 32k up, the bits past the chain 0.

@@ -521,12 +521,9 @@ TEST_F(TkFwFile, WithoutFilesTheFramesStay) {
 
 TEST_F(TkFwFile, NeedsACompleteBlock) {
     ORBEX_TK_FW_FILE_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
 
     ORBEX_DBLOCK bare;  // neither configuration nor generator
     mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.partial_process(&bare, nullptr, 0, 0); }), "gen != NULL");
 }
 

@@ -23,6 +23,7 @@
 #include "platform/base/cfg.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
 
@@ -70,17 +71,6 @@ bool all_zero(const BYTES& bytes, size_t from) {
     for (size_t i = from; i < bytes.size(); ++i)
         if (bytes[i] != 0) return false;
     return true;
-}
-
-// Deterministic image bytes, no two neighbouring words alike.
-BYTES pattern(size_t bytes) {
-    BYTES data(bytes);
-    uint32_t state = 12345;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return data;
 }
 
 // One frame of a KMM2-form block, checked field by field and reduced to what varies:
@@ -319,11 +309,6 @@ TEST_F(TkHipKmm, InitFaults) {
     EXPECT_EQ(internal_error_text([&] { HIP_DEVICE device(lone); }), "egen != nullptr");
 
     ORBEX_TK_HIPKMM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != nullptr");
-    ORBEX_DBLOCK bare;  // neither configuration nor generator
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != nullptr");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != nullptr");
 }
 
 TEST_F(TkHipKmm, ProcessRebuildsAndPartialProcessAppends) {

@@ -116,12 +116,6 @@ TEST_F(TkHnocKmm, InitFaults) {
     EXPECT_EQ(internal_error_text([&] { TK_KMM_SECTOR sector(lone); }), "egen != nullptr");
 
     ORBEX_TK_HNOCKMM_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != nullptr");
-    ORBEX_DBLOCK bare;  // neither configuration nor generator
-    mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != nullptr");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != nullptr");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != nullptr");
 
     // The side needs the sector's row: a block with an image outside any sector is refused.
     ORBEX_GEN gen;

@@ -23,6 +23,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
 
@@ -121,7 +122,6 @@ private:
     std::unique_ptr<ORBEX_GEN> m_lone;
 };
 
-
 using BYTES = std::vector<uint8_t>;
 
 inline uint32_t u32_at(const uint8_t* bytes) {
@@ -133,17 +133,6 @@ inline BYTES segment_of(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind)
     const ORBEX_FRAME_SEGMENT* segment = frame.get_segment(kind);
     if (segment == nullptr) return {};
     return BYTES(segment->m_data.get(), segment->m_data.get() + segment->m_size);
-}
-
-// Deterministic image bytes; no two neighbouring words alike.
-inline BYTES pattern(size_t bytes, uint32_t seed = 1) {
-    BYTES data(bytes);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return data;
 }
 
 // A frame cut from an image: `length` bytes from `offset` in its core segment, behind a

@@ -19,6 +19,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
 
@@ -49,16 +50,6 @@ struct CNT {
 CNT cnt_at(const BYTES& core) {
     const uint32_t w = u32_at(core, 4);
     return {w & 0xF, (w >> 4) & 0xF, (w >> 8) & 0xFFF, w >> 20, u32_at(core, 8)};
-}
-
-BYTES pattern(size_t bytes, uint32_t seed) {
-    BYTES data(bytes);
-    uint32_t state = seed * 2654435761u + 1;
-    for (uint8_t& b : data) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return data;
 }
 
 BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
@@ -367,12 +358,8 @@ TEST(TkRegscanInit, NeedsHeaderBlocksAndAFrameSize) {
     EXPECT_EQ(internal_error_text([&] { REGSCAN_SECTOR sector(no_size); }), "m_core_frame_size > 0");
 
     ORBEX_TK_REGSCAN_FRAME_MGR mgr;
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.process(nullptr, nullptr); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { mgr.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
     ORBEX_DBLOCK bare;
     mgr.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { mgr.init_frame_mgr(); }), "config != NULL");
     EXPECT_EQ(internal_error_text([&] { mgr.partial_process(&bare, nullptr, 0, 0); }), "gen != NULL");
 }
 

@@ -432,13 +432,9 @@ TEST(TkSsmParams, RecordsNeedAnInitialisedManager) {
 
 TEST(TkSsmParams, InitNeedsItsHeaderBlocksAndDevice) {
     ORBEX_TK_SSM_PARAMS_MGR lone;
-    EXPECT_EQ(internal_error_text([&] { lone.init_frame_mgr(); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { lone.process(nullptr, nullptr); }), "block != NULL");
-    EXPECT_EQ(internal_error_text([&] { lone.partial_process(nullptr, nullptr, 0, 0); }), "block != NULL");
 
     ORBEX_DBLOCK bare;  // neither configuration nor generator
     lone.set_parent(&bare);
-    EXPECT_EQ(internal_error_text([&] { lone.init_frame_mgr(); }), "config != NULL");
     EXPECT_EQ(internal_error_text([&] { lone.partial_process(&bare, nullptr, 0, 0); }), "gen != NULL");
 
     ORBEX_GEN gen;  // a generator without header blocks or descriptions

@@ -14,21 +14,12 @@
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/group/orbex_block_group.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_group.h"
 
 namespace {
 
 using ACCESS = ORBEX_BLOCK_GROUP_TEST_ACCESS;
-
-// The text of the internal error `action` raises; empty when it raises none.
-std::string internal_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return {};
-}
 
 std::unique_ptr<ORBEX_MBLOCK_GROUP> make_group(TK_GROUP_GEN& top) {
     std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(top.gen.create_group());
@@ -132,9 +123,9 @@ TEST(BlockGroupConstruction, SectorArrayChecks) {
         TK_GROUP_SPEC spec;
         c.change(spec);
         TK_GROUP_GEN top(spec);
-        EXPECT_EQ(internal_error([&] { delete top.gen.create_group(); }), c.error) << c.name;
+        EXPECT_EQ(internal_error_text([&] { delete top.gen.create_group(); }), c.error) << c.name;
     }
-    EXPECT_EQ(internal_error([] { ORBEX_MBLOCK_GROUP group(nullptr); }), "m_Gen != nullptr");
+    EXPECT_EQ(internal_error_text([] { ORBEX_MBLOCK_GROUP group(nullptr); }), "m_Gen != nullptr");
 
     // An argument without values is the container's range error, not an internal one.
     TK_GROUP_SPEC empty;
@@ -219,19 +210,19 @@ TEST_F(BlockGroupMembership, SectorsAndBlocksPerThread) {
 TEST_F(BlockGroupMembership, RejectsForeignObjectsAndThreadsPastTheSecond) {
     auto group = make_group(top_);
     FOREIGN_SECTOR foreign;
-    EXPECT_EQ(internal_error([&] { group->add_mblock(&foreign, 0); }), "b != nullptr");
-    EXPECT_EQ(internal_error([&] { group->add_mblock(nullptr, 0); }), "b != nullptr");
-    EXPECT_EQ(internal_error([&] { group->add_dblock(nullptr, 0); }), "b != nullptr");
+    EXPECT_EQ(internal_error_text([&] { group->add_mblock(&foreign, 0); }), "b != nullptr");
+    EXPECT_EQ(internal_error_text([&] { group->add_mblock(nullptr, 0); }), "b != nullptr");
+    EXPECT_EQ(internal_error_text([&] { group->add_dblock(nullptr, 0); }), "b != nullptr");
 
     const std::string bad_thread = "DC thread index (2) must be below 2";
     ORBEX_MBLOCK* s = sector(1);
-    EXPECT_EQ(internal_error([&] { group->add_mblock(s, 2); }), bad_thread);
-    EXPECT_EQ(internal_error([&] { group->add_dblock(top_.sector_array(), 2); }), bad_thread);
-    EXPECT_EQ(internal_error([&] { group->group_num_blocks(2); }), bad_thread);
-    EXPECT_EQ(internal_error([&] { group->block(0, 2); }), bad_thread);
-    EXPECT_EQ(internal_error([&] { group->is_thread_active(2); }), bad_thread);
-    EXPECT_EQ(internal_error([&] { group->get_comp_ratio(2); }), bad_thread);
-    EXPECT_EQ(internal_error([&] { group->get_thread_interelave_en(7); }), "DC thread index (7) must be below 2");
+    EXPECT_EQ(internal_error_text([&] { group->add_mblock(s, 2); }), bad_thread);
+    EXPECT_EQ(internal_error_text([&] { group->add_dblock(top_.sector_array(), 2); }), bad_thread);
+    EXPECT_EQ(internal_error_text([&] { group->group_num_blocks(2); }), bad_thread);
+    EXPECT_EQ(internal_error_text([&] { group->block(0, 2); }), bad_thread);
+    EXPECT_EQ(internal_error_text([&] { group->is_thread_active(2); }), bad_thread);
+    EXPECT_EQ(internal_error_text([&] { group->get_comp_ratio(2); }), bad_thread);
+    EXPECT_EQ(internal_error_text([&] { group->get_thread_interelave_en(7); }), "DC thread index (7) must be below 2");
     EXPECT_EQ(group->group_num_blocks(0), 0u);
 }
 

@@ -13,19 +13,11 @@
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_group.h"
 #include "tests/fixtures/tk_group_readback.h"
 
 namespace {
-
-std::string internal_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return {};
-}
 
 // Payload bytes of a deflate stream made of stored blocks only; -1 when a block of
 // another type appears or the framing is broken.
@@ -170,7 +162,7 @@ TEST_F(GroupDeflate, RemapReplacesEachStreamByte) {
 TEST_F(GroupDeflate, StreamMustLieInsideItsBuffer) {
     lay_out(pattern(16, 2), 0);
     dc_.m_StreamOffset = 17;
-    EXPECT_EQ(internal_error([&] { dc_.compress_stream(nullptr); }),
+    EXPECT_EQ(internal_error_text([&] { dc_.compress_stream(nullptr); }),
               "Memory Corruption: data_to_compress_size (16) < offset (17)");
     EXPECT_EQ(dc_.m_CompBuffer, nullptr);
 
@@ -178,7 +170,7 @@ TEST_F(GroupDeflate, StreamMustLieInsideItsBuffer) {
     uint8_t* first = dc_.stream_reserve(6);
     EXPECT_EQ(first, dc_.m_Stream.get() + 4);
     EXPECT_EQ(dc_.m_StreamOffset, 10u);
-    EXPECT_EQ(internal_error([&] { dc_.stream_reserve(3); }),
+    EXPECT_EQ(internal_error_text([&] { dc_.stream_reserve(3); }),
               "Memory Corruption: data_to_compress_size (12) < offset (13)");
     EXPECT_EQ(dc_.m_StreamOffset, 10u);
     EXPECT_EQ(dc_.stream_reserve(2), dc_.m_Stream.get() + 10);
@@ -263,7 +255,7 @@ TEST(GroupDeflateLiterals, BadListsEndTheRun) {
         TK_GROUP_GEN top(spec);
         ORBEX_DC_THREAD dc;
         std::vector<uint8_t> table(256);
-        EXPECT_EQ(internal_error([&] {
+        EXPECT_EQ(internal_error_text([&] {
                       dc.copy_gzip_literals(table.data(), c.bytes, top.sector_array()->block_config(), c.block_type);
                   }),
                   c.error)
@@ -274,11 +266,11 @@ TEST(GroupDeflateLiterals, BadListsEndTheRun) {
     ORBEX_DC_THREAD dc;
     uint8_t table[256];
     ORBEX_BLOCK_CONFIG* config = top.sector_array()->block_config();
-    EXPECT_EQ(internal_error([&] { dc.copy_gzip_literals(table, 256, nullptr, DEVDB_BLOCK_CRAM); }),
+    EXPECT_EQ(internal_error_text([&] { dc.copy_gzip_literals(table, 256, nullptr, DEVDB_BLOCK_CRAM); }),
               "config != nullptr");
-    EXPECT_EQ(internal_error([&] { dc.copy_gzip_literals(nullptr, 256, config, DEVDB_BLOCK_CRAM); }),
+    EXPECT_EQ(internal_error_text([&] { dc.copy_gzip_literals(nullptr, 256, config, DEVDB_BLOCK_CRAM); }),
               "addr != nullptr");
-    EXPECT_EQ(internal_error([&] { dc.copy_gzip_literals(table, 0, config, DEVDB_BLOCK_CRAM); }), "bytes > 0");
+    EXPECT_EQ(internal_error_text([&] { dc.copy_gzip_literals(table, 0, config, DEVDB_BLOCK_CRAM); }), "bytes > 0");
 }
 
 TEST(GroupDeflateLiterals, RemapNeedsTheSwitchAndACodebookForTheType) {
@@ -328,7 +320,7 @@ TEST(GroupDeflateLiterals, RemapNeedsAFullList) {
     ORBEX_DC_THREAD dc;
     dc.m_Gen = &top.gen;
     uint8_t table[256];
-    EXPECT_EQ(internal_error([&] { dc.setup_literal_remap(table, DEVDB_BLOCK_CRAM); }),
+    EXPECT_EQ(internal_error_text([&] { dc.setup_literal_remap(table, DEVDB_BLOCK_CRAM); }),
               "Unsupported literals size (255) != 256");
 }
 

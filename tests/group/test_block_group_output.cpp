@@ -8,20 +8,12 @@
 
 #include "orbex/group/orbex_block_group.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_group.h"
 
 namespace {
 
 using ACCESS = ORBEX_BLOCK_GROUP_TEST_ACCESS;
-
-std::string internal_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return {};
-}
 
 constexpr uint8_t UNTOUCHED = 0xEE;
 
@@ -60,8 +52,9 @@ TEST_F(GroupOutput, DescriptorSizeAndCopy) {
     EXPECT_EQ(part, (std::vector<uint8_t>{0, 1, 2, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED}));
 
     group_.get_group_descriptor_data(nullptr, 0);
-    EXPECT_EQ(internal_error([&] { group_.get_group_descriptor_data(out.data(), 41); }), "bytes <= m_DescriptorSize");
-    EXPECT_EQ(internal_error([&] { group_.get_group_descriptor_data(nullptr, 1); }), "buffer != nullptr");
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_descriptor_data(out.data(), 41); }),
+              "bytes <= m_DescriptorSize");
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_descriptor_data(nullptr, 1); }), "buffer != nullptr");
 }
 
 TEST_F(GroupOutput, FullSizeCountsEveryPageWhole) {
@@ -75,7 +68,7 @@ TEST_F(GroupOutput, FullSizeCountsEveryPageWhole) {
     // A total past 32 bits is refused rather than wrapped.
     ACCESS::pages(group_)[0] = 0x80000;
     ACCESS::pages(group_)[1] = 0x80000;
-    EXPECT_EQ(internal_error([&] { group_.get_group_full_size(); }), "group size (4294967396) exceeds 32 bits");
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_full_size(); }), "group size (4294967396) exceeds 32 bits");
 }
 
 TEST_F(GroupOutput, PagesAlternateBetweenThreads) {
@@ -141,19 +134,19 @@ TEST_F(GroupOutput, BuffersAreCheckedBeforeAnyCopy) {
     set_thread(1, 100, 1);
     const uint32_t extent = 8192 + 904;
     std::vector<uint8_t> out(3 * 4096, UNTOUCHED);
-    EXPECT_EQ(internal_error([&] { group_.get_group_data(out.data(), extent - 1); }),
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(out.data(), extent - 1); }),
               "group data needs 9096 bytes, buffer holds 9095");
     EXPECT_EQ(out, std::vector<uint8_t>(3 * 4096, UNTOUCHED));
-    EXPECT_EQ(internal_error([&] { group_.get_group_data(nullptr, extent); }), "buffer != nullptr");
-    EXPECT_EQ(internal_error([&] { group_.get_group_data(out.data(), extent); }), "");
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(nullptr, extent); }), "buffer != nullptr");
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(out.data(), extent); }), NO_INTERNAL_ERROR);
 
     // A thread whose size outgrows its compressed buffer, or that has none.
     ACCESS::thread(group_, 1).m_CompCapacity = 99;
-    EXPECT_EQ(internal_error([&] { group_.get_group_data(out.data(), extent); }),
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(out.data(), extent); }),
               "DC thread 1 has no compressed stream of 100 bytes");
     ACCESS::thread(group_, 1).m_CompCapacity = 108;
     ACCESS::thread(group_, 0).m_CompBuffer.reset();
-    EXPECT_EQ(internal_error([&] { group_.get_group_data(out.data(), extent); }),
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(out.data(), extent); }),
               "DC thread 0 has no compressed stream of 5000 bytes");
 }
 

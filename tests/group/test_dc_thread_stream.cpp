@@ -95,12 +95,12 @@ TEST(DcThreadStream, PairedThreadsNeedTwoBlocksAndTheCram2dBit) {
     fx.prepare(dc, {b0, b1, b2}, 1);
     dc.m_Paired2d = 1;
     fx.top.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "blk_count == 2");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "blk_count == 2");
     EXPECT_EQ(dc.m_Stream, nullptr);
 
     fx.prepare(dc, {b0, b1}, 1);
     fx.top.param().tk_2d_compression = 0x8;
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }),
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "(m_Gen->get_mgr_param()->tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0");
 }
 
@@ -180,7 +180,7 @@ TEST(DcThreadStream, SlotsThatMissTheBlocksAreRefused) {
         dc.m_DcThreadFrames = c.frames;
         dc.m_InterleaveEn = c.interleave;
         dc.m_Qb4Cnoc = c.qb4;
-        EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), c.error);
         EXPECT_EQ(dc.m_Stream, nullptr);
     }
 }
@@ -284,11 +284,11 @@ TEST(DcThreadStream, PartialReconfigurationFaults) {
     // A sparse command slot whose range the block does not have writes nothing.
     fx.top.param().pr_mode = 2;
     dc.m_InterleaveMap[0] = {{0, PR_SPARSE_CMD_FLAG | 5}, {1, 0}};
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "cmd_size > 0");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "cmd_size > 0");
 
     // A block without a frame bitmap cannot have its frames selected.
     fx.top.param().pr_mode = 1;
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }),
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "data block 0 of a DC thread has no partial-reconfiguration frame bitmap");
 
     // The maps have one entry per block position.
@@ -301,7 +301,7 @@ TEST(DcThreadStream, PartialReconfigurationFaults) {
         dc.m_FrameBitmaps[k] = std::make_unique<uint8_t[]>(1);
         dc.m_FrameBitmaps[k][0] = 1;
     }
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }),
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "data block 4 of a DC thread has no partial-reconfiguration map (at most 4 blocks)");
 }
 
@@ -313,7 +313,7 @@ TEST(DcThreadStream, StreamNeverPassesItsBuffer) {
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {block}, 1);
     dc.m_ThreadSize = 0;  // 1 * (5 * 8 + 4) + 4098 bytes of buffer
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }),
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "Memory Corruption: data_to_compress_size (4142) < offset (8008)");
     EXPECT_EQ(dc.m_Stream, nullptr);
 }
@@ -325,28 +325,28 @@ TEST(DcThreadStream, SetUpFaults) {
 
     fx.prepare(dc, {block}, 1);
     dc.m_CompFrmHdrBlk.reset();
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
 
     fx.prepare(dc, {block}, 1);
     dc.m_Gen = nullptr;
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "m_Gen != nullptr");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_Gen != nullptr");
 
     ORBEX_GEN unloaded;
     fx.prepare(dc, {block}, 1);
     dc.m_Gen = &unloaded;
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "device_info != nullptr");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "device_info != nullptr");
 
     fx.prepare(dc, {block}, 1);
     std::unique_ptr<ORBEX_SBLOCK> settings = fx.top.header_block();
     dc.m_DBlocksArray.push_back(settings.get());
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "bl != nullptr");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "bl != nullptr");
 
     // A previous compressed stream is released by the next run.
     fx.prepare(dc, {block}, 1);
     EXPECT_TRUE(dc.compress_thread());
     EXPECT_NE(dc.m_CompBuffer, nullptr);
     dc.m_CompFrmHdrBlk.reset();
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
     EXPECT_EQ(dc.m_CompBuffer, nullptr);
     EXPECT_EQ(dc.m_CompCapacity, 0u);
 }

@@ -109,14 +109,14 @@ TEST(DcThreadStreamBram, Faults) {
     ORBEX_DC_THREAD dc;
 
     fx.prepare(dc, {block, other});
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "blk_count == 1");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "blk_count == 1");
 
     fx.prepare(dc, {block});
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "chunks.size() > 0");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "chunks.size() > 0");
 
     block->add_chunk({1, 2});
     fx.prepare(dc, {block});
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }),
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "(chunk->frame_start + chunk->frame_num) <= m_DcThreadFrames");
     EXPECT_EQ(dc.m_Stream, nullptr);
 
@@ -126,22 +126,24 @@ TEST(DcThreadStreamBram, Faults) {
     dc.m_StreamSize = 256;
     uint8_t* at = dc.m_Stream.get();
     EXPECT_EQ(dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 0, block), 5u * HEADER_BYTES + 16);
-    EXPECT_EQ(internal_error([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_CRAM, at, 0, block); }),
+    EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_CRAM, at, 0, block); }),
               "block_type == DEVDB_BLOCK_BRAM || block_type == DEVDB_BLOCK_XCVR");
-    EXPECT_EQ(internal_error([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 1, block); }), "thr_data == 0");
-    EXPECT_EQ(internal_error([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_XCVR, at, 0, nullptr); }), "bl != nullptr");
-    EXPECT_EQ(internal_error([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_XCVR, at, 1, block); }), "thr_data == 0");
+    EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 1, block); }),
+              "thr_data == 0");
+    EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_XCVR, at, 0, nullptr); }),
+              "bl != nullptr");
+    EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_XCVR, at, 1, block); }), "thr_data == 0");
     uint8_t elsewhere[8] = {};
-    EXPECT_EQ(internal_error([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, elsewhere, 0, block); }),
+    EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, elsewhere, 0, block); }),
               "stream record destination lies outside the DC thread's stream");
     // The records must fit what is left of the buffer.
-    EXPECT_EQ(internal_error([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at + 250, 0, block); }),
+    EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at + 250, 0, block); }),
               "Memory Corruption: data_to_compress_size (256) < offset (266)");
     dc.m_DcThreadFrames = 0;
-    EXPECT_EQ(internal_error([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_BRAM, at, 0, block); }),
+    EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_BRAM, at, 0, block); }),
               "m_DcThreadFrames > 0");
     dc.m_CompFrmHdrBlk.reset();
-    EXPECT_EQ(internal_error([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 0, block); }),
+    EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 0, block); }),
               "m_CompFrmHdrBlk != nullptr");
 }
 

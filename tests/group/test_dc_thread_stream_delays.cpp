@@ -260,13 +260,13 @@ TEST(DcThreadStreamDelays, IoFirmwareThreads) {
 
     ORBEX_DBLOCK* b2 = fx.add_block(DEVDB_BLOCK_FW_PARAMS, {8});
     fx.prepare(dc, {b0, b1, b2});
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "blk_count == 2");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "blk_count == 2");
 
     // Firmware frames need block 0 to have frames.
     ORBEX_DBLOCK* empty = fx.add_block(DEVDB_BLOCK_CNT_FW, {});
     fx.prepare(dc, {empty, b1});
     fx.top.param().fw_type = 3;
-    EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), "aldris_fw_frames > 0");
+    EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "aldris_fw_frames > 0");
 }
 
 // 4-CNOC ERAM: the column block of each frame picks the channel extension, and the last
@@ -294,7 +294,7 @@ TEST(DcThreadStreamDelays, FourCnocEramColumns) {
         fx.add_param(bad, DEVDB_PARAMETER_ERAM_COL_COUNT, {f.col_count});
         fx.add_param(bad, DEVDB_PARAMETER_ERAM_COLS_PER_BLOCK, {f.cols_per_block});
         fx.prepare(dc, {bad}, 2);
-        EXPECT_EQ(internal_error([&] { dc.compress_thread(); }), f.error);
+        EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), f.error);
     }
 }
 

@@ -52,21 +52,21 @@ TEST_F(DcThreadStreamOutput, CompressedThreadsCopyTheirStream) {
 
     // Nothing asked, nothing copied, even without a buffer.
     group.get_thread_data(nullptr, 0, 1);
-    EXPECT_EQ(internal_error([&] { group.get_thread_data(nullptr, 4, 1); }),
+    EXPECT_EQ(internal_error_text([&] { group.get_thread_data(nullptr, 4, 1); }),
               "Invalid argument: DC thread 1 has no compressed stream to copy into a null buffer");
     // A thread without a stream clears the buffer it was given.
     std::vector<uint8_t> cleared(6, UNTOUCHED);
-    EXPECT_EQ(internal_error([&] { group.get_thread_data(cleared.data(), 4, 0); }),
+    EXPECT_EQ(internal_error_text([&] { group.get_thread_data(cleared.data(), 4, 0); }),
               "Invalid argument: DC thread 0 has no compressed stream to copy into the buffer");
     EXPECT_EQ(cleared, (std::vector<uint8_t>{0, 0, 0, 0, UNTOUCHED, UNTOUCHED}));
     // No read past the thread's compressed buffer.
     const uint32_t capacity = static_cast<uint32_t>(thread(1).m_CompCapacity);
     std::vector<uint8_t> large(capacity + 1);
-    EXPECT_EQ(internal_error([&] { group.get_thread_data(large.data(), capacity + 1, 1); }),
+    EXPECT_EQ(internal_error_text([&] { group.get_thread_data(large.data(), capacity + 1, 1); }),
               "Invalid argument: " + std::to_string(capacity + 1) + " bytes asked of the " + std::to_string(size) +
                   "-byte stream of DC thread 1");
 
-    EXPECT_EQ(internal_error([&] { group.get_thread_size(2); }), "DC thread index (2) must be below 2");
+    EXPECT_EQ(internal_error_text([&] { group.get_thread_size(2); }), "DC thread index (2) must be below 2");
 }
 
 // Without compression the frames come back to back, in stream order, without records.
@@ -111,7 +111,7 @@ TEST_F(DcThreadStreamOutput, UncompressedThreadsCopyTheirFrames) {
         EXPECT_EQ(out, expected);
 
         // The frames must fit the size the caller gives.
-        EXPECT_EQ(internal_error([&] { plain.get_thread_data(out.data(), 3, 0); }),
+        EXPECT_EQ(internal_error_text([&] { plain.get_thread_data(out.data(), 3, 0); }),
                   "Invalid argument: the frames of DC thread 0 take " + std::to_string(expected.size() - 2) +
                       " bytes, buffer holds 3");
     }
@@ -169,12 +169,12 @@ TEST_F(DcThreadStreamOutput, TwoDimensionalSetUp) {
     expected.push_back(UNTOUCHED);
     EXPECT_EQ(out, expected);
 
-    EXPECT_EQ(internal_error([&] { group.get_2d_setup_size(2); }), "thr_index < TK_MAX_DC_THREADS");
-    EXPECT_EQ(internal_error([&] { group.get_2d_setup_data(out.data(), 2); }), "thr_index < TK_MAX_DC_THREADS");
+    EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_size(2); }), "thr_index < TK_MAX_DC_THREADS");
+    EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_data(out.data(), 2); }), "thr_index < TK_MAX_DC_THREADS");
     std::unique_ptr<ORBEX_SBLOCK> settings = fx.top.header_block();
     thread(0).m_DBlocksArray = {settings.get()};
-    EXPECT_EQ(internal_error([&] { group.get_2d_setup_size(0); }), "blk != nullptr");
-    EXPECT_EQ(internal_error([&] { group.get_2d_setup_data(out.data(), 0); }), "blk != nullptr");
+    EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_size(0); }), "blk != nullptr");
+    EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_data(out.data(), 0); }), "blk != nullptr");
 }
 
 }  // namespace

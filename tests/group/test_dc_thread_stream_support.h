@@ -25,20 +25,11 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_group_readback.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace dc_stream_test {
-
-template <typename FN>
-std::string internal_error(FN&& fn) {
-    try {
-        fn();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return error.text();
-    }
-    return "(no internal error)";
-}
 
 // Header bytes of the fixture's COMP_FRAME_HDR block.
 constexpr uint32_t HEADER_BYTES = 8;

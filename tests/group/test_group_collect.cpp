@@ -22,6 +22,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/cram_block_config.h"
+#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_group.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
@@ -56,15 +57,6 @@ public:
 namespace {
 
 using ACCESS = ORBEX_GROUP_COLLECT_TEST_ACCESS;
-
-std::string internal_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return {};
-}
 
 const std::string DIR = "/mem/group_collect/";
 
@@ -191,7 +183,7 @@ struct PLACEMENT_CASE {
 TEST_F(GroupCollect, SectorPlacementRules) {
     const std::string grouped_before = "Sectors with same sector x column must be grouped before others in block group";
     const PLACEMENT_CASE cases[] = {
-        {"two columns of two sectors", "CRAM", 1, 0, 0, false, {{{3}, {3}, {5}, {5}}, {}}, "",
+        {"two columns of two sectors", "CRAM", 1, 0, 0, false, {{{3}, {3}, {5}, {5}}, {}}, NO_INTERNAL_ERROR,
          {{0, 0, 1, 1}, {}}, {{0, 1, 2, 3}, {}}, 1, {0, 0}, {0, 0}, {1, 1}},
         {"a column partner after another column", "CRAM", 1, 0, 0, false, {{{3}, {5}, {5}}, {}}, grouped_before},
         {"a column split by another", "CRAM", 1, 0, 0, false, {{{3}, {5}, {3}}, {}},
@@ -202,33 +194,33 @@ TEST_F(GroupCollect, SectorPlacementRules) {
          "Can't have multiple DC (CNOC) address the same sector x column"},
         {"five sectors", "REGSCAN", 1, 0, 0, false, {{{1}, {2}, {3}, {4}, {6}}, {}},
          "dc_blk_count must be < max 4 sector x columns per DC in block group"},
-        {"four columns", "REGSCAN", 1, 0, 0, false, {{{1}, {2}, {3}, {4}}, {}}, "",
+        {"four columns", "REGSCAN", 1, 0, 0, false, {{{1}, {2}, {3}, {4}}, {}}, NO_INTERNAL_ERROR,
          {{0, 0, 1, 1}, {}}, {{0, 1, 2, 3}, {}}, 1, {0, 0}, {0, 0}, {1, 1}},
-        {"two columns", "CRAM", 1, 0, 0, false, {{{3}, {4}}, {}}, "",
+        {"two columns", "CRAM", 1, 0, 0, false, {{{3}, {4}}, {}}, NO_INTERNAL_ERROR,
          {{0, 1}, {}}, {{0, 1}, {}}, 1, {0, 0}, {0, 0}, {1, 1}},
-        {"two columns with CRAM 2D", "CRAM", 1, 0, 1, false, {{{3}, {4}}, {}}, "",
+        {"two columns with CRAM 2D", "CRAM", 1, 0, 1, false, {{{3}, {4}}, {}}, NO_INTERNAL_ERROR,
          {{0, 0}, {}}, {{0, 1}, {}}, 1, {1, 0}, {0, 0}, {1, 1}},
-        {"one column pair", "CRAM", 1, 0, 0, false, {{{3}, {3}}, {}}, "",
+        {"one column pair", "CRAM", 1, 0, 0, false, {{{3}, {3}}, {}}, NO_INTERNAL_ERROR,
          {{0, 0}, {}}, {{0, 1}, {}}, 0},
-        {"only the second thread splits its targets", "CRAM", 1, 0, 0, false, {{{1}}, {{2}, {3}}}, "",
+        {"only the second thread splits its targets", "CRAM", 1, 0, 0, false, {{{1}}, {{2}, {3}}}, NO_INTERNAL_ERROR,
          {{0}, {0, 1}}, {{0}, {0, 1}}, 1, {0, 0}, {0, 0}, {0, 1}},
         // The second thread has no sectors: it has nothing to reorder.
-        {"ERAM interleaving over four columns", "ERAM", 1, 0, 0, true, {{{1}, {2}, {3}, {4}}, {}}, "",
+        {"ERAM interleaving over four columns", "ERAM", 1, 0, 0, true, {{{1}, {2}, {3}, {4}}, {}}, NO_INTERNAL_ERROR,
          {{0, 1, 0, 1}, {}}, {{0, 2, 1, 3}, {}}, 1, {0, 0}, {1, 1}, {1, 1}},
-        {"ERAM interleaving of an odd count", "ERAM", 1, 0, 0, true, {{{1}, {2}, {3}}, {{4}, {5}}}, "",
+        {"ERAM interleaving of an odd count", "ERAM", 1, 0, 0, true, {{{1}, {2}, {3}}, {{4}, {5}}}, NO_INTERNAL_ERROR,
          {{0, 0, 1}, {0, 1}}, {{0, 1, 2}, {0, 1}}, 1, {0, 0}, {0, 1}, {1, 1}},
-        {"ERAM interleaving of one column pair", "ERAM", 1, 0, 0, true, {{{3}, {3}}, {}}, "",
+        {"ERAM interleaving of one column pair", "ERAM", 1, 0, 0, true, {{{3}, {3}}, {}}, NO_INTERNAL_ERROR,
          {{0, 0}, {}}, {{0, 1}, {}}, 0, {0, 0}, {1, 1}},
         {"test mode takes the sectors' flags", "CRAM", 1, 1, 0, false, {{{3, true}, {3}, {3, true}}, {{3, true}}},
-         "", {{1, 0, 1}, {1}}, {{0, 1, 2}, {0}}, 1, {0, 0}, {0, 0}, {1, 1}},
-        {"4-CNOC rules only for CRAM, ERAM and REGSCAN", "CNT_FW", 1, 0, 0, false, {{{3}, {3}, {3}}, {{3}}}, "",
-         {{0, 0, 0}, {0}}, {{0, 1, 2}, {0}}, 0},
-        {"4-CNOC rules only with qb_4cnoc 1", "CRAM", 2, 0, 0, false, {{{3}, {5}, {3}, {3}, {3}}, {}}, "",
-         {{0, 0, 0, 0}, {}}, {{0, 1, 2, 3, 4}, {}}, 0},
+         NO_INTERNAL_ERROR, {{1, 0, 1}, {1}}, {{0, 1, 2}, {0}}, 1, {0, 0}, {0, 0}, {1, 1}},
+        {"4-CNOC rules only for CRAM, ERAM and REGSCAN", "CNT_FW", 1, 0, 0, false, {{{3}, {3}, {3}}, {{3}}},
+         NO_INTERNAL_ERROR, {{0, 0, 0}, {0}}, {{0, 1, 2}, {0}}, 0},
+        {"4-CNOC rules only with qb_4cnoc 1", "CRAM", 2, 0, 0, false, {{{3}, {5}, {3}, {3}, {3}}, {}},
+         NO_INTERNAL_ERROR, {{0, 0, 0, 0}, {}}, {{0, 1, 2, 3, 4}, {}}, 0},
         {"a flag beyond the flag positions", "CNT_FW", 0, 1, 0, false, {{{1}, {2}, {3}, {4}, {5, true}}, {}},
          "Sector 4 of DC thread 0 has a CNOC flag, but only the first 4 sectors of a thread can be flagged"},
-        {"five unflagged sectors in test mode", "CNT_FW", 0, 1, 0, false, {{{1}, {2}, {3}, {4}, {5}}, {}}, "",
-         {{0, 0, 0, 0}, {}}, {{0, 1, 2, 3, 4}, {}}, 1, {0, 0}, {0, 0}, {1, 1}},
+        {"five unflagged sectors in test mode", "CNT_FW", 0, 1, 0, false, {{{1}, {2}, {3}, {4}, {5}}, {}},
+         NO_INTERNAL_ERROR, {{0, 0, 0, 0}, {}}, {{0, 1, 2, 3, 4}, {}}, 1, {0, 0}, {0, 0}, {1, 1}},
     };
     for (const PLACEMENT_CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,9 +238,9 @@ TEST_F(GroupCollect, SectorPlacementRules) {
             }
         }
 
-        const std::string error = internal_error([&] { ACCESS::collect_threads(g); });
+        const std::string error = internal_error_text([&] { ACCESS::collect_threads(g); });
         EXPECT_EQ(error, c.error);
-        if (!c.error.empty()) continue;
+        if (c.error != NO_INTERNAL_ERROR) continue;
 
         EXPECT_EQ(ACCESS::test_mode(g), c.test_mode);
         for (uint32_t t = 0; t < 2; ++t) {
@@ -271,7 +263,8 @@ TEST_F(GroupCollect, TypeMustNameABlockOfEverySector) {
     for (const char* type : {"BBUS", "FW", "cram"}) {
         group_.reset();
         group(type).add_mblock(sector(1), 0);
-        EXPECT_EQ(internal_error([&] { ACCESS::collect_threads(group()); }), "Invalid block group type name") << type;
+        EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), "Invalid block group type name")
+            << type;
     }
 }
 
@@ -374,7 +367,7 @@ TEST_F(GroupCollect, PartialRequestCommandsOfAFifthBlockAreRefused) {
         add_frames(block, {10});
         group().add_dblock(block, 0);
     }
-    EXPECT_EQ(internal_error([&] { ACCESS::collect_threads(group()); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }),
               "blk_count can't be greater than array boundary");
 }
 
@@ -394,7 +387,7 @@ TEST_F(GroupCollect, ThreadSizeBeyond32BitsIsRefused) {
     add_frames(block, {16});
     group("FW").add_dblock(block, 0);
     dc(0).m_ThreadSize = UINT32_MAX - 8;
-    EXPECT_EQ(internal_error([&] { ACCESS::collect_threads(group()); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }),
               "DC thread 0 data of 4294967303 bytes exceeds 32 bits");
 }
 
@@ -409,11 +402,11 @@ TEST_F(GroupCollect, Sector52) {
         uint8_t sector52;
     };
     const CASE cases[] = {
-        {"alone", 0, 1, {{5, 2}}, "", 1},
+        {"alone", 0, 1, {{5, 2}}, NO_INTERNAL_ERROR, 1},
         {"with another sector", 0, 1, {{6, 2}, {5, 2}}, "m_DcThreads[i].m_DBlocksArray.size() == 1", 0},
-        {"with advanced S4", 1, 1, {{6, 2}, {5, 2}}, "", 0},
-        {"without the 2D bit", 0, 2, {{6, 2}, {5, 2}}, "", 0},
-        {"another row", 0, 1, {{5, 3}}, "", 0},
+        {"with advanced S4", 1, 1, {{6, 2}, {5, 2}}, NO_INTERNAL_ERROR, 0},
+        {"without the 2D bit", 0, 2, {{6, 2}, {5, 2}}, NO_INTERNAL_ERROR, 0},
+        {"another row", 0, 1, {{5, 3}}, NO_INTERNAL_ERROR, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -422,7 +415,7 @@ TEST_F(GroupCollect, Sector52) {
         param().tk_2d_compression = c.tk_2d_compression;
         for (const auto& [x, y] : c.thread0) group().add_mblock(sector(x, y), 0);
         group().add_mblock(sector(7, 2), 1);
-        EXPECT_EQ(internal_error([&] { ACCESS::collect_threads(group()); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), c.error);
         EXPECT_EQ(ACCESS::sector52(group()), c.sector52);
     }
 
@@ -431,7 +424,7 @@ TEST_F(GroupCollect, Sector52) {
     param().advanced_s4 = 0;
     param().tk_2d_compression = 1;
     group().add_dblock(top_block(DEVDB_BLOCK_CRAM), 0);
-    EXPECT_EQ(internal_error([&] { ACCESS::collect_threads(group()); }), "mblk != nullptr");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), "mblk != nullptr");
 }
 
 class GroupCollectIoArray : public GroupCollect {
@@ -450,13 +443,13 @@ protected:
 TEST_F(GroupCollectIoArray, CnocAddressCountSkipsAddress63) {
     describe_io_array(2, 2, {0, 0, 0, /**/ 63, 1, 0, /**/ 2, 63, 1, /**/ 62, 62, 0});
     EXPECT_EQ(ACCESS::get_cnoc_address_count(group(), ORBEX_TK_IO_FW), 2u);
-    EXPECT_EQ(internal_error([&] { ACCESS::get_cnoc_address_count(group(), ORBEX_TK_UIB_FW); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::get_cnoc_address_count(group(), ORBEX_TK_UIB_FW); }),
               "fw_type == ORBEX_TK_IO_FW");
 }
 
 TEST_F(GroupCollectIoArray, CnocAddressCountNeedsAnAddressPerSector) {
     describe_io_array(3, 1, {0, 0, 0, 1, 1, 0});
-    EXPECT_EQ(internal_error([&] { ACCESS::get_cnoc_address_count(group(), ORBEX_TK_IO_FW); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::get_cnoc_address_count(group(), ORBEX_TK_IO_FW); }),
               "index < uint_arg_list.size() && offset < arg_width");
 }
 
@@ -471,7 +464,8 @@ TEST_F(GroupCollect, CnocAddressCountNeedsAnIoArray) {
     DEVDB_DATA_SERVER::unregister(family);
     ASSERT_EQ(loaded, ORBEX_NO_ERROR);
     ORBEX_MBLOCK_GROUP lone(&gen);
-    EXPECT_EQ(internal_error([&] { ACCESS::get_cnoc_address_count(lone, ORBEX_TK_IO_FW); }), "emb_block != nullptr");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::get_cnoc_address_count(lone, ORBEX_TK_IO_FW); }),
+              "emb_block != nullptr");
 }
 
 // An IO firmware thread counts its frames once, plus on thread 0 one per usable
@@ -518,9 +512,10 @@ TEST_F(GroupCollect, FirmwareBlockTypes) {
     for (uint32_t j = 0; j < std::size(types); ++j) {
         EXPECT_EQ(ACCESS::check_is_fw_block(group(), 1, j), types[j].second) << j;
     }
-    EXPECT_EQ(internal_error([&] { ACCESS::check_is_fw_block(group(), 1, 7); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::check_is_fw_block(group(), 1, 7); }),
               "data block index (7) must be below the 7 data blocks of DC thread 1");
-    EXPECT_EQ(internal_error([&] { ACCESS::check_is_fw_block(group(), 2, 0); }), "DC thread index (2) must be below 2");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::check_is_fw_block(group(), 2, 0); }),
+              "DC thread index (2) must be below 2");
 }
 
 // The DC parameter records and CNOC targets of a thread follow its blocks' flags in
@@ -574,12 +569,12 @@ TEST_F(GroupCollect, SectorThreadAndTargetLimits) {
     g.add_dblock(block_of(sector(3), "CRAM"), 0);
     ACCESS::test_mode(g) = 1;
     dc(0).m_FlagMode = 1;
-    EXPECT_EQ(internal_error([&] { ACCESS::get_num_sector_threads(g, 0); }), "result <= TK_MAX_BLOCKS_PER_THREAD");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::get_num_sector_threads(g, 0); }), "result <= TK_MAX_BLOCKS_PER_THREAD");
 
     g.add_dblock(block_of(sector(4), "CRAM"), 0);
-    EXPECT_EQ(internal_error([&] { ACCESS::get_num_sector_threads(g, 0); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::get_num_sector_threads(g, 0); }),
               "num_blks can't be greater than array boundary");
-    EXPECT_EQ(internal_error([&] { ACCESS::has_target_blocks(g, 0, true); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::has_target_blocks(g, 0, true); }),
               "blk_count can't be greater than array boundary");
     // A thread of more sectors than records has no sector threads.
     for (uint32_t i = 0; i < 5; ++i) g.add_mblock(sectors_[i].get(), 0);
@@ -597,12 +592,12 @@ TEST_F(GroupCollect, CnocMapReorder) {
     EXPECT_EQ(blocks, (std::vector<ORBEX_BLOCK*>{before[1], before[3], before[0], before[2], before[4]}));
     EXPECT_EQ(index, (std::array<uint32_t, 4>{1, 3, 0, 2}));
 
-    EXPECT_EQ(internal_error([&] { ACCESS::reorder_cnoc_map(group(), flags, 0, index.data(), blocks); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::reorder_cnoc_map(group(), flags, 0, index.data(), blocks); }),
               "arr_size > 0 && blk_index_arr != nullptr");
-    EXPECT_EQ(internal_error([&] { ACCESS::reorder_cnoc_map(group(), flags, 2, nullptr, blocks); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::reorder_cnoc_map(group(), flags, 2, nullptr, blocks); }),
               "arr_size > 0 && blk_index_arr != nullptr");
     std::vector<ORBEX_BLOCK*> three(before.begin(), before.begin() + 3);
-    EXPECT_EQ(internal_error([&] { ACCESS::reorder_cnoc_map(group(), flags, 4, index.data(), three); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::reorder_cnoc_map(group(), flags, 4, index.data(), three); }),
               "CNOC map of 4 entries is longer than its 3 blocks");
 }
 
@@ -634,9 +629,9 @@ TEST_F(GroupCollect, Kmm2InterruptWait) {
         EXPECT_EQ(ACCESS::check_kmm2_interrupt_wait(block), c.wait)
             << c.section << " " << (c.tmb ? c.tmb : "-") << " " << (c.pvn ? c.pvn : "-");
     }
-    EXPECT_EQ(internal_error([&] { ACCESS::check_kmm2_interrupt_wait(top_block(DEVDB_BLOCK_KMM2)); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::check_kmm2_interrupt_wait(top_block(DEVDB_BLOCK_KMM2)); }),
               "Invalid PCF argument access (SOF_OFFSETS): Index 0 (max size 0), Offset 3 (max size 0)");
-    EXPECT_EQ(internal_error([&] { ACCESS::check_kmm2_interrupt_wait(nullptr); }), "block != nullptr");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::check_kmm2_interrupt_wait(nullptr); }), "block != nullptr");
 }
 
 }  // namespace

@@ -15,19 +15,11 @@
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/internal_error_text.h"
 
 namespace {
 
 using RANGES = std::map<uint32_t, uint32_t>;
-
-std::string internal_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return {};
-}
 
 // Runs as (start frame, frames, rows).
 using RUNS = std::vector<std::array<uint32_t, 3>>;
@@ -79,7 +71,7 @@ TEST_F(GroupCollectPartial, RequestRunsAndPadding) {
     EXPECT_EQ(dc_.m_PrFrameRanges[1], (RANGES{{0, 7}, {0x8000, 0x8000 + 7 - 1}}));
     EXPECT_EQ(dc_.m_PrFrameRanges[2], (RANGES{{0x8000, 0x8000 + 16 - 1}}));
 
-    EXPECT_EQ(internal_error([&] { dc_.build_partial_request_frames(); }),
+    EXPECT_EQ(internal_error_text([&] { dc_.build_partial_request_frames(); }),
               "m_partial_request_frame_info[i].size() == 0");
 }
 
@@ -169,7 +161,7 @@ TEST_F(GroupCollectPartial, Limits) {
             dc.m_DBlocksArray.push_back(nullptr);
             if (i < TK_MAX_BLOCKS_PER_THREAD) dc.m_PrFrameRanges[i] = c.ranges[i];
         }
-        EXPECT_EQ(internal_error([&] { dc.build_partial_request_frames(); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.build_partial_request_frames(); }), c.error);
     }
 }
 
@@ -177,7 +169,7 @@ TEST_F(GroupCollectPartial, Limits) {
 TEST_F(GroupCollectPartial, DummyRangeMustFitTheEndField) {
     gen_.get_mgr_param()->qb_4cnoc = 1;
     set_blocks({{{0, 0x3FFF}, {1, 0x3FFF}, {2, 0x3FFF}}, {}});
-    EXPECT_EQ(internal_error([&] { dc_.build_partial_request_frames(); }),
+    EXPECT_EQ(internal_error_text([&] { dc_.build_partial_request_frames(); }),
               "49152 dummy frames do not fit a PR frame range");
 }
 

@@ -247,7 +247,7 @@ TEST(GroupDescriptor, TemplateWordOfAThread) {
         wide.params["ERAM_COLS_PER_BLOCK"] = {1};
         bench.place(wide, 0);
         ACCESS::thread(group, 0).m_ThreadSize = 1;
-        EXPECT_EQ(internal_error([&] { ACCESS::create_descriptor(group); }),
+        EXPECT_EQ(internal_error_text([&] { ACCESS::create_descriptor(group); }),
                   "DC thread 0 has 301 and 0 command templates, a descriptor counts at most 255");
     }
 }
@@ -267,7 +267,7 @@ TEST(GroupDescriptor, MissingHeaderBlocks) {
         top.words[block] = 0;
         BENCH bench(top);
         ORBEX_MBLOCK_GROUP& group = sized_group(bench, "FW", 0, 0);
-        EXPECT_EQ(internal_error([&] { ACCESS::create_descriptor(group); }), error) << block;
+        EXPECT_EQ(internal_error_text([&] { ACCESS::create_descriptor(group); }), error) << block;
     }
 }
 
@@ -292,7 +292,7 @@ TEST(GroupDescriptor, ActionBlocksSizeTheDescriptor) {
         top.words["SECTOR_GROUP_ACTION"] = 2;
         BENCH bench(top);
         ORBEX_MBLOCK_GROUP& group = sized_group(bench, "FW", 0, 0);
-        EXPECT_EQ(internal_error([&] { ACCESS::create_descriptor(group); }),
+        EXPECT_EQ(internal_error_text([&] { ACCESS::create_descriptor(group); }),
                   "group descriptor of 40 bytes has no room for a DC thread header (12 bytes at 36)");
     }
     // A larger one leaves zeros at the end, inside the body.
@@ -314,7 +314,7 @@ TEST(GroupDescriptor, SectorlessCramBlocksDisagreeWithThePreActionSize) {
     ORBEX_MBLOCK_GROUP& group = bench.make_group("CRAM");
     group.add_dblock(bench.sector(cram_sector(3, 1)), 0);
     ACCESS::thread(group, 0).m_ThreadSize = 80;
-    EXPECT_EQ(internal_error([&] { ACCESS::create_descriptor(group); }), "pre_written == pre_action_size");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::create_descriptor(group); }), "pre_written == pre_action_size");
 }
 
 }  // namespace

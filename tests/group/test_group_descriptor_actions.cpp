@@ -115,7 +115,8 @@ TEST(GroupDescriptorActions, CramPartialReconfigurationRanges) {
     EXPECT_EQ(dc.m_PrSpareRowRange[1], 1u << 16 | 1);
 
     for (uint32_t x = 5; x <= 7; ++x) bench.place(cram_sector(x, 2), 0);
-    EXPECT_EQ(internal_error([&] { ACCESS::pre_actions(group); }), "blk_count can't be greater than array boundary");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::pre_actions(group); }),
+              "blk_count can't be greater than array boundary");
 }
 
 TEST(GroupDescriptorActions, FlaggedSectorsAreReachedThroughTheSecondTarget) {
@@ -141,7 +142,7 @@ TEST(GroupDescriptorActions, CnocSendChecks) {
         ORBEX_MBLOCK_GROUP& group = bench.make_group("CRAM");
         auto* settings = dynamic_cast<ORBEX_BLOCK*>(bench.gen.get_block("ACTION_HDR", false));
         BYTES out(64);
-        EXPECT_EQ(internal_error([&] { ACCESS::cnoc_send(group, out.data(), settings, 4, 0, 0, 1, 0); }),
+        EXPECT_EQ(internal_error_text([&] { ACCESS::cnoc_send(group, out.data(), settings, 4, 0, 0, 1, 0); }),
                   "mblk != nullptr");
         EXPECT_EQ(ACCESS::cnoc_delay(group, out.data(), 7), 12u);
         EXPECT_EQ(ACCESS::intr_wait(group, out.data() + 12, 9), 12u);
@@ -154,7 +155,7 @@ TEST(GroupDescriptorActions, CnocSendChecks) {
         ORBEX_MBLOCK_GROUP& group = bench.make_group("CRAM");
         ORBEX_DBLOCK* block = bench.place(cram_sector(3, 2), 0);
         BYTES out(28, 0xEE);
-        EXPECT_EQ(internal_error([&] { ACCESS::cnoc_send(group, out.data(), block, 4, 0, 0, 1, 0); }),
+        EXPECT_EQ(internal_error_text([&] { ACCESS::cnoc_send(group, out.data(), block, 4, 0, 0, 1, 0); }),
                   "result == CNOC_SEND_ACTION_SIZE");
         EXPECT_EQ(out, BYTES(28, 0xEE));
     }
@@ -196,7 +197,7 @@ TEST(GroupDescriptorActions, PostActionPayloadChecks) {
         s.params["DRAS"] = c.dras;
         bench.place(s, 0);
         ACCESS::take_header_sizes(group);
-        EXPECT_EQ(internal_error([&] { ACCESS::post_actions(group); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { ACCESS::post_actions(group); }), c.error);
     }
 }
 

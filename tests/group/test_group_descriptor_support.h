@@ -27,6 +27,7 @@
 #include "platform/base/cfg.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
+#include "tests/fixtures/internal_error_text.h"
 
 class ORBEX_GROUP_DESCRIPTOR_TEST_ACCESS {
 public:
@@ -111,15 +112,6 @@ namespace group_desc_test {
 
 using ACCESS = ORBEX_GROUP_DESCRIPTOR_TEST_ACCESS;
 using BYTES = std::vector<uint8_t>;
-
-inline std::string internal_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return {};
-}
 
 inline uint32_t word_at(const BYTES& bytes, uint64_t offset) {
     EXPECT_LE(offset + 4, bytes.size());

@@ -18,7 +18,6 @@
 
 namespace {
 
-using pr_test::internal_error;
 using pr_test::RANGES;
 using BYTES = std::vector<uint8_t>;
 
@@ -266,7 +265,7 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
         t.dc.m_BlockFramesPerRow[0] = 4;
         t.dc.m_PrFrameRanges[0] = {{4, 9}};
         c.set_up(t);
-        EXPECT_EQ(internal_error([&] { c.write(t); }), c.error) << c.name;
+        EXPECT_EQ(internal_error_text([&] { c.write(t); }), c.error) << c.name;
         t.dc.m_StreamSize = 64;
         t.written(0);  // nothing was written
     }

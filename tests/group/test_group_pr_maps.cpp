@@ -13,7 +13,6 @@
 
 namespace {
 
-using pr_test::internal_error;
 using pr_test::RANGES;
 
 constexpr uint32_t CMD = PR_SPARSE_CMD_FLAG;
@@ -82,14 +81,14 @@ TEST(GroupPrMaps, OnlyCramAndEramBlocksHaveMaps) {
     sector.gen().get_mgr_param()->pr_mode = 3;
     ORBEX_DC_THREAD dc;
     pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM", 4), sector.block("REGSCAN", 4)}, {{{0, 1}}});
-    EXPECT_EQ(internal_error([&] { dc.create_pr_frame_maps(true); }),
+    EXPECT_EQ(internal_error_text([&] { dc.create_pr_frame_maps(true); }),
               "DEVDB_BLOCK_CRAM == (DEVDB_BLOCK_TYPE)bl->block_type() || DEVDB_BLOCK_ERAM == "
               "(DEVDB_BLOCK_TYPE)bl->block_type()");
 
     ORBEX_DC_THREAD crowded;
     ORBEX_DBLOCK* cram = sector.block("CRAM", 4);
     pr_test::set_up_thread(crowded, sector.gen(), {cram, cram, cram, cram, cram}, {});
-    EXPECT_EQ(internal_error([&] { crowded.create_pr_frame_maps(true); }),
+    EXPECT_EQ(internal_error_text([&] { crowded.create_pr_frame_maps(true); }),
               "blk_count can't be greater than array boundary");
 }
 
@@ -121,7 +120,7 @@ TEST(GroupPrMaps, PrMode1WidensEveryBlockToTheSameWholeRows) {
 
     ORBEX_DC_THREAD rowless;
     pr_test::set_up_thread(rowless, sector.gen(), {sector.block("CRAM", 8)}, {{{0, 1}}}, 6, 0);
-    EXPECT_EQ(internal_error([&] { rowless.create_pr_frame_maps(true); }), "frames_per_row > 0");
+    EXPECT_EQ(internal_error_text([&] { rowless.create_pr_frame_maps(true); }), "frames_per_row > 0");
 }
 
 // ERAM, 16 / 4 = 4 column blocks per IP row: the row map holds each row's last covered
@@ -178,7 +177,7 @@ TEST(GroupPrMaps, EramNeedsColumnBlocks) {
         sector.gen().get_mgr_param()->pr_mode = 2;
         ORBEX_DC_THREAD dc;
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("ERAM", 16)}, {{{0, 1}}});
-        EXPECT_EQ(internal_error([&] { dc.create_pr_frame_maps(false); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.create_pr_frame_maps(false); }), c.error);
     }
 }
 
@@ -264,13 +263,13 @@ TEST(GroupPrSparseMap, RefusesRunsAndMapsThatCannotBeSent) {
     ORBEX_DC_THREAD long_run;
     pr_test::set_up_thread(long_run, sector.gen(), {cram}, {rows}, 300, 1);
     long_run.m_PartialRequest = 1;
-    EXPECT_EQ(internal_error([&] { long_run.create_pr_frame_maps(true); }), "number of row exceeds 0xFF");
+    EXPECT_EQ(internal_error_text([&] { long_run.create_pr_frame_maps(true); }), "number of row exceeds 0xFF");
 
     // Blocks whose maps differ in length cannot share the stream.
     ORBEX_DC_THREAD uneven;
     pr_test::set_up_thread(uneven, sector.gen(), {cram, cram}, {{{2, 3}}, {{5, 7}}});
     testing::internal::CaptureStdout();
-    const std::string error = internal_error([&] { uneven.fill_pr_sparse_map(); });
+    const std::string error = internal_error_text([&] { uneven.fill_pr_sparse_map(); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "first block size = 3 but block #1 size is 4\n");
     EXPECT_EQ(error, "size == m_InterleaveMap[i].size()");
 }

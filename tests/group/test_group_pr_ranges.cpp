@@ -13,7 +13,6 @@
 namespace {
 
 using ACCESS = ORBEX_BLOCK_GROUP_TEST_ACCESS;
-using pr_test::internal_error;
 using pr_test::RANGES;
 
 std::unique_ptr<ORBEX_MBLOCK_GROUP> make_group(TK_GROUP_GEN& top) {
@@ -38,12 +37,12 @@ TEST(GroupPrRanges, RejectsParametersOutsideTheirLimits) {
         {16384, 16384, 0, 0, 0, too_big},
         {0, 5, 0, 0, 0x20, too_big},
         {0, 5, 0, 4, 0, "Invalid PR parameter, sector_idx (4) can't be greater than max allowed value (4)"},
-        {0, 16383, 1, 3, 0x1F, ""},
+        {0, 16383, 1, 3, 0x1F, NO_INTERNAL_ERROR},
     };
     TK_GROUP_GEN top;
     auto group = make_group(top);
     for (const CASE& c : cases) {
-        EXPECT_EQ(internal_error([&] {
+        EXPECT_EQ(internal_error_text([&] {
                       group->set_sector_frame_range(c.start, c.end, c.thread, c.sector, c.opcode, "CRAM", false);
                   }),
                   c.error)
@@ -79,22 +78,22 @@ TEST(GroupPrRanges, AdjustTakesSpareRowsOutOfTheFrameNumbers) {
     };
     const std::string overlap = "Invalid parameter(s), frame range ";
     const CASE cases[] = {
-        {"CRAM", "", 30, 40, {{22, 32}}, ""},
-        {"CRAM", "", 10, 30, {{10, 30}}, ""},  // a range around the spare row keeps its frames
-        {"CRAM", "", 0, 15, {{0, 15}}, ""},
-        {"CRAM", "", 24, 24, {{16, 16}}, ""},
+        {"CRAM", "", 30, 40, {{22, 32}}, NO_INTERNAL_ERROR},
+        {"CRAM", "", 10, 30, {{10, 30}}, NO_INTERNAL_ERROR},  // a range around the spare row keeps its frames
+        {"CRAM", "", 0, 15, {{0, 15}}, NO_INTERNAL_ERROR},
+        {"CRAM", "", 24, 24, {{16, 16}}, NO_INTERNAL_ERROR},
         {"CRAM", "", 20, 25, {}, overlap + "[20, 25] can't overlap spare row location [16, 23]"},
         {"CRAM", "", 10, 16, {}, overlap + "[10, 16] can't overlap spare row location [16, 23]"},
         {"CRAM", "", 23, 30, {}, overlap + "[23, 30] can't overlap spare row location [16, 23]"},
         // Two spare rows, 1 and 4 (frames 8 to 15 and 32 to 39).
-        {"CRAM", "width: 2 values: [1, 1, 4, 4]", 40, 50, {{24, 34}}, ""},
-        {"CRAM", "width: 2 values: [1, 1, 4, 4]", 16, 50, {{8, 42}}, ""},
+        {"CRAM", "width: 2 values: [1, 1, 4, 4]", 40, 50, {{24, 34}}, NO_INTERNAL_ERROR},
+        {"CRAM", "width: 2 values: [1, 1, 4, 4]", 16, 50, {{8, 42}}, NO_INTERNAL_ERROR},
         {"CRAM", "width: 2 values: [1, 1, 4, 4]", 35, 50, {},
          overlap + "[35, 50] can't overlap spare row location [32, 39]"},
         // One spare row listed three times would take the range below frame 0.
         {"CRAM", "width: 2 values: [1, 1, 1, 1, 1, 1]", 16, 20, {}, "frames_below <= first_frame"},
-        {"ERAM", "", 20, 22, {{12, 14}}, ""},
-        {"ERAM", "", 0, 7, {{0, 7}}, ""},
+        {"ERAM", "", 20, 22, {{12, 14}}, NO_INTERNAL_ERROR},
+        {"ERAM", "", 0, 7, {{0, 7}}, NO_INTERNAL_ERROR},
         {"ERAM", "", 4, 9, {}, overlap + "[4, 9] can't overlap spare row location [8, 15]"},
         // A spare row narrower than a row block holds no frames.
         {"ERAM", "width: 2 values: [32, 39]", 20, 22, {}, "frames_per_row > 0"},
@@ -107,7 +106,7 @@ TEST(GroupPrRanges, AdjustTakesSpareRowsOutOfTheFrameNumbers) {
         auto group = make_group(top);
         group->add_mblock(sector.sector(), 1);
         group->add_mblock(sector.sector(), 1);
-        EXPECT_EQ(internal_error([&] { group->set_sector_frame_range(c.start, c.end, 1, 1, 0, c.block, true); }),
+        EXPECT_EQ(internal_error_text([&] { group->set_sector_frame_range(c.start, c.end, 1, 1, 0, c.block, true); }),
                   c.error)
             << c.block << " " << c.start << ".." << c.end;
         EXPECT_EQ(ACCESS::thread(*group, 1).m_PrFrameRanges[1], c.stored) << c.block << " " << c.start << ".." << c.end;
@@ -135,7 +134,7 @@ TEST(GroupPrRanges, AdjustNeedsTheSectorsBlockAndItsSpareRows) {
         TK_GROUP_GEN top;
         auto group = make_group(top);
         group->add_mblock(sector.sector(), 0);
-        EXPECT_EQ(internal_error([&] { group->set_sector_frame_range(30, 40, 0, c.sector, 0, c.block, true); }),
+        EXPECT_EQ(internal_error_text([&] { group->set_sector_frame_range(30, 40, 0, c.sector, 0, c.block, true); }),
                   c.error)
             << c.block;
     }
@@ -166,7 +165,8 @@ TEST(GroupPrRanges, MergeJoinsAdjacentRangesIntoTheFirst) {
 
     ORBEX_DC_THREAD crowded;
     pr_test::set_up_thread(crowded, sector.gen(), {cram, cram, cram, cram, cram}, {});
-    EXPECT_EQ(internal_error([&] { crowded.merge_frame_ranges(); }), "blk_count can't be greater than array boundary");
+    EXPECT_EQ(internal_error_text([&] { crowded.merge_frame_ranges(); }),
+              "blk_count can't be greater than array boundary");
 }
 
 // Rows at or above a spare row move up by one, once for each such spare row; without
@@ -222,7 +222,7 @@ TEST(GroupPrSpareRows, FourCnocFormNeedsTheCramBlocksSpareRows) {
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM")}, {});
         dc.m_Qb4Cnoc = 1;
         uint32_t row = 4;
-        EXPECT_EQ(internal_error([&] { dc.get_spare_row_range(c.block_index, row); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.get_spare_row_range(c.block_index, row); }), c.error);
     }
 }
 

@@ -24,21 +24,12 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace pr_test {
 
 using RANGES = std::map<uint32_t, uint32_t>;
-
-// The text of the internal error `action` raises; empty when it raises none.
-inline std::string internal_error(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
-        return e.text();
-    }
-    return {};
-}
 
 // Parameters and arguments per data block ("CRAM", "ERAM", "REGSCAN"): type -> the
 // text after the block name.

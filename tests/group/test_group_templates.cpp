@@ -335,8 +335,8 @@ TEST(GroupTemplates, FlaggedAndPairedSectorsFormTheSecondSet) {
     // single delays.
     ACCESS::test_mode(group) = 1;
     dc.m_Paired2d = 1;
-    EXPECT_EQ(internal_error([&] { ACCESS::templates(group, 0); }), "num_blks == 2");
-    EXPECT_EQ(internal_error([&] { ACCESS::num_templates(group, 0, false); }), "num_blks == 2");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::templates(group, 0); }), "num_blks == 2");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::num_templates(group, 0, false); }), "num_blks == 2");
     dc.m_DBlocksArray.pop_back();
     dc.m_SectorFlags[1] = 0;
     const BYTES paired = ACCESS::templates(group, 0);
@@ -354,7 +354,7 @@ TEST(GroupTemplates, TestModeFlagsExistForTheFirstFourPositionsOnly) {
     ACCESS::take_header_sizes(group);
     EXPECT_EQ(ACCESS::num_templates(group, 0, false), 6u);
     ACCESS::test_mode(group) = 1;
-    EXPECT_EQ(internal_error([&] { ACCESS::num_templates(group, 0, false); }), "i<TK_MAX_BLOCKS_PER_THREAD");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::num_templates(group, 0, false); }), "i<TK_MAX_BLOCKS_PER_THREAD");
 }
 
 TEST(GroupTemplates, NopCnocWord) {
@@ -395,7 +395,7 @@ TEST(GroupTemplates, NopCnocWord) {
         if (c.error.empty()) {
             EXPECT_EQ(ACCESS::nop_cnoc(group, c.thread), c.word) << c.name;
         } else {
-            EXPECT_EQ(internal_error([&] { ACCESS::nop_cnoc(group, c.thread); }), c.error) << c.name;
+            EXPECT_EQ(internal_error_text([&] { ACCESS::nop_cnoc(group, c.thread); }), c.error) << c.name;
         }
     }
 }
@@ -428,7 +428,7 @@ TEST(GroupTemplates, DelayNamesTakeTheDeviceSuffixBeforeTheFamilySuffix) {
         if (c.error.empty()) {
             EXPECT_EQ(tword(ACCESS::templates(group, 0), 0, 5), c.single_ifr) << c.device;
         } else {
-            EXPECT_EQ(internal_error([&] { ACCESS::templates(group, 0); }), c.error);
+            EXPECT_EQ(internal_error_text([&] { ACCESS::templates(group, 0); }), c.error);
         }
     }
 }
@@ -473,7 +473,7 @@ TEST(GroupTemplates, HeaderThatDoesNotFitATemplateIsAnInternalError) {
     top.wide_cnoc = true;
     BENCH bench(top);
     ORBEX_MBLOCK_GROUP& group = thread0_group(bench, "CRAM", {cram_sector(3, 2)});
-    EXPECT_EQ(internal_error([&] { ACCESS::templates(group, 0); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::templates(group, 0); }),
               "CNOC_HEADER header spans 5 bytes, a command template holds 4");
 }
 

@@ -141,7 +141,7 @@ TEST(GroupTemplatesDcParams, CramRecord) {
         ORBEX_MBLOCK_GROUP& group = group_of(bench, c.type, {sector});
         c.options(bench, group);
         if (!c.error.empty()) {
-            EXPECT_EQ(internal_error([&] { ACCESS::dc_params(group, 0); }), c.error) << c.name;
+            EXPECT_EQ(internal_error_text([&] { ACCESS::dc_params(group, 0); }), c.error) << c.name;
             continue;
         }
         const BYTES records = ACCESS::dc_params(group, 0);
@@ -180,7 +180,7 @@ TEST(GroupTemplatesDcParams, SectorColumnGroupsOfTheDeviceFile) {
         sector.args["CRAM_SPARE_ROWS"] = {2, {16, 23, 40, 47}};
         ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", {sector});
         if (!c.error.empty()) {
-            EXPECT_EQ(internal_error([&] { ACCESS::dc_params(group, 0); }), c.error) << c.file << " " << c.x;
+            EXPECT_EQ(internal_error_text([&] { ACCESS::dc_params(group, 0); }), c.error) << c.file << " " << c.x;
             continue;
         }
         EXPECT_EQ(field(ACCESS::dc_params(group, 0), 0, 28), c.group << 24 | 5 << 8 | 2) << c.file << " " << c.x;
@@ -219,7 +219,7 @@ TEST(GroupTemplatesDcParams, RecordsNeverLandPastTheThreadsRecords) {
     for (uint32_t x = 1; x <= 5; ++x) sectors.push_back(cram_sector(x, 1));
     ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", sectors);
     ACCESS::thread(group, 0).m_DBlocksArray.resize(4);
-    EXPECT_EQ(internal_error([&] { ACCESS::dc_params(group, 0); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::dc_params(group, 0); }),
               "DC parameter record 0 of DC thread 0 is past its 0 records");
 
     // A record smaller than the fields written.
@@ -227,7 +227,7 @@ TEST(GroupTemplatesDcParams, RecordsNeverLandPastTheThreadsRecords) {
     top.words["DC_THREAD_PARAMS"] = 4;
     BENCH small(top);
     ORBEX_MBLOCK_GROUP& small_group = group_of(small, "CRAM", {cram_sector(3, 1)});
-    EXPECT_EQ(internal_error([&] { ACCESS::dc_params(small_group, 0); }),
+    EXPECT_EQ(internal_error_text([&] { ACCESS::dc_params(small_group, 0); }),
               "DC parameter record of 16 bytes has no field of 4 bytes at offset 32");
 }
 
@@ -242,7 +242,7 @@ TEST(GroupTemplatesDcParams, EramColumnBlocks) {
     BENCH broken;
     sector.params["ERAM_COLS_PER_BLOCK"] = {0};
     ORBEX_MBLOCK_GROUP& broken_group = group_of(broken, "ERAM", {sector});
-    EXPECT_EQ(internal_error([&] { ACCESS::dc_params(broken_group, 0); }), "col_count > 0 && bits_per_col > 0");
+    EXPECT_EQ(internal_error_text([&] { ACCESS::dc_params(broken_group, 0); }), "col_count > 0 && bits_per_col > 0");
 }
 
 TEST(GroupTemplatesDcParams, TwoDimensionalSetUpOffsetsRunOverTheThreadsBlocks) {
@@ -340,7 +340,7 @@ TEST(GroupTemplatesDcParams, BlockBitmapRowRangeChecks) {
         ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", {s});
         if (c.engine) give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).m_DBlocksArray[0]));
         ACCESS::thread(group, 0).m_PrRowRange[0] = c.rows;
-        EXPECT_EQ(internal_error([&] { ACCESS::bbm_offset(group, 0, 0); }), c.error) << c.name;
+        EXPECT_EQ(internal_error_text([&] { ACCESS::bbm_offset(group, 0, 0); }), c.error) << c.name;
     }
 }
 
@@ -384,7 +384,8 @@ TEST(GroupTemplatesDcParams, SectorS4FrameSizes) {
             ACCESS::write_sector_s4_fs(group, block, out.data());
             EXPECT_EQ(out, c.bytes) << c.name;
         } else {
-            EXPECT_EQ(internal_error([&] { ACCESS::write_sector_s4_fs(group, block, out.data()); }), c.error) << c.name;
+            EXPECT_EQ(internal_error_text([&] { ACCESS::write_sector_s4_fs(group, block, out.data()); }), c.error)
+                << c.name;
         }
     }
 }
