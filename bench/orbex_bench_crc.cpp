@@ -37,7 +37,8 @@ void run_crc(benchmark::State& state, size_t nbytes, uint64_t first_bit, ENGINE 
 }
 
 void crc16_fast(benchmark::State& s, uint64_t first) {
-    run_crc(s, FAST_BYTES, first, [](const uint8_t* d, uint64_t f, uint64_t n) { return crc16_update_bits(d, f, n, 0xFFFF); });
+    run_crc(s, FAST_BYTES, first,
+            [](const uint8_t* d, uint64_t f, uint64_t n) { return crc16_update_bits(d, f, n, 0xFFFF); });
 }
 void crc16_per_bit(benchmark::State& s, uint64_t first) {
     run_crc(s, PER_BIT_BYTES, first,
@@ -87,13 +88,15 @@ void run_copy(benchmark::State& state, size_t nbytes, uint64_t src_bit, uint64_t
 }
 
 void copy_fast(benchmark::State& s, uint64_t src_bit, uint64_t dst_bit, bool keep) {
-    run_copy(s, FAST_BYTES, src_bit, dst_bit,
-             [keep](const uint8_t* a, uint64_t i, uint8_t* b, uint64_t j, uint64_t n) { copy_bits(a, i, b, j, n, keep); });
+    run_copy(s, FAST_BYTES, src_bit, dst_bit, [keep](const uint8_t* a, uint64_t i, uint8_t* b, uint64_t j, uint64_t n) {
+        copy_bits(a, i, b, j, n, keep);
+    });
 }
 void copy_per_bit(benchmark::State& s, uint64_t src_bit, uint64_t dst_bit, bool keep) {
-    run_copy(s, PER_BIT_BYTES, src_bit, dst_bit, [keep](const uint8_t* a, uint64_t i, uint8_t* b, uint64_t j, uint64_t n) {
-        reference::copy_bits(a, i, b, j, n, keep);
-    });
+    run_copy(s, PER_BIT_BYTES, src_bit, dst_bit,
+             [keep](const uint8_t* a, uint64_t i, uint8_t* b, uint64_t j, uint64_t n) {
+                 reference::copy_bits(a, i, b, j, n, keep);
+             });
 }
 void copy_reversed_fast(benchmark::State& s, uint64_t src_bit, uint64_t dst_bit, bool keep) {
     run_copy(s, FAST_BYTES, src_bit, dst_bit, [keep](const uint8_t* a, uint64_t i, uint8_t* b, uint64_t j, uint64_t n) {
@@ -101,9 +104,10 @@ void copy_reversed_fast(benchmark::State& s, uint64_t src_bit, uint64_t dst_bit,
     });
 }
 void copy_reversed_per_bit(benchmark::State& s, uint64_t src_bit, uint64_t dst_bit, bool keep) {
-    run_copy(s, PER_BIT_BYTES, src_bit, dst_bit, [keep](const uint8_t* a, uint64_t i, uint8_t* b, uint64_t j, uint64_t n) {
-        reference::copy_bits_reversed(a, i, b, j, n, keep);
-    });
+    run_copy(s, PER_BIT_BYTES, src_bit, dst_bit,
+             [keep](const uint8_t* a, uint64_t i, uint8_t* b, uint64_t j, uint64_t n) {
+                 reference::copy_bits_reversed(a, i, b, j, n, keep);
+             });
 }
 
 BENCHMARK_CAPTURE(copy_fast, aligned, 0, 0, true);

@@ -53,7 +53,8 @@ bool build_all(const SAMPLE_GRID& grid) {
 
 uint64_t frame_bytes(const SAMPLE_GRID& grid) {
     uint64_t bytes = 0;
-    for (ORBEX_IMBLOCK* sector : grid.sectors.sectors) bytes += sector->generator()->get_block("CRAM", false)->get_block_size();
+    for (ORBEX_IMBLOCK* sector : grid.sectors.sectors)
+        bytes += sector->generator()->get_block("CRAM", false)->get_block_size();
     return bytes;
 }
 
@@ -85,8 +86,8 @@ void build_frames(benchmark::State& state, const std::string& dir) {
 
         const CLOCK::time_point start = CLOCK::now();
         for (auto _ : state) benchmark::DoNotOptimize(build_all(loaded.grid));
-        const double build = std::chrono::duration<double>(CLOCK::now() - start).count() /
-                             static_cast<double>(state.iterations());
+        const double build =
+            std::chrono::duration<double>(CLOCK::now() - start).count() / static_cast<double>(state.iterations());
         const double copy = memcpy_seconds(bytes);
 
         state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));

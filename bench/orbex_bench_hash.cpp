@@ -26,8 +26,7 @@ const std::vector<uint8_t>& field_bytes(size_t bytes) {
 void fill(ORBEX_TK_TOP_BITSTREAM& top, uint32_t fields, uint32_t size, bool hashed) {
     uint8_t* data = const_cast<uint8_t*>(field_bytes(size_t{fields} * size).data());
     for (uint32_t i = 0; i < fields; ++i) {
-        top.add_bitfield(data + size_t{i} * size, size, static_cast<ORBEX_TK_BLOCK_ROUTING>(i / 64 % 2), true,
-                         hashed);
+        top.add_bitfield(data + size_t{i} * size, size, static_cast<ORBEX_TK_BLOCK_ROUTING>(i / 64 % 2), true, hashed);
     }
 }
 

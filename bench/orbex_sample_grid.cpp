@@ -57,4 +57,6 @@ std::vector<std::vector<uint8_t>> hand_images(SAMPLE_GRID& grid, BENCH_IMAGE kin
     return images;
 }
 
-const char* image_name(BENCH_IMAGE kind) { return kind == BENCH_IMAGE::RANDOM ? "random" : "sparse"; }
+const char* image_name(BENCH_IMAGE kind) {
+    return kind == BENCH_IMAGE::RANDOM ? "random" : "sparse";
+}

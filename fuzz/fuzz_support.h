@@ -3,13 +3,13 @@
 // into several parts, and a read of every byte of a result.
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace fuzz {
@@ -67,7 +67,9 @@ inline void consume(const uint8_t* bytes, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
     consumed = sum;
 }
-inline void consume(const std::vector<uint8_t>& bytes) { consume(bytes.data(), bytes.size()); }
+inline void consume(const std::vector<uint8_t>& bytes) {
+    consume(bytes.data(), bytes.size());
+}
 
 // FNV-1a of the input: picks a variant of the run for inputs that are plain files, so
 // the samples serve as seeds unchanged and every variant is still reached.

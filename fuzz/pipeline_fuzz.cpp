@@ -45,12 +45,12 @@ constexpr size_t MAX_SECTORS_PER_THREAD = 4;
 
 // The options byte.
 enum : uint8_t {
-    OPT_COMPRESS = 1 << 0,        // the group compresses its threads
-    OPT_CRAM_2D = 1 << 1,         // CRAM blocks build 2D engines; the top generator merges them
-    OPT_SHA_384 = 1 << 2,         // hash blocks carry SHA-384 digests instead of SHA-256
-    OPT_NO_HASH = 1 << 3,         // the top bitstream is re-packed without hash blocks
-    OPT_ONE_THREAD = 1 << 4,      // every sector goes to DC thread 0
-    OPT_BLOCK_SIZE_SHIFT = 5,     // bits 5-7: re-packed block size 4096 >> n
+    OPT_COMPRESS = 1 << 0,     // the group compresses its threads
+    OPT_CRAM_2D = 1 << 1,      // CRAM blocks build 2D engines; the top generator merges them
+    OPT_SHA_384 = 1 << 2,      // hash blocks carry SHA-384 digests instead of SHA-256
+    OPT_NO_HASH = 1 << 3,      // the top bitstream is re-packed without hash blocks
+    OPT_ONE_THREAD = 1 << 4,   // every sector goes to DC thread 0
+    OPT_BLOCK_SIZE_SHIFT = 5,  // bits 5-7: re-packed block size 4096 >> n
 };
 
 using fuzz::consume;

@@ -44,14 +44,14 @@ constexpr DESCRIPTION DESCRIPTIONS[] = {
 };
 
 enum : uint8_t {
-    FLAG_SECOND_IMAGE = 1 << 0,  // the data is also the slot's second image
-    FLAG_2D = 1 << 1,            // CRAM and ERAM blocks build 2D engines
-    FLAG_ADVANCED_S4 = 1 << 2,   // advanced S4 coding
-    FLAG_FRAME_RANGE = 1 << 3,   // bytes 2-3 are the block type's first and last frame
-    FLAG_PARTIAL = 1 << 4,       // bytes 2-3 are the range of a partial build instead
+    FLAG_SECOND_IMAGE = 1 << 0,     // the data is also the slot's second image
+    FLAG_2D = 1 << 1,               // CRAM and ERAM blocks build 2D engines
+    FLAG_ADVANCED_S4 = 1 << 2,      // advanced S4 coding
+    FLAG_FRAME_RANGE = 1 << 3,      // bytes 2-3 are the block type's first and last frame
+    FLAG_PARTIAL = 1 << 4,          // bytes 2-3 are the range of a partial build instead
     FLAG_NO_INSTRUCTIONS = 1 << 5,  // no lead and trail instruction frames
-    FLAG_FRAME_COUNT = 1 << 6,   // byte 3 also cuts the frame count
-    FLAG_EXPECTED_DATA = 1 << 7,  // the expected-data images are written as well
+    FLAG_FRAME_COUNT = 1 << 6,      // byte 3 also cuts the frame count
+    FLAG_EXPECTED_DATA = 1 << 7,    // the expected-data images are written as well
 };
 constexpr size_t HEADER_BYTES = 7;
 constexpr uint32_t MAX_CUSTOM_SIZES = 7;
@@ -64,7 +64,9 @@ struct TARGET {
     std::vector<ORBEX_BLOCK_DATA_TYPE> slots;
 };
 
-std::string description_dir() { return std::string(ORBEX_SOURCE_DIR) + "/fuzz/set_data/"; }
+std::string description_dir() {
+    return std::string(ORBEX_SOURCE_DIR) + "/fuzz/set_data/";
+}
 
 std::unique_ptr<ORBEX_IGEN> load(size_t description) {
     std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
@@ -117,7 +119,9 @@ uint32_t u32_at(const uint8_t* bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-uint32_t frame_number(uint8_t byte) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte))); }
+uint32_t frame_number(uint8_t byte) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte)));
+}
 
 void apply_flags(ORBEX_MGR_PARAM& param, uint8_t flags) {
     if ((flags & FLAG_2D) != 0) param.tk_2d_compression = 3;
@@ -155,7 +159,8 @@ void run(const TARGET& target, const uint8_t* data, size_t size) {
     std::vector<std::vector<uint8_t>> buffers;
     size_t taken = 0;
     for (size_t s = 0; s < target.slots.size(); ++s) {
-        const size_t bytes = s + 1 < target.slots.size() ? std::min<size_t>(data[4], payload_size) : payload_size - taken;
+        const size_t bytes =
+            s + 1 < target.slots.size() ? std::min<size_t>(data[4], payload_size) : payload_size - taken;
         buffers.emplace_back(payload + taken, payload + taken + bytes);
         taken += bytes;
     }

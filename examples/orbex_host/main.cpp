@@ -123,8 +123,7 @@ void write_option(ORBEX_IGEN& gen, const HOST_OPTION_SPEC& option) {
     // The writer reads all `size` bits: bits past the value's 64 are zero.
     std::vector<uint8_t> bytes((uint64_t{size} + 7) / 8, 0);
     for (size_t i = 0; i < bytes.size() && i < 8; ++i) bytes[i] = static_cast<uint8_t>(option.value >> (8 * i));
-    ORBEX_ERROR_CODE written =
-        block->write_option_bits(option.option, option.dyn_value, bytes.data(), size, nullptr);
+    ORBEX_ERROR_CODE written = block->write_option_bits(option.option, option.dyn_value, bytes.data(), size, nullptr);
     if (written != ORBEX_NO_ERROR) throw std::runtime_error(option.argument + ": cannot write the option");
 }
 
@@ -258,16 +257,16 @@ void process_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
 
 // blocks.txt, the sector dumps and the expected-data images.
 void write_results(ORBEX_IGEN& gen, const HOST_OPTIONS& options, HOST_OUTPUT& output) {
-    output.write_file("blocks.txt", [&](const std::string& path) {
-        return write_block_dump(gen, path) ? std::string() : path;
-    });
+    output.write_file("blocks.txt",
+                      [&](const std::string& path) { return write_block_dump(gen, path) ? std::string() : path; });
     // Element blocks write nothing themselves: each sector gets a dump of its own blocks.
     if (!options.sectors.empty()) {
         output.write_directory("sectors", [&](const std::string& directory) {
             for (const HOST_SECTOR_SPEC& spec : options.sectors) {
                 for (const PLACED_SECTOR& placed : sectors_of(gen, spec.element_block)) {
                     const std::string path =
-                        (std::filesystem::path(directory) / (sector_name(spec.element_block, placed) + ".txt")).string();
+                        (std::filesystem::path(directory) / (sector_name(spec.element_block, placed) + ".txt"))
+                            .string();
                     if (!write_block_dump(*placed.sector->generator(), path)) return path;
                 }
             }
@@ -328,10 +327,11 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
 // Each figure says what it counts; the sector, group and bitstream lines come with
 // --sector-cram only.
 void print_summary(const RUN_SUMMARY& summary, bool sectors_dumped, double seconds) {
-    std::printf("blocks: %d (top level), frames: %llu (top-level data blocks), bytes: %llu (top-level blocks, "
-                "as in blocks.txt), time: %.2f s\n",
-                summary.blocks, static_cast<unsigned long long>(summary.top.frames),
-                static_cast<unsigned long long>(summary.top.bytes), seconds);
+    std::printf(
+        "blocks: %d (top level), frames: %llu (top-level data blocks), bytes: %llu (top-level blocks, "
+        "as in blocks.txt), time: %.2f s\n",
+        summary.blocks, static_cast<unsigned long long>(summary.top.frames),
+        static_cast<unsigned long long>(summary.top.bytes), seconds);
     if (sectors_dumped) {
         std::printf("sectors: %u (dumped in sectors/), frames: %llu (their data blocks), bytes: %llu (their blocks)\n",
                     summary.sectors, static_cast<unsigned long long>(summary.sector_blocks.frames),
@@ -339,14 +339,16 @@ void print_summary(const RUN_SUMMARY& summary, bool sectors_dumped, double secon
     }
     if (!summary.bitstream_written) return;
     for (const HOST_GROUP_SUMMARY& group : summary.bitstream.groups) {
-        std::printf("group %s: sectors: %u (with a CRAM block), descriptor: %u bytes, data: %u bytes (%u pages of %u), "
-                    "threads: %u + %u bytes (compressed, DC threads 0 and 1)\n",
-                    group.element_block.c_str(), group.sectors, group.descriptor_bytes, group.data_bytes,
-                    group.data_bytes / HOST_PAGE_BYTES, HOST_PAGE_BYTES, group.thread_bytes[0], group.thread_bytes[1]);
+        std::printf(
+            "group %s: sectors: %u (with a CRAM block), descriptor: %u bytes, data: %u bytes (%u pages of %u), "
+            "threads: %u + %u bytes (compressed, DC threads 0 and 1)\n",
+            group.element_block.c_str(), group.sectors, group.descriptor_bytes, group.data_bytes,
+            group.data_bytes / HOST_PAGE_BYTES, HOST_PAGE_BYTES, group.thread_bytes[0], group.thread_bytes[1]);
     }
-    std::printf("bitstream: fields: %u (%u-byte blocks), hash blocks: %u (of the fields), bytes: %llu (bitstream.bin)\n",
-                summary.bitstream.fields, HOST_PAGE_BYTES, summary.bitstream.hash_blocks,
-                static_cast<unsigned long long>(summary.bitstream.bytes));
+    std::printf(
+        "bitstream: fields: %u (%u-byte blocks), hash blocks: %u (of the fields), bytes: %llu (bitstream.bin)\n",
+        summary.bitstream.fields, HOST_PAGE_BYTES, summary.bitstream.hash_blocks,
+        static_cast<unsigned long long>(summary.bitstream.bytes));
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ constexpr uint64_t MAX_GROUP_BYTES = uint64_t{1} << 30;
 constexpr ORBEX_TK_BLOCK_ROUTING ROUTE_GROUP_DESCRIPTOR = static_cast<ORBEX_TK_BLOCK_ROUTING>(0);
 constexpr ORBEX_TK_BLOCK_ROUTING ROUTE_GROUP_DATA = static_cast<ORBEX_TK_BLOCK_ROUTING>(1);
 
-uint64_t pages_of(uint64_t bytes) { return (bytes + HOST_PAGE_BYTES - 1) / HOST_PAGE_BYTES; }
+uint64_t pages_of(uint64_t bytes) {
+    return (bytes + HOST_PAGE_BYTES - 1) / HOST_PAGE_BYTES;
+}
 
 struct GROUP_BYTES {
     std::vector<uint8_t> descriptor;
@@ -49,7 +51,8 @@ GROUP_BYTES collect_group(ORBEX_IGEN& gen, const HOST_SECTOR_GRID& grid, HOST_GR
     const uint32_t descriptor_bytes = group->get_group_descriptor_size();
     const uint32_t full_bytes = group->get_group_full_size();
     // The data is every page of both threads, each counted whole, after the descriptor.
-    if (descriptor_bytes == 0 || descriptor_bytes > MAX_GROUP_BYTES) throw std::runtime_error("bad descriptor size" + where);
+    if (descriptor_bytes == 0 || descriptor_bytes > MAX_GROUP_BYTES)
+        throw std::runtime_error("bad descriptor size" + where);
     if (full_bytes < descriptor_bytes || uint64_t{full_bytes} - descriptor_bytes != pages * HOST_PAGE_BYTES ||
         pages == 0 || pages * HOST_PAGE_BYTES > MAX_GROUP_BYTES)
         throw std::runtime_error("group size disagrees with its threads" + where);

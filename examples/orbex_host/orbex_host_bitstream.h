@@ -23,7 +23,7 @@ struct HOST_GROUP_SUMMARY {
     std::string element_block;
     uint32_t sectors = 0;
     uint32_t descriptor_bytes = 0;
-    uint32_t data_bytes = 0;       // whole 4096-byte pages of both DC threads
+    uint32_t data_bytes = 0;        // whole 4096-byte pages of both DC threads
     uint32_t thread_bytes[2] = {};  // each thread's compressed stream
 };
 

@@ -18,14 +18,21 @@ namespace {
 // host hands data to these blocks only.
 const std::map<std::string, std::vector<ORBEX_BLOCK_DATA_TYPE>>& slots_read() {
     static const std::map<std::string, std::vector<ORBEX_BLOCK_DATA_TYPE>> slots = {
-        {"CRAM", {ORBEX_DATA_CRAM}},         {"ERAM", {ORBEX_DATA_ERAM}},
+        {"CRAM", {ORBEX_DATA_CRAM}},
+        {"ERAM", {ORBEX_DATA_ERAM}},
         {"IOCSR", {ORBEX_DATA_CSR, ORBEX_DATA_MCU}},
-        {"IO_CSR", {ORBEX_DATA_CSR}},        {"AIB_CSR", {ORBEX_DATA_CSR}},
-        {"UIB_CSR", {ORBEX_DATA_CSR}},       {"BBUS", {ORBEX_DATA_BBUS}},
-        {"REGSCAN", {ORBEX_DATA_REGSCAN}},   {"HIP_KMM", {ORBEX_DATA_HIP_KMM}},
-        {"BRAM", {ORBEX_DATA_BRAM}},         {"XCVR", {ORBEX_DATA_BRAM}},
-        {"HNOC_KMM", {ORBEX_DATA_HNOC}},     {"HNOC_AXI4LITE", {ORBEX_DATA_HNOC}},
-        {"UIB_MMR", {ORBEX_DATA_UIB_MMR}},   {"IO_VAMM", {ORBEX_DATA_IO_VAMM}},
+        {"IO_CSR", {ORBEX_DATA_CSR}},
+        {"AIB_CSR", {ORBEX_DATA_CSR}},
+        {"UIB_CSR", {ORBEX_DATA_CSR}},
+        {"BBUS", {ORBEX_DATA_BBUS}},
+        {"REGSCAN", {ORBEX_DATA_REGSCAN}},
+        {"HIP_KMM", {ORBEX_DATA_HIP_KMM}},
+        {"BRAM", {ORBEX_DATA_BRAM}},
+        {"XCVR", {ORBEX_DATA_BRAM}},
+        {"HNOC_KMM", {ORBEX_DATA_HNOC}},
+        {"HNOC_AXI4LITE", {ORBEX_DATA_HNOC}},
+        {"UIB_MMR", {ORBEX_DATA_UIB_MMR}},
+        {"IO_VAMM", {ORBEX_DATA_IO_VAMM}},
         {"IO_AHB", {ORBEX_DATA_IO_AHB}},
     };
     return slots;
@@ -53,7 +60,9 @@ uint64_t image_bits(ORBEX_IBLOCK& block, ORBEX_BLOCK_DATA_TYPE slot) {
     return 0;
 }
 
-uint64_t bytes_for(uint64_t bits) { return (bits + 7) / 8; }
+uint64_t bytes_for(uint64_t bits) {
+    return (bits + 7) / 8;
+}
 
 std::string bits_and_bytes(uint64_t bits) {
     return std::to_string(bits) + " bits (" + std::to_string(bytes_for(bits)) + " bytes)";
@@ -71,7 +80,9 @@ std::string slot_list(const std::vector<ORBEX_BLOCK_DATA_TYPE>& slots) {
 
 }  // namespace
 
-uint64_t cram_image_bits(ORBEX_IBLOCK& block) { return image_bits(block, ORBEX_DATA_CRAM); }
+uint64_t cram_image_bits(ORBEX_IBLOCK& block) {
+    return image_bits(block, ORBEX_DATA_CRAM);
+}
 
 HOST_DATA_PLAN plan_host_data(ORBEX_IGEN& gen, const HOST_DATA_SPEC& spec) {
     auto fail = [&](const std::string& what) { throw std::runtime_error(spec.argument + ": " + what); };

@@ -56,11 +56,15 @@ bool remove_at(int parent, const char* name, int depth) {
     return emptied && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
-std::string reason() { return std::strerror(errno); }
+std::string reason() {
+    return std::strerror(errno);
+}
 
 }  // namespace
 
-bool remove_tree(int parent, const char* name) { return remove_at(parent, name, 0); }
+bool remove_tree(int parent, const char* name) {
+    return remove_at(parent, name, 0);
+}
 
 std::string check_written_file(const std::string& path) {
     // Creating it when missing tells why the writer could not.

@@ -79,7 +79,8 @@ const char* host_usage() {
 }
 
 const char* host_help() {
-    static const std::string help = std::string(host_usage()) +
+    static const std::string help =
+        std::string(host_usage()) +
         "\n"
         "Builds a device's configuration bitstream from its family and device descriptions\n"
         "and writes the results to DIR.\n"
@@ -90,17 +91,21 @@ const char* host_help() {
         "  --out DIR                            output directory, made when missing; a run replaces its outputs\n"
         "  --data BLOCK[:SLOT]=FILE             hands the raw bytes of FILE to a data block's slot\n"
         "  --generate BLOCK[:SLOT]=BITS[@SEED]  hands BITS bits of pseudo-random data to a data block's slot\n"
-        "  --sector-cram ELEMENT_BLOCK[@SEED]   CRAM images for the grid's sectors, then sector dumps and bitstream.bin\n"
+        "  --sector-cram ELEMENT_BLOCK[@SEED]   CRAM images for the grid's sectors, then sector dumps and "
+        "bitstream.bin\n"
         "  --option [BLOCK.]NAME=VALUE          writes option NAME of settings block BLOCK after processing\n"
         "  --quiet                              no progress lines on stderr\n"
         "  --help                               prints this text\n"
         "  --version                            prints the version of liborbex, as loaded and as built against\n"
         "\n"
-        "Numbers are decimal, or hexadecimal after 0x. SLOT (0 to " + std::to_string(ORBEX_BLOCK_DATA_TYPE_COUNT - 1) +
+        "Numbers are decimal, or hexadecimal after 0x. SLOT (0 to " +
+        std::to_string(ORBEX_BLOCK_DATA_TYPE_COUNT - 1) +
         ") defaults to the slot the\n"
         "block's frame manager reads, BLOCK of --option to OPTION_BITS, SEED to 1; a sector's\n"
         "image is seeded with SEED plus the sector's place in its grid, row by row. A slot takes\n"
-        "1 to " + std::to_string(HOST_MAX_SLOT_BITS) + " bits: BITS counts bits, a --data file is measured in bytes.\n"
+        "1 to " +
+        std::to_string(HOST_MAX_SLOT_BITS) +
+        " bits: BITS counts bits, a --data file is measured in bytes.\n"
         "Where a block's parameters give its image size (CRAM: CRAM_FRAME_COUNT x CRAM_BIT_COUNT\n"
         "bits; ERAM: ERAM_ROW_COUNT x ERAM_COL_COUNT bits), BITS must be exactly that size and a\n"
         "--data file that size in bytes, rounded up.\n"

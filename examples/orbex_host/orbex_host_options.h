@@ -11,9 +11,9 @@ constexpr uint64_t HOST_MAX_SLOT_BITS = UINT32_MAX;
 
 // Configuration data for one slot of a data block: read from a file, or generated.
 struct HOST_DATA_SPEC {
-    std::string argument;         // as typed, e.g. "--data CRAM=image.bin", for messages
-    std::string block;            // block-type name, e.g. "CRAM"
-    uint32_t slot = 0;            // configuration-data slot
+    std::string argument;  // as typed, e.g. "--data CRAM=image.bin", for messages
+    std::string block;     // block-type name, e.g. "CRAM"
+    uint32_t slot = 0;     // configuration-data slot
     bool slot_given = false;
     std::string file;             // raw binary image, when read from a file
     uint64_t generated_bits = 0;  // bits of deterministic sample data, when generated

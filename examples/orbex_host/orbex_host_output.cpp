@@ -89,7 +89,9 @@ private:
     sigset_t m_previous;
 };
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 bool lexists(const fs::path& path) {
     struct stat status {};
@@ -150,7 +152,7 @@ HOST_OUTPUT::HOST_OUTPUT(const std::string& dir) : m_dir(dir) {
             // Not this run's to remove: the run that holds the lock may be working in it.
             m_created_dir = false;
             throw std::runtime_error(dir + (errno == EWOULDBLOCK ? ": another orbex_host is writing there"
-                                                                  : ": cannot lock it: " + errno_text()));
+                                                                 : ": cannot lock it: " + errno_text()));
         }
         recover_dead_runs(m_dir_fd, dir);
 
@@ -179,9 +181,13 @@ HOST_OUTPUT::HOST_OUTPUT(const std::string& dir) : m_dir(dir) {
     }
 }
 
-HOST_OUTPUT::~HOST_OUTPUT() { release(); }
+HOST_OUTPUT::~HOST_OUTPUT() {
+    release();
+}
 
-std::string HOST_OUTPUT::staged(const std::string& name) const { return (fs::path(m_fresh) / name).string(); }
+std::string HOST_OUTPUT::staged(const std::string& name) const {
+    return (fs::path(m_fresh) / name).string();
+}
 
 std::string HOST_OUTPUT::shown(const std::string& staged_path) const {
     return (fs::path(m_dir) / fs::path(staged_path).lexically_relative(m_fresh)).string();
@@ -249,8 +255,7 @@ void HOST_OUTPUT::swap_sets() {
     const fs::path moving = staging / MOVING;
     const fs::path fresh = staging / NEW_SET;
     try {
-        if (::mkdir(moving.c_str(), 0700) != 0)
-            throw std::runtime_error(moving.string() + ": " + errno_text());
+        if (::mkdir(moving.c_str(), 0700) != 0) throw std::runtime_error(moving.string() + ": " + errno_text());
         for (const char* name : SET_ENTRIES) {
             if (!lexists(dir / name)) continue;
             make_movable(dir / name);

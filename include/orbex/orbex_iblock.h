@@ -30,10 +30,9 @@ public:
     // writes every option's default again, so write options after it (or shadow them),
     // then call `crc_update`: writes leave the CRC word as it was.
     // Returns the bits written or read, cut at the end of the dynamic value.
-    virtual uint32_t write_dyn_value(const std::string& dyn_name, const uint8_t* src, uint32_t first,
-                                     uint32_t count, uint8_t* dest) = 0;
-    virtual uint32_t read_dyn_value(const std::string& dyn_name, uint8_t* dst, uint32_t first,
-                                    uint32_t count) = 0;
+    virtual uint32_t write_dyn_value(const std::string& dyn_name, const uint8_t* src, uint32_t first, uint32_t count,
+                                     uint8_t* dest) = 0;
+    virtual uint32_t read_dyn_value(const std::string& dyn_name, uint8_t* dst, uint32_t first, uint32_t count) = 0;
     virtual uint32_t get_dyn_value_size(const std::string& dyn_name) = 0;
     // Writes the first `count` bits of `src` into the option: ORBEX_ERR_OPTION_NOT_FOUND,
     // or ORBEX_ERR_OPTION_TOO_WIDE when `count` exceeds the option, and nothing written.
@@ -57,8 +56,7 @@ public:
     // Data blocks: configuration data and frames. `set_data` keeps the pointers, never
     // the bytes: the buffers must stay valid until the block is processed and its frames
     // read. `size` counts bits; `second` is a second image (read by TK CRAM only).
-    virtual void set_data(ORBEX_BLOCK_DATA_TYPE type, const uint8_t* data, uint32_t size,
-                          const uint8_t* second) = 0;
+    virtual void set_data(ORBEX_BLOCK_DATA_TYPE type, const uint8_t* data, uint32_t size, const uint8_t* second) = 0;
     // The hard-IP programming sequence, borrowed like the data.
     virtual void set_programming_seq_vdata(const PB::BLOCKS_PROGRAMMING_SEQUENCE* sequence) = 0;
     // Adds a firmware file to read when the block is processed; `type` is not used.

@@ -91,8 +91,7 @@ public:
     virtual void skip_block_processing(const std::string& block_name) = 0;
     // Before `process_pcfs`: sector (x, y) of the named element block loads as array type
     // `type` (its low 8 bits); the first override of a position wins.
-    virtual void overwrite_block_param_type(const std::string& block_name, uint32_t x, uint32_t y,
-                                            uint32_t type) = 0;
+    virtual void overwrite_block_param_type(const std::string& block_name, uint32_t x, uint32_t y, uint32_t type) = 0;
     // The block's creation index, -1 when there is none; the number of blocks.
     virtual int32_t block_index(const std::string& block_name) = 0;
     virtual int32_t max_block_index() = 0;

@@ -74,8 +74,8 @@ public:
     // thread. With `adjust` the range counts the spare rows of the sector's `block_name`
     // block (CRAM or ERAM) and is moved past them; a range on a spare row is an internal
     // error.
-    virtual void set_sector_frame_range(uint32_t start, uint32_t end, uint32_t thread, uint32_t sector,
-                                        uint32_t opcode, const std::string& block_name, bool adjust) = 0;
+    virtual void set_sector_frame_range(uint32_t start, uint32_t end, uint32_t thread, uint32_t sector, uint32_t opcode,
+                                        const std::string& block_name, bool adjust) = 0;
     // Resolves the sectors, sizes the threads, builds the partial-reconfiguration maps,
     // compresses the streams (with `group_compress`) and builds the descriptor; run it
     // once per group. `multithread` is only logged.

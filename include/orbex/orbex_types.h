@@ -30,19 +30,19 @@ enum ORBEX_OUTPUT_FORMAT : int32_t {
 // frame managers that read them. Every slot's size counts bits, bit k being bit k mod 8
 // of byte k / 8.
 enum ORBEX_BLOCK_DATA_TYPE : uint32_t {
-    ORBEX_DATA_CRAM = 0,       // CRAM image of every flow; TK CRAM also reads the second pointer
-    ORBEX_DATA_ERAM = 1,       // ERAM and TK ERAM image
-    ORBEX_DATA_MCU = 2,        // IOCSR manager: MCU bits
-    ORBEX_DATA_CSR = 3,        // IOCSR bits; TK CSR and UIB CSR chain data
-    ORBEX_DATA_BBUS = 4,       // TK block-bus chain data
-    ORBEX_DATA_SLOT5 = 5,      // read by no manager
-    ORBEX_DATA_SLOT6 = 6,      // read by no manager
-    ORBEX_DATA_REGSCAN = 7,    // TK register-scan data
-    ORBEX_DATA_HIP_KMM = 8,    // hard-IP register image
-    ORBEX_DATA_BRAM = 9,       // transceiver-memory (BRAM, XCVR) data
-    ORBEX_DATA_HNOC = 10,      // hard network-on-chip register image
-    ORBEX_DATA_UIB_MMR = 11,   // UIB memory-mapped registers
-    ORBEX_DATA_IO_VAMM = 12,   // IO VAMM registers
-    ORBEX_DATA_IO_AHB = 13,    // IO AHB registers
+    ORBEX_DATA_CRAM = 0,      // CRAM image of every flow; TK CRAM also reads the second pointer
+    ORBEX_DATA_ERAM = 1,      // ERAM and TK ERAM image
+    ORBEX_DATA_MCU = 2,       // IOCSR manager: MCU bits
+    ORBEX_DATA_CSR = 3,       // IOCSR bits; TK CSR and UIB CSR chain data
+    ORBEX_DATA_BBUS = 4,      // TK block-bus chain data
+    ORBEX_DATA_SLOT5 = 5,     // read by no manager
+    ORBEX_DATA_SLOT6 = 6,     // read by no manager
+    ORBEX_DATA_REGSCAN = 7,   // TK register-scan data
+    ORBEX_DATA_HIP_KMM = 8,   // hard-IP register image
+    ORBEX_DATA_BRAM = 9,      // transceiver-memory (BRAM, XCVR) data
+    ORBEX_DATA_HNOC = 10,     // hard network-on-chip register image
+    ORBEX_DATA_UIB_MMR = 11,  // UIB memory-mapped registers
+    ORBEX_DATA_IO_VAMM = 12,  // IO VAMM registers
+    ORBEX_DATA_IO_AHB = 13,   // IO AHB registers
 };
 constexpr uint32_t ORBEX_BLOCK_DATA_TYPE_COUNT = 14;

@@ -25,7 +25,9 @@ ORBEX_GEN_FACTORY::~ORBEX_GEN_FACTORY() {
     if (s_gen_factory == this) s_gen_factory = nullptr;
 }
 
-ORBEX_IGEN* ORBEX_GEN_FACTORY::create_gen() { return new ORBEX_GEN(); }
+ORBEX_IGEN* ORBEX_GEN_FACTORY::create_gen() {
+    return new ORBEX_GEN();
+}
 
 ORBEX_GEN::ORBEX_GEN()
     : m_device_lsm_delays(&s_device_lsm_delay_suffixes), m_family_lsm_delays(&s_family_lsm_delay_suffixes) {}
@@ -45,17 +47,25 @@ ORBEX_GEN::~ORBEX_GEN() {
     m_2d_engines.clear();
 }
 
-void ORBEX_GEN::set_family_pcf(const std::string& file) { m_family_pcf = file; }
-void ORBEX_GEN::set_device_pcf(const std::string& file) { m_device_pcf = file; }
+void ORBEX_GEN::set_family_pcf(const std::string& file) {
+    m_family_pcf = file;
+}
+void ORBEX_GEN::set_device_pcf(const std::string& file) {
+    m_device_pcf = file;
+}
 
 uint32_t ORBEX_GEN::get_family_pcf_type() const {
     const DEVDB_FAMILY_INFO* family = m_family_pcf_info ? m_family_pcf_info->get_family_info() : nullptr;
     return family ? family->get_family_type() : static_cast<uint32_t>(DEVDB_FAMILY_UNKNOWN);
 }
 
-void ORBEX_GEN::set_util_debug_level(uint32_t level) { orbex_set_util_debug_level(level); }
+void ORBEX_GEN::set_util_debug_level(uint32_t level) {
+    orbex_set_util_debug_level(level);
+}
 
-int32_t ORBEX_GEN::max_block_index() { return static_cast<int32_t>(m_Blocks.size()); }
+int32_t ORBEX_GEN::max_block_index() {
+    return static_cast<int32_t>(m_Blocks.size());
+}
 
 ORBEX_IBLOCK* ORBEX_GEN::get_block_by_index(uint32_t index) {
     return index < m_Blocks.size() ? m_Blocks[index].get() : nullptr;

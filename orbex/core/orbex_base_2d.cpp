@@ -165,7 +165,9 @@ void ORBEX_GEN::merge_and_create_2d_libs() {
     for (ORBEX_TK_2D_ENGINE* engine : engines) engine->build_block_bitmap();
 }
 
-uint32_t ORBEX_GEN::get_2d_libs_size() { return m_2d_libs_size; }
+uint32_t ORBEX_GEN::get_2d_libs_size() {
+    return m_2d_libs_size;
+}
 
 void ORBEX_GEN::copy_2d_libs(uint8_t* buffer, uint32_t bytes) {
     ORBEX_CHECK(bytes <= m_2d_libs_size);
@@ -174,7 +176,9 @@ void ORBEX_GEN::copy_2d_libs(uint8_t* buffer, uint32_t bytes) {
     std::memcpy(buffer, m_2d_libs.data(), bytes);
 }
 
-uint32_t ORBEX_GEN::get_2d_ip_libs_count() { return IP_LIBS_COUNT; }
+uint32_t ORBEX_GEN::get_2d_ip_libs_count() {
+    return IP_LIBS_COUNT;
+}
 
 uint32_t ORBEX_GEN::get_ip_offset(uint32_t library) {
     // Every index past the CRAM types names the ERAM library.

@@ -175,8 +175,8 @@ void ORBEX_GEN::post_process() {
     auto* sblock = dynamic_cast<ORBEX_SBLOCK*>(get_block("OPTION_BITS", false));
     if (sblock == nullptr) return;
     std::string ob_name;
-    ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS,
-                                                         &ob_name));
+    ORBEX_CHECK(
+        DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name));
     DEVDB_DYN_DATA* dyn = sblock->get_dyn_data_by_name(ob_name);
     if (dyn == nullptr || dyn->get_ob_list().empty() || m_device_option_bits == nullptr) return;
 

@@ -3,11 +3,11 @@
 #include <map>
 
 #include "orbex/core/orbex_base.h"
-#include "orbex/orbex_sector_files.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_util_msg.h"
+#include "orbex/orbex_sector_files.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/fio.h"
 #include "platform/base/mem.h"
@@ -25,12 +25,15 @@ struct SECTOR_FILE_FORMS {
 
 SECTOR_FILE_FORMS sector_file_forms(uint32_t family, uint32_t device, const std::string& prefix) {
     switch (family) {
-        case DEVDB_FAMILY_TALVIK: return {"talvik_", "tk_"};
-        case DEVDB_FAMILY_QUILLBERG:
-            if (prefix == "aib_") return {"quillberg_", "qb_"};
-            return {"quillberg_", device == DEVDB_DEVICE_QB6 ? "qb_reva_" : "qb_"};
-        case DEVDB_FAMILY_JESSBERG: return {"jessberg_", "jb_"};
-        default: return {"", ""};
+    case DEVDB_FAMILY_TALVIK:
+        return {"talvik_", "tk_"};
+    case DEVDB_FAMILY_QUILLBERG:
+        if (prefix == "aib_") return {"quillberg_", "qb_"};
+        return {"quillberg_", device == DEVDB_DEVICE_QB6 ? "qb_reva_" : "qb_"};
+    case DEVDB_FAMILY_JESSBERG:
+        return {"jessberg_", "jb_"};
+    default:
+        return {"", ""};
     }
 }
 
@@ -54,8 +57,8 @@ std::string sector_family_file(const std::string& family_pcf, const SECTOR_FILE_
 
 // The device file of a sector of the given array type; empty for an AIB position that
 // names no sector.
-std::string sector_device_file(const std::string& family_pcf, const SECTOR_FILE_FORMS& forms,
-                               const std::string& prefix, uint32_t type) {
+std::string sector_device_file(const std::string& family_pcf, const SECTOR_FILE_FORMS& forms, const std::string& prefix,
+                               uint32_t type) {
     // The sector kind's name, which ends the device file name.
     const std::string dev_type = ORBEX_EBLOCK::get_devdb_mapped_name(prefix, type);
     std::string device_name;
@@ -72,8 +75,8 @@ std::string sector_device_file(const std::string& family_pcf, const SECTOR_FILE_
 }  // namespace
 
 bool orbex_sector_description_files(const std::string& family_file, uint32_t family_type, uint32_t device_type,
-                                    const std::string& element_block, uint32_t array_type,
-                                    std::string& sector_family, std::string& sector_device) {
+                                    const std::string& element_block, uint32_t array_type, std::string& sector_family,
+                                    std::string& sector_device) {
     // The kind tables follow the family, as when the family description loads.
     ORBEX_EBLOCK::init_static_data(family_type);
     const std::string prefix = sector_kind_prefix(element_block);

@@ -73,14 +73,14 @@ uint32_t ORBEX_GEN::get_korlan_codebook_size(uint32_t block_type) {
     if (!source) return 0;
     const uint32_t size = source->config->get_param_size(source->param_type);
     if (size == 0) {
-        print_error("param size is zero for param type (%s)", orbex_table_name(s_parameter_type_names, source->param_type));
+        print_error("param size is zero for param type (%s)",
+                    orbex_table_name(s_parameter_type_names, source->param_type));
         return 0;
     }
     const uint64_t codebook_size = uint64_t{size} * CODEBOOK_ENTRY_BYTES;
     ORBEX_CHECK(codebook_size <= UINT32_MAX);
     // The device wants a full codebook; a short one is reported and still handed back.
-    if (codebook_size < QB_GZIP_KORLAN_CODEBOOK_SIZE)
-        ORBEX_WARN("codebook_size >= QB_GZIP_KORLAN_CODEBOOK_SIZE");
+    if (codebook_size < QB_GZIP_KORLAN_CODEBOOK_SIZE) ORBEX_WARN("codebook_size >= QB_GZIP_KORLAN_CODEBOOK_SIZE");
     return static_cast<uint32_t>(codebook_size);
 }
 
@@ -99,8 +99,8 @@ uint32_t ORBEX_GEN::copy_korlan_codebook(uint8_t* buffer, uint32_t bytes, uint32
     }
     const uint64_t size = uint64_t{count} * CODEBOOK_ENTRY_BYTES;
     if (size > bytes)
-        ORBEX_REPORT(orbex_sprintf("%s codebook size (%d) can't be greater than buffer size (%d)", param_name, size,
-                                   bytes));
+        ORBEX_REPORT(
+            orbex_sprintf("%s codebook size (%d) can't be greater than buffer size (%d)", param_name, size, bytes));
     std::memset(buffer, 0, size);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t entry = raw ? uint64_t{values[i]} : uint64_t{values[i]} << 56;

@@ -10,7 +10,9 @@
 #include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
-ORBEX_DBLOCK::ORBEX_DBLOCK() { m_advanced_s4 = true; }
+ORBEX_DBLOCK::ORBEX_DBLOCK() {
+    m_advanced_s4 = true;
+}
 
 ORBEX_DBLOCK::ORBEX_DBLOCK(uint32_t block_type, ORBEX_GEN* gen) {
     if (gen == nullptr) ORBEX_REPORT("parent != nullptr");
@@ -51,7 +53,9 @@ void ORBEX_DBLOCK::set_2d_engine(std::unique_ptr<ORBEX_TK_2D_ENGINE> engine) {
     invalidate_row_markers();
 }
 
-std::unique_ptr<ORBEX_TK_2D_ENGINE> ORBEX_DBLOCK::unregister_2d_engine() { return std::move(m_2d_engine); }
+std::unique_ptr<ORBEX_TK_2D_ENGINE> ORBEX_DBLOCK::unregister_2d_engine() {
+    return std::move(m_2d_engine);
+}
 
 // Configuration-data slots: the caller's buffers are borrowed, never copied or freed.
 
@@ -105,7 +109,9 @@ DEVDB_INSTRUCTION* ORBEX_DBLOCK::get_instruction(uint32_t type) const {
 
 // Frames: the block owns every frame in its list.
 
-void ORBEX_DBLOCK::add_frame(ORBEX_FRAME* frame) { add_frame(std::unique_ptr<ORBEX_FRAME>(frame)); }
+void ORBEX_DBLOCK::add_frame(ORBEX_FRAME* frame) {
+    add_frame(std::unique_ptr<ORBEX_FRAME>(frame));
+}
 
 void ORBEX_DBLOCK::add_frame(std::unique_ptr<ORBEX_FRAME> frame) {
     ORBEX_CHECK(frame != nullptr);
@@ -128,7 +134,9 @@ void ORBEX_DBLOCK::clear_frames() {
     while (!m_frames.empty()) m_frames.pop_back();
 }
 
-ORBEX_FRAME* ORBEX_DBLOCK::get_frame_at(uint32_t index) const { return m_frames.at(index).get(); }
+ORBEX_FRAME* ORBEX_DBLOCK::get_frame_at(uint32_t index) const {
+    return m_frames.at(index).get();
+}
 
 // Frame manager.
 

@@ -98,7 +98,9 @@ public:
     void clear_chunks() { m_chunks.clear(); }
     std::vector<CHUNK_INFO> get_chunks() const { return m_chunks; }
     uint32_t get_custom_delay_val() const { return m_custom_delay; }
-    const uint32_t* custom_frame_sizes() const { return m_custom_frame_sizes.empty() ? nullptr : m_custom_frame_sizes.data(); }
+    const uint32_t* custom_frame_sizes() const {
+        return m_custom_frame_sizes.empty() ? nullptr : m_custom_frame_sizes.data();
+    }
     uint32_t num_custom_frames() const { return static_cast<uint32_t>(m_custom_frame_sizes.size()); }
     bool is_custom() const { return !m_custom_frame_sizes.empty(); }
 

@@ -18,7 +18,9 @@ constexpr uint32_t ROW_MARKER_LOW = 0xFFFF;
 
 // The entry that opens an IP row's ranges. Rows from 65536 on have no marker of their
 // own: theirs lies past 32 bits, where no entry can equal it.
-constexpr uint64_t row_marker(uint64_t row) { return row << 16 | ROW_MARKER_LOW; }
+constexpr uint64_t row_marker(uint64_t row) {
+    return row << 16 | ROW_MARKER_LOW;
+}
 
 }  // namespace
 

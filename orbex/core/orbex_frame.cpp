@@ -37,8 +37,7 @@ const ORBEX_FRAME_SEGMENT& checked(const std::unique_ptr<ORBEX_FRAME_SEGMENT>& s
 ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, bool zero_fill)
     : m_kind((check_kind(kind), kind)), m_data(allocate_filled(size, zero_fill)), m_size(size) {}
 
-ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size,
-                                         std::unique_ptr<uint8_t[]> data)
+ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, std::unique_ptr<uint8_t[]> data)
     : m_kind((check_kind(kind), kind)), m_data(std::move(data)), m_size(size) {
     if (!m_data && m_size != 0) ORBEX_REPORT("m_data != NULL");
 }
@@ -84,7 +83,8 @@ uint32_t ORBEX_FRAME::get_data(uint8_t* buf, uint32_t len) const {
         if (segment->m_size != 0) std::memcpy(buf + current_index, segment->m_data.get(), segment->m_size);
         current_index += segment->m_size;
     }
-    for (const auto& frame : m_trailing_frames) current_index += frame->get_data(buf + current_index, frame->get_size());
+    for (const auto& frame : m_trailing_frames)
+        current_index += frame->get_data(buf + current_index, frame->get_size());
     ORBEX_CHECK(current_index == frame_size);
     return frame_size;
 }

@@ -24,8 +24,8 @@ public:
     virtual void overwrite_frame_count(uint32_t count) = 0;
     virtual void dump_expected_data(std::string& path) = 0;
     virtual void register_2d_engine(ORBEX_DBLOCK* /*block*/) {}
-    virtual uint32_t get_user_data_lfsr(ORBEX_DBLOCK* /*block*/, uint32_t /*first*/, uint32_t /*last*/,
-                                        uint64_t /*c*/, uint32_t /*d*/) {
+    virtual uint32_t get_user_data_lfsr(ORBEX_DBLOCK* /*block*/, uint32_t /*first*/, uint32_t /*last*/, uint64_t /*c*/,
+                                        uint32_t /*d*/) {
         return 0;
     }
 };

@@ -18,6 +18,10 @@ ORBEX_MBLOCK::ORBEX_MBLOCK(uint32_t x, uint32_t y, ORBEX_EBLOCK* owner) : m_owne
 
 ORBEX_MBLOCK::~ORBEX_MBLOCK() = default;
 
-ORBEX_IGEN* ORBEX_MBLOCK::generator() { return m_generator.get(); }
+ORBEX_IGEN* ORBEX_MBLOCK::generator() {
+    return m_generator.get();
+}
 
-ORBEX_IBLOCK* ORBEX_MBLOCK::owner_block() { return m_owner_block; }
+ORBEX_IBLOCK* ORBEX_MBLOCK::owner_block() {
+    return m_owner_block;
+}

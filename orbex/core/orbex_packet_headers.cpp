@@ -199,8 +199,7 @@ void ORBEX_HEADER_LAYOUT::write(std::span<const uint32_t> values, uint8_t* dest)
         for (const RUN& run : m_fields[i].runs) {
             if (run.field_bit >= widths[i]) break;
             const uint64_t length = std::min<uint64_t>(run.length, widths[i] - run.field_bit);
-            const uint64_t from_value =
-                run.field_bit < VALUE_BITS ? std::min(length, VALUE_BITS - run.field_bit) : 0;
+            const uint64_t from_value = run.field_bit < VALUE_BITS ? std::min(length, VALUE_BITS - run.field_bit) : 0;
             copy_bits(bytes.data(), run.field_bit, dest, run.dest_bit, from_value, true);
             clear_bits(dest, run.dest_bit + from_value, length - from_value);
         }

@@ -28,7 +28,7 @@ inline constexpr ORBEX_REPORTING_ROW ORBEX_REPORTING_ROWS[] = {
     {"orbex_dblock", "orbex_dblock.cpp"},
     {"orbex_block_params.cpp", "orbex_dblock.cpp"},  // device data of a block by name
     {"orbex_eblock", "orbex_eblock.cpp"},
-    {"orbex_mblock.cpp", "orbex_eblock.cpp"},         // the sectors of an element block
+    {"orbex_mblock.cpp", "orbex_eblock.cpp"},  // the sectors of an element block
     {"orbex_frame", "orbex_frame.cpp"},
     {"orbex_block_config", "orbex_block_config.cpp"},
     {"orbex_block_factory.cpp", "orbex_block_config.cpp"},

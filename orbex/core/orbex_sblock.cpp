@@ -23,9 +23,9 @@ constexpr uint64_t MAX_BUFFER_BYTES = UINT32_MAX - 4;
 constexpr uint16_t CRC_START = 0xFFFF;
 
 std::unique_ptr<DEVDB_DYN_DATA> copy_dyn_value(const DEVDB_DYN_DATA& source) {
-    auto copy = std::make_unique<DEVDB_DYN_DATA>(source.get_dyn_data_type(), source.get_base_word(),
-                                                 source.get_bit_offset(), source.get_bit_count(), source.get_mask(),
-                                                 source.get_column_first());
+    auto copy =
+        std::make_unique<DEVDB_DYN_DATA>(source.get_dyn_data_type(), source.get_base_word(), source.get_bit_offset(),
+                                         source.get_bit_count(), source.get_mask(), source.get_column_first());
     for (const DEVDB_OB_DATA* option : source.get_ob_list()) {
         copy->add_option(std::make_unique<DEVDB_OB_DATA>(option->get_ob_data_type(), option->get_bit_index(),
                                                          option->get_word(), option->get_bit_count(),
@@ -54,7 +54,9 @@ ORBEX_SBLOCK::ORBEX_SBLOCK(uint32_t block_type, bool crc, uint32_t length, bool 
 // Description records are shared and not freed here; a clone's own copies go with it.
 ORBEX_SBLOCK::~ORBEX_SBLOCK() = default;
 
-void ORBEX_SBLOCK::set_const_values(std::vector<DEVDB_CONST_DATA*> values) { m_const_values = std::move(values); }
+void ORBEX_SBLOCK::set_const_values(std::vector<DEVDB_CONST_DATA*> values) {
+    m_const_values = std::move(values);
+}
 
 void ORBEX_SBLOCK::set_dyn_values(std::vector<DEVDB_DYN_DATA*> values) {
     m_dyn_values = std::move(values);
@@ -87,7 +89,9 @@ uint32_t ORBEX_SBLOCK::get_dword_data(uint32_t offset) {
     return read_u32(m_data.get() + uint64_t{offset} * 4);
 }
 
-uint32_t ORBEX_SBLOCK::get_block_size() { return m_block_length + (m_crc ? 4 : 0); }
+uint32_t ORBEX_SBLOCK::get_block_size() {
+    return m_block_length + (m_crc ? 4 : 0);
+}
 
 void ORBEX_SBLOCK::read_block_data(uint8_t* dest) {
     if (dest == nullptr) ORBEX_REPORT("dest != nullptr");
@@ -118,7 +122,9 @@ bool ORBEX_SBLOCK::process_constants() {
     return true;
 }
 
-void ORBEX_SBLOCK::crc_update() { calculate_and_write_crc(); }
+void ORBEX_SBLOCK::crc_update() {
+    calculate_and_write_crc();
+}
 
 void ORBEX_SBLOCK::calculate_and_write_crc() {
     if (!m_crc) return;

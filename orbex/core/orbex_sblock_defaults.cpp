@@ -45,9 +45,8 @@ bool ORBEX_SBLOCK::process_dyn() {
         for (DEVDB_OB_DATA* option : dyn->get_ob_list()) {
             const auto shadowed = m_shadowed_options.find(option);
             if (shadowed != m_shadowed_options.end() && shadowed->second) continue;
-            if (dyn_name.empty() &&
-                !DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, dyn->get_dyn_data_type(),
-                                                          &dyn_name)) {
+            if (dyn_name.empty() && !DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA,
+                                                                              dyn->get_dyn_data_type(), &dyn_name)) {
                 ORBEX_REPORT(
                     "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, dyn_data->get_dyn_data_type(), "
                     "&dyn_name)");

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool bit_at(const uint8_t* data, uint64_t k) { return ((data[k / 8] >> (k % 8)) & 1) != 0; }
+bool bit_at(const uint8_t* data, uint64_t k) {
+    return ((data[k / 8] >> (k % 8)) & 1) != 0;
+}
 
 void set_bit(uint8_t* data, uint64_t k, bool value) {
     const auto mask = static_cast<uint8_t>(1u << (k % 8));
@@ -94,8 +96,7 @@ uint32_t walk_dyn_bits(const DEVDB_DYN_DATA& dyn, uint32_t width, uint32_t block
     if (position_count > 0 && position_count == width && width == word_bytes * 8 && !dyn.get_column_first() &&
         uint64_t{first} + count <= value_bits) {
         if (count == 0) return 0;
-        const uint64_t start =
-            uint64_t{word_bytes} * dyn.get_base_word() * 8 + uint64_t{dyn.get_bit_offset()} + first;
+        const uint64_t start = uint64_t{word_bytes} * dyn.get_base_word() * 8 + uint64_t{dyn.get_bit_offset()} + first;
         if (start + count > block_bits) ORBEX_REPORT(texts.bounds);
         if (caller_bits == nullptr) ORBEX_REPORT(texts.caller_null);
         run(start, count);
@@ -116,8 +117,8 @@ uint32_t walk_dyn_bits(const DEVDB_DYN_DATA& dyn, uint32_t width, uint32_t block
 
 }  // namespace
 
-uint32_t ORBEX_SBLOCK::write_dyn_value(const std::string& dyn_name, const uint8_t* src, uint32_t first,
-                                       uint32_t count, uint8_t* dest) {
+uint32_t ORBEX_SBLOCK::write_dyn_value(const std::string& dyn_name, const uint8_t* src, uint32_t first, uint32_t count,
+                                       uint8_t* dest) {
     const DEVDB_DYN_DATA* dyn = get_dyn_data_by_name(dyn_name);
     if (dyn == nullptr) return 0;
     uint8_t* target = dest != nullptr ? dest : m_data.get();

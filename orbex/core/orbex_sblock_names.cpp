@@ -37,9 +37,9 @@ void ORBEX_SBLOCK::forget_names() {
 const ORBEX_SBLOCK::NAME_INDEX& ORBEX_SBLOCK::dyn_name_index() {
     if (!m_dyn_names) {
         NAME_INDEX index;
-        build_name_index(m_dyn_values, DEVDB_ENUM_TYPE_DYN_DATA,
-                         [](const DEVDB_DYN_DATA& dyn) { return dyn.get_dyn_data_type(); }, index.first,
-                         index.first_unnamed);
+        build_name_index(
+            m_dyn_values, DEVDB_ENUM_TYPE_DYN_DATA, [](const DEVDB_DYN_DATA& dyn) { return dyn.get_dyn_data_type(); },
+            index.first, index.first_unnamed);
         index.list_size = m_dyn_values.size();
         m_dyn_names = std::move(index);
     }
@@ -51,9 +51,9 @@ const ORBEX_SBLOCK::NAME_INDEX& ORBEX_SBLOCK::option_name_index(const DEVDB_DYN_
     auto [it, made] = m_option_names.try_emplace(dyn);
     // A value can gain options after the block indexed it.
     if (made || it->second.list_size != options.size()) {
-        build_name_index(options, DEVDB_ENUM_TYPE_OB_DATA,
-                         [](const DEVDB_OB_DATA& option) { return option.get_ob_data_type(); }, it->second.first,
-                         it->second.first_unnamed);
+        build_name_index(
+            options, DEVDB_ENUM_TYPE_OB_DATA, [](const DEVDB_OB_DATA& option) { return option.get_ob_data_type(); },
+            it->second.first, it->second.first_unnamed);
         it->second.list_size = options.size();
     }
     return it->second;

@@ -61,8 +61,8 @@ void ORBEX_TK_2D_ENGINE::read_eram_columns() {
     if (col_blocks == 0) ORBEX_REPORT("eram_cols > 0");
     const uint64_t rows = uint64_t{m_NumRows} * col_blocks;
     if (rows > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("ERAM grid of %u block rows by %u column blocks exceeds 32 bits", m_NumRows,
-                                   col_blocks));
+        ORBEX_REPORT(
+            orbex_sprintf("ERAM grid of %u block rows by %u column blocks exceeds 32 bits", m_NumRows, col_blocks));
     }
     m_NumRows = static_cast<uint32_t>(rows);
     // One nibble per row, in whole 64-bit words.

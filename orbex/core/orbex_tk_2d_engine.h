@@ -35,27 +35,37 @@ constexpr uint32_t TK_PHANTOM_IP_WIDTH = 4;
 // What happens to an IP row (bits 40 to 47 of its hash word). Codes 1 to 7 mean the
 // row's bytes are not sent.
 enum ORBEX_TK_2D_CODE : uint32_t {
-    TK_2D_CODE_NONE = 0,           // sent as it is
-    TK_2D_CODE_ALL_ZERO = 1,       // every byte zero
-    TK_2D_CODE_LIB0 = 2,           // equal to library 0 of its type
-    TK_2D_CODE_LIB1 = 3,           // equal to library 1 of its type
-    TK_2D_CODE_ROW_CLASS1 = 8,     // row prediction of the class-1 bytes
-    TK_2D_CODE_ROW_CLASS2 = 9,     // row prediction of the class-2 bytes
-    TK_2D_CODE_TARGET_LIB0 = 10,   // residual against library 0
-    TK_2D_CODE_TARGET_LIB1 = 11,   // residual against library 1
+    TK_2D_CODE_NONE = 0,          // sent as it is
+    TK_2D_CODE_ALL_ZERO = 1,      // every byte zero
+    TK_2D_CODE_LIB0 = 2,          // equal to library 0 of its type
+    TK_2D_CODE_LIB1 = 3,          // equal to library 1 of its type
+    TK_2D_CODE_ROW_CLASS1 = 8,    // row prediction of the class-1 bytes
+    TK_2D_CODE_ROW_CLASS2 = 9,    // row prediction of the class-2 bytes
+    TK_2D_CODE_TARGET_LIB0 = 10,  // residual against library 0
+    TK_2D_CODE_TARGET_LIB1 = 11,  // residual against library 1
 };
 
 // Hash word of an IP row: CRC in bits 0-31, IP type in 32-39, code in 40-47.
 constexpr uint64_t tk_2d_hash_word(uint32_t crc, uint32_t ip_type, uint32_t code) {
     return uint64_t{crc} | uint64_t{ip_type & 0xFF} << 32 | uint64_t{code & 0xFF} << 40;
 }
-constexpr uint32_t tk_2d_hash_crc(uint64_t word) { return static_cast<uint32_t>(word); }
-constexpr uint32_t tk_2d_hash_type(uint64_t word) { return static_cast<uint32_t>(word >> 32) & 0xFF; }
-constexpr uint32_t tk_2d_hash_code(uint64_t word) { return static_cast<uint32_t>(word >> 40) & 0xFF; }
+constexpr uint32_t tk_2d_hash_crc(uint64_t word) {
+    return static_cast<uint32_t>(word);
+}
+constexpr uint32_t tk_2d_hash_type(uint64_t word) {
+    return static_cast<uint32_t>(word >> 32) & 0xFF;
+}
+constexpr uint32_t tk_2d_hash_code(uint64_t word) {
+    return static_cast<uint32_t>(word >> 40) & 0xFF;
+}
 
 // An entry of the IP list: width in bytes in the low 16 bits, IP type above.
-constexpr uint32_t tk_ip_entry_width(uint32_t entry) { return entry & 0xFFFF; }
-constexpr uint32_t tk_ip_entry_type(uint32_t entry) { return entry >> 16; }
+constexpr uint32_t tk_ip_entry_width(uint32_t entry) {
+    return entry & 0xFFFF;
+}
+constexpr uint32_t tk_ip_entry_type(uint32_t entry) {
+    return entry >> 16;
+}
 
 class ORBEX_TK_2D_ENGINE {
 public:

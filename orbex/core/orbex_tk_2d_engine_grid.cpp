@@ -99,8 +99,8 @@ void ORBEX_TK_2D_ENGINE::init_ip_info() {
 
     auto append = [&](uint32_t ip_type, uint32_t width) {
         if (width > 0xFFFF) {
-            ORBEX_REPORT(orbex_sprintf("IP of type %u is %u bytes wide; the IP list holds 16-bit widths", ip_type,
-                                       width));
+            ORBEX_REPORT(
+                orbex_sprintf("IP of type %u is %u bytes wide; the IP list holds 16-bit widths", ip_type, width));
         }
         // A frame holds at most 32 bits of bytes, so no IP of a frame starts past that.
         if (m_RowBytes + width > UINT32_MAX) ORBEX_REPORT("The IPs of a frame row span more than 32 bits");

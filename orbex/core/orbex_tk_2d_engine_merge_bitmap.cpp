@@ -16,7 +16,9 @@ constexpr uint64_t ROW_LIMIT = 0x10000;
 constexpr uint64_t RANGE_END_LIMIT = 0xFFFF;
 
 // Codes 1 to 7: the IP row's bytes are not sent.
-constexpr bool is_sent(uint32_t code) { return code == TK_2D_CODE_NONE || code >= TK_2D_CODE_ROW_CLASS1; }
+constexpr bool is_sent(uint32_t code) {
+    return code == TK_2D_CODE_NONE || code >= TK_2D_CODE_ROW_CLASS1;
+}
 
 uint32_t range_entry(uint64_t start, uint64_t end) {
     if (end >= RANGE_END_LIMIT) {

@@ -27,8 +27,8 @@ int64_t mismatch_limit(uint32_t ip_type) {
 
 uint32_t target_entry(uint32_t offset, uint32_t width) {
     if (offset >= TARGET_FIELD_LIMIT || width >= TARGET_FIELD_LIMIT) {
-        ORBEX_REPORT(orbex_sprintf("An IP of %u bytes at frame byte %u does not fit a target-prediction entry",
-                                   width, offset));
+        ORBEX_REPORT(
+            orbex_sprintf("An IP of %u bytes at frame byte %u does not fit a target-prediction entry", width, offset));
     }
     return offset << 16 | width;
 }

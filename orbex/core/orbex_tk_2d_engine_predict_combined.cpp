@@ -101,8 +101,9 @@ uint32_t ORBEX_TK_2D_ENGINE::run_targeted_row_history_prediction(uint32_t ip_typ
             for (uint32_t k = 0; k < m_IpHeight; ++k) {
                 for (uint32_t b = 0; b < width; ++b) {
                     if (!m_blk->update_frame_data(first_frame + k, offset + b, (*chosen)[uint64_t{k} * width + b])) {
-                        ORBEX_REPORT("m_blk->update_frame_data(actual_frame, actual_offset, "
-                                     "iprow_data[frame_offset * ip_width + i] )");
+                        ORBEX_REPORT(
+                            "m_blk->update_frame_data(actual_frame, actual_offset, "
+                            "iprow_data[frame_offset * ip_width + i] )");
                     }
                 }
             }

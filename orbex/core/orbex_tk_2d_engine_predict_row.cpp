@@ -41,8 +41,8 @@ struct ROW_ENTRY {
 
 uint32_t pack_row_entry(const ROW_ENTRY& e) {
     if (e.width >= ROW_WIDTH_LIMIT || e.offset >= ROW_OFFSET_LIMIT) {
-        ORBEX_REPORT(orbex_sprintf("An IP of %u bytes at frame byte %u does not fit a row-prediction entry", e.width,
-                                   e.offset));
+        ORBEX_REPORT(
+            orbex_sprintf("An IP of %u bytes at frame byte %u does not fit a row-prediction entry", e.width, e.offset));
     }
     return e.offset << 19 | e.byte_class << 12 | e.ip_type << 14 | e.width;
 }

@@ -69,8 +69,14 @@ void ORBEX_TK_2D_ENGINE::build_setup_blobs() {
     m_BBM.assign(bitmap_size, 0);
 }
 
-uint32_t ORBEX_TK_2D_ENGINE::copy_block_struct(uint8_t* dest) const { return copy_blob(m_BStruct, dest); }
+uint32_t ORBEX_TK_2D_ENGINE::copy_block_struct(uint8_t* dest) const {
+    return copy_blob(m_BStruct, dest);
+}
 
-uint32_t ORBEX_TK_2D_ENGINE::copy_frame_struct(uint8_t* dest) const { return copy_blob(m_FrameStruct, dest); }
+uint32_t ORBEX_TK_2D_ENGINE::copy_frame_struct(uint8_t* dest) const {
+    return copy_blob(m_FrameStruct, dest);
+}
 
-uint32_t ORBEX_TK_2D_ENGINE::copy_block_bitmap(uint8_t* dest) const { return copy_blob(m_BBM, dest); }
+uint32_t ORBEX_TK_2D_ENGINE::copy_block_bitmap(uint8_t* dest) const {
+    return copy_blob(m_BBM, dest);
+}

@@ -12,7 +12,9 @@ static_assert(std::endian::native == std::endian::little, "bit runs are moved as
 
 namespace {
 
-constexpr uint64_t low_mask(unsigned n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+constexpr uint64_t low_mask(unsigned n) {
+    return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
 
 uint64_t load64(const uint8_t* p) {
     uint64_t value;
@@ -20,7 +22,9 @@ uint64_t load64(const uint8_t* p) {
     return value;
 }
 
-void store64(uint8_t* p, uint64_t value) { std::memcpy(p, &value, 8); }
+void store64(uint8_t* p, uint64_t value) {
+    std::memcpy(p, &value, 8);
+}
 
 // Two 64-bit words in one 16-byte vector: loads, shifts and masks act on both words at
 // once, so long runs move two words per step.
@@ -122,10 +126,10 @@ void copy_forward(const uint8_t* src, uint64_t s, uint8_t* dst, uint64_t d, uint
             const WORD_PAIR words = load_window_pair(src + s / 8, shift) ^ flip;
             std::memcpy(dst + d / 8, &words, 16);
         }
-        for (; count >= 64; count -= 64, s += 64, d += 64)
-            store64(dst + d / 8, load_window(src + s / 8, shift) ^ flip);
+        for (; count >= 64; count -= 64, s += 64, d += 64) store64(dst + d / 8, load_window(src + s / 8, shift) ^ flip);
     }
-    if (count != 0) store_bits(dst, d, static_cast<unsigned>(count), fetch_bits(src, s, static_cast<unsigned>(count)) ^ flip);
+    if (count != 0)
+        store_bits(dst, d, static_cast<unsigned>(count), fetch_bits(src, s, static_cast<unsigned>(count)) ^ flip);
 }
 
 // A piece of n (1-64) bits of a reversed copy: dst bits d .. d + n - 1 take src bits
@@ -193,8 +197,8 @@ void copy_bits(const uint8_t* src, uint64_t src_bit, uint8_t* dst, uint64_t dst_
     copy_run(copy_forward, src, src_bit, dst, dst_bit, count, keep);
 }
 
-void copy_bits(std::span<const uint8_t> src, uint64_t src_bit, std::span<uint8_t> dst, uint64_t dst_bit,
-               uint64_t count, bool keep) {
+void copy_bits(std::span<const uint8_t> src, uint64_t src_bit, std::span<uint8_t> dst, uint64_t dst_bit, uint64_t count,
+               bool keep) {
     check_bit_run(src.size(), src_bit, count, "src_bit + count <= 8 * src_size");
     check_bit_run(dst.size(), dst_bit, count, "dst_bit + count <= 8 * dst_size");
     copy_bits(src.data(), src_bit, dst.data(), dst_bit, count, keep);
@@ -206,8 +210,8 @@ uint64_t copy_bits_reversed(const uint8_t* src, uint64_t src_bit, uint8_t* dst, 
     return count;
 }
 
-uint64_t copy_bits_reversed(std::span<const uint8_t> src, uint64_t src_bit, std::span<uint8_t> dst,
-                            uint64_t dst_bit, uint64_t count, bool keep) {
+uint64_t copy_bits_reversed(std::span<const uint8_t> src, uint64_t src_bit, std::span<uint8_t> dst, uint64_t dst_bit,
+                            uint64_t count, bool keep) {
     check_bit_run(src.size(), src_bit, count, "src_bit + count <= 8 * src_size");
     check_bit_run(dst.size(), dst_bit, count, "dst_bit + count <= 8 * dst_size");
     return copy_bits_reversed(src.data(), src_bit, dst.data(), dst_bit, count, keep);
@@ -248,7 +252,9 @@ bool are_bits_set(std::span<const uint8_t> data, uint64_t first, uint64_t count)
     return are_bits_set(data.data(), first, count);
 }
 
-uint32_t count_bits_byte(uint8_t byte) { return static_cast<uint32_t>(std::popcount(byte)); }
+uint32_t count_bits_byte(uint8_t byte) {
+    return static_cast<uint32_t>(std::popcount(byte));
+}
 
 uint32_t get_set_bit_positions(std::array<uint16_t, 32>& positions, uint32_t mask) {
     uint32_t found = 0;

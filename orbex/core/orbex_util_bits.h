@@ -18,15 +18,15 @@
 // the other bits of the touched destination bytes stay. Overlapping runs are copied as
 // if the source had been read whole first. count 0 does nothing.
 void copy_bits(const uint8_t* src, uint64_t src_bit, uint8_t* dst, uint64_t dst_bit, uint64_t count, bool keep);
-void copy_bits(std::span<const uint8_t> src, uint64_t src_bit, std::span<uint8_t> dst, uint64_t dst_bit,
-               uint64_t count, bool keep);
+void copy_bits(std::span<const uint8_t> src, uint64_t src_bit, std::span<uint8_t> dst, uint64_t dst_bit, uint64_t count,
+               bool keep);
 
 // dst bit dst_bit + i := src bit src_bit + count - 1 - i for i < count, inverted when keep
 // is false; overlap is handled as for copy_bits. Returns count.
 uint64_t copy_bits_reversed(const uint8_t* src, uint64_t src_bit, uint8_t* dst, uint64_t dst_bit, uint64_t count,
                             bool keep);
-uint64_t copy_bits_reversed(std::span<const uint8_t> src, uint64_t src_bit, std::span<uint8_t> dst,
-                            uint64_t dst_bit, uint64_t count, bool keep);
+uint64_t copy_bits_reversed(std::span<const uint8_t> src, uint64_t src_bit, std::span<uint8_t> dst, uint64_t dst_bit,
+                            uint64_t count, bool keep);
 
 // Exchanges bit a of the buffer at p with bit b of the buffer at q.
 void swap_bits(uint8_t* p, uint64_t a, uint8_t* q, uint64_t b);

@@ -167,8 +167,7 @@ uint32_t crc32_update_bits(const uint8_t* data, uint64_t first, uint64_t count, 
     return crc32_reflected(data, first, count, crc, poly);
 }
 
-uint32_t crc32_update_bits(std::span<const uint8_t> data, uint64_t first, uint64_t count, uint32_t crc,
-                           uint32_t poly) {
+uint32_t crc32_update_bits(std::span<const uint8_t> data, uint64_t first, uint64_t count, uint32_t crc, uint32_t poly) {
     check_bit_run(data.size(), first, count, "first + count <= 8 * data_size");
     return crc32_update_bits(data.data(), first, count, crc, poly);
 }

@@ -20,8 +20,7 @@ uint16_t crc16_update_bits(std::span<const uint8_t> data, uint64_t first, uint64
 // of zero bits, except that a null run of whole aligned bytes with 0x88010000 is the
 // internal error "base_address != NULL && num_bytes > 0".
 uint32_t crc32_update_bits(const uint8_t* data, uint64_t first, uint64_t count, uint32_t crc, uint32_t poly);
-uint32_t crc32_update_bits(std::span<const uint8_t> data, uint64_t first, uint64_t count, uint32_t crc,
-                           uint32_t poly);
+uint32_t crc32_update_bits(std::span<const uint8_t> data, uint64_t first, uint64_t count, uint32_t crc, uint32_t poly);
 
 // MSB-first CRC-32 with the caller's (normal) polynomial. Per bit b: crc := crc << 1,
 // exclusive-or poly when b differs from the old bit 31. data null stands for a run of

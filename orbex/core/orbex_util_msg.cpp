@@ -69,4 +69,6 @@ void orbex_set_util_debug_level(uint32_t level) {
     s_util_debug_level.store(level > 5u ? 5 : static_cast<int32_t>(level));
 }
 
-int32_t orbex_get_util_debug_level() { return s_util_debug_level.load(); }
+int32_t orbex_get_util_debug_level() {
+    return s_util_debug_level.load();
+}

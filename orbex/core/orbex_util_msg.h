@@ -51,8 +51,7 @@ template <typename... Args>
 std::string orbex_sprintf(const char* format, const Args&... args) {
     std::string out;
     if (format &&
-        orbex_msg_detail::try_sprintf(out, format,
-                                      fmt::make_printf_args(orbex_msg_detail::printable(args)...))) {
+        orbex_msg_detail::try_sprintf(out, format, fmt::make_printf_args(orbex_msg_detail::printable(args)...))) {
         return out;
     }
     return orbex_msg_detail::format_mismatch_text(format ? format : "(null)", args...);

@@ -22,8 +22,16 @@ WORD load_le(const uint8_t* src) {
 
 }  // namespace
 
-void write_u16_le(uint16_t value, uint8_t* dst) { store_le(value, dst); }
-void write_u32_le(uint32_t value, uint8_t* dst) { store_le(value, dst); }
-void write_u64_le(uint64_t value, uint8_t* dst) { store_le(value, dst); }
+void write_u16_le(uint16_t value, uint8_t* dst) {
+    store_le(value, dst);
+}
+void write_u32_le(uint32_t value, uint8_t* dst) {
+    store_le(value, dst);
+}
+void write_u64_le(uint64_t value, uint8_t* dst) {
+    store_le(value, dst);
+}
 
-uint32_t read_u32(const uint8_t* src) { return load_le<uint32_t>(src); }
+uint32_t read_u32(const uint8_t* src) {
+    return load_le<uint32_t>(src);
+}

@@ -14,7 +14,9 @@
 
 ORBEX_CRAM_FRAME_MGR::ORBEX_CRAM_FRAME_MGR() = default;
 
-ORBEX_CRAM_FRAME_MGR::~ORBEX_CRAM_FRAME_MGR() { release_frame_tables(m_member); }
+ORBEX_CRAM_FRAME_MGR::~ORBEX_CRAM_FRAME_MGR() {
+    release_frame_tables(m_member);
+}
 
 bool ORBEX_CRAM_FRAME_MGR::init_frame_mgr() {
     ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
@@ -121,7 +123,9 @@ bool ORBEX_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* conf
     return partial_process(block, config, range->first, range->last);
 }
 
-uint32_t ORBEX_CRAM_FRAME_MGR::get_number_of_potential_frames() { return m_member.bs_frame_count; }
+uint32_t ORBEX_CRAM_FRAME_MGR::get_number_of_potential_frames() {
+    return m_member.bs_frame_count;
+}
 
 void ORBEX_CRAM_FRAME_MGR::set_random_filler(uint16_t filler) {
     m_random_filler = filler;

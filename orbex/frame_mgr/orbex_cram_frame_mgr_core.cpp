@@ -22,9 +22,13 @@ bool is_rbf_index(uint32_t rbf) {
     return rbf != SOF_TO_RBF_SKIP_CONV_PB3 && rbf != SOF_TO_RBF_SKIP_CONV_EDCRC && rbf != SOF_TO_RBF_INVALID;
 }
 
-void set_bit(uint8_t* bits, uint32_t index) { bits[index / 8] |= static_cast<uint8_t>(1u << (index % 8)); }
+void set_bit(uint8_t* bits, uint32_t index) {
+    bits[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
+}
 
-bool bit_of(const uint8_t* bits, uint32_t index) { return ((bits[index / 8] >> (index % 8)) & 1) != 0; }
+bool bit_of(const uint8_t* bits, uint32_t index) {
+    return ((bits[index / 8] >> (index % 8)) & 1) != 0;
+}
 
 }  // namespace
 

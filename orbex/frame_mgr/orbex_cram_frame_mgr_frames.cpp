@@ -171,14 +171,14 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::instruction_frame(const DEVDB
     // every count a description states.
     const uint32_t core_words = instruction.get_core_words();
     if (core_words > DEVDB_MAX_COUNT || padding_words > DEVDB_MAX_COUNT) {
-        ORBEX_REPORT(orbex_sprintf("Instruction 0x%X with %d core words and %d padding words is past the limit of %d "
-                                   "words each",
-                                   instruction.get_code(), core_words, padding_words, DEVDB_MAX_COUNT));
+        ORBEX_REPORT(
+            orbex_sprintf("Instruction 0x%X with %d core words and %d padding words is past the limit of %d "
+                          "words each",
+                          instruction.get_code(), core_words, padding_words, DEVDB_MAX_COUNT));
     }
-    std::unique_ptr<ORBEX_FRAME> frame(
-        create_instruction_frame(instruction.get_code(), m_member.config_width_bytes, instruction.get_double_header(),
-                                 core_words, instruction.get_core_zero(), padding_words,
-                                 instruction.get_padding_zero(), m_random_filler));
+    std::unique_ptr<ORBEX_FRAME> frame(create_instruction_frame(
+        instruction.get_code(), m_member.config_width_bytes, instruction.get_double_header(), core_words,
+        instruction.get_core_zero(), padding_words, instruction.get_padding_zero(), m_random_filler));
     if (frame == nullptr) ORBEX_REPORT(frame_text);
     return frame;
 }

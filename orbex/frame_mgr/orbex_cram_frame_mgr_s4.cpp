@@ -17,7 +17,9 @@ const S4_SII_BIT* walk_to(const S4_SII_BIT_LIST& list, size_t& position, uint32_
     return position < list.size() && list[position]->get_bit() == bit ? list[position] : nullptr;
 }
 
-bool has_dra(uint32_t mask, uint32_t dra) { return ((mask >> dra) & 1) != 0; }
+bool has_dra(uint32_t mask, uint32_t dra) {
+    return ((mask >> dra) & 1) != 0;
+}
 
 }  // namespace
 

@@ -46,7 +46,8 @@ std::unique_ptr<ORBEX_FRAME_MGR> make_frame_mgr(uint32_t frame_type) {
         return std::make_unique<ORBEX_ERAM_FRAME_MGR>();
     case DEVDB_FRAME_DYN_OB_PAD:
         return std::make_unique<ORBEX_DYN_OB_PAD_FRAME_MGR>();
-    case DEVDB_FRAME_TK_CRAM: return std::make_unique<ORBEX_TK_CRAM_FRAME_MGR>();
+    case DEVDB_FRAME_TK_CRAM:
+        return std::make_unique<ORBEX_TK_CRAM_FRAME_MGR>();
     case DEVDB_FRAME_TK_ERAM:
         return std::make_unique<ORBEX_TK_ERAM_FRAME_MGR>();
     case DEVDB_FRAME_TK_BBUS:

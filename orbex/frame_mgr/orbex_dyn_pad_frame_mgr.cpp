@@ -93,8 +93,12 @@ bool ORBEX_DYN_OB_PAD_FRAME_MGR::partial_process(ORBEX_DBLOCK*, ORBEX_BLOCK_CONF
     ORBEX_REPORT("Should not be called");
 }
 
-void ORBEX_DYN_OB_PAD_FRAME_MGR::set_random_filler(uint16_t) { ORBEX_REPORT("Should not be called"); }
+void ORBEX_DYN_OB_PAD_FRAME_MGR::set_random_filler(uint16_t) {
+    ORBEX_REPORT("Should not be called");
+}
 
-void ORBEX_DYN_OB_PAD_FRAME_MGR::overwrite_frame_count(uint32_t) { ORBEX_REPORT("Should not be called"); }
+void ORBEX_DYN_OB_PAD_FRAME_MGR::overwrite_frame_count(uint32_t) {
+    ORBEX_REPORT("Should not be called");
+}
 
 void ORBEX_DYN_OB_PAD_FRAME_MGR::dump_expected_data(std::string&) {}

@@ -102,9 +102,8 @@ bool ORBEX_ERAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* conf
     if (uint64_t{m_rows} * m_cols != block->get_user_data_size(ORBEX_DATA_ERAM)) return false;
     block->clear_frames();
     const ORBEX_MGR_PARAM& params = mgr_param(*block);
-    const std::optional<ORBEX_FRAME_RANGE> range =
-        orbex_frame_range(m_total_frames, m_overwrite_count, params.first_frame[DEVDB_BLOCK_ERAM],
-                          params.last_frame[DEVDB_BLOCK_ERAM]);
+    const std::optional<ORBEX_FRAME_RANGE> range = orbex_frame_range(
+        m_total_frames, m_overwrite_count, params.first_frame[DEVDB_BLOCK_ERAM], params.last_frame[DEVDB_BLOCK_ERAM]);
     // Without frames every last frame is out of range.
     if (!range) return false;
     return partial_process(block, config, range->first, range->last);
@@ -149,9 +148,8 @@ bool ORBEX_ERAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
 uint32_t ORBEX_ERAM_FRAME_MGR::frame_code(uint32_t frame) const {
     if (frame == 0) return ERAM_FIRST_FRAME_CODE;
     // The last frame of the block, not of the range being built.
-    const uint32_t last_frame = (m_overwrite_count != 0 && m_overwrite_count < m_total_frames)
-                                    ? m_overwrite_count - 1
-                                    : m_total_frames - 1;
+    const uint32_t last_frame =
+        (m_overwrite_count != 0 && m_overwrite_count < m_total_frames) ? m_overwrite_count - 1 : m_total_frames - 1;
     return frame == last_frame ? ERAM_LAST_FRAME_CODE : ERAM_MIDDLE_FRAME_CODE;
 }
 
@@ -191,10 +189,10 @@ void ORBEX_ERAM_FRAME_MGR::attach_closing_frames(ORBEX_FRAME& frame, const ORBEX
     if (done == nullptr) ORBEX_REPORT("instruction != NULL");
     // A negative count asks the manager to compute one; this frame has no rule for it.
     ORBEX_REQUIRE(done->get_padding_words() >= 0, "padding_words >= 0");
-    std::unique_ptr<ORBEX_FRAME> done_frame(create_instruction_frame(
-        done->get_code(), word_bytes, done->get_double_header(), done->get_core_words(), done->get_core_zero(),
-        static_cast<uint32_t>(done->get_padding_words()), done->get_padding_zero(),
-        static_cast<uint16_t>(m_random_filler)));
+    std::unique_ptr<ORBEX_FRAME> done_frame(
+        create_instruction_frame(done->get_code(), word_bytes, done->get_double_header(), done->get_core_words(),
+                                 done->get_core_zero(), static_cast<uint32_t>(done->get_padding_words()),
+                                 done->get_padding_zero(), static_cast<uint16_t>(m_random_filler)));
     frame.add_sub_frame(std::move(done_frame), false);
 }
 

@@ -38,8 +38,8 @@ private:
     void attach_closing_frames(ORBEX_FRAME& frame, const ORBEX_DBLOCK& block, uint32_t word_bytes) const;
 
     uint32_t m_rows = 0;
-    uint32_t m_cols = 0;       // a multiple of the 40-bit ERAM block
-    uint32_t m_core_size = 0;  // core bytes of a frame
+    uint32_t m_cols = 0;           // a multiple of the 40-bit ERAM block
+    uint32_t m_core_size = 0;      // core bytes of a frame
     uint32_t m_random_filler = 0;  // the low 16 bits are used
     uint32_t m_total_frames = 0;   // rows minus the spare rows
     uint32_t m_overwrite_count = 0;

@@ -1,7 +1,7 @@
 #include "orbex/frame_mgr/orbex_frame_range.h"
 
-std::optional<ORBEX_FRAME_RANGE> orbex_frame_range(uint32_t frame_count, uint32_t overwrite_count,
-                                                   int32_t first_frame, int32_t last_frame) {
+std::optional<ORBEX_FRAME_RANGE> orbex_frame_range(uint32_t frame_count, uint32_t overwrite_count, int32_t first_frame,
+                                                   int32_t last_frame) {
     // With no frames, "frame_count - 1" would wrap to the largest frame number.
     if (frame_count == 0) return std::nullopt;
 

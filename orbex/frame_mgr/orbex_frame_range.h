@@ -19,5 +19,5 @@ struct ORBEX_FRAME_RANGE {
 //   last  = last_frame when it is set, below last and not below first.
 // The result always satisfies first <= last < frame_count. A manager without frames has
 // no range: nullopt.
-std::optional<ORBEX_FRAME_RANGE> orbex_frame_range(uint32_t frame_count, uint32_t overwrite_count,
-                                                   int32_t first_frame, int32_t last_frame);
+std::optional<ORBEX_FRAME_RANGE> orbex_frame_range(uint32_t frame_count, uint32_t overwrite_count, int32_t first_frame,
+                                                   int32_t last_frame);

@@ -72,9 +72,13 @@ SEGMENTS read_segments(const ORBEX_BLOCK_CONFIG& config, uint32_t type, uint32_t
     return segments;
 }
 
-bool bit_is_set(const uint8_t* data, uint64_t bit) { return (data[bit / 8] >> (bit % 8)) & 1; }
+bool bit_is_set(const uint8_t* data, uint64_t bit) {
+    return (data[bit / 8] >> (bit % 8)) & 1;
+}
 
-void set_bit(uint8_t* data, uint32_t bit) { data[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8)); }
+void set_bit(uint8_t* data, uint32_t bit) {
+    data[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+}
 
 // Each segment's bit offset: the lengths of the segments at earlier positions.
 std::vector<uint32_t> offsets_in_order(const std::vector<uint32_t>& lengths, const std::vector<uint32_t>& order) {
@@ -191,8 +195,8 @@ bool ORBEX_IOCSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* con
     merge_user_data(*block);
     block->clear_frames();
     // Only the overwrite count cuts the IOCSR frames.
-    const uint32_t last = (m_overwrite_count != 0 && m_overwrite_count < m_frame_count) ? m_overwrite_count - 1
-                                                                                          : m_frame_count - 1;
+    const uint32_t last =
+        (m_overwrite_count != 0 && m_overwrite_count < m_frame_count) ? m_overwrite_count - 1 : m_frame_count - 1;
     return partial_process(block, config, 0, last);
 }
 

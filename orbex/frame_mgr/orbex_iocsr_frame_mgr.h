@@ -46,15 +46,15 @@ private:
     std::vector<uint32_t> m_iocsr_segments;  // each with the lead padding
     std::vector<uint32_t> m_mcu_offsets;     // bit offset of each MCU segment in the MCU data
     std::vector<uint32_t> m_iocsr_offsets;   // bit offset of each IOCSR segment in the merged data
-    uint32_t m_pcf_iocsr_size = 0;  // IOCSR bits the user gives
-    uint32_t m_pcf_mcu_size = 0;    // MCU bits the user gives
+    uint32_t m_pcf_iocsr_size = 0;           // IOCSR bits the user gives
+    uint32_t m_pcf_mcu_size = 0;             // MCU bits the user gives
     uint32_t m_core_words = 0;
     uint16_t m_random_filler = 0;
     uint32_t m_frame_count = 0;
     uint32_t m_overwrite_count = 0;
-    uint32_t m_segment_bits = 0;  // bits of each IOCSR segment per configuration word
-    uint32_t m_lead_padding = 0;  // pad bits in front of every IOCSR segment
-    std::vector<uint8_t> m_merged_iocsr;  // the user's IOCSR data with the lead padding
+    uint32_t m_segment_bits = 0;              // bits of each IOCSR segment per configuration word
+    uint32_t m_lead_padding = 0;              // pad bits in front of every IOCSR segment
+    std::vector<uint8_t> m_merged_iocsr;      // the user's IOCSR data with the lead padding
     std::vector<uint32_t> m_iocsr_seg_order;  // the IOCSR segment at each position
     bool m_segments_ready = false;
 };

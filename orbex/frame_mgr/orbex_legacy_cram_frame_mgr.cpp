@@ -25,7 +25,9 @@ constexpr size_t LUTRAM_COLUMN_LIMIT = 255;
 
 }  // namespace
 
-ORBEX_LEGACY_CRAM_FRAME_MGR::~ORBEX_LEGACY_CRAM_FRAME_MGR() { release_frame_tables(m_member); }
+ORBEX_LEGACY_CRAM_FRAME_MGR::~ORBEX_LEGACY_CRAM_FRAME_MGR() {
+    release_frame_tables(m_member);
+}
 
 void ORBEX_LEGACY_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}
 
@@ -121,8 +123,8 @@ bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLO
 }
 
 std::unique_ptr<ORBEX_FRAME> ORBEX_LEGACY_CRAM_FRAME_MGR::build_frame(uint32_t sof_frame, bool first, bool last,
-                                                                     const S4_SII_BIT_LIST* s4_bits,
-                                                                     const FRAME_INFO& frame_info) {
+                                                                      const S4_SII_BIT_LIST* s4_bits,
+                                                                      const FRAME_INFO& frame_info) {
     const ORBEX_CRAM_MEMBER& m = m_member;
     const ORBEX_CRAM_IMAGE_VIEW sof_rows{m_user_sof_data.data(), m.image_frame_count, m.image_frame_bits};
     const bool s4 = s4_bits != nullptr;
@@ -165,8 +167,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_LEGACY_CRAM_FRAME_MGR::build_frame(uint32_t s
     }
     frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, m.config_width_bytes, true));
 
-    uint16_t crc = crc16_update_bits(frame->get_segment(ORBEX_SEG_HEADER)->m_data.get(), 0, m.config_data_width,
-                                     CRC16_START);
+    uint16_t crc =
+        crc16_update_bits(frame->get_segment(ORBEX_SEG_HEADER)->m_data.get(), 0, m.config_data_width, CRC16_START);
     crc = crc16_update_bits(frame->get_segment(ORBEX_SEG_CORE)->m_data.get(), 0, core_bits, crc);
     if (const ORBEX_FRAME_SEGMENT* edcrc_segment = frame->get_segment(ORBEX_SEG_EDCRC)) {
         crc = crc16_update_bits(edcrc_segment->m_data.get(), 0, uint64_t{edcrc_segment->m_size} * 8, crc);

@@ -40,8 +40,8 @@ public:
 private:
     void init_legacy_flow();
     void prepare_user_data(ORBEX_DBLOCK& block);
-    std::unique_ptr<ORBEX_FRAME> build_frame(uint32_t sof_frame, bool first, bool last,
-                                             const S4_SII_BIT_LIST* s4_bits, const FRAME_INFO& frame_info);
+    std::unique_ptr<ORBEX_FRAME> build_frame(uint32_t sof_frame, bool first, bool last, const S4_SII_BIT_LIST* s4_bits,
+                                             const FRAME_INFO& frame_info);
     // The frame's S4 bit list, null when its S4 entry has none.
     const S4_SII_BIT_LIST* s4_bit_list(uint32_t sof_frame) const;
 

@@ -10,7 +10,9 @@ namespace {
 // A pair's code has four bits.
 constexpr uint32_t S4_CODE_BITS = 4;
 
-void set_bit(uint8_t* data, uint64_t k) { data[k / 8] = static_cast<uint8_t>(data[k / 8] | (1u << (k % 8))); }
+void set_bit(uint8_t* data, uint64_t k) {
+    data[k / 8] = static_cast<uint8_t>(data[k / 8] | (1u << (k % 8)));
+}
 
 }  // namespace
 

@@ -12,7 +12,9 @@ constexpr uint32_t EDCRC_POLY = 0xF4ACFB13u;
 // lutram_info value of a frame without LUTRAM.
 constexpr uint8_t NOT_A_LUTRAM_FRAME = 255;
 
-void clear_bit(uint8_t* data, uint64_t k) { data[k / 8] = static_cast<uint8_t>(data[k / 8] & ~(1u << (k % 8))); }
+void clear_bit(uint8_t* data, uint64_t k) {
+    data[k / 8] = static_cast<uint8_t>(data[k / 8] & ~(1u << (k % 8)));
+}
 
 // Clears count bits from bit first, a byte at a time.
 void clear_bit_run(uint8_t* data, uint64_t first, uint64_t count) {
@@ -42,13 +44,15 @@ void mask_lutram_blocks(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_VIEW&
     const uint64_t walked = walked_bits(block_count, block_bits, gap);
 
     const uint64_t flag_frame = uint64_t{base_frame} + m.rscnt26_bit_col_offset;
-    if (flag_frame >= m.image_frame_count) ORBEX_REPORT("lutram base frame + rscnt26_bit_col_offset < image_frame_count");
+    if (flag_frame >= m.image_frame_count)
+        ORBEX_REPORT("lutram base frame + rscnt26_bit_col_offset < image_frame_count");
     for (const uint32_t row_first_bit : lutram_rows) {
         const uint64_t flag_bit = uint64_t{m.rscnt26_bit_row_offset} + row_first_bit;
         if (flag_bit >= m.image_frame_bits) ORBEX_REPORT("lutram row bit + rscnt26_bit_row_offset < image_frame_bits");
         const bool flag = sof_rows.bit(static_cast<uint32_t>(flag_frame), static_cast<uint32_t>(flag_bit));
         if (walked != m.lutram_row_size) ORBEX_REPORT("total_lutram_row == m_member.lutram_row_size");
-        if (row_first_bit + walked > m.image_frame_bits) ORBEX_REPORT("lutram row + lutram_row_size <= image_frame_bits");
+        if (row_first_bit + walked > m.image_frame_bits)
+            ORBEX_REPORT("lutram row + lutram_row_size <= image_frame_bits");
         if ((!flag && !m.lutram_odd_bit_flip) || block_bits == 0) continue;
         uint64_t block_first = row_first_bit;
         for (uint64_t block = 0; block < block_count; ++block, block_first += block_bits + gap) {

@@ -180,9 +180,8 @@ void ORBEX_TK_BBUS_FRAME_MGR::resolve_chain0_mask() {
 void ORBEX_TK_BBUS_FRAME_MGR::check_data_size(const ORBEX_DBLOCK& block) const {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_BBUS);
     if (size != 0 && size != m_expected_size) {
-        ORBEX_REPORT(orbex_sprintf(
-            "Mismatch in user data size: bbus_user_size (%d bytes) != bbus_pcf_size (%d bytes)", size,
-            m_expected_size));
+        ORBEX_REPORT(orbex_sprintf("Mismatch in user data size: bbus_user_size (%d bytes) != bbus_pcf_size (%d bytes)",
+                                   size, m_expected_size));
     }
 }
 
@@ -193,8 +192,7 @@ bool ORBEX_TK_BBUS_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* c
     return partial_process(block, config, 0, 0);
 }
 
-bool ORBEX_TK_BBUS_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first,
-                                              uint32_t last) {
+bool ORBEX_TK_BBUS_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
     if (block == nullptr) ORBEX_REPORT("block != NULL");
     const uint8_t* data = block->get_user_data(ORBEX_DATA_BBUS);
     if (data == nullptr) return true;

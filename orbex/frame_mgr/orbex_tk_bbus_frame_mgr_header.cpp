@@ -66,8 +66,8 @@ void ORBEX_TK_BBUS_HEADER::store(const ORBEX_TK_BBUS_HEADER_VALUES& values) cons
 void ORBEX_TK_BBUS_HEADER::write_field(const FIELD& field, uint32_t value, uint8_t* dest) const {
     if (!field.layout) return;
     if (field.size < MAX_FIELD_BITS && (value >> field.size) != 0) {
-        ORBEX_REPORT(orbex_sprintf("%s (%d bits) cannot hold %d", field.widths.kind().fields[0].option, field.size,
-                                   value));
+        ORBEX_REPORT(
+            orbex_sprintf("%s (%d bits) cannot hold %d", field.widths.kind().fields[0].option, field.size, value));
     }
     const uint32_t one_value[] = {value};
     field.layout->write(one_value, dest);

@@ -14,8 +14,8 @@
 // Segment kinds: which masking passes clear a segment's bits.
 enum ORBEX_TK_BBUS_SEGMENT_KIND : uint32_t {
     ORBEX_TK_BBUS_SEG_NEVER_MASKED = 0,
-    ORBEX_TK_BBUS_SEG_MASKED_PASS_1 = 1,   // and pass 0
-    ORBEX_TK_BBUS_SEG_TRIPLES_PASS_1 = 2,  // cleared in pass 0, filtered in threes in pass 1
+    ORBEX_TK_BBUS_SEG_MASKED_PASS_1 = 1,    // and pass 0
+    ORBEX_TK_BBUS_SEG_TRIPLES_PASS_1 = 2,   // cleared in pass 0, filtered in threes in pass 1
     ORBEX_TK_BBUS_SEG_MASKED_PASS_1_2 = 3,  // and pass 0
     // Kinds 4 and above are cleared in pass 0 only.
 };
@@ -37,8 +37,8 @@ struct ORBEX_TK_BBUS_VARIANT {
 };
 
 struct ORBEX_TK_BBUS_CLOCK_NETWORK {
-    std::vector<ORBEX_TK_BBUS_SEGMENT> segments;            // every segment row, in order
-    std::map<uint32_t, ORBEX_TK_BBUS_VARIANT> variants;    // by variant size in bits
+    std::vector<ORBEX_TK_BBUS_SEGMENT> segments;         // every segment row, in order
+    std::map<uint32_t, ORBEX_TK_BBUS_VARIANT> variants;  // by variant size in bits
 };
 
 // Splits the segment rows (size, kind, a third column not read) into the variants whose

@@ -150,8 +150,8 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     // a run longer than the row would only make each frame that much larger.
     for (uint32_t dr = 0; dr < 2; ++dr) {
         if (m_member.dras[dr] > m_cols) {
-            ORBEX_REPORT(orbex_sprintf("CRAM DR%u of %u bits is longer than the row's %u bits", dr, m_member.dras[dr],
-                                       m_cols));
+            ORBEX_REPORT(
+                orbex_sprintf("CRAM DR%u of %u bits is longer than the row's %u bits", dr, m_member.dras[dr], m_cols));
         }
     }
 

@@ -13,8 +13,12 @@ class ORBEX_EBLOCK;
 class ORBEX_GEN;
 
 // Bytes a chain of `bits` bits takes in the CSR data, and its 32-bit words.
-constexpr uint64_t tk_csr_chain_bytes(uint64_t bits) { return (bits + 7) / 8; }
-constexpr uint64_t tk_csr_chain_words(uint64_t bits) { return (bits + 31) / 32; }
+constexpr uint64_t tk_csr_chain_bytes(uint64_t bits) {
+    return (bits + 7) / 8;
+}
+constexpr uint64_t tk_csr_chain_words(uint64_t bits) {
+    return (bits + 31) / 32;
+}
 
 // The bit size of every chain: the elements of the block's CSR_OFFSETS, in element order
 // (an element the description leaves out is a chain of 0 bits). Empty without the

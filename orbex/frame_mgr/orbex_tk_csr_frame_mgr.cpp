@@ -112,8 +112,7 @@ void ORBEX_TK_CSR_FRAME_MGR::read_chain_sizes(ORBEX_DBLOCK& block, ORBEX_BLOCK_C
 
     read_aux_mode(gen, eblock);
     m_regular_chains = m_aux_mode != ORBEX_TK_CSR_NO_AUX ? m_total_frames - 1 : m_total_frames;
-    m_chain_data_addresses =
-        tk_csr_chain_offsets(std::span<const uint32_t>(m_chain_sizes).first(m_regular_chains));
+    m_chain_data_addresses = tk_csr_chain_offsets(std::span<const uint32_t>(m_chain_sizes).first(m_regular_chains));
 }
 
 void ORBEX_TK_CSR_FRAME_MGR::read_aux_mode(const ORBEX_GEN& gen, const ORBEX_EBLOCK& eblock) {
@@ -124,15 +123,13 @@ void ORBEX_TK_CSR_FRAME_MGR::read_aux_mode(const ORBEX_GEN& gen, const ORBEX_EBL
     // While the sector's description loads, the sector still has its grid position (its
     // CNOC address replaces it afterwards): the master flags are indexed by it.
     const ORBEX_TK_SECTOR_XY position = tk_sector_xy(gen);
-    const uint64_t index =
-        position.x + uint64_t{position.y} * econfig->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0);
+    const uint64_t index = position.x + uint64_t{position.y} * econfig->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0);
     const uint32_t flags = econfig->get_param_size(DEVDB_PARAMETER_IOSSM_AUX_MASTER);
     if (index >= flags) {
         ORBEX_REPORT(orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", "IOSSM_AUX_MASTER",
                                    DEVDB_PARAMETER_IOSSM_AUX_MASTER, index, flags));
     }
-    const bool master =
-        econfig->get_param_value(DEVDB_PARAMETER_IOSSM_AUX_MASTER, static_cast<uint32_t>(index)) == 1;
+    const bool master = econfig->get_param_value(DEVDB_PARAMETER_IOSSM_AUX_MASTER, static_cast<uint32_t>(index)) == 1;
     m_aux_mode = master ? ORBEX_TK_CSR_AUX_MASTER : ORBEX_TK_CSR_AUX_ELSEWHERE;
     if (master) m_io_aux_size = static_cast<uint32_t>(tk_csr_chain_words(m_chain_sizes.back()) * 4);
 }
@@ -146,9 +143,10 @@ std::span<const uint8_t> ORBEX_TK_CSR_FRAME_MGR::csr_data(const ORBEX_DBLOCK& bl
     const uint64_t bytes = (uint64_t{block.get_user_data_size(ORBEX_DATA_CSR)} + 7) / 8;
     const uint64_t expected = expected_data_bytes();
     if (bytes > 0 && bytes != expected) {
-        ORBEX_REPORT(orbex_sprintf("Mismatch in user data size: csr_user_size (%d bytes) != csr_pcf_size (%d bytes), "
-                                   "where total chain size is %d bytes",
-                                   bytes, expected, m_chain_data_addresses.back()));
+        ORBEX_REPORT(
+            orbex_sprintf("Mismatch in user data size: csr_user_size (%d bytes) != csr_pcf_size (%d bytes), "
+                          "where total chain size is %d bytes",
+                          bytes, expected, m_chain_data_addresses.back()));
     }
     const uint8_t* data = block.get_user_data(ORBEX_DATA_CSR);
     if (data == nullptr) return {};
@@ -277,8 +275,8 @@ std::vector<uint8_t> ORBEX_TK_CSR_FRAME_MGR::build_slice_array(std::span<const u
 
     std::vector<uint8_t> array(length);
     for (uint64_t f = 0; f < slices; ++f) {
-        write_array_header(array.data() + f * full_slice, (slice_bytes(f) + CHAIN_HEADER_BYTES) * records +
-                                                              ARRAY_HEADER_BYTES,
+        write_array_header(array.data() + f * full_slice,
+                           (slice_bytes(f) + CHAIN_HEADER_BYTES) * records + ARRAY_HEADER_BYTES,
                            static_cast<uint32_t>(records));
     }
     std::vector<uint8_t> area(area_bytes);

@@ -94,8 +94,7 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     init_headers(block);
 
     m_data_bytes = static_cast<uint32_t>((uint64_t{m_rows_per_block} * m_cols_per_block + 7) / 8);
-    const uint64_t largest_core =
-        uint64_t{m_data_bytes} + m_header_total + ROW_END_BYTES_PER_COL_BLOCK * m_col_blocks;
+    const uint64_t largest_core = uint64_t{m_data_bytes} + m_header_total + ROW_END_BYTES_PER_COL_BLOCK * m_col_blocks;
     if (largest_core > UINT32_MAX) ORBEX_REPORT("core_size <= 0xFFFFFFFF");
 }
 

@@ -22,7 +22,9 @@ bool ORBEX_TK_EXT_FILE_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CON
     return true;
 }
 
-uint32_t ORBEX_TK_EXT_FILE_MGR::get_number_of_potential_frames() { return 0; }
+uint32_t ORBEX_TK_EXT_FILE_MGR::get_number_of_potential_frames() {
+    return 0;
+}
 
 void ORBEX_TK_EXT_FILE_MGR::set_random_filler(uint16_t) {}
 

@@ -136,9 +136,9 @@ void ORBEX_TK_FW_FILE_MGR::build_fw_image() {
     const uint64_t image_size = static_cast<uint64_t>(m_last_blk_address) + m_last_blk_len;
     for (const FW_BLOCK& blk : m_fw_blocks) {
         if (static_cast<uint64_t>(blk.address) + blk.length > image_size) {
-            ORBEX_REPORT(orbex_sprintf(
-                "Firmware record at address 0x%X ends past the last data record of firmware file (%s)",
-                blk.address, m_file_name));
+            ORBEX_REPORT(
+                orbex_sprintf("Firmware record at address 0x%X ends past the last data record of firmware file (%s)",
+                              blk.address, m_file_name));
         }
     }
     (void)fw_layout(*gen->get_mgr_param(), true);

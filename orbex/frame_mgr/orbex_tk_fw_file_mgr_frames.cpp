@@ -25,7 +25,8 @@ constexpr uint64_t TWO_WINDOWS_UPPER_BASE = 0x5000000;
 
 // Words are written through the frame, so a word that would reach past its segment is
 // cut there (a mode 2 data header without prefix room keeps only its address).
-void write_words(ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind, uint32_t pos, std::initializer_list<uint32_t> words) {
+void write_words(ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind, uint32_t pos,
+                 std::initializer_list<uint32_t> words) {
     for (uint32_t word : words) {
         frame.write_segment_dword(kind, word, pos);
         pos += 4;

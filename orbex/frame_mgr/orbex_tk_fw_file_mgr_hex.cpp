@@ -13,8 +13,12 @@ constexpr int LINE_BUFFER_SIZE = 1024;
 constexpr size_t MAX_RECORD_BYTES = 64;
 
 // The character classes take the byte as unsigned: bytes above 0x7F are no digits.
-bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_space(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+bool is_hex_digit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 enum RECORD_TYPE : uint32_t {
     RECORD_DATA = 0,

@@ -13,7 +13,9 @@ namespace {
 constexpr int LINE_BUFFER_SIZE = 1024;
 constexpr uint64_t ADDRESS_LIMIT = 0x100000000ull;
 
-bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_hex_digit(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Passes over the rest of a line longer than the buffer, so that its tail is not taken
 // for further words.

@@ -111,14 +111,13 @@ private:
     // Packs the ranges, in order, into KMM2 frames (splitting a range that does not fit
     // the room left), each followed by a 0x202B wait frame when interrupt waits are on.
     void pack_ranges_into_frames(KMM2_RUN& run, const ORBEX_HIP_RANGES& ranges);
-    std::unique_ptr<ORBEX_FRAME> kmm2_frame(const KMM2_RUN& run, const ORBEX_KMM_RANGES& pieces,
-                                            uint32_t length) const;
+    std::unique_ptr<ORBEX_FRAME> kmm2_frame(const KMM2_RUN& run, const ORBEX_KMM_RANGES& pieces, uint32_t length) const;
     std::unique_ptr<ORBEX_FRAME> cnoc_wait_frame(uint32_t value) const;
     static std::unique_ptr<ORBEX_FRAME> interrupt_wait_frame();
     static std::unique_ptr<ORBEX_FRAME> trailer_frame(uint32_t frames);
 
-    uint32_t build_channel_frames(ORBEX_DBLOCK& block, std::span<const uint8_t> image, uint32_t subtype,
-                                  bool headers, uint32_t register_count, uint32_t register_base) const;
+    uint32_t build_channel_frames(ORBEX_DBLOCK& block, std::span<const uint8_t> image, uint32_t subtype, bool headers,
+                                  uint32_t register_count, uint32_t register_base) const;
 
     // One address range per KMM2 frame.
     bool m_single_segment = false;

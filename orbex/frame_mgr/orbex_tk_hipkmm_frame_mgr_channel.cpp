@@ -111,9 +111,8 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_channel_frames(ORBEX_DBLOCK& block, st
                                 0);
         }
         const auto number = static_cast<uint32_t>(frame_no);
-        const uint32_t frame_code = subtype == STREAM_SUBTYPE
-                                        ? STREAM_FRAME_CODE
-                                        : (number + 1) | (((cnoc + cnt + count) << 6) & 0xFFFFFF00u);
+        const uint32_t frame_code =
+            subtype == STREAM_SUBTYPE ? STREAM_FRAME_CODE : (number + 1) | (((cnoc + cnt + count) << 6) & 0xFFFFFF00u);
         write_u32_le(frame_code, core.data() + outer);
         m_headers.write_cnoc(core, outer + 4, 0, ORBEX_TK_SECTOR_XY{});
 

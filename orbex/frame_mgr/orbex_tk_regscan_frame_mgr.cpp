@@ -36,7 +36,9 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     return *gen;
 }
 
-uint64_t round_up_to_word(uint64_t bytes) { return (bytes + WORD_BYTES - 1) / WORD_BYTES * WORD_BYTES; }
+uint64_t round_up_to_word(uint64_t bytes) {
+    return (bytes + WORD_BYTES - 1) / WORD_BYTES * WORD_BYTES;
+}
 
 uint64_t user_data_bytes(const ORBEX_DBLOCK& block) {
     return (uint64_t{block.get_user_data_size(ORBEX_DATA_REGSCAN)} + 7) / 8;
@@ -66,9 +68,9 @@ bool ORBEX_TK_REGSCAN_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
     const uint64_t bytes = user_data_bytes(*block);
     if (bytes > 0) {
         if (!block->is_custom() && m_core_frame_size != REGSCAN_CORE_FRAME_SIZE) {
-            ORBEX_REPORT(orbex_sprintf(
-                "Mismatch in core frame size: m_core_frame_size (%d bytes) != expected size (%d bytes)",
-                m_core_frame_size, REGSCAN_CORE_FRAME_SIZE));
+            ORBEX_REPORT(
+                orbex_sprintf("Mismatch in core frame size: m_core_frame_size (%d bytes) != expected size (%d bytes)",
+                              m_core_frame_size, REGSCAN_CORE_FRAME_SIZE));
         }
         if (generator_of(*block).get_mgr_param()->regscan_marker_mode != 0) {
             if (bytes != MARKER_USER_SIZE) {
@@ -161,9 +163,9 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(con
         }
         const uint64_t end = header_bytes + word_bytes + (last ? WORD_BYTES : 0);
         if (end > core_size) {
-            ORBEX_REPORT(orbex_sprintf(
-                "Register-scan marker frame %d writes data words up to byte %d, past its %d-byte core", index, end,
-                core_size));
+            ORBEX_REPORT(
+                orbex_sprintf("Register-scan marker frame %d writes data words up to byte %d, past its %d-byte core",
+                              index, end, core_size));
         }
         uint8_t* words = core.data() + header_bytes;
         if (word_bytes > 0) std::memcpy(words, plan.data + offset, word_bytes);

@@ -83,9 +83,9 @@ bool ORBEX_TK_SSM_PARAMS_MGR::init_frame_mgr() {
 bool ORBEX_TK_SSM_PARAMS_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
     if (block == nullptr) ORBEX_REPORT("block != NULL");
     if (m_lsm_blk_param_size != 0 && m_lsm_blk_param_size != fw_lsm_param_size) {
-        ORBEX_REPORT(orbex_sprintf(
-            "Mismatch in lsm param size: m_lsm_blk_param_size (%d bytes) != fw_lsm_param_size (%d bytes)",
-            m_lsm_blk_param_size, fw_lsm_param_size));
+        ORBEX_REPORT(
+            orbex_sprintf("Mismatch in lsm param size: m_lsm_blk_param_size (%d bytes) != fw_lsm_param_size (%d bytes)",
+                          m_lsm_blk_param_size, fw_lsm_param_size));
     }
     block->clear_frames();
     return partial_process(block, config, 0, 0);

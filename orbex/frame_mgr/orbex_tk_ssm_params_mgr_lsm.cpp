@@ -167,7 +167,7 @@ bool ORBEX_TK_SSM_PARAMS_MGR::build_lsm_sector_params(ORBEX_DBLOCK& block, ORBEX
 }
 
 ORBEX_TK_LSM_RECORD ORBEX_TK_SSM_PARAMS_MGR::lsm_record(const LSM_CONTEXT& context, uint32_t x, uint32_t y,
-                                                       uint32_t index) const {
+                                                        uint32_t index) const {
     ORBEX_TK_LSM_RECORD record;
     const ORBEX_MBLOCK* sector = context.sectors.get_sector(x, y);
     if (sector == nullptr) ORBEX_REPORT("mBlk != NULL");
@@ -181,8 +181,7 @@ ORBEX_TK_LSM_RECORD ORBEX_TK_SSM_PARAMS_MGR::lsm_record(const LSM_CONTEXT& conte
         record.cntr_sel1 = regscan.param(DEVDB_PARAMETER_CNTR_SEL, 1);
     }
 
-    record.global_tmr_delta =
-        tk_lsm_timer_deltas(context.timers, context.cnoc.value(index, CNOC_DISTANCE_COLUMN));
+    record.global_tmr_delta = tk_lsm_timer_deltas(context.timers, context.cnoc.value(index, CNOC_DISTANCE_COLUMN));
     const uint32_t array_type = index < context.array_types.size()
                                     ? context.array_types[index]
                                     : context.array.param(DEVDB_PARAMETER_ARRAY_TYPE, index);
@@ -201,7 +200,7 @@ ORBEX_TK_LSM_RECORD ORBEX_TK_SSM_PARAMS_MGR::lsm_record(const LSM_CONTEXT& conte
     record.clk_network_bb_len = context.chains.value(index, CLK_NETWORK_CHAIN_COLUMN);
 
     read_mlab_offsets(cram, context.mlab_entries, context.param.qb_4cnoc != 1, record);
-    record.clk_network_masks =
-        tk_clk_network_codes(sector_block(*sector_gen, DEVDB_BLOCK_BBUS, "bbus_blk != NULL"), record.clk_network_bb_len);
+    record.clk_network_masks = tk_clk_network_codes(sector_block(*sector_gen, DEVDB_BLOCK_BBUS, "bbus_blk != NULL"),
+                                                    record.clk_network_bb_len);
     return record;
 }

@@ -83,8 +83,8 @@ void ORBEX_TK_UIB_CSR_FRAME_MGR::read_channel_map(const DEVDB_ARG& map) {
         // With one row per chain, a frame or position at or past the chain count leaves a
         // frame or a position without a chain: the map is broken.
         if (frame >= m_num_chains || position >= m_num_chains) {
-            ORBEX_REPORT(orbex_sprintf("CHANNEL_MAP puts chain %d at frame %d, position %d: past the %d chains",
-                                       chain, frame, position, m_num_chains));
+            ORBEX_REPORT(orbex_sprintf("CHANNEL_MAP puts chain %d at frame %d, position %d: past the %d chains", chain,
+                                       frame, position, m_num_chains));
         }
         if (m_channel_lists.size() <= frame) m_channel_lists.resize(frame + 1);
         std::vector<uint32_t>& list = m_channel_lists[frame];

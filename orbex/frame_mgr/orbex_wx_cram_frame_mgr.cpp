@@ -32,7 +32,9 @@ bool is_rbf_marker(uint32_t rbf_bit) {
 
 }  // namespace
 
-ORBEX_WX_CRAM_FRAME_MGR::~ORBEX_WX_CRAM_FRAME_MGR() { release_frame_tables(m_member); }
+ORBEX_WX_CRAM_FRAME_MGR::~ORBEX_WX_CRAM_FRAME_MGR() {
+    release_frame_tables(m_member);
+}
 
 void ORBEX_WX_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}
 
@@ -142,8 +144,7 @@ bool ORBEX_WX_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* c
     return partial_process(block, config, range->first, range->last);
 }
 
-bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first,
-                                              uint32_t last) {
+bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
     if (block == nullptr) ORBEX_REPORT("block != NULL");
     ORBEX_CHECK(m_initialised);
     // The user data of the last process, unless there was none or the image has changed.
@@ -177,13 +178,12 @@ bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
 }
 
 std::unique_ptr<ORBEX_FRAME> ORBEX_WX_CRAM_FRAME_MGR::build_frame(uint32_t sof_frame, const FRAME_INFO& frame_info,
-                                                                 bool skip_memory) const {
+                                                                  bool skip_memory) const {
     const ORBEX_CRAM_MEMBER& m = m_member;
     const ORBEX_WX_PHANTOMLESS_ROW row = read_phantomless_row(m.phantomless_map[sof_frame]);
     // More real bits than the frame has bits would only size a core that can never fill.
     if (row.real_bits > m.image_frame_bits) ORBEX_REPORT("real_bit <= m_member.image_frame_bits");
-    const uint32_t dr_segment =
-        (row.info & WX_INFO_FLASH_FRAME) != 0 ? m_flash_dr_segment : m_non_flash_dr_segment;
+    const uint32_t dr_segment = (row.info & WX_INFO_FLASH_FRAME) != 0 ? m_flash_dr_segment : m_non_flash_dr_segment;
     const ORBEX_WX_CORE_SHAPE shape = wx_core_shape(row.real_bits, m.config_data_width, dr_segment);
     // A count past the header's byte would state a wrong frame length.
     if (uint64_t{shape.words} + 1 > HEADER_WORD_COUNT_LIMIT) ORBEX_REPORT("(words + 1) <= 0xFF");

@@ -11,7 +11,9 @@ namespace {
 // Where the flag bits of a PHANTOMLESS_MAP row start.
 constexpr uint32_t REAL_BIT_FLAGS_OFFSET = 16;
 
-bool bit_of(const uint8_t* data, uint64_t k) { return ((data[k / 8] >> (k % 8)) & 1) != 0; }
+bool bit_of(const uint8_t* data, uint64_t k) {
+    return ((data[k / 8] >> (k % 8)) & 1) != 0;
+}
 
 }  // namespace
 
@@ -23,11 +25,20 @@ ORBEX_WX_PHANTOMLESS_ROW read_phantomless_row(const uint8_t* row) {
 ORBEX_WX_CORE_SHAPE wx_core_shape(uint32_t real_bits, uint32_t config_data_width, uint32_t dr_segment) {
     uint32_t minimum_words = 0;
     switch (dr_segment) {
-    case 4: minimum_words = 5; break;
-    case 8: minimum_words = 6; break;
-    case 16: minimum_words = 11; break;
-    case 32: minimum_words = 31; break;
-    default: ORBEX_REPORT("dr_segment == 4 || dr_segment == 8 || dr_segment == 16 || dr_segment == 32");
+    case 4:
+        minimum_words = 5;
+        break;
+    case 8:
+        minimum_words = 6;
+        break;
+    case 16:
+        minimum_words = 11;
+        break;
+    case 32:
+        minimum_words = 31;
+        break;
+    default:
+        ORBEX_REPORT("dr_segment == 4 || dr_segment == 8 || dr_segment == 16 || dr_segment == 32");
     }
     ORBEX_WX_CORE_SHAPE shape;
     shape.data_words = static_cast<uint32_t>((uint64_t{real_bits} + config_data_width - 1) / config_data_width);
@@ -37,8 +48,8 @@ ORBEX_WX_CORE_SHAPE wx_core_shape(uint32_t real_bits, uint32_t config_data_width
 }
 
 std::unique_ptr<uint8_t[]> build_phantomless_core(const ORBEX_CRAM_MEMBER& m, uint32_t sof_frame,
-                                                  const ORBEX_WX_PHANTOMLESS_ROW& row,
-                                                  const ORBEX_WX_CORE_SHAPE& shape, uint32_t dr_segment) {
+                                                  const ORBEX_WX_PHANTOMLESS_ROW& row, const ORBEX_WX_CORE_SHAPE& shape,
+                                                  uint32_t dr_segment) {
     ORBEX_CHECK(sof_frame < m.image_frame_count && m.image_data != nullptr);
     const uint64_t core_bytes = uint64_t{shape.words} * m.config_width_bytes;
     auto core = std::make_unique<uint8_t[]>(core_bytes);

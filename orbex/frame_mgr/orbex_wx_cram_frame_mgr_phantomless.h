@@ -9,7 +9,7 @@
 struct ORBEX_CRAM_MEMBER;
 
 // Info-word flags of a PHANTOMLESS_MAP row.
-inline constexpr uint32_t WX_INFO_HEADER_VALUE_MASK = 0x7F;  // copied into the frame header
+inline constexpr uint32_t WX_INFO_HEADER_VALUE_MASK = 0x7F;   // copied into the frame header
 inline constexpr uint32_t WX_INFO_MEMORY_FRAME = 0x20000000;  // an ERAM column's frame
 inline constexpr uint32_t WX_INFO_TRAILER = 0x40000000;       // may take the 64-byte trailer
 inline constexpr uint32_t WX_INFO_FLASH_FRAME = 0x80000000;   // uses the flash DR segment count
@@ -45,5 +45,5 @@ ORBEX_WX_CORE_SHAPE wx_core_shape(uint32_t real_bits, uint32_t config_data_width
 // upwards. A set phantom bit, or a real-bit count other than the row's, is an internal
 // error; so is a lane layout that does not fit the core.
 std::unique_ptr<uint8_t[]> build_phantomless_core(const ORBEX_CRAM_MEMBER& m, uint32_t sof_frame,
-                                                  const ORBEX_WX_PHANTOMLESS_ROW& row,
-                                                  const ORBEX_WX_CORE_SHAPE& shape, uint32_t dr_segment);
+                                                  const ORBEX_WX_PHANTOMLESS_ROW& row, const ORBEX_WX_CORE_SHAPE& shape,
+                                                  uint32_t dr_segment);

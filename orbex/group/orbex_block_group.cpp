@@ -117,7 +117,9 @@ void ORBEX_MBLOCK_GROUP::clear_group() {
     }
 }
 
-uint64_t ORBEX_MBLOCK_GROUP::group_num_blocks(uint32_t thread) { return thread_at(thread).m_MBlocksArray.size(); }
+uint64_t ORBEX_MBLOCK_GROUP::group_num_blocks(uint32_t thread) {
+    return thread_at(thread).m_MBlocksArray.size();
+}
 
 ORBEX_IMBLOCK* ORBEX_MBLOCK_GROUP::block(int32_t index, uint32_t thread) {
     const std::vector<ORBEX_MBLOCK*>& sectors = thread_at(thread).m_MBlocksArray;
@@ -138,11 +140,17 @@ void ORBEX_MBLOCK_GROUP::enable_interleaving(bool on) {
     for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.m_InterleaveEn = on;
 }
 
-bool ORBEX_MBLOCK_GROUP::get_thread_interelave_en(uint32_t thread) { return thread_at(thread).m_InterleaveEn != 0; }
+bool ORBEX_MBLOCK_GROUP::get_thread_interelave_en(uint32_t thread) {
+    return thread_at(thread).m_InterleaveEn != 0;
+}
 
-bool ORBEX_MBLOCK_GROUP::is_thread_active(uint32_t thread) { return thread_at(thread).m_ThreadSize != 0; }
+bool ORBEX_MBLOCK_GROUP::is_thread_active(uint32_t thread) {
+    return thread_at(thread).m_ThreadSize != 0;
+}
 
-int32_t ORBEX_MBLOCK_GROUP::get_comp_ratio(uint32_t thread) { return thread_at(thread).m_CompRatio; }
+int32_t ORBEX_MBLOCK_GROUP::get_comp_ratio(uint32_t thread) {
+    return thread_at(thread).m_CompRatio;
+}
 
 void ORBEX_MBLOCK_GROUP::dump(korlan_ofstream&, ORBEX_OUTPUT_FORMAT) {}
 

@@ -133,7 +133,7 @@ struct ORBEX_DC_THREAD {
         uint8_t literal_table[LITERAL_TABLE_SIZE] = {};
         const uint8_t* remap = nullptr;  // the table the stream bytes go through, or null
         int level = 0;
-        uint64_t capacity = 0;  // room in m_CompBuffer, handed to readers once the stream is in it
+        uint64_t capacity = 0;          // room in m_CompBuffer, handed to readers once the stream is in it
         const char* failure = nullptr;  // console error of the zlib call that failed, with `error`
         int error = 0;
     };
@@ -274,8 +274,8 @@ private:
     uint32_t get_num_templates(uint32_t thread, bool second);
     uint32_t fill_dc_params(uint8_t* out, uint32_t thread);
     uint32_t fill_qb_eram_templates(uint8_t* out, uint32_t thread, bool first, uint32_t nop_cnoc, uint32_t head_code,
-                                    uint32_t cnoc_len, uint32_t index_in_set, uint32_t x, uint32_t y,
-                                    uint32_t set_bit, uint32_t pr_mode);
+                                    uint32_t cnoc_len, uint32_t index_in_set, uint32_t x, uint32_t y, uint32_t set_bit,
+                                    uint32_t pr_mode);
     void fill_nop_cnoc_header(uint32_t& word, uint32_t thread);
     uint32_t get_start_end_bbm_offset(uint32_t thread, uint32_t index);
     void write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out);

@@ -35,7 +35,9 @@ struct COLLECT_MODE {
     uint8_t interleave_req;
 };
 
-const char* on_off(bool on) { return on ? "on" : "off"; }
+const char* on_off(bool on) {
+    return on ? "on" : "off";
+}
 
 // Resolves the thread's sectors to their data blocks of the group type, placing each
 // on one of the thread's two CNOC targets (m_SectorFlags). `used_columns` holds the
@@ -71,9 +73,10 @@ bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const COLLECT_MODE& m
         if (mode.test && mblk->cnoc_flag()) {
             // Only the first positions of a thread have a flag to carry the target.
             if (j >= TK_MAX_BLOCKS_PER_THREAD) {
-                ORBEX_REPORT(orbex_sprintf("Sector %d of DC thread %d has a CNOC flag, but only the first %d "
-                                           "sectors of a thread can be flagged",
-                                           j, thread, TK_MAX_BLOCKS_PER_THREAD));
+                ORBEX_REPORT(
+                    orbex_sprintf("Sector %d of DC thread %d has a CNOC flag, but only the first %d "
+                                  "sectors of a thread can be flagged",
+                                  j, thread, TK_MAX_BLOCKS_PER_THREAD));
             }
             dc.m_SectorFlags[j] = 1;
         }

@@ -191,46 +191,46 @@ uint32_t ORBEX_MBLOCK_GROUP::write_pre_actions(uint8_t* out) {
             ORBEX_CHECK(bl != nullptr);
             at += cnoc_send_no_cmd_packet(at, bl, payload, t, k, PRE_ACTION_AREG, 0);
             switch (actions) {
-                case PRE_ACTIONS::CRAM_WRITE:
-                case PRE_ACTIONS::ERAM_WRITE:
-                    at = put_word(at, command);
-                    break;
-                case PRE_ACTIONS::CRAM_PR_RANGE: {
-                    // The first PR range of the block, as IP rows of the sector.
-                    const std::map<uint32_t, uint32_t>& ranges = dc.m_PrFrameRanges[k];
-                    const uint32_t start = ranges.empty() ? 0 : ranges.begin()->first;
-                    const uint32_t value = ranges.empty() ? 0 : ranges.begin()->second;
-                    const uint32_t end = value & 0xFFFF;
-                    const uint32_t length = end - start + 1;
-                    ORBEX_CHECK(m_BrowFrameSize > 0);
-                    const uint32_t start_row = start / m_BrowFrameSize;
-                    const uint32_t row_offset = start % m_BrowFrameSize;
-                    const uint32_t end_row = (start + length) / m_BrowFrameSize;
-                    at = put_word(at, CMD_CRAM_PR_RANGE);
-                    at = put_word(at, length << 16 | row_offset << 8 | (start_row + 1));
-                    at = put_word(at, value >> 16);
-                    dc.m_PrRowRange[k] = end_row << 16 | start_row;
-                    uint32_t spare_start = start_row;
-                    uint32_t spare_end = end_row;
-                    dc.get_spare_row_range(k, spare_start);
-                    dc.get_spare_row_range(k, spare_end);
-                    dc.m_PrSpareRowRange[k] = spare_end << 16 | spare_start;
-                    break;
-                }
-                case PRE_ACTIONS::REGSCAN_MARKER: {
-                    ORBEX_GEN* gen = bl->get_parent();
-                    ORBEX_IBLOCK* regscan_blk = gen != nullptr ? gen->get_block("REGSCAN", false) : nullptr;
-                    ORBEX_CHECK(regscan_blk != nullptr);
-                    // The counters that neither selection uses.
-                    const uint32_t used =
-                        regscan_blk->get_param_value("CNTR_SEL", 0u) | regscan_blk->get_param_value("CNTR_SEL", 1u);
-                    at = put_word(at, CMD_REGSCAN_MARKER);
-                    at = put_word(at, REGSCAN_MARKER_WORD);
-                    at = put_word(at, ~used);
-                    break;
-                }
-                case PRE_ACTIONS::NONE:
-                    break;
+            case PRE_ACTIONS::CRAM_WRITE:
+            case PRE_ACTIONS::ERAM_WRITE:
+                at = put_word(at, command);
+                break;
+            case PRE_ACTIONS::CRAM_PR_RANGE: {
+                // The first PR range of the block, as IP rows of the sector.
+                const std::map<uint32_t, uint32_t>& ranges = dc.m_PrFrameRanges[k];
+                const uint32_t start = ranges.empty() ? 0 : ranges.begin()->first;
+                const uint32_t value = ranges.empty() ? 0 : ranges.begin()->second;
+                const uint32_t end = value & 0xFFFF;
+                const uint32_t length = end - start + 1;
+                ORBEX_CHECK(m_BrowFrameSize > 0);
+                const uint32_t start_row = start / m_BrowFrameSize;
+                const uint32_t row_offset = start % m_BrowFrameSize;
+                const uint32_t end_row = (start + length) / m_BrowFrameSize;
+                at = put_word(at, CMD_CRAM_PR_RANGE);
+                at = put_word(at, length << 16 | row_offset << 8 | (start_row + 1));
+                at = put_word(at, value >> 16);
+                dc.m_PrRowRange[k] = end_row << 16 | start_row;
+                uint32_t spare_start = start_row;
+                uint32_t spare_end = end_row;
+                dc.get_spare_row_range(k, spare_start);
+                dc.get_spare_row_range(k, spare_end);
+                dc.m_PrSpareRowRange[k] = spare_end << 16 | spare_start;
+                break;
+            }
+            case PRE_ACTIONS::REGSCAN_MARKER: {
+                ORBEX_GEN* gen = bl->get_parent();
+                ORBEX_IBLOCK* regscan_blk = gen != nullptr ? gen->get_block("REGSCAN", false) : nullptr;
+                ORBEX_CHECK(regscan_blk != nullptr);
+                // The counters that neither selection uses.
+                const uint32_t used =
+                    regscan_blk->get_param_value("CNTR_SEL", 0u) | regscan_blk->get_param_value("CNTR_SEL", 1u);
+                at = put_word(at, CMD_REGSCAN_MARKER);
+                at = put_word(at, REGSCAN_MARKER_WORD);
+                at = put_word(at, ~used);
+                break;
+            }
+            case PRE_ACTIONS::NONE:
+                break;
             }
         }
     }

@@ -7,7 +7,9 @@
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/group/orbex_block_group.h"
 
-uint32_t ORBEX_MBLOCK_GROUP::get_group_descriptor_size() { return m_DescriptorSize; }
+uint32_t ORBEX_MBLOCK_GROUP::get_group_descriptor_size() {
+    return m_DescriptorSize;
+}
 
 uint32_t ORBEX_MBLOCK_GROUP::get_group_full_size() {
     // Every page counts whole, a thread's partial last page too.
@@ -71,8 +73,8 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     const uint64_t extent = walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
         const ORBEX_DC_THREAD& dc = m_DcThreads[copy.thread];
         if (dc.m_CompBuffer == nullptr || copy.page * TK_GROUP_PAGE_SIZE + copy.bytes > dc.m_CompCapacity) {
-            ORBEX_REPORT(orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread,
-                                       dc.m_ThreadSize));
+            ORBEX_REPORT(
+                orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread, dc.m_ThreadSize));
         }
     });
     if (extent == 0) return;
@@ -86,8 +88,8 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
         // The gap after a short page reads as zeros rather than as stale caller bytes.
         std::memset(buffer + written, 0, copy.position - written);
-        std::memcpy(buffer + copy.position, m_DcThreads[copy.thread].m_CompBuffer.get() + copy.page * TK_GROUP_PAGE_SIZE,
-                    copy.bytes);
+        std::memcpy(buffer + copy.position,
+                    m_DcThreads[copy.thread].m_CompBuffer.get() + copy.page * TK_GROUP_PAGE_SIZE, copy.bytes);
         written = copy.position + copy.bytes;
     });
 }

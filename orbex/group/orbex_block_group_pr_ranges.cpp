@@ -103,8 +103,8 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
             const bool end_inside = last_frame >= first && last_frame <= last;
             if (start_inside || end_inside) {
                 ORBEX_REPORT(orbex_sprintf(
-                    "Invalid parameter(s), frame range [%d, %d] can't overlap spare row location [%d, %d]", start,
-                    end, first, last));
+                    "Invalid parameter(s), frame range [%d, %d] can't overlap spare row location [%d, %d]", start, end,
+                    first, last));
             }
             if (last < first_frame) frames_below += frames_per_row;
         }

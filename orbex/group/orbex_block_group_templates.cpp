@@ -229,62 +229,62 @@ public:
                           entry.sector != nullptr ? entry.sector->y() : 0);
         }
         switch (block.block_type()) {
-            case DEVDB_BLOCK_CRAM:
-            case DEVDB_BLOCK_CRAM_HIPI:
-                return cram(place);
-            case DEVDB_BLOCK_ERAM:
-                return eram(place);
-            case DEVDB_BLOCK_BBUS:
-                return block_bus(place);
-            case DEVDB_BLOCK_ALDRIS_CSR:
-            case DEVDB_BLOCK_HIP_KMM:
-            case DEVDB_BLOCK_KMM2:
-            case DEVDB_BLOCK_EHIP_KMM:
-            case DEVDB_BLOCK_HNOC_KMM:
-            case DEVDB_BLOCK_HNOC_AXI4LITE:
-                return kmm(place);
-            case DEVDB_BLOCK_ALDRIS_CAL:
-                m_sink.broadcast(CMD, ORBEX_CNOC_MULTICAST_WORD, 6, 5, 0);
-                m_sink.broadcast(CMD | 2, ORBEX_CNOC_MULTICAST_WORD, 6, 1, 0);
-                return;
-            case DEVDB_BLOCK_AIB_CSR:
-                return one_command(place, place.w | HEAD_START, 0, 6, m_words.aib_csr_multicast);
-            case DEVDB_BLOCK_IO_CSR:
-            case DEVDB_BLOCK_IO_BBUS:
-                return one_command(place, HEAD_LOAD, m_words.target_bits | LOAD_WAIT_ALL, 6, false);
-            case DEVDB_BLOCK_CNT_FW:
-                m_sink.words(CMD_LOCAL, ORBEX_CNOC_MULTICAST_WORD, 4);
-                m_sink.words(CMD_LOCAL | 2, ORBEX_CNOC_MULTICAST_WORD, 0);
-                m_sink.words(CMD | 3, ORBEX_CNOC_MULTICAST_WORD, 0x10006);
-                return;
-            case DEVDB_BLOCK_FW_PARAMS:
-            case DEVDB_BLOCK_FW_PARAMS_WEST:
-            case DEVDB_BLOCK_FW_PARAMS_EAST:
-                return fw_params();
-            case DEVDB_BLOCK_REGSCAN:
-                return regscan(place);
-            case DEVDB_BLOCK_UIB_BBUS:
-            case DEVDB_BLOCK_UIB_CSR:
-            case DEVDB_BLOCK_DIB_BBUS:
-            case DEVDB_BLOCK_UIB_MMR:
-                return one_command(place, place.w | HEAD_UIB, 0, 6, false);
-            case DEVDB_BLOCK_AIBAUX_REFCLK:
-                return one_command(place, place.w | HEAD_START, 0, 1, m_words.refclk_multicast);
-            case DEVDB_BLOCK_BRAM:
-            case DEVDB_BLOCK_XCVR:
-                m_sink.command(CMD, 6, 1, 0);
-                if (m_rules.bram_chunks) m_sink.command(CMD_LOCAL | 2, 4, 4, 0);
-                m_sink.command(CMD_LOCAL | 3, 6, 4, 0);
-                m_sink.head(HEAD_LOAD, PAGE_BYTES);
-                m_sink.head(HEAD_PAGE);
-                return;
-            case DEVDB_BLOCK_IO_VAMM:
-            case DEVDB_BLOCK_IO_AHB:
-                m_sink.command(place.w | CMD_LOCAL | place.e << 2, 4, 2, 0);
-                m_sink.command(place.w | CMD_LOCAL | (4 * place.e + 1), 6, 2, 0);
-                return;
-            default:
-                return;
+        case DEVDB_BLOCK_CRAM:
+        case DEVDB_BLOCK_CRAM_HIPI:
+            return cram(place);
+        case DEVDB_BLOCK_ERAM:
+            return eram(place);
+        case DEVDB_BLOCK_BBUS:
+            return block_bus(place);
+        case DEVDB_BLOCK_ALDRIS_CSR:
+        case DEVDB_BLOCK_HIP_KMM:
+        case DEVDB_BLOCK_KMM2:
+        case DEVDB_BLOCK_EHIP_KMM:
+        case DEVDB_BLOCK_HNOC_KMM:
+        case DEVDB_BLOCK_HNOC_AXI4LITE:
+            return kmm(place);
+        case DEVDB_BLOCK_ALDRIS_CAL:
+            m_sink.broadcast(CMD, ORBEX_CNOC_MULTICAST_WORD, 6, 5, 0);
+            m_sink.broadcast(CMD | 2, ORBEX_CNOC_MULTICAST_WORD, 6, 1, 0);
+            return;
+        case DEVDB_BLOCK_AIB_CSR:
+            return one_command(place, place.w | HEAD_START, 0, 6, m_words.aib_csr_multicast);
+        case DEVDB_BLOCK_IO_CSR:
+        case DEVDB_BLOCK_IO_BBUS:
+            return one_command(place, HEAD_LOAD, m_words.target_bits | LOAD_WAIT_ALL, 6, false);
+        case DEVDB_BLOCK_CNT_FW:
+            m_sink.words(CMD_LOCAL, ORBEX_CNOC_MULTICAST_WORD, 4);
+            m_sink.words(CMD_LOCAL | 2, ORBEX_CNOC_MULTICAST_WORD, 0);
+            m_sink.words(CMD | 3, ORBEX_CNOC_MULTICAST_WORD, 0x10006);
+            return;
+        case DEVDB_BLOCK_FW_PARAMS:
+        case DEVDB_BLOCK_FW_PARAMS_WEST:
+        case DEVDB_BLOCK_FW_PARAMS_EAST:
+            return fw_params();
+        case DEVDB_BLOCK_REGSCAN:
+            return regscan(place);
+        case DEVDB_BLOCK_UIB_BBUS:
+        case DEVDB_BLOCK_UIB_CSR:
+        case DEVDB_BLOCK_DIB_BBUS:
+        case DEVDB_BLOCK_UIB_MMR:
+            return one_command(place, place.w | HEAD_UIB, 0, 6, false);
+        case DEVDB_BLOCK_AIBAUX_REFCLK:
+            return one_command(place, place.w | HEAD_START, 0, 1, m_words.refclk_multicast);
+        case DEVDB_BLOCK_BRAM:
+        case DEVDB_BLOCK_XCVR:
+            m_sink.command(CMD, 6, 1, 0);
+            if (m_rules.bram_chunks) m_sink.command(CMD_LOCAL | 2, 4, 4, 0);
+            m_sink.command(CMD_LOCAL | 3, 6, 4, 0);
+            m_sink.head(HEAD_LOAD, PAGE_BYTES);
+            m_sink.head(HEAD_PAGE);
+            return;
+        case DEVDB_BLOCK_IO_VAMM:
+        case DEVDB_BLOCK_IO_AHB:
+            m_sink.command(place.w | CMD_LOCAL | place.e << 2, 4, 2, 0);
+            m_sink.command(place.w | CMD_LOCAL | (4 * place.e + 1), 6, 2, 0);
+            return;
+        default:
+            return;
         }
     }
 

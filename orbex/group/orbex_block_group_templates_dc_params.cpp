@@ -196,10 +196,10 @@ uint64_t write_2d_setup_offsets(DC_RECORD& record, const ORBEX_TK_2D_ENGINE& eng
     const uint64_t bitmap_at = lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + bbm_row_bytes + bbm_start;
     record.set(DC_IP_COUNT, eng.num_blocks() << 8 | DC_IP_COUNT_LOW);
     record.set(DC_BLOCK_STRUCT, static_cast<uint32_t>(lib_offset / 8));
-    record.set(DC_FRAME_STRUCT,
-               bbm_row_bytes == 0 ? 0
-                                  : static_cast<uint32_t>((lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE) / 8 |
-                                                          (bitmap_at / 8) << 16));
+    record.set(DC_FRAME_STRUCT, bbm_row_bytes == 0
+                                    ? 0
+                                    : static_cast<uint32_t>((lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE) / 8 |
+                                                            (bitmap_at / 8) << 16));
     record.set(DC_BLOCK_BITMAP, static_cast<uint32_t>(bitmap_at / 8));
     const uint64_t next = bitmap_at + eng.get_block_bitmap_size();
     if (next > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));

@@ -19,9 +19,13 @@ constexpr uint32_t ERAM_HDR_WRITE_SIZE = 512;
 
 }  // namespace
 
-void ORBEX_TEMPLATE::set(uint32_t word, uint32_t value) { write_u32_le(value, bytes.data() + 4 * word); }
+void ORBEX_TEMPLATE::set(uint32_t word, uint32_t value) {
+    write_u32_le(value, bytes.data() + 4 * word);
+}
 
-void ORBEX_TEMPLATE::add(uint32_t word, uint32_t value) { set(word, read_u32(bytes.data() + 4 * word) | value); }
+void ORBEX_TEMPLATE::add(uint32_t word, uint32_t value) {
+    set(word, read_u32(bytes.data() + 4 * word) | value);
+}
 
 ORBEX_HEADER_LAYOUT orbex_fitted_layout(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, uint32_t room) {
     ORBEX_HEADER_LAYOUT layout(widths, block);

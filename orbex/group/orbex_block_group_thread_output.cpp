@@ -26,7 +26,9 @@ struct THREAD_FRAME {
 
 }  // namespace
 
-uint32_t ORBEX_MBLOCK_GROUP::get_thread_size(uint32_t thread) { return thread_at(thread).m_ThreadSize; }
+uint32_t ORBEX_MBLOCK_GROUP::get_thread_size(uint32_t thread) {
+    return thread_at(thread).m_ThreadSize;
+}
 
 void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_t thread) {
     ORBEX_DC_THREAD& dc = thread_at(thread);

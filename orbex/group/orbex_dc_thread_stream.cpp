@@ -63,8 +63,7 @@ void build_thread_codes(DC_STREAM_RUN& run) {
         entry.code = entry.flagged ? (2 | entry.position) : entry.position;
         // The block's own generator decides whether its frames go out as 2D segments.
         ORBEX_GEN* own = bl->get_parent();
-        entry.two_d =
-            own != nullptr && own->get_mgr_param()->tk_2d_compression != 0 && bl->get_2d_engine() != nullptr;
+        entry.two_d = own != nullptr && own->get_mgr_param()->tk_2d_compression != 0 && bl->get_2d_engine() != nullptr;
     }
 }
 

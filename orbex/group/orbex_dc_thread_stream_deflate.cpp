@@ -64,7 +64,8 @@ private:
 
 void ORBEX_DC_THREAD::check_stream_offset(uint64_t offset) const {
     if (offset > m_StreamSize) {
-        ORBEX_REPORT(orbex_sprintf("Memory Corruption: data_to_compress_size (%d) < offset (%d)", m_StreamSize, offset));
+        ORBEX_REPORT(
+            orbex_sprintf("Memory Corruption: data_to_compress_size (%d) < offset (%d)", m_StreamSize, offset));
     }
 }
 

@@ -24,14 +24,16 @@ constexpr uint32_t IO_VAMM_CHANNEL1_FRAME = 248;
 constexpr uint32_t IO_AHB_CHANNEL1_FRAME = 7;
 constexpr uint32_t BBUS_MAX_SLOT_BLOCKS = 8;
 
-uint32_t padded_to_8(uint64_t bytes) { return static_cast<uint32_t>((bytes + 7) / 8 * 8); }
+uint32_t padded_to_8(uint64_t bytes) {
+    return static_cast<uint32_t>((bytes + 7) / 8 * 8);
+}
 
 // The per-block maps of partial reconfiguration have one entry per block position.
 void check_pr_block(uint32_t block) {
     if (block >= TK_MAX_BLOCKS_PER_THREAD) {
-        ORBEX_REPORT(orbex_sprintf(
-            "data block %u of a DC thread has no partial-reconfiguration map (at most %u blocks)", block,
-            TK_MAX_BLOCKS_PER_THREAD));
+        ORBEX_REPORT(
+            orbex_sprintf("data block %u of a DC thread has no partial-reconfiguration map (at most %u blocks)", block,
+                          TK_MAX_BLOCKS_PER_THREAD));
     }
 }
 
@@ -80,8 +82,7 @@ void eram_rules(DC_STREAM_RUN& run, DC_STREAM_SLOT& slot) {
         slot.channel_ext = column + ERAM_QB_CHANNEL_EXT_BASE;
     } else if (run.pr_mode != 0) {
         dc.m_CompFrameType = 0;
-        run.records.skip(
-            dc.write_frame_cmd_header(run.records.position(), slot.block, slot.code, slot.frame, result));
+        run.records.skip(dc.write_frame_cmd_header(run.records.position(), slot.block, slot.code, slot.frame, result));
         const uint32_t column = result & CMD_RESULT_COLUMN_MASK;
         const uint32_t value = (result & CMD_RESULT_LAST_COLUMN) ? column + 3 : column;
         dc.m_CompChannel = value & 3;

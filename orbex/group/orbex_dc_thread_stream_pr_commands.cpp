@@ -25,7 +25,7 @@ constexpr uint32_t PR_OPCODE_SHIFT = 16;
 // Record channels, frame types and payloads of the commands.
 constexpr uint32_t FRAME_TYPE_COMMAND = 0;
 constexpr uint32_t FRAME_TYPE_DELAY = 3;
-constexpr uint32_t COMMAND_WORDS = 3;        // the length field of a command record
+constexpr uint32_t COMMAND_WORDS = 3;  // the length field of a command record
 constexpr uint32_t COMMAND_PAYLOAD_BYTES = 16;
 constexpr uint32_t RANGE_COMMAND_CHANNEL = 3;
 constexpr uint32_t RANGE_COMMAND_OPCODE = 0x1014;
@@ -107,8 +107,8 @@ void check_block_index(uint32_t block_index) {
 
 }  // namespace
 
-uint32_t ORBEX_DC_THREAD::write_frame_cmd_header(uint8_t* dest, uint32_t block_index, uint32_t thr_data,
-                                                 uint32_t frame, uint32_t& result) {
+uint32_t ORBEX_DC_THREAD::write_frame_cmd_header(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t frame,
+                                                 uint32_t& result) {
     check_block_index(block_index);
     const uint32_t row_frames = m_BlockFramesPerRow[block_index];
     ORBEX_CHECK(row_frames > 0);
@@ -128,8 +128,8 @@ uint32_t ORBEX_DC_THREAD::write_frame_cmd_header(uint8_t* dest, uint32_t block_i
         const uint32_t start = range->first;
         const uint32_t end = range->second & PR_RANGE_END_MASK;
         out.composed_header(RANGE_COMMAND_CHANNEL, FRAME_TYPE_COMMAND, m_Qb4Cnoc ? thr_data : 1, COMMAND_WORDS);
-        out.words({RANGE_COMMAND_OPCODE, (start / row_frames + 1) | (end / row_frames - start / row_frames + 1) << 16,
-                   0, 0});
+        out.words(
+            {RANGE_COMMAND_OPCODE, (start / row_frames + 1) | (end / row_frames - start / row_frames + 1) << 16, 0, 0});
         out.composed_header(1, FRAME_TYPE_DELAY, thr_data & 2, RANGE_DELAY);
         bytes = out.written();
     }

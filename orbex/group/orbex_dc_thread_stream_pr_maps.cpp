@@ -21,7 +21,9 @@ constexpr uint32_t PR_OPCODE_MASK = 0xFFFF0000u;
 constexpr uint32_t PR_ROWS_SHIFT = 16;
 constexpr uint32_t PR_MAX_ROWS = 0xFF;
 
-uint32_t range_end(uint32_t value) { return value & PR_RANGE_END_MASK; }
+uint32_t range_end(uint32_t value) {
+    return value & PR_RANGE_END_MASK;
+}
 
 // A range value with a new end; an end that would reach the opcode bits is refused.
 uint32_t with_end(uint32_t value, uint64_t end) {
@@ -90,8 +92,9 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
         ORBEX_CHECK(bl != nullptr);
         const uint32_t block_type = bl->block_type();
         if (block_type != DEVDB_BLOCK_CRAM && block_type != DEVDB_BLOCK_ERAM) {
-            ORBEX_REPORT("DEVDB_BLOCK_CRAM == (DEVDB_BLOCK_TYPE)bl->block_type() || DEVDB_BLOCK_ERAM == "
-                         "(DEVDB_BLOCK_TYPE)bl->block_type()");
+            ORBEX_REPORT(
+                "DEVDB_BLOCK_CRAM == (DEVDB_BLOCK_TYPE)bl->block_type() || DEVDB_BLOCK_ERAM == "
+                "(DEVDB_BLOCK_TYPE)bl->block_type()");
         }
         uint64_t row_frames = 0;
         if (!is_cram) {
@@ -194,8 +197,7 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
                 for (const auto& [start, value] : ranges) {
                     if (start == PR_PADDING_RANGE_START) continue;
                     const uint64_t end = range_end(value);
-                    if (start % frames_per_row != run_start % frames_per_row ||
-                        end - start + 1 != run.frame_count) {
+                    if (start % frames_per_row != run_start % frames_per_row || end - start + 1 != run.frame_count) {
                         continue;
                     }
                     if (start == run_start) {

@@ -52,7 +52,9 @@ void DC_STREAM_RECORDS::skip(uint64_t bytes) {
     m_cursor += bytes;
 }
 
-uint8_t* DC_STREAM_RECORDS::position() const { return m_thread.m_Stream.get() + m_cursor; }
+uint8_t* DC_STREAM_RECORDS::position() const {
+    return m_thread.m_Stream.get() + m_cursor;
+}
 
 uint64_t dc_stream_offset_of(const ORBEX_DC_THREAD& thread, const uint8_t* dest) {
     const auto base = reinterpret_cast<uintptr_t>(thread.m_Stream.get());

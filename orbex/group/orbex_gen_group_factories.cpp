@@ -7,7 +7,11 @@
 
 // The group reads this generator's options and header blocks now and keeps a pointer
 // to it, so the generator must outlive the group; the host owns the group.
-ORBEX_IMBLOCK_GROUP* ORBEX_GEN::create_group() { return new ORBEX_MBLOCK_GROUP(this); }
+ORBEX_IMBLOCK_GROUP* ORBEX_GEN::create_group() {
+    return new ORBEX_MBLOCK_GROUP(this);
+}
 
 // The top bitstream needs nothing of the generator: the host owns it alone.
-ORBEX_ITOP_BITSTREAM* ORBEX_GEN::create_top_bitstream() { return new ORBEX_TK_TOP_BITSTREAM(); }
+ORBEX_ITOP_BITSTREAM* ORBEX_GEN::create_top_bitstream() {
+    return new ORBEX_TK_TOP_BITSTREAM();
+}

@@ -39,20 +39,20 @@ ORBEX_GROUP_TYPE::ORBEX_GROUP_TYPE(const std::string& type, const std::string& s
 
 ORBEX_GROUP_KIND ORBEX_GROUP_TYPE::kind() const {
     switch (m_name) {
-        case CRAM:
-        case CRAM_HIPI:
-            return ORBEX_GROUP_KIND_CRAM;
-        case ERAM:
-            return ORBEX_GROUP_KIND_ERAM;
-        case FW:
-            return ORBEX_GROUP_KIND_FW;
-        case REGSCAN:
-            return ORBEX_GROUP_KIND_REGSCAN;
-        case BRAM:
-        case XCVR:
-            return ORBEX_GROUP_KIND_BRAM_XCVR;
-        default:
-            return ORBEX_GROUP_KIND_OTHER;
+    case CRAM:
+    case CRAM_HIPI:
+        return ORBEX_GROUP_KIND_CRAM;
+    case ERAM:
+        return ORBEX_GROUP_KIND_ERAM;
+    case FW:
+        return ORBEX_GROUP_KIND_FW;
+    case REGSCAN:
+        return ORBEX_GROUP_KIND_REGSCAN;
+    case BRAM:
+    case XCVR:
+        return ORBEX_GROUP_KIND_BRAM_XCVR;
+    default:
+        return ORBEX_GROUP_KIND_OTHER;
     }
 }
 

@@ -50,9 +50,8 @@ void ORBEX_TK_TOP_BITSTREAM::add_bitfield(uint8_t* data, uint32_t size, ORBEX_TK
     }
 }
 
-std::unique_ptr<TK_BITFIELD> ORBEX_TK_TOP_BITSTREAM::make_owned_field(std::shared_ptr<uint8_t[]> bytes,
-                                                                      uint32_t size, ORBEX_TK_BLOCK_ROUTING routing,
-                                                                      bool hashed) {
+std::unique_ptr<TK_BITFIELD> ORBEX_TK_TOP_BITSTREAM::make_owned_field(std::shared_ptr<uint8_t[]> bytes, uint32_t size,
+                                                                      ORBEX_TK_BLOCK_ROUTING routing, bool hashed) {
     auto field = std::make_unique<TK_BITFIELD>();
     field->routing = routing;
     field->data = std::make_shared<uint8_t*>(bytes.get());
@@ -75,7 +74,9 @@ ORBEX_TK_TOP_BITSTREAM::FIELD_LIST::iterator ORBEX_TK_TOP_BITSTREAM::iterator_at
     return std::prev(m_BitFieldList.end(), static_cast<long>(m_BitFieldList.size() - index));
 }
 
-uint32_t ORBEX_TK_TOP_BITSTREAM::get_bitfield_count() { return static_cast<uint32_t>(m_BitFieldList.size()); }
+uint32_t ORBEX_TK_TOP_BITSTREAM::get_bitfield_count() {
+    return static_cast<uint32_t>(m_BitFieldList.size());
+}
 
 TK_BITFIELD* ORBEX_TK_TOP_BITSTREAM::get_element(uint32_t index) {
     auto it = iterator_at(index);

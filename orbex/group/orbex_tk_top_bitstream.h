@@ -25,8 +25,7 @@ public:
     ORBEX_TK_TOP_BITSTREAM& operator=(const ORBEX_TK_TOP_BITSTREAM& other);
     ~ORBEX_TK_TOP_BITSTREAM() override;
 
-    void add_bitfield(uint8_t* data, uint32_t size, ORBEX_TK_BLOCK_ROUTING routing, bool append,
-                      bool hashed) override;
+    void add_bitfield(uint8_t* data, uint32_t size, ORBEX_TK_BLOCK_ROUTING routing, bool append, bool hashed) override;
     std::vector<uint32_t> merge_by_routing(uint32_t block_size, uint32_t first, uint32_t last, bool hash,
                                            ORBEX_SHA_MODE mode) override;
     void insert_block_hash_to_address(uint32_t index, uint32_t length, ORBEX_SHA_MODE mode,

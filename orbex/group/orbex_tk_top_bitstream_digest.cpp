@@ -19,8 +19,8 @@ void ORBEX_TK_TOP_BITSTREAM::digest_field(const TK_BITFIELD& field, uint64_t ind
     if (blk_data == nullptr) ORBEX_REPORT("blk_data != NULL");
     // Never read past a field's own bytes.
     if (field.size < length) {
-        ORBEX_REPORT(orbex_sprintf("field %u holds %u bytes, fewer than the %u bytes of its digest", index, field.size,
-                                   length));
+        ORBEX_REPORT(
+            orbex_sprintf("field %u holds %u bytes, fewer than the %u bytes of its digest", index, field.size, length));
     }
     const bool digested = mode == ORBEX_SHA_256 ? compute_sha256(blk_data, length, destination)
                                                 : compute_sha384(blk_data, length, destination);

@@ -24,7 +24,9 @@ constexpr uint32_t ROUTE_CODE_MAX = 3;
 constexpr uint64_t HALF_MASK = 0xFFFF;
 constexpr unsigned HALF_SHIFT = 16;
 
-bool debug_shown() { return orbex_get_util_debug_level() >= 2; }
+bool debug_shown() {
+    return orbex_get_util_debug_level() >= 2;
+}
 
 void print_hash_insert_start(uint64_t init_index, uint64_t start_index, uint64_t block_count, uint64_t block_index,
                              uint64_t routes_info) {
@@ -54,10 +56,10 @@ void print_route_counts(uint64_t routable, uint64_t pre_routes, uint64_t routes_
 // One block of a chain as the forward scan leaves it: where it goes, what it covers,
 // its field digests already in place.
 struct ORBEX_TK_TOP_BITSTREAM::HASH_LEVEL {
-    FIELD_LIST::iterator at;   // the field the block goes in front of
-    uint64_t start = 0;        // the block's index once inserted
-    uint64_t position = 0;     // hash blocks of the chain before this one
-    uint64_t pre_routes = 0;   // route codes the blocks before this one take
+    FIELD_LIST::iterator at;  // the field the block goes in front of
+    uint64_t start = 0;       // the block's index once inserted
+    uint64_t position = 0;    // hash blocks of the chain before this one
+    uint64_t pre_routes = 0;  // route codes the blocks before this one take
     uint64_t hashed = 0;
     uint64_t non_hashed = 0;
     uint64_t routable = 0;
@@ -73,8 +75,8 @@ TK_BITFIELD* ORBEX_TK_TOP_BITSTREAM::insert_hash_blocks_to_list(uint32_t init_in
     // A chained block holds at least one field's digest besides the next block's.
     if (m_num_hashes < 2) ORBEX_REPORT(orbex_sprintf("a hash block needs room for 2 digests, not %u", m_num_hashes));
     if (digest_size(mode) > m_hash_size) {
-        ORBEX_REPORT(orbex_sprintf("a %u-byte digest does not fit in a hash slot of %u bytes", digest_size(mode),
-                                   m_hash_size));
+        ORBEX_REPORT(
+            orbex_sprintf("a %u-byte digest does not fit in a hash slot of %u bytes", digest_size(mode), m_hash_size));
     }
     // The chain state travels unpacked so that long chains cannot spill one half into the other.
     const uint64_t blocks_before = hash_block_index >> HALF_SHIFT;

@@ -53,9 +53,7 @@ void ORBEX_TK_TOP_BITSTREAM::repack(FIELD_LIST& range, uint32_t block_size, FIEL
     uint64_t filled = 0;
 
     // Emitting hands the block over: afterwards none is open.
-    auto emit = [&] {
-        packed.push_back(make_owned_field(std::move(open_block), block_size, run_routing, run_hashed));
-    };
+    auto emit = [&] { packed.push_back(make_owned_field(std::move(open_block), block_size, run_routing, run_hashed)); };
     auto copy_in = [&](const TK_BITFIELD& field) {
         if (field.size > 0) std::memcpy(open_block.get() + filled, data_of(field), field.size);
         filled += field.size;

@@ -2,4 +2,6 @@
 
 #include <unistd.h>
 
-void main_exit_now(int exit_code) { _exit(exit_code); }
+void main_exit_now(int exit_code) {
+    _exit(exit_code);
+}

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-MSG_INTERNAL_ERROR_EXCEPTION::MSG_INTERNAL_ERROR_EXCEPTION(std::string text, std::string module,
-                                                           std::string file, int line)
+MSG_INTERNAL_ERROR_EXCEPTION::MSG_INTERNAL_ERROR_EXCEPTION(std::string text, std::string module, std::string file,
+                                                           int line)
     : std::runtime_error(fmt::format("Internal error: {} (module {}, {}:{})", text, module, file, line)),
       m_text(std::move(text)),
       m_module(std::move(module)),

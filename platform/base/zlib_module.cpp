@@ -6,8 +6,14 @@ int zlib_deflateInit2(z_streamp stream, int level, int method, int window_bits, 
     return deflateInit2(stream, level, method, window_bits, mem_level, strategy);
 }
 
-int zlib_deflate(z_streamp stream, int flush) { return deflate(stream, flush); }
+int zlib_deflate(z_streamp stream, int flush) {
+    return deflate(stream, flush);
+}
 
-int zlib_deflateEnd(z_streamp stream) { return deflateEnd(stream); }
+int zlib_deflateEnd(z_streamp stream) {
+    return deflateEnd(stream);
+}
 
-const char* zlib_get_version() { return zlibVersion(); }
+const char* zlib_get_version() {
+    return zlibVersion();
+}

@@ -117,9 +117,13 @@ uint32_t DEVDB_FRAME_INFO::get_word(uint32_t index) const {
     return m_words[index];
 }
 
-uint32_t DEVDB_FRAME_INFO::get_frame_subtype() const { return m_words[7] & DEVDB_FRAME_SUBTYPE_MASK; }
+uint32_t DEVDB_FRAME_INFO::get_frame_subtype() const {
+    return m_words[7] & DEVDB_FRAME_SUBTYPE_MASK;
+}
 
-bool DEVDB_FRAME_INFO::get_padding_fill() const { return (m_words[7] & DEVDB_FRAME_PADDING_FILL_BIT) != 0; }
+bool DEVDB_FRAME_INFO::get_padding_fill() const {
+    return (m_words[7] & DEVDB_FRAME_PADDING_FILL_BIT) != 0;
+}
 
 DEVDB_INSTRUCTION::DEVDB_INSTRUCTION(uint32_t type, uint32_t code, bool double_header, uint32_t core_words,
                                      bool core_zero, int32_t padding_words, bool padding_zero)

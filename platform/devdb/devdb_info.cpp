@@ -37,9 +37,12 @@ DEVDB_OB_DATA* DEVDB_DEVICE_INFO::add_option(std::unique_ptr<DEVDB_OB_DATA> opti
 
 const S4_SII_LIST* DEVDB_DEVICE_INFO::get_s4_s2_list(uint32_t source) const {
     switch (source) {
-        case DEVDB_S4_OWN: return m_has_own_s4 ? &m_own_s4 : nullptr;
-        case DEVDB_S4_ANY: return m_has_own_s4 ? &m_own_s4 : m_borrowed_s4;
-        default: DEVDB_REPORT(fmt::format("unknown S4 list source {}", source));
+    case DEVDB_S4_OWN:
+        return m_has_own_s4 ? &m_own_s4 : nullptr;
+    case DEVDB_S4_ANY:
+        return m_has_own_s4 ? &m_own_s4 : m_borrowed_s4;
+    default:
+        DEVDB_REPORT(fmt::format("unknown S4 list source {}", source));
     }
 }
 

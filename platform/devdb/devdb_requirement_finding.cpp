@@ -105,51 +105,75 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
     const bool advanced = devdb_advanced_s4(options, scene.top_device);
     const bool headers = options.tk_bypass_lsm == 0;
     switch (when) {
-        case W::ALWAYS: return true;
-        case W::WITH: return own != nullptr && block_has(*own, when_ref);
-        case W::WITHOUT: return own != nullptr && !block_has(*own, when_ref);
-        case W::WITH_ELEMENTS: return own != nullptr && block_has_elements(*own, when_ref);
-        case W::ADVANCED_S4: return advanced;
-        case W::BASIC_S4: return !advanced;
-        case W::PLAIN_ADVANCED: return !s4_codes(scene) && advanced;
-        case W::PLAIN_BASIC: return !s4_codes(scene) && !advanced;
-        case W::S4_CODES_ADVANCED: return s4_codes(scene) && advanced;
-        case W::HEADERS: return headers;
-        case W::HEADERS_WITH_S4: return headers && options.s4_mode != 0;
-        case W::SUBTYPE: return subtype_of(scene) == when_n;
-        case W::SUBTYPE_NOT: {
-            const uint32_t subtype = subtype_of(scene);
-            return subtype != CSR_RECORDS_SUBTYPE && subtype != CSR_FULL_CHAIN_SUBTYPE;
-        }
-        case W::CORE_DERIVED: return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_core_size() == 0;
-        case W::PADDING_GIVEN:
-            return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_padding_size() != 0;
-        case W::LEAD: return yw_lead(options);
-        case W::SKIP_DOWN: return yw_lead(options) && yw_starts_late(scene);
-        case W::TRAIL: return yw_trail(options);
-        case W::TRAIL_NEGATIVE: {
-            const DEVDB_INSTRUCTION* write_last = instruction_of(scene.block, DEVDB_INSTRUCTION_WRITE_LAST_FRAME);
-            return yw_trail(options) && write_last != nullptr && write_last->get_padding_words() < 0;
-        }
-        case W::CLEAR_AR:
-            return yw_trail(options) && options.skip_block[DEVDB_BLOCK_ERAM] != 0 && options.cram_clear_ar != 0;
-        case W::ERAM_TRAIL: return options.trail_instructions != 0 && options.eram_trail_instructions != 0;
-        case W::LUTRAM_REORDER: return options.cram_lutram_reorder != 0;
-        case W::LUTRAM_INFO: return options.cram_lutram_info != 0;
-        case W::FW_LSM: return options.fw_type == FW_LSM;
-        case W::FW_IO: return options.fw_type == FW_IO;
-        case W::FW_UIB: return options.fw_type == FW_UIB;
-        case W::GROUP_S4_MODE:
-            return options.s4_mode != 0 && scene.group != nullptr && std::strcmp(scene.group, "CRAM") == 0;
-        case W::GROUP_S4:
-            return options.s4_mode != 0 && scene.group != nullptr && std::strcmp(scene.group, "CRAM") == 0 &&
-                   scene.sector_options != nullptr && devdb_advanced_s4(*scene.sector_options, scene.top_device);
-        case W::GROUP_COMPRESS: return options.group_compress != 0;
-        case W::GROUP_ERAM_TYPE: return scene.group != nullptr && std::strcmp(scene.group, "ERAM") == 0;
-        case W::GROUP_PRE_POST:
-            if (scene.group == nullptr) return false;
-            if (std::strcmp(scene.group, "CRAM") == 0) return true;
-            return std::strcmp(scene.group, "ERAM") == 0 && options.pr_mode == 0;
+    case W::ALWAYS:
+        return true;
+    case W::WITH:
+        return own != nullptr && block_has(*own, when_ref);
+    case W::WITHOUT:
+        return own != nullptr && !block_has(*own, when_ref);
+    case W::WITH_ELEMENTS:
+        return own != nullptr && block_has_elements(*own, when_ref);
+    case W::ADVANCED_S4:
+        return advanced;
+    case W::BASIC_S4:
+        return !advanced;
+    case W::PLAIN_ADVANCED:
+        return !s4_codes(scene) && advanced;
+    case W::PLAIN_BASIC:
+        return !s4_codes(scene) && !advanced;
+    case W::S4_CODES_ADVANCED:
+        return s4_codes(scene) && advanced;
+    case W::HEADERS:
+        return headers;
+    case W::HEADERS_WITH_S4:
+        return headers && options.s4_mode != 0;
+    case W::SUBTYPE:
+        return subtype_of(scene) == when_n;
+    case W::SUBTYPE_NOT: {
+        const uint32_t subtype = subtype_of(scene);
+        return subtype != CSR_RECORDS_SUBTYPE && subtype != CSR_FULL_CHAIN_SUBTYPE;
+    }
+    case W::CORE_DERIVED:
+        return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_core_size() == 0;
+    case W::PADDING_GIVEN:
+        return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_padding_size() != 0;
+    case W::LEAD:
+        return yw_lead(options);
+    case W::SKIP_DOWN:
+        return yw_lead(options) && yw_starts_late(scene);
+    case W::TRAIL:
+        return yw_trail(options);
+    case W::TRAIL_NEGATIVE: {
+        const DEVDB_INSTRUCTION* write_last = instruction_of(scene.block, DEVDB_INSTRUCTION_WRITE_LAST_FRAME);
+        return yw_trail(options) && write_last != nullptr && write_last->get_padding_words() < 0;
+    }
+    case W::CLEAR_AR:
+        return yw_trail(options) && options.skip_block[DEVDB_BLOCK_ERAM] != 0 && options.cram_clear_ar != 0;
+    case W::ERAM_TRAIL:
+        return options.trail_instructions != 0 && options.eram_trail_instructions != 0;
+    case W::LUTRAM_REORDER:
+        return options.cram_lutram_reorder != 0;
+    case W::LUTRAM_INFO:
+        return options.cram_lutram_info != 0;
+    case W::FW_LSM:
+        return options.fw_type == FW_LSM;
+    case W::FW_IO:
+        return options.fw_type == FW_IO;
+    case W::FW_UIB:
+        return options.fw_type == FW_UIB;
+    case W::GROUP_S4_MODE:
+        return options.s4_mode != 0 && scene.group != nullptr && std::strcmp(scene.group, "CRAM") == 0;
+    case W::GROUP_S4:
+        return options.s4_mode != 0 && scene.group != nullptr && std::strcmp(scene.group, "CRAM") == 0 &&
+               scene.sector_options != nullptr && devdb_advanced_s4(*scene.sector_options, scene.top_device);
+    case W::GROUP_COMPRESS:
+        return options.group_compress != 0;
+    case W::GROUP_ERAM_TYPE:
+        return scene.group != nullptr && std::strcmp(scene.group, "ERAM") == 0;
+    case W::GROUP_PRE_POST:
+        if (scene.group == nullptr) return false;
+        if (std::strcmp(scene.group, "CRAM") == 0) return true;
+        return std::strcmp(scene.group, "ERAM") == 0 && options.pr_mode == 0;
     }
     return false;
 }
@@ -182,11 +206,14 @@ std::string when_reason(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& sce
 
 const DEVDB_REQ_DESCRIPTION* description_at(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene) {
     switch (row.place) {
-        case P::BLOCK:
-        case P::NAMED: return scene.here;
-        case P::ELEMENT:
-        case P::PARENT: return scene.parent;
-        case P::TOP: return scene.top;
+    case P::BLOCK:
+    case P::NAMED:
+        return scene.here;
+    case P::ELEMENT:
+    case P::PARENT:
+        return scene.parent;
+    case P::TOP:
+        return scene.top;
     }
     return nullptr;
 }
@@ -195,11 +222,14 @@ const DEVDB_REQ_DESCRIPTION* description_at(const DEVDB_REQUIREMENT& row, const 
 const DEVDB_REQ_BLOCK* block_at(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene,
                                 const DEVDB_REQ_DESCRIPTION& description) {
     switch (row.place) {
-        case P::BLOCK: return scene.block;
-        case P::ELEMENT: return scene.element;
-        case P::NAMED:
-        case P::PARENT:
-        case P::TOP: return description.first(row.block);
+    case P::BLOCK:
+        return scene.block;
+    case P::ELEMENT:
+        return scene.element;
+    case P::NAMED:
+    case P::PARENT:
+    case P::TOP:
+        return description.first(row.block);
     }
     return nullptr;
 }
@@ -223,7 +253,9 @@ uint32_t settings_bytes(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_BL
     return static_cast<uint32_t>(block.get_length() * word_bytes + (block.get_crc() ? 4 : 0));
 }
 
-bool is_settings(const DEVDB_REQ_BLOCK* block) { return block != nullptr && block->record->is_settings(); }
+bool is_settings(const DEVDB_REQ_BLOCK* block) {
+    return block != nullptr && block->record->is_settings();
+}
 
 const DEVDB_DYN_DATA* dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type) {
     for (const DEVDB_DYN_DATA* value : block.get_dyn_list()) {
@@ -309,9 +341,15 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
     const DEVDB_BLOCK_INFO& record = *block->record;
     const bool data = record.get_frame_info() != nullptr;
     switch (row.kind) {
-        case K::SETTINGS_BLOCK: look.present = record.is_settings(); break;
-        case K::DATA_BLOCK: look.present = !record.is_settings() && data; break;
-        default: look.present = !record.is_settings() && !data; break;
+    case K::SETTINGS_BLOCK:
+        look.present = record.is_settings();
+        break;
+    case K::DATA_BLOCK:
+        look.present = !record.is_settings() && data;
+        break;
+    default:
+        look.present = !record.is_settings() && !data;
+        break;
     }
     if (!look.present || row.kind != K::SETTINGS_BLOCK) return;
     uint32_t bytes = settings_bytes(description, record);
@@ -375,22 +413,24 @@ void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene
     const DEVDB_REQ_DESCRIPTION& here = *scene.here;
     look.present = true;
     switch (row.shape) {
-        case S::HAS_PARAMETERS:
-            look.file = here.device_file;
-            if (here.device_info().get_parameter_list().empty()) look.problem = "are none";
-            return;
-        case S::OPTIONS_MATCH_FAMILY: look_device_options(here, look); return;
-        case S::NOT_SMALL_DEVICE: {
-            look.file = here.device_file;
-            const std::string device = orbex_table_name(s_device_type_names, scene.top_device);
-            if (small_top_device(scene.top_device)) look.problem = fmt::format("is {}", device);
-            return;
-        }
-        default:
-            look.file = here.family_file;
-            if (scene.block != nullptr) look.line = here.family_lines.block(scene.block->index);
-            if (scene.parent == nullptr && !scene.lone_sector) look.problem = "is in the top description";
-            return;
+    case S::HAS_PARAMETERS:
+        look.file = here.device_file;
+        if (here.device_info().get_parameter_list().empty()) look.problem = "are none";
+        return;
+    case S::OPTIONS_MATCH_FAMILY:
+        look_device_options(here, look);
+        return;
+    case S::NOT_SMALL_DEVICE: {
+        look.file = here.device_file;
+        const std::string device = orbex_table_name(s_device_type_names, scene.top_device);
+        if (small_top_device(scene.top_device)) look.problem = fmt::format("is {}", device);
+        return;
+    }
+    default:
+        look.file = here.family_file;
+        if (scene.block != nullptr) look.line = here.family_lines.block(scene.block->index);
+        if (scene.parent == nullptr && !scene.lone_sector) look.problem = "is in the top description";
+        return;
     }
 }
 
@@ -398,10 +438,14 @@ void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene
 
 bool devdb_advanced_s4(const ORBEX_MGR_PARAM& options, uint32_t top_device) {
     switch (options.s4_mode) {
-        case 1: return !small_top_device(top_device);
-        case 2: return false;
-        case 3: return true;
-        default: return options.advanced_s4 != 0;
+    case 1:
+        return !small_top_device(top_device);
+    case 2:
+        return false;
+    case 3:
+        return true;
+    default:
+        return options.advanced_s4 != 0;
     }
 }
 
@@ -421,10 +465,18 @@ std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& 
         const DEVDB_REQ_JUDGE judge{scene, *description, *target, scene.block != nullptr ? *scene.block : *target};
         look.block = target->type_name();
         switch (row.kind) {
-            case K::PARAMETER: look_parameter(row, judge, look); break;
-            case K::ARGUMENT: look_argument(row, judge, look); break;
-            case K::INSTRUCTION: look_instruction(row, judge, look); break;
-            default: look_frame(row, judge, look); break;
+        case K::PARAMETER:
+            look_parameter(row, judge, look);
+            break;
+        case K::ARGUMENT:
+            look_argument(row, judge, look);
+            break;
+        case K::INSTRUCTION:
+            look_instruction(row, judge, look);
+            break;
+        default:
+            look_frame(row, judge, look);
+            break;
         }
     } else {
         if (scene.block != nullptr) {
@@ -433,10 +485,16 @@ std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& 
             look.block = fmt::format("group {}", scene.group);
         }
         switch (row.kind) {
-            case K::OPTION: look_option(row, *description, look); break;
-            case K::DESCRIPTION:
-            case K::TOP_DEVICE: look_description(row, scene, look); break;
-            default: look_block(row, *description, look); break;
+        case K::OPTION:
+            look_option(row, *description, look);
+            break;
+        case K::DESCRIPTION:
+        case K::TOP_DEVICE:
+            look_description(row, scene, look);
+            break;
+        default:
+            look_block(row, *description, look);
+            break;
         }
     }
 

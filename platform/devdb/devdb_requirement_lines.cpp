@@ -17,7 +17,9 @@ const google::protobuf::FieldDescriptor* field_of(const google::protobuf::Descri
 }
 
 // The parser's lines are 0-based and -1 when the field was not seen.
-uint32_t one_based(int line) { return line >= 0 ? static_cast<uint32_t>(line) + 1 : 0; }
+uint32_t one_based(int line) {
+    return line >= 0 ? static_cast<uint32_t>(line) + 1 : 0;
+}
 
 }  // namespace
 
@@ -70,9 +72,13 @@ uint32_t DEVDB_REQ_LINES::device_option(uint32_t index) const {
     return entry_line("device", "option", static_cast<int>(index));
 }
 
-uint32_t DEVDB_REQ_LINES::block(uint32_t index) const { return entry_line("info", "block", static_cast<int>(index)); }
+uint32_t DEVDB_REQ_LINES::block(uint32_t index) const {
+    return entry_line("info", "block", static_cast<int>(index));
+}
 
-uint32_t DEVDB_REQ_LINES::frame(uint32_t block_index) const { return nested_line(block_index, "frame", -1); }
+uint32_t DEVDB_REQ_LINES::frame(uint32_t block_index) const {
+    return nested_line(block_index, "frame", -1);
+}
 
 uint32_t DEVDB_REQ_LINES::instruction(uint32_t block_index, uint32_t index) const {
     return nested_line(block_index, "instruction", static_cast<int>(index));

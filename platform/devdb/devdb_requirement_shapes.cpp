@@ -57,9 +57,13 @@ std::string table_text(const DEVDB_ARG& arg) {
     return fmt::format("has {} row{} of width {}{}", rows, rows == 1 ? "" : "s", arg.get_width(), form);
 }
 
-std::string count_text(uint64_t count) { return fmt::format("has {} element{}", count, count == 1 ? "" : "s"); }
+std::string count_text(uint64_t count) {
+    return fmt::format("has {} element{}", count, count == 1 ? "" : "s");
+}
 
-std::string first_text(uint32_t value) { return fmt::format("has element 0 = {}", value); }
+std::string first_text(uint32_t value) {
+    return fmt::format("has element 0 = {}", value);
+}
 
 uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
     uint32_t type = 0;
@@ -134,12 +138,18 @@ PROBLEM one_byte_row_of(const DEVDB_ARG& arg, uint64_t width) {
 // kinds that change nothing.
 std::optional<uint64_t> bit_swap_reach(uint32_t kind, uint64_t a) {
     switch (kind) {
-        case 0: return a + 6;
-        case 1: return a + 33;
-        case 2: return a + 61;
-        case 4: return a + 57;
-        case 5: return a + 7;
-        default: return std::nullopt;
+    case 0:
+        return a + 6;
+    case 1:
+        return a + 33;
+    case 2:
+        return a + 61;
+    case 4:
+        return a + 57;
+    case 5:
+        return a + 7;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -272,80 +282,96 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         return problem;
     };
     switch (row.shape) {
-        case S::PRESENT: return std::nullopt;
-        case S::ABSENT: return "is present";
-        case S::NONZERO: return unless(first != 0, first_text(first));
-        case S::EQUALS: return unless(first == row.n, first_text(first));
-        case S::MULTIPLE_OF: return unless(first != 0 && first % row.n == 0, first_text(first));
-        case S::MULTIPLE_OF_REF: {
-            const std::optional<uint32_t> ref = ref_first(row, judge);
-            if (!ref || *ref == 0) return std::nullopt;
-            return unless(first % *ref == 0, first_text(first));
+    case S::PRESENT:
+        return std::nullopt;
+    case S::ABSENT:
+        return "is present";
+    case S::NONZERO:
+        return unless(first != 0, first_text(first));
+    case S::EQUALS:
+        return unless(first == row.n, first_text(first));
+    case S::MULTIPLE_OF:
+        return unless(first != 0 && first % row.n == 0, first_text(first));
+    case S::MULTIPLE_OF_REF: {
+        const std::optional<uint32_t> ref = ref_first(row, judge);
+        if (!ref || *ref == 0) return std::nullopt;
+        return unless(first % *ref == 0, first_text(first));
+    }
+    case S::UNSET:
+        return unless(first == UNSET_VALUE, first_text(first));
+    case S::SET:
+        return unless(first != UNSET_VALUE, first_text(first));
+    case S::ZERO:
+        return unless(first == 0, first_text(first));
+    case S::ELEMENTS_BETWEEN:
+        return unless(count >= row.n && count <= row.m, count_text(count));
+    case S::ELEMENTS_EITHER:
+        return unless(count == row.n || count == row.m, count_text(count));
+    case S::ELEMENTS_AT_LEAST:
+        return unless(count >= row.n, count_text(count));
+    case S::ELEMENTS_AS_REF: {
+        const std::optional<uint32_t> ref = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+        if (!ref) return std::nullopt;
+        return unless(count == *ref, count_text(count));
+    }
+    case S::ELEMENTS_AS_WIDTH:
+        return unless(count == judge.config_width(), count_text(count));
+    case S::FIRST_NONZERO:
+        if (count < row.n) return count_text(count);
+        for (uint32_t i = 0; i < row.n; ++i) {
+            if (values[i] == 0) return fmt::format("has element {} = 0", i);
         }
-        case S::UNSET: return unless(first == UNSET_VALUE, first_text(first));
-        case S::SET: return unless(first != UNSET_VALUE, first_text(first));
-        case S::ZERO: return unless(first == 0, first_text(first));
-        case S::ELEMENTS_BETWEEN: return unless(count >= row.n && count <= row.m, count_text(count));
-        case S::ELEMENTS_EITHER: return unless(count == row.n || count == row.m, count_text(count));
-        case S::ELEMENTS_AT_LEAST: return unless(count >= row.n, count_text(count));
-        case S::ELEMENTS_AS_REF: {
-            const std::optional<uint32_t> ref = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
-            if (!ref) return std::nullopt;
-            return unless(count == *ref, count_text(count));
+        return std::nullopt;
+    case S::BELOW:
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i] >= row.n) return fmt::format("has element {} = {}", i, values[i]);
         }
-        case S::ELEMENTS_AS_WIDTH: return unless(count == judge.config_width(), count_text(count));
-        case S::FIRST_NONZERO:
-            if (count < row.n) return count_text(count);
-            for (uint32_t i = 0; i < row.n; ++i) {
-                if (values[i] == 0) return fmt::format("has element {} = 0", i);
-            }
-            return std::nullopt;
-        case S::BELOW:
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (values[i] >= row.n) return fmt::format("has element {} = {}", i, values[i]);
-            }
-            return std::nullopt;
-        case S::PERMUTATION: return unless(is_permutation(values), "has elements that are no permutation");
-        case S::PERMUTATION_OF_REF: {
-            const std::optional<uint32_t> k = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
-            // A sequence without elements leaves the segments in their own order.
-            if (!k || *k == 0 || param.get_data_list().empty()) return std::nullopt;
-            std::vector<uint32_t> positions(*k, 0);
-            for (uint32_t i = 0; i < *k && i < values.size(); ++i) positions[i] = values[i];
-            return unless(is_permutation(positions), "has first elements that are no permutation");
+        return std::nullopt;
+    case S::PERMUTATION:
+        return unless(is_permutation(values), "has elements that are no permutation");
+    case S::PERMUTATION_OF_REF: {
+        const std::optional<uint32_t> k = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+        // A sequence without elements leaves the segments in their own order.
+        if (!k || *k == 0 || param.get_data_list().empty()) return std::nullopt;
+        std::vector<uint32_t> positions(*k, 0);
+        for (uint32_t i = 0; i < *k && i < values.size(); ++i) positions[i] = values[i];
+        return unless(is_permutation(positions), "has first elements that are no permutation");
+    }
+    case S::IOCSR_SEGMENTS: {
+        const uint32_t width = judge.config_width();
+        return unless(count > 0 && count % 8 == 0 && count <= width && width % count == 0, count_text(count));
+    }
+    case S::MCU_SEGMENTS: {
+        const uint32_t iocsr = count_of(judge.block, DEVDB_PARAMETER_IOCSR_CFF).value_or(0);
+        return unless(count == 0 || (count == 32 && count == iocsr && count == judge.config_width()),
+                      count_text(count));
+    }
+    case S::TK_DR_DATA:
+        return tk_dr_data(param, judge);
+    case S::YW_DRAS:
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i] >= 0x4000) return fmt::format("has element {} = {}", i, values[i]);
         }
-        case S::IOCSR_SEGMENTS: {
-            const uint32_t width = judge.config_width();
-            return unless(count > 0 && count % 8 == 0 && count <= width && width % count == 0, count_text(count));
-        }
-        case S::MCU_SEGMENTS: {
-            const uint32_t iocsr = count_of(judge.block, DEVDB_PARAMETER_IOCSR_CFF).value_or(0);
-            return unless(count == 0 || (count == 32 && count == iocsr && count == judge.config_width()),
-                          count_text(count));
-        }
-        case S::TK_DR_DATA: return tk_dr_data(param, judge);
-        case S::YW_DRAS:
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (values[i] >= 0x4000) return fmt::format("has element {} = {}", i, values[i]);
-            }
-            return unless(values.empty() || values[0] != 0, first_text(0));
-        case S::ERAM_TILE_ROWS: {
-            const uint32_t per_tile = first_of(judge.block, DEVDB_PARAMETER_ERAM_ROWS_PER_BLOCK).value_or(0);
-            const uint32_t spare = spare_total(judge.block, DEVDB_ARGUMENT_ERAM_SPARE_ROWS);
-            if (per_tile == 0 || spare > first) return std::nullopt;
-            return unless((first - spare) % per_tile == 0,
-                          fmt::format("has {} rows, {} of them spare, for tiles of {}", first, spare, per_tile));
-        }
-        case S::ELEMENTS_FOR_SECTORS: {
-            const std::optional<uint64_t> sectors = sector_count(judge.block);
-            if (!sectors) return std::nullopt;
-            return unless(count >= *sectors, count_text(count));
-        }
-        case S::WX_DR_SEGMENTS: return wx_dr_segments(param, judge);
-        case S::DR1_WHOLE_WORDS:
-            if (values.size() < 2) return std::nullopt;
-            return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));
-        default: return std::nullopt;
+        return unless(values.empty() || values[0] != 0, first_text(0));
+    case S::ERAM_TILE_ROWS: {
+        const uint32_t per_tile = first_of(judge.block, DEVDB_PARAMETER_ERAM_ROWS_PER_BLOCK).value_or(0);
+        const uint32_t spare = spare_total(judge.block, DEVDB_ARGUMENT_ERAM_SPARE_ROWS);
+        if (per_tile == 0 || spare > first) return std::nullopt;
+        return unless((first - spare) % per_tile == 0,
+                      fmt::format("has {} rows, {} of them spare, for tiles of {}", first, spare, per_tile));
+    }
+    case S::ELEMENTS_FOR_SECTORS: {
+        const std::optional<uint64_t> sectors = sector_count(judge.block);
+        if (!sectors) return std::nullopt;
+        return unless(count >= *sectors, count_text(count));
+    }
+    case S::WX_DR_SEGMENTS:
+        return wx_dr_segments(param, judge);
+    case S::DR1_WHOLE_WORDS:
+        if (values.size() < 2) return std::nullopt;
+        return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));
+    default:
+        return std::nullopt;
     }
 }
 
@@ -360,133 +386,151 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     const std::optional<uint32_t> frames = first_of(refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
     const std::optional<uint32_t> bits = first_of(refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
     switch (row.shape) {
-        case S::PRESENT: return std::nullopt;
-        case S::ABSENT: return "is present";
-        case S::ONE_ROW: return unless(table.rows.size() == 1);
-        case S::ONE_BYTE_ROW: return unless(BYTE_TABLE(&arg).rows.size() == 1);
-        case S::ROW_PER_SOF_FRAME: return frames ? one_row_of(arg, *frames) : std::nullopt;
-        case S::ROW_PER_BS_FRAME: {
-            const uint32_t spare = spare_total(refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
-            if (!frames || spare > *frames) return std::nullopt;
-            // A map of no frames is a table without rows.
-            if (*frames == spare && table.width == 0 && table.rows.empty()) return std::nullopt;
-            return one_row_of(arg, *frames - spare);
-        }
-        case S::ROW_PER_ROW:
-        case S::ROW_PER_BS_ROW: {
-            const std::optional<uint32_t> rows = first_of(refs, DEVDB_PARAMETER_ERAM_ROW_COUNT);
-            const uint32_t spare =
-                row.shape == S::ROW_PER_BS_ROW ? spare_total(refs, DEVDB_ARGUMENT_ERAM_SPARE_ROWS) : 0;
-            if (!rows || spare > *rows) return std::nullopt;
-            return one_row_of(arg, *rows - spare);
-        }
-        case S::ROW_PER_SOF_BIT: return bits ? one_row_of(arg, *bits) : std::nullopt;
-        case S::ROW_PER_RBF_BIT: {
-            const std::optional<uint32_t> frame_bits = bs_frame_bits(refs);
-            return frame_bits ? one_row_of(arg, *frame_bits) : std::nullopt;
-        }
-        case S::BYTE_ROW_PER_FRAME: return frames ? one_byte_row_of(arg, *frames) : std::nullopt;
-        case S::BIT_ROW_PER_FRAME: return frames ? one_byte_row_of(arg, (uint64_t{*frames} + 7) / 8) : std::nullopt;
-        case S::DRA_S4_INFO_ROW: {
-            const std::optional<uint32_t> algo = first_of(refs, DEVDB_PARAMETER_CRAM_ALGO);
-            if (!frames || !algo) return std::nullopt;
-            const bool byte_per_frame = *algo == 0 || (*algo >= 3 && *algo <= 6);
-            return one_byte_row_of(arg, byte_per_frame ? uint64_t{*frames} : (uint64_t{*frames} + 7) / 8);
-        }
-        case S::DRA_BIT_INFO_ROW: {
-            const std::optional<uint32_t> dra0 = first_of(refs, DEVDB_PARAMETER_DRAS);
-            return dra0 ? one_byte_row_of(arg, uint64_t{*dra0} * judge.config_width()) : std::nullopt;
-        }
-        case S::YW_FRAME_BITS: {
-            const std::optional<uint32_t> frame_bits = bs_frame_bits(refs);
-            const std::optional<uint32_t> dras = count_of(refs, DEVDB_PARAMETER_DRAS);
-            const DEVDB_ARG* dra_bits = refs.arg(DEVDB_ARGUMENT_DRA_BIT_INFO);
-            if (!frame_bits || !dras || dra_bits == nullptr) return std::nullopt;
-            const uint64_t wanted = uint64_t{UINT_TABLE(dra_bits).width} * *dras;
-            if (*frame_bits == wanted && *frame_bits % 32 == 0 && *frame_bits % judge.config_width() == 0) {
-                return std::nullopt;
-            }
-            return fmt::format("gives a bitstream frame of {} bits", *frame_bits);
-        }
-        case S::LEGACY_FRAME_BITS: {
-            const uint32_t frame_bits =
-                arg.get_arg_type() == DEVDB_ARGUMENT_RBF_TO_SOF_MAP ? bs_frame_bits(refs).value_or(0) : table.width;
-            if (frame_bits % judge.config_width() == 0) return std::nullopt;
-            return fmt::format("gives a frame of {} bits", frame_bits);
-        }
-        case S::PHANTOMLESS_ROWS: {
-            if (!bits || !frames) return std::nullopt;
-            const BYTE_TABLE rows(&arg);
-            const bool width_holds = rows.width == PHANTOMLESS_HEAD_BYTES + (uint64_t{*bits} + 7) / 8;
-            return unless(width_holds && (row.n == 0 || rows.rows.size() == *frames));
-        }
-        case S::RBF_BITS_IN_FRAME: return rbf_bits_in_frame(row, arg, judge);
-        case S::SPARE_WITHIN: {
-            const std::optional<uint32_t> limit = ref_first(row, judge);
-            const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);
-            if (!limit || spare <= *limit) return std::nullopt;
-            return fmt::format("has {} spare rows", spare);
-        }
-        case S::NO_SPARE_ROWS: {
-            const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);
-            if (spare == 0) return std::nullopt;
-            return fmt::format("has {} spare rows", spare);
-        }
-        case S::ROW_NONEMPTY: return unless(table.rows.size() == 1 && table.width > 0);
-        case S::ADDRLINES_REORDER:
-        case S::ADDRLINES_INFO: {
-            if (!frames || table.rows.size() != 1 || table.width == 0) return std::nullopt;
-            if (*frames % table.width != 0) return table_text(arg);
-            if (row.shape == S::ADDRLINES_INFO) return unless(table.width > LUTRAM_INFO_FRAME);
-            for (uint32_t i = 0; i < table.width; ++i) {
-                if (table.rows[0][i] >= table.width) return fmt::format("has value {} = {}", i, table.rows[0][i]);
-            }
+    case S::PRESENT:
+        return std::nullopt;
+    case S::ABSENT:
+        return "is present";
+    case S::ONE_ROW:
+        return unless(table.rows.size() == 1);
+    case S::ONE_BYTE_ROW:
+        return unless(BYTE_TABLE(&arg).rows.size() == 1);
+    case S::ROW_PER_SOF_FRAME:
+        return frames ? one_row_of(arg, *frames) : std::nullopt;
+    case S::ROW_PER_BS_FRAME: {
+        const uint32_t spare = spare_total(refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
+        if (!frames || spare > *frames) return std::nullopt;
+        // A map of no frames is a table without rows.
+        if (*frames == spare && table.width == 0 && table.rows.empty()) return std::nullopt;
+        return one_row_of(arg, *frames - spare);
+    }
+    case S::ROW_PER_ROW:
+    case S::ROW_PER_BS_ROW: {
+        const std::optional<uint32_t> rows = first_of(refs, DEVDB_PARAMETER_ERAM_ROW_COUNT);
+        const uint32_t spare = row.shape == S::ROW_PER_BS_ROW ? spare_total(refs, DEVDB_ARGUMENT_ERAM_SPARE_ROWS) : 0;
+        if (!rows || spare > *rows) return std::nullopt;
+        return one_row_of(arg, *rows - spare);
+    }
+    case S::ROW_PER_SOF_BIT:
+        return bits ? one_row_of(arg, *bits) : std::nullopt;
+    case S::ROW_PER_RBF_BIT: {
+        const std::optional<uint32_t> frame_bits = bs_frame_bits(refs);
+        return frame_bits ? one_row_of(arg, *frame_bits) : std::nullopt;
+    }
+    case S::BYTE_ROW_PER_FRAME:
+        return frames ? one_byte_row_of(arg, *frames) : std::nullopt;
+    case S::BIT_ROW_PER_FRAME:
+        return frames ? one_byte_row_of(arg, (uint64_t{*frames} + 7) / 8) : std::nullopt;
+    case S::DRA_S4_INFO_ROW: {
+        const std::optional<uint32_t> algo = first_of(refs, DEVDB_PARAMETER_CRAM_ALGO);
+        if (!frames || !algo) return std::nullopt;
+        const bool byte_per_frame = *algo == 0 || (*algo >= 3 && *algo <= 6);
+        return one_byte_row_of(arg, byte_per_frame ? uint64_t{*frames} : (uint64_t{*frames} + 7) / 8);
+    }
+    case S::DRA_BIT_INFO_ROW: {
+        const std::optional<uint32_t> dra0 = first_of(refs, DEVDB_PARAMETER_DRAS);
+        return dra0 ? one_byte_row_of(arg, uint64_t{*dra0} * judge.config_width()) : std::nullopt;
+    }
+    case S::YW_FRAME_BITS: {
+        const std::optional<uint32_t> frame_bits = bs_frame_bits(refs);
+        const std::optional<uint32_t> dras = count_of(refs, DEVDB_PARAMETER_DRAS);
+        const DEVDB_ARG* dra_bits = refs.arg(DEVDB_ARGUMENT_DRA_BIT_INFO);
+        if (!frame_bits || !dras || dra_bits == nullptr) return std::nullopt;
+        const uint64_t wanted = uint64_t{UINT_TABLE(dra_bits).width} * *dras;
+        if (*frame_bits == wanted && *frame_bits % 32 == 0 && *frame_bits % judge.config_width() == 0) {
             return std::nullopt;
         }
-        case S::DATALINES_REORDER:
-        case S::DATALINES_INFO: {
-            if (!bits || table.rows.size() != 1) return std::nullopt;
-            for (uint32_t i = 0; i < table.width; ++i) {
-                const uint64_t end = uint64_t{table.rows[0][i]} + DATALINE_BITS;
-                const bool holds = row.shape == S::DATALINES_REORDER ? end <= *bits : end < *bits;
-                if (!holds) return fmt::format("has value {} = {}", i, table.rows[0][i]);
+        return fmt::format("gives a bitstream frame of {} bits", *frame_bits);
+    }
+    case S::LEGACY_FRAME_BITS: {
+        const uint32_t frame_bits =
+            arg.get_arg_type() == DEVDB_ARGUMENT_RBF_TO_SOF_MAP ? bs_frame_bits(refs).value_or(0) : table.width;
+        if (frame_bits % judge.config_width() == 0) return std::nullopt;
+        return fmt::format("gives a frame of {} bits", frame_bits);
+    }
+    case S::PHANTOMLESS_ROWS: {
+        if (!bits || !frames) return std::nullopt;
+        const BYTE_TABLE rows(&arg);
+        const bool width_holds = rows.width == PHANTOMLESS_HEAD_BYTES + (uint64_t{*bits} + 7) / 8;
+        return unless(width_holds && (row.n == 0 || rows.rows.size() == *frames));
+    }
+    case S::RBF_BITS_IN_FRAME:
+        return rbf_bits_in_frame(row, arg, judge);
+    case S::SPARE_WITHIN: {
+        const std::optional<uint32_t> limit = ref_first(row, judge);
+        const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);
+        if (!limit || spare <= *limit) return std::nullopt;
+        return fmt::format("has {} spare rows", spare);
+    }
+    case S::NO_SPARE_ROWS: {
+        const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);
+        if (spare == 0) return std::nullopt;
+        return fmt::format("has {} spare rows", spare);
+    }
+    case S::ROW_NONEMPTY:
+        return unless(table.rows.size() == 1 && table.width > 0);
+    case S::ADDRLINES_REORDER:
+    case S::ADDRLINES_INFO: {
+        if (!frames || table.rows.size() != 1 || table.width == 0) return std::nullopt;
+        if (*frames % table.width != 0) return table_text(arg);
+        if (row.shape == S::ADDRLINES_INFO) return unless(table.width > LUTRAM_INFO_FRAME);
+        for (uint32_t i = 0; i < table.width; ++i) {
+            if (table.rows[0][i] >= table.width) return fmt::format("has value {} = {}", i, table.rows[0][i]);
+        }
+        return std::nullopt;
+    }
+    case S::DATALINES_REORDER:
+    case S::DATALINES_INFO: {
+        if (!bits || table.rows.size() != 1) return std::nullopt;
+        for (uint32_t i = 0; i < table.width; ++i) {
+            const uint64_t end = uint64_t{table.rows[0][i]} + DATALINE_BITS;
+            const bool holds = row.shape == S::DATALINES_REORDER ? end <= *bits : end < *bits;
+            if (!holds) return fmt::format("has value {} = {}", i, table.rows[0][i]);
+        }
+        return std::nullopt;
+    }
+    case S::WIDTH:
+        return unless(table.width == row.n);
+    case S::WIDTH_AT_LEAST:
+        return unless(table.width >= row.n);
+    case S::HAS_ROWS:
+        return unless(!table.rows.empty());
+    case S::WIDTH_AT_LEAST_REF: {
+        const std::optional<uint32_t> ref = ref_first(row, judge);
+        if (!ref) return std::nullopt;
+        return unless(table.width >= *ref);
+    }
+    case S::WIDTH_OF_REF: {
+        const std::optional<uint32_t> ref = ref_first(row, judge);
+        if (!ref) return std::nullopt;
+        return unless(table.width == *ref);
+    }
+    case S::WIDTH_MULTIPLE:
+        return unless(table.rows.size() == 1 && table.width > 0 && table.width % row.n == 0);
+    case S::ROWS_AS_REF: {
+        const std::optional<uint32_t> count = count_of(refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+        if (!count) return std::nullopt;
+        if (table.width != 2 || table.rows.size() != *count) return table_text(arg);
+        for (size_t i = 0; i < table.rows.size(); ++i) {
+            if (table.rows[i][0] >= *count || table.rows[i][1] >= *count) {
+                return fmt::format("has row {} past the {} chains", i, *count);
             }
-            return std::nullopt;
         }
-        case S::WIDTH: return unless(table.width == row.n);
-        case S::WIDTH_AT_LEAST: return unless(table.width >= row.n);
-        case S::HAS_ROWS: return unless(!table.rows.empty());
-        case S::WIDTH_AT_LEAST_REF: {
-            const std::optional<uint32_t> ref = ref_first(row, judge);
-            if (!ref) return std::nullopt;
-            return unless(table.width >= *ref);
-        }
-        case S::WIDTH_OF_REF: {
-            const std::optional<uint32_t> ref = ref_first(row, judge);
-            if (!ref) return std::nullopt;
-            return unless(table.width == *ref);
-        }
-        case S::WIDTH_MULTIPLE: return unless(table.rows.size() == 1 && table.width > 0 && table.width % row.n == 0);
-        case S::ROWS_AS_REF: {
-            const std::optional<uint32_t> count = count_of(refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
-            if (!count) return std::nullopt;
-            if (table.width != 2 || table.rows.size() != *count) return table_text(arg);
-            for (size_t i = 0; i < table.rows.size(); ++i) {
-                if (table.rows[i][0] >= *count || table.rows[i][1] >= *count) {
-                    return fmt::format("has row {} past the {} chains", i, *count);
-                }
-            }
-            return std::nullopt;
-        }
-        case S::ROWS_FOR_SECTORS: {
-            const std::optional<uint64_t> sectors = sector_count(judge.block);
-            if (!sectors) return std::nullopt;
-            return unless(table.rows.size() >= *sectors);
-        }
-        case S::FIRST_VALUE_NONZERO: return unless(!table.rows.empty() && table.width > 0 && table.rows[0][0] != 0);
-        case S::BIT_SWAPS: return bit_swaps(arg, judge);
-        case S::CLOCK_NETWORK: return clock_network(arg, judge);
-        case S::GROUP_SPARE_ROWS: return group_spare_rows(arg, judge);
-        default: return std::nullopt;
+        return std::nullopt;
+    }
+    case S::ROWS_FOR_SECTORS: {
+        const std::optional<uint64_t> sectors = sector_count(judge.block);
+        if (!sectors) return std::nullopt;
+        return unless(table.rows.size() >= *sectors);
+    }
+    case S::FIRST_VALUE_NONZERO:
+        return unless(!table.rows.empty() && table.width > 0 && table.rows[0][0] != 0);
+    case S::BIT_SWAPS:
+        return bit_swaps(arg, judge);
+    case S::CLOCK_NETWORK:
+        return clock_network(arg, judge);
+    case S::GROUP_SPARE_ROWS:
+        return group_spare_rows(arg, judge);
+    default:
+        return std::nullopt;
     }
 }

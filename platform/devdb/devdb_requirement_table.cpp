@@ -56,11 +56,21 @@ ROW row(K kind, const char* name, S shape, uint32_t n = 0, uint32_t m = 0) {
     built.r.m = m;
     return built;
 }
-ROW param(const char* name, S shape, uint32_t n = 0, uint32_t m = 0) { return row(K::PARAMETER, name, shape, n, m); }
-ROW arg(const char* name, S shape, uint32_t n = 0) { return row(K::ARGUMENT, name, shape, n); }
-ROW instruction(const char* name, S shape = S::PRESENT) { return row(K::INSTRUCTION, name, shape); }
-ROW settings(const char* name, S shape = S::PRESENT, uint32_t n = 0) { return row(K::SETTINGS_BLOCK, name, shape, n); }
-ROW frame(const char* field, S shape, uint32_t n = 0) { return row(K::FRAME, field, shape, n); }
+ROW param(const char* name, S shape, uint32_t n = 0, uint32_t m = 0) {
+    return row(K::PARAMETER, name, shape, n, m);
+}
+ROW arg(const char* name, S shape, uint32_t n = 0) {
+    return row(K::ARGUMENT, name, shape, n);
+}
+ROW instruction(const char* name, S shape = S::PRESENT) {
+    return row(K::INSTRUCTION, name, shape);
+}
+ROW settings(const char* name, S shape = S::PRESENT, uint32_t n = 0) {
+    return row(K::SETTINGS_BLOCK, name, shape, n);
+}
+ROW frame(const char* field, S shape, uint32_t n = 0) {
+    return row(K::FRAME, field, shape, n);
+}
 ROW option(const char* block, const char* name) {
     ROW built = row(K::OPTION, name, S::PRESENT);
     built.r.block = block;

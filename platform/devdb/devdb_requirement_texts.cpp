@@ -12,25 +12,37 @@ using S = DEVDB_REQ_SHAPE;
 using W = DEVDB_REQ_WHEN;
 using P = DEVDB_REQ_PLACE;
 
-std::string ref_of(const DEVDB_REQUIREMENT& row) { return row.ref != nullptr ? row.ref : ""; }
+std::string ref_of(const DEVDB_REQUIREMENT& row) {
+    return row.ref != nullptr ? row.ref : "";
+}
 
-std::string element_count(uint32_t n) { return n == 1 ? "1 element" : fmt::format("{} elements", n); }
+std::string element_count(uint32_t n) {
+    return n == 1 ? "1 element" : fmt::format("{} elements", n);
+}
 
 }  // namespace
 
 std::string devdb_requirement_subject(const DEVDB_REQUIREMENT& row) {
     switch (row.kind) {
-        case K::PARAMETER: return fmt::format("parameter {}", row.name);
-        case K::ARGUMENT: return fmt::format("argument {}", row.name);
-        case K::INSTRUCTION: return fmt::format("instruction {}", row.name);
-        case K::OPTION: return fmt::format("option {} of settings block {}", row.name, row.block);
-        case K::SETTINGS_BLOCK: return fmt::format("settings block {}", row.name);
-        case K::DATA_BLOCK: return fmt::format("data block {}", row.name);
-        case K::ELEMENT_BLOCK: return fmt::format("element block {}", row.name);
-        case K::FRAME:
-            return std::string(row.name) == "config_width" ? "family config_width" : fmt::format("frame {}", row.name);
-        case K::DESCRIPTION:
-        case K::TOP_DEVICE: return row.name;
+    case K::PARAMETER:
+        return fmt::format("parameter {}", row.name);
+    case K::ARGUMENT:
+        return fmt::format("argument {}", row.name);
+    case K::INSTRUCTION:
+        return fmt::format("instruction {}", row.name);
+    case K::OPTION:
+        return fmt::format("option {} of settings block {}", row.name, row.block);
+    case K::SETTINGS_BLOCK:
+        return fmt::format("settings block {}", row.name);
+    case K::DATA_BLOCK:
+        return fmt::format("data block {}", row.name);
+    case K::ELEMENT_BLOCK:
+        return fmt::format("element block {}", row.name);
+    case K::FRAME:
+        return std::string(row.name) == "config_width" ? "family config_width" : fmt::format("frame {}", row.name);
+    case K::DESCRIPTION:
+    case K::TOP_DEVICE:
+        return row.name;
     }
     return row.name;
 }
@@ -38,113 +50,164 @@ std::string devdb_requirement_subject(const DEVDB_REQUIREMENT& row) {
 std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     const std::string ref = ref_of(row);
     switch (row.shape) {
-        case S::PRESENT: return "present";
-        case S::ABSENT: return "absent";
-        case S::NONZERO: return "element 0 non-zero";
-        case S::EQUALS: return row.kind == K::PARAMETER ? fmt::format("element 0 = {}", row.n) : std::to_string(row.n);
-        case S::MULTIPLE_OF: return fmt::format("element 0 a non-zero multiple of {}", row.n);
-        case S::MULTIPLE_OF_REF: return fmt::format("element 0 a multiple of element 0 of {}", ref);
-        case S::UNSET: return "absent, or element 0 = 0xFFFFFFFF";
-        case S::SET: return "present with element 0 other than 0xFFFFFFFF";
-        case S::ZERO: return "absent, or element 0 = 0";
-        case S::ELEMENTS_BETWEEN:
-            return row.n == row.m ? element_count(row.n) : fmt::format("{} to {} elements", row.n, row.m);
-        case S::ELEMENTS_EITHER: return fmt::format("{} or {} elements", row.n, row.m);
-        case S::ELEMENTS_AT_LEAST: return "at least " + element_count(row.n);
-        case S::ELEMENTS_AS_REF: return fmt::format("as many elements as {}", ref);
-        case S::ELEMENTS_AS_WIDTH: return "as many elements as config_width has bits";
-        case S::FIRST_NONZERO:
-            if (row.n == 1) return "element 0 present and non-zero";
-            if (row.n == 2) return "elements 0 and 1 present and non-zero";
-            return fmt::format("elements 0 to {} present and non-zero", row.n - 1);
-        case S::BELOW: return fmt::format("every element below {}", row.n);
-        case S::PERMUTATION: return "its elements a permutation of 0 to their count - 1";
-        case S::PERMUTATION_OF_REF:
-            return fmt::format("its first k elements a permutation of 0 to k - 1, k the element count of {}", ref);
-        case S::IOCSR_SEGMENTS: return "a non-zero multiple of 8 elements, at most config_width of them, dividing it";
-        case S::MCU_SEGMENTS: return "32 elements, as many as IOCSR_CFF has and as config_width has bits";
-        case S::TK_DR_DATA:
-            return "elements 0 and 1 non-zero; each, less the phantom bits of TK_DR0_ERAM_PHTOM (TK_DR1_ERAM_PHTOM "
-                   "for element 1), which may not exceed it, a multiple of 32";
-        case S::YW_DRAS: return "every element below 0x4000, element 0 non-zero";
-        case S::ERAM_TILE_ROWS: return "element 0 less the ERAM_SPARE_ROWS total a multiple of ERAM_ROWS_PER_BLOCK";
-        case S::ELEMENTS_FOR_SECTORS: return "an element for every sector (ARRAY_COUNT x times y)";
-        case S::ONE_ROW: return "exactly one row";
-        case S::ONE_BYTE_ROW: return "exactly one row of bytes (byte_row)";
-        case S::ROW_PER_SOF_FRAME: return "one row of CRAM_FRAME_COUNT values";
-        case S::ROW_PER_BS_FRAME:
-            return "one row of CRAM_FRAME_COUNT less the CRAM_SPARE_ROWS total values (no row when every frame is "
-                   "spare)";
-        case S::ROW_PER_ROW: return "one row of ERAM_ROW_COUNT values";
-        case S::ROW_PER_BS_ROW: return "one row of ERAM_ROW_COUNT less the ERAM_SPARE_ROWS total values";
-        case S::ROW_PER_SOF_BIT: return "one row of CRAM_BIT_COUNT values";
-        case S::ROW_PER_RBF_BIT:
-            return "one row as wide as the bitstream frame (RBF_TO_SOF_MAP, or RBF_TO_SOF_MAP_REV32 when "
-                   "SOF_TO_RBF_MAP_REV32 is given)";
-        case S::BYTE_ROW_PER_FRAME: return "one byte row of CRAM_FRAME_COUNT bytes";
-        case S::BIT_ROW_PER_FRAME: return "one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes";
-        case S::DRA_S4_INFO_ROW:
-            return "one byte row of CRAM_FRAME_COUNT bytes for CRAM_ALGO 0 and 3 to 6, of (CRAM_FRAME_COUNT + 7) / 8 "
-                   "bytes for the others";
-        case S::DRA_BIT_INFO_ROW: return "one byte row of DRAS element 0 x config_width bytes";
-        case S::YW_FRAME_BITS:
-            return "the bitstream frame as wide as DRA_BIT_INFO's width times the DRAS element count, a multiple "
-                   "of 32";
-        case S::LEGACY_FRAME_BITS: return "a frame width of whole configuration words";
-        case S::PHANTOMLESS_ROWS:
-            return row.n == 0 ? "byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes"
-                              : "one byte row of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes per SOF frame (CRAM_FRAME_COUNT "
-                                "rows)";
-        case S::WX_DR_SEGMENTS:
-            return "elements 0 (flash frames) and 1 (the others) non-zero; the one each PHANTOMLESS_MAP row selects "
-                   "4, 8, 16 or 32";
-        case S::RBF_BITS_IN_FRAME:
-            return row.n == 0 ? "every entry a bit of the bitstream frame, or a marker (0xFFFFFFFD to 0xFFFFFFFF)"
-                              : "every entry a bit of the bitstream frame, or 0xFFFFFFFE";
-        case S::SPARE_WITHIN: return fmt::format("spare rows totalling at most element 0 of {}", ref);
-        case S::NO_SPARE_ROWS: return "no spare rows";
-        case S::ROW_NONEMPTY: return "exactly one row of at least one value";
-        case S::ADDRLINES_REORDER: return "a width that divides CRAM_FRAME_COUNT, every value below the width";
-        case S::ADDRLINES_INFO: return "a width above 50 that divides CRAM_FRAME_COUNT";
-        case S::DATALINES_REORDER: return "every value + 16 at most CRAM_BIT_COUNT";
-        case S::DATALINES_INFO: return "every value + 16 below CRAM_BIT_COUNT";
-        case S::WIDTH: return fmt::format("width {}", row.n);
-        case S::WIDTH_AT_LEAST: return fmt::format("width at least {}", row.n);
-        case S::HAS_ROWS: return "at least one row";
-        case S::WIDTH_AT_LEAST_REF: return fmt::format("width at least element 0 of {}", ref);
-        case S::WIDTH_OF_REF: return fmt::format("width element 0 of {}", ref);
-        case S::WIDTH_MULTIPLE: return fmt::format("exactly one row, its width a non-zero multiple of {}", row.n);
-        case S::ROWS_AS_REF:
-            return fmt::format("width 2, one row per element of {}, every value below that count", ref);
-        case S::ROWS_FOR_SECTORS: return "a row for every sector (ARRAY_COUNT x times y)";
-        case S::FIRST_VALUE_NONZERO: return "a row whose first value is non-zero";
-        case S::BIT_SWAPS:
-            return "rows of (row bit, swap kind), both below 0x10000, each swap inside CRAM_BIT_COUNT bits";
-        case S::CLOCK_NETWORK:
-            return "width 3; the segment sizes (column 0) add up to each CLK_NTW_VARIANTS element in turn, the last "
-                   "variant ending with the last row";
-        case S::GROUP_SPARE_ROWS:
-            return "spare rows totalling at least one IP row (BROW_FRAME_SIZE of SECTOR_ARRAY), exactly two IP rows "
-                   "for CRAM_ALGO 5";
-        case S::DR1_WHOLE_WORDS: return "element 1 / 8 a multiple of 4 (whole words of post-action payload)";
-        case S::AT_LEAST: return fmt::format("at least {}", row.n);
-        case S::SIZE_AT_LEAST: return row.n == 1 ? "at least one byte" : fmt::format("at least {} bytes", row.n);
-        case S::SIZE_IS:
-            return row.ref != nullptr ? fmt::format("{} bytes together with settings block {}", row.n, ref)
-                                      : fmt::format("exactly {} bytes", row.n);
-        case S::IOCSR_CORE:
-            return "non-zero, or 0 with a CRAM data block whose frame (CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING "
-                   "+ its header, check and padding words) is longer than this frame's header, check and padding "
-                   "words";
-        case S::PADDING_NOT_NEGATIVE: return "present with padding_words of 0 or more";
-        case S::HAS_PARAMETERS: return "at least one";
-        case S::OPTIONS_MATCH_FAMILY:
-            return "each the same as an option of the family's OPTION_BITS dynamic value (type, bit_index, word, "
-                   "bit_count)";
-        case S::NOT_SMALL_DEVICE:
-            return "none of TK_MINICHIP, TK_MINIMINICHIP and TK5 (their 92-byte records are "
-                   "refused)";
-        case S::IN_SECTOR: return "inside a sector's description (the manager reads the sector's element block)";
+    case S::PRESENT:
+        return "present";
+    case S::ABSENT:
+        return "absent";
+    case S::NONZERO:
+        return "element 0 non-zero";
+    case S::EQUALS:
+        return row.kind == K::PARAMETER ? fmt::format("element 0 = {}", row.n) : std::to_string(row.n);
+    case S::MULTIPLE_OF:
+        return fmt::format("element 0 a non-zero multiple of {}", row.n);
+    case S::MULTIPLE_OF_REF:
+        return fmt::format("element 0 a multiple of element 0 of {}", ref);
+    case S::UNSET:
+        return "absent, or element 0 = 0xFFFFFFFF";
+    case S::SET:
+        return "present with element 0 other than 0xFFFFFFFF";
+    case S::ZERO:
+        return "absent, or element 0 = 0";
+    case S::ELEMENTS_BETWEEN:
+        return row.n == row.m ? element_count(row.n) : fmt::format("{} to {} elements", row.n, row.m);
+    case S::ELEMENTS_EITHER:
+        return fmt::format("{} or {} elements", row.n, row.m);
+    case S::ELEMENTS_AT_LEAST:
+        return "at least " + element_count(row.n);
+    case S::ELEMENTS_AS_REF:
+        return fmt::format("as many elements as {}", ref);
+    case S::ELEMENTS_AS_WIDTH:
+        return "as many elements as config_width has bits";
+    case S::FIRST_NONZERO:
+        if (row.n == 1) return "element 0 present and non-zero";
+        if (row.n == 2) return "elements 0 and 1 present and non-zero";
+        return fmt::format("elements 0 to {} present and non-zero", row.n - 1);
+    case S::BELOW:
+        return fmt::format("every element below {}", row.n);
+    case S::PERMUTATION:
+        return "its elements a permutation of 0 to their count - 1";
+    case S::PERMUTATION_OF_REF:
+        return fmt::format("its first k elements a permutation of 0 to k - 1, k the element count of {}", ref);
+    case S::IOCSR_SEGMENTS:
+        return "a non-zero multiple of 8 elements, at most config_width of them, dividing it";
+    case S::MCU_SEGMENTS:
+        return "32 elements, as many as IOCSR_CFF has and as config_width has bits";
+    case S::TK_DR_DATA:
+        return "elements 0 and 1 non-zero; each, less the phantom bits of TK_DR0_ERAM_PHTOM (TK_DR1_ERAM_PHTOM "
+               "for element 1), which may not exceed it, a multiple of 32";
+    case S::YW_DRAS:
+        return "every element below 0x4000, element 0 non-zero";
+    case S::ERAM_TILE_ROWS:
+        return "element 0 less the ERAM_SPARE_ROWS total a multiple of ERAM_ROWS_PER_BLOCK";
+    case S::ELEMENTS_FOR_SECTORS:
+        return "an element for every sector (ARRAY_COUNT x times y)";
+    case S::ONE_ROW:
+        return "exactly one row";
+    case S::ONE_BYTE_ROW:
+        return "exactly one row of bytes (byte_row)";
+    case S::ROW_PER_SOF_FRAME:
+        return "one row of CRAM_FRAME_COUNT values";
+    case S::ROW_PER_BS_FRAME:
+        return "one row of CRAM_FRAME_COUNT less the CRAM_SPARE_ROWS total values (no row when every frame is "
+               "spare)";
+    case S::ROW_PER_ROW:
+        return "one row of ERAM_ROW_COUNT values";
+    case S::ROW_PER_BS_ROW:
+        return "one row of ERAM_ROW_COUNT less the ERAM_SPARE_ROWS total values";
+    case S::ROW_PER_SOF_BIT:
+        return "one row of CRAM_BIT_COUNT values";
+    case S::ROW_PER_RBF_BIT:
+        return "one row as wide as the bitstream frame (RBF_TO_SOF_MAP, or RBF_TO_SOF_MAP_REV32 when "
+               "SOF_TO_RBF_MAP_REV32 is given)";
+    case S::BYTE_ROW_PER_FRAME:
+        return "one byte row of CRAM_FRAME_COUNT bytes";
+    case S::BIT_ROW_PER_FRAME:
+        return "one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes";
+    case S::DRA_S4_INFO_ROW:
+        return "one byte row of CRAM_FRAME_COUNT bytes for CRAM_ALGO 0 and 3 to 6, of (CRAM_FRAME_COUNT + 7) / 8 "
+               "bytes for the others";
+    case S::DRA_BIT_INFO_ROW:
+        return "one byte row of DRAS element 0 x config_width bytes";
+    case S::YW_FRAME_BITS:
+        return "the bitstream frame as wide as DRA_BIT_INFO's width times the DRAS element count, a multiple "
+               "of 32";
+    case S::LEGACY_FRAME_BITS:
+        return "a frame width of whole configuration words";
+    case S::PHANTOMLESS_ROWS:
+        return row.n == 0 ? "byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes"
+                          : "one byte row of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes per SOF frame (CRAM_FRAME_COUNT "
+                            "rows)";
+    case S::WX_DR_SEGMENTS:
+        return "elements 0 (flash frames) and 1 (the others) non-zero; the one each PHANTOMLESS_MAP row selects "
+               "4, 8, 16 or 32";
+    case S::RBF_BITS_IN_FRAME:
+        return row.n == 0 ? "every entry a bit of the bitstream frame, or a marker (0xFFFFFFFD to 0xFFFFFFFF)"
+                          : "every entry a bit of the bitstream frame, or 0xFFFFFFFE";
+    case S::SPARE_WITHIN:
+        return fmt::format("spare rows totalling at most element 0 of {}", ref);
+    case S::NO_SPARE_ROWS:
+        return "no spare rows";
+    case S::ROW_NONEMPTY:
+        return "exactly one row of at least one value";
+    case S::ADDRLINES_REORDER:
+        return "a width that divides CRAM_FRAME_COUNT, every value below the width";
+    case S::ADDRLINES_INFO:
+        return "a width above 50 that divides CRAM_FRAME_COUNT";
+    case S::DATALINES_REORDER:
+        return "every value + 16 at most CRAM_BIT_COUNT";
+    case S::DATALINES_INFO:
+        return "every value + 16 below CRAM_BIT_COUNT";
+    case S::WIDTH:
+        return fmt::format("width {}", row.n);
+    case S::WIDTH_AT_LEAST:
+        return fmt::format("width at least {}", row.n);
+    case S::HAS_ROWS:
+        return "at least one row";
+    case S::WIDTH_AT_LEAST_REF:
+        return fmt::format("width at least element 0 of {}", ref);
+    case S::WIDTH_OF_REF:
+        return fmt::format("width element 0 of {}", ref);
+    case S::WIDTH_MULTIPLE:
+        return fmt::format("exactly one row, its width a non-zero multiple of {}", row.n);
+    case S::ROWS_AS_REF:
+        return fmt::format("width 2, one row per element of {}, every value below that count", ref);
+    case S::ROWS_FOR_SECTORS:
+        return "a row for every sector (ARRAY_COUNT x times y)";
+    case S::FIRST_VALUE_NONZERO:
+        return "a row whose first value is non-zero";
+    case S::BIT_SWAPS:
+        return "rows of (row bit, swap kind), both below 0x10000, each swap inside CRAM_BIT_COUNT bits";
+    case S::CLOCK_NETWORK:
+        return "width 3; the segment sizes (column 0) add up to each CLK_NTW_VARIANTS element in turn, the last "
+               "variant ending with the last row";
+    case S::GROUP_SPARE_ROWS:
+        return "spare rows totalling at least one IP row (BROW_FRAME_SIZE of SECTOR_ARRAY), exactly two IP rows "
+               "for CRAM_ALGO 5";
+    case S::DR1_WHOLE_WORDS:
+        return "element 1 / 8 a multiple of 4 (whole words of post-action payload)";
+    case S::AT_LEAST:
+        return fmt::format("at least {}", row.n);
+    case S::SIZE_AT_LEAST:
+        return row.n == 1 ? "at least one byte" : fmt::format("at least {} bytes", row.n);
+    case S::SIZE_IS:
+        return row.ref != nullptr ? fmt::format("{} bytes together with settings block {}", row.n, ref)
+                                  : fmt::format("exactly {} bytes", row.n);
+    case S::IOCSR_CORE:
+        return "non-zero, or 0 with a CRAM data block whose frame (CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING "
+               "+ its header, check and padding words) is longer than this frame's header, check and padding "
+               "words";
+    case S::PADDING_NOT_NEGATIVE:
+        return "present with padding_words of 0 or more";
+    case S::HAS_PARAMETERS:
+        return "at least one";
+    case S::OPTIONS_MATCH_FAMILY:
+        return "each the same as an option of the family's OPTION_BITS dynamic value (type, bit_index, word, "
+               "bit_count)";
+    case S::NOT_SMALL_DEVICE:
+        return "none of TK_MINICHIP, TK_MINIMINICHIP and TK5 (their 92-byte records are "
+               "refused)";
+    case S::IN_SECTOR:
+        return "inside a sector's description (the manager reads the sector's element block)";
     }
     return "";
 }
@@ -153,11 +216,16 @@ std::string devdb_requirement_place_text(const DEVDB_REQUIREMENT& row) {
     const bool of_block =
         row.kind == K::PARAMETER || row.kind == K::ARGUMENT || row.kind == K::INSTRUCTION || row.kind == K::FRAME;
     switch (row.place) {
-        case P::BLOCK: return "";
-        case P::NAMED: return of_block ? fmt::format("in block {}", row.block) : "";
-        case P::ELEMENT: return "in the element block that holds the sector";
-        case P::PARENT: return "in the description above the sector";
-        case P::TOP: return "in the top description";
+    case P::BLOCK:
+        return "";
+    case P::NAMED:
+        return of_block ? fmt::format("in block {}", row.block) : "";
+    case P::ELEMENT:
+        return "in the element block that holds the sector";
+    case P::PARENT:
+        return "in the description above the sector";
+    case P::TOP:
+        return "in the top description";
     }
     return "";
 }
@@ -167,40 +235,68 @@ namespace {
 std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t when_n) {
     const std::string ref = when_ref != nullptr ? when_ref : "";
     switch (when) {
-        case W::ALWAYS: return "";
-        case W::WITH: return "with " + ref;
-        case W::WITHOUT: return "without " + ref;
-        case W::WITH_ELEMENTS: return fmt::format("when {} has an element", ref);
-        case W::ADVANCED_S4: return "when advanced S4 is on";
-        case W::BASIC_S4: return "when advanced S4 is off";
-        case W::PLAIN_ADVANCED: return "when frames carry no S4 codes and advanced S4 is on";
-        case W::PLAIN_BASIC: return "when frames carry no S4 codes and advanced S4 is off";
-        case W::S4_CODES_ADVANCED:
-            return "when frames carry four-bit S4 codes (s4_mode non-zero, frame subtype not 1, advanced S4 on)";
-        case W::HEADERS: return "when packet headers are written (tk_bypass_lsm 0, the default)";
-        case W::HEADERS_WITH_S4: return "when packet headers are written and s4_mode is non-zero (the defaults)";
-        case W::SUBTYPE: return fmt::format("when the frame subtype is {}", when_n);
-        case W::SUBTYPE_NOT: return "unless the frame subtype is 1 or 2";
-        case W::CORE_DERIVED: return "when the frame's core_size is 0";
-        case W::PADDING_GIVEN: return "when the frame's padding_size is non-zero";
-        case W::LEAD: return "when lead instructions are on (lead_instructions and cram_lead_instructions)";
-        case W::SKIP_DOWN: return "when the frames built start past bitstream frame 0 (first_frame)";
-        case W::TRAIL: return "when trail instructions are on (trail_instructions and cram_trail_instructions)";
-        case W::TRAIL_NEGATIVE:
-            return "when trail instructions are on and WRITE_LAST_FRAME's padding_words is negative";
-        case W::CLEAR_AR: return "when trail instructions are on, the ERAM block is skipped and cram_clear_ar is on";
-        case W::ERAM_TRAIL: return "when trail_instructions and eram_trail_instructions are on";
-        case W::LUTRAM_REORDER: return "when cram_lutram_reorder is on (the default)";
-        case W::LUTRAM_INFO: return "when cram_lutram_info is on (the default)";
-        case W::FW_LSM: return "when fw_type is 0";
-        case W::FW_IO: return "when fw_type is 2";
-        case W::FW_UIB: return "when fw_type is 5";
-        case W::GROUP_S4_MODE: return "when the group's s4_mode is non-zero";
-        case W::GROUP_S4: return "when the group's s4_mode is non-zero and the sector's CRAM takes advanced S4";
-        case W::GROUP_COMPRESS: return "when the group compresses its streams (group_compress)";
-        case W::GROUP_ERAM_TYPE: return "for ERAM groups";
-        case W::GROUP_PRE_POST:
-            return "when the group writes CNOC send actions (CRAM groups, ERAM groups with pr_mode 0)";
+    case W::ALWAYS:
+        return "";
+    case W::WITH:
+        return "with " + ref;
+    case W::WITHOUT:
+        return "without " + ref;
+    case W::WITH_ELEMENTS:
+        return fmt::format("when {} has an element", ref);
+    case W::ADVANCED_S4:
+        return "when advanced S4 is on";
+    case W::BASIC_S4:
+        return "when advanced S4 is off";
+    case W::PLAIN_ADVANCED:
+        return "when frames carry no S4 codes and advanced S4 is on";
+    case W::PLAIN_BASIC:
+        return "when frames carry no S4 codes and advanced S4 is off";
+    case W::S4_CODES_ADVANCED:
+        return "when frames carry four-bit S4 codes (s4_mode non-zero, frame subtype not 1, advanced S4 on)";
+    case W::HEADERS:
+        return "when packet headers are written (tk_bypass_lsm 0, the default)";
+    case W::HEADERS_WITH_S4:
+        return "when packet headers are written and s4_mode is non-zero (the defaults)";
+    case W::SUBTYPE:
+        return fmt::format("when the frame subtype is {}", when_n);
+    case W::SUBTYPE_NOT:
+        return "unless the frame subtype is 1 or 2";
+    case W::CORE_DERIVED:
+        return "when the frame's core_size is 0";
+    case W::PADDING_GIVEN:
+        return "when the frame's padding_size is non-zero";
+    case W::LEAD:
+        return "when lead instructions are on (lead_instructions and cram_lead_instructions)";
+    case W::SKIP_DOWN:
+        return "when the frames built start past bitstream frame 0 (first_frame)";
+    case W::TRAIL:
+        return "when trail instructions are on (trail_instructions and cram_trail_instructions)";
+    case W::TRAIL_NEGATIVE:
+        return "when trail instructions are on and WRITE_LAST_FRAME's padding_words is negative";
+    case W::CLEAR_AR:
+        return "when trail instructions are on, the ERAM block is skipped and cram_clear_ar is on";
+    case W::ERAM_TRAIL:
+        return "when trail_instructions and eram_trail_instructions are on";
+    case W::LUTRAM_REORDER:
+        return "when cram_lutram_reorder is on (the default)";
+    case W::LUTRAM_INFO:
+        return "when cram_lutram_info is on (the default)";
+    case W::FW_LSM:
+        return "when fw_type is 0";
+    case W::FW_IO:
+        return "when fw_type is 2";
+    case W::FW_UIB:
+        return "when fw_type is 5";
+    case W::GROUP_S4_MODE:
+        return "when the group's s4_mode is non-zero";
+    case W::GROUP_S4:
+        return "when the group's s4_mode is non-zero and the sector's CRAM takes advanced S4";
+    case W::GROUP_COMPRESS:
+        return "when the group compresses its streams (group_compress)";
+    case W::GROUP_ERAM_TYPE:
+        return "for ERAM groups";
+    case W::GROUP_PRE_POST:
+        return "when the group writes CNOC send actions (CRAM groups, ERAM groups with pr_mode 0)";
     }
     return "";
 }

@@ -52,19 +52,30 @@ struct FOUND {
     DEVDB_PROBLEM problem;
 };
 
-[[noreturn]] void fail(int line, std::string reason) { throw FOUND{{line, std::move(reason)}}; }
+[[noreturn]] void fail(int line, std::string reason) {
+    throw FOUND{{line, std::move(reason)}};
+}
 
 const char* kind_word(DEVDB_ENUM_KIND kind) {
     switch (kind) {
-        case DEVDB_ENUM_TYPE_FAMILY: return "family";
-        case DEVDB_ENUM_TYPE_DEVICE: return "device";
-        case DEVDB_ENUM_TYPE_BLOCK: return "block type";
-        case DEVDB_ENUM_TYPE_DYN_DATA: return "dynamic-value type";
-        case DEVDB_ENUM_TYPE_OB_DATA: return "option";
-        case DEVDB_ENUM_TYPE_FRAME: return "frame type";
-        case DEVDB_ENUM_TYPE_PARAMETER: return "parameter";
-        case DEVDB_ENUM_TYPE_INSTRUCTION: return "instruction";
-        case DEVDB_ENUM_TYPE_ARGUMENT: return "argument";
+    case DEVDB_ENUM_TYPE_FAMILY:
+        return "family";
+    case DEVDB_ENUM_TYPE_DEVICE:
+        return "device";
+    case DEVDB_ENUM_TYPE_BLOCK:
+        return "block type";
+    case DEVDB_ENUM_TYPE_DYN_DATA:
+        return "dynamic-value type";
+    case DEVDB_ENUM_TYPE_OB_DATA:
+        return "option";
+    case DEVDB_ENUM_TYPE_FRAME:
+        return "frame type";
+    case DEVDB_ENUM_TYPE_PARAMETER:
+        return "parameter";
+    case DEVDB_ENUM_TYPE_INSTRUCTION:
+        return "instruction";
+    case DEVDB_ENUM_TYPE_ARGUMENT:
+        return "argument";
     }
     return "name";
 }

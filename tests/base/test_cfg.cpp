@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/base/cfg.h"
 #include "platform/base/fio.h"
@@ -16,9 +16,8 @@ class CfgFile : public ::testing::Test {
 protected:
     void SetUp() override {
         // ctest runs tests as parallel processes: each gets its own file.
-        path_ = ::testing::TempDir() + "orbex_cfg_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                std::to_string(getpid()) + ".ini";
+        path_ = ::testing::TempDir() + "orbex_cfg_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                "_" + std::to_string(getpid()) + ".ini";
         std::ofstream out(path_);
         out << "# comment\n"
                "; another comment\n"
@@ -56,9 +55,8 @@ TEST_F(CfgFile, IntegersFromTheFile) {
         int fallback;
         int expected;
     } cases[] = {
-        {"orbex_decimal", 0, 42},     {"orbex_negative", 0, -7},  {"orbex_hex", 0, 31},
-        {"orbex_full_hex", 0, -1},    {"orbex_bad_number", 5, 5}, {"orbex_absent", 1024, 1024},
-        {"orbex_on", 3, 3},
+        {"orbex_decimal", 0, 42},   {"orbex_negative", 0, -7},    {"orbex_hex", 0, 31}, {"orbex_full_hex", 0, -1},
+        {"orbex_bad_number", 5, 5}, {"orbex_absent", 1024, 1024}, {"orbex_on", 3, 3},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.key);
@@ -72,9 +70,9 @@ TEST_F(CfgFile, SwitchesFromTheFile) {
         bool fallback;
         KORLAN_BOOL expected;
     } cases[] = {
-        {"orbex_on", false, 1},    {"orbex_off", true, 0},  {"orbex_true", false, 1},
-        {"orbex_false", true, 0},  {"orbex_one", false, 1}, {"orbex_zero", true, 0},
-        {"orbex_maybe", true, 1},  {"orbex_absent", false, 0}, {"orbex_absent", true, 1},
+        {"orbex_on", false, 1},   {"orbex_off", true, 0},     {"orbex_true", false, 1},
+        {"orbex_false", true, 0}, {"orbex_one", false, 1},    {"orbex_zero", true, 0},
+        {"orbex_maybe", true, 1}, {"orbex_absent", false, 0}, {"orbex_absent", true, 1},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.key);
@@ -99,9 +97,8 @@ TEST_F(CfgFile, EnvironmentVariableWinsOverTheKey) {
         int fallback;
         int expected;
     } cases[] = {
-        {"7", "orbex_decimal", 0, 7},         {"0x10", "orbex_decimal", 0, 16},
-        {"-2", "orbex_absent", 5, -2},        {nullptr, "orbex_decimal", 0, 42},
-        {nullptr, "orbex_absent", 5, 5},      {"", "orbex_decimal", 0, 42},
+        {"7", "orbex_decimal", 0, 7},          {"0x10", "orbex_decimal", 0, 16}, {"-2", "orbex_absent", 5, -2},
+        {nullptr, "orbex_decimal", 0, 42},     {nullptr, "orbex_absent", 5, 5},  {"", "orbex_decimal", 0, 42},
         {"3 workers", "orbex_decimal", 0, 42}, {"abc", "orbex_absent", 5, 5},
     };
     for (const CASE& c : cases) {

@@ -8,7 +8,9 @@
 namespace reference {
 
 // Bit k of a buffer is bit k mod 8 of byte k / 8; a null buffer reads as zeros.
-inline bool bit_at(const uint8_t* data, uint64_t k) { return data != nullptr && ((data[k / 8] >> (k % 8)) & 1) != 0; }
+inline bool bit_at(const uint8_t* data, uint64_t k) {
+    return data != nullptr && ((data[k / 8] >> (k % 8)) & 1) != 0;
+}
 
 inline void set_bit(uint8_t* data, uint64_t k, bool value) {
     const uint8_t mask = static_cast<uint8_t>(1u << (k % 8));

@@ -51,10 +51,9 @@ void expect_copies_match(const std::vector<uint8_t>& src, const std::vector<uint
 
 TEST(BitsCopy, TableOfRunsMatchesPerBitForm) {
     const RUN runs[] = {
-        {0, 0, 0},     {3, 5, 12},    {0, 0, 8},     {0, 0, 64},    {8, 16, 128},   {1, 0, 7},
-        {7, 1, 1},     {5, 3, 100},   {0, 7, 200},   {13, 2, 333},  {64, 0, 64},    {63, 65, 1000},
-        {3, 3, 61},    {2, 2, 6},     {6, 1, 2},     {0, 9, 63},    {9, 0, 65},     {17, 17, 1500},
-        {1, 7, 129},   {7, 0, 1},     {0, 4, 4},     {4, 0, 4},     {40, 3, 2047},  {3, 40, 2049},
+        {0, 0, 0},   {3, 5, 12},     {0, 0, 8},   {0, 0, 64},     {8, 16, 128}, {1, 0, 7}, {7, 1, 1},     {5, 3, 100},
+        {0, 7, 200}, {13, 2, 333},   {64, 0, 64}, {63, 65, 1000}, {3, 3, 61},   {2, 2, 6}, {6, 1, 2},     {0, 9, 63},
+        {9, 0, 65},  {17, 17, 1500}, {1, 7, 129}, {7, 0, 1},      {0, 4, 4},    {4, 0, 4}, {40, 3, 2047}, {3, 40, 2049},
     };
     std::mt19937_64 rng(1);
     const auto src = random_bytes(rng, 400);
@@ -193,7 +192,8 @@ TEST(BitsTest, AreBitsSetFindsEveryClearBit) {
     EXPECT_TRUE(are_bits_set(ones.data(), 0, 320));
     EXPECT_TRUE(are_bits_set(nullptr, 5, 0));  // an empty run is all set
     // One clear bit at each position: a run sees it exactly when it covers it.
-    const RUN runs[] = {{0, 0, 1}, {0, 0, 8}, {3, 0, 5}, {5, 0, 70}, {8, 0, 64}, {1, 0, 200}, {64, 0, 255}, {0, 0, 320}};
+    const RUN runs[] = {{0, 0, 1},  {0, 0, 8},   {3, 0, 5},    {5, 0, 70},
+                        {8, 0, 64}, {1, 0, 200}, {64, 0, 255}, {0, 0, 320}};
     for (uint64_t clear = 0; clear < 320; ++clear) {
         std::vector<uint8_t> data = ones;
         reference::set_bit(data.data(), clear, false);
@@ -239,9 +239,19 @@ TEST(BitsTest, HexCharValue) {
         char c;
         int value;
     } cases[] = {
-        {'0', 0}, {'7', 7}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10}, {'c', 12}, {'f', 15},
+        {'0', 0},
+        {'7', 7},
+        {'9', 9},
+        {'A', 10},
+        {'F', 15},
+        {'a', 10},
+        {'c', 12},
+        {'f', 15},
         // Not hexadecimal: upper-cased, minus 55, no check.
-        {'G', 16}, {'z', 35}, {' ', -23}, {'\xFF', 200},
+        {'G', 16},
+        {'z', 35},
+        {' ', -23},
+        {'\xFF', 200},
     };
     for (const CASE& c : cases) EXPECT_EQ(hex_char_value(c.c), c.value) << static_cast<int>(c.c);
 }

@@ -15,13 +15,17 @@
 
 namespace {
 
-const uint8_t* text_bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
+const uint8_t* text_bytes(const char* text) {
+    return reinterpret_cast<const uint8_t*>(text);
+}
 
-uint64_t text_bits(const char* text) { return 8 * std::strlen(text); }
+uint64_t text_bits(const char* text) {
+    return 8 * std::strlen(text);
+}
 
 // The polynomials the generator uses, plus ones with the feedback bits at the edges.
-const uint32_t POLYS[] = {0x88010000, 0xEDB88320, 0x00008011, 0xF4ACFB13, 0x04C11DB7, 0x82F63B78,
-                          0x80000000, 0x00000001, 0xFFFFFFFF};
+const uint32_t POLYS[] = {0x88010000, 0xEDB88320, 0x00008011, 0xF4ACFB13, 0x04C11DB7,
+                          0x82F63B78, 0x80000000, 0x00000001, 0xFFFFFFFF};
 
 std::array<uint8_t, 32> taps_of(uint32_t poly) {
     std::array<uint8_t, 32> taps{};
@@ -46,9 +50,9 @@ TEST(CrcEngines, CatalogueValues) {
         {"abc", 1, 0xF4ACFB13, 0x703C1907, true},
     };
     for (const CASE& c : cases) {
-        const uint32_t crc =
-            c.msb_first ? crc32_msb_update_bits(text_bytes(c.text), 0, text_bits(c.text), c.start, c.poly)
-                        : crc32_update_bits(text_bytes(c.text), 0, text_bits(c.text), c.start, c.poly);
+        const uint32_t crc = c.msb_first
+                                 ? crc32_msb_update_bits(text_bytes(c.text), 0, text_bits(c.text), c.start, c.poly)
+                                 : crc32_update_bits(text_bytes(c.text), 0, text_bits(c.text), c.start, c.poly);
         EXPECT_EQ(crc, c.expected) << c.text << " poly " << std::hex << c.poly;
     }
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -33,7 +33,9 @@ std::unique_ptr<ORBEX_FRAME> frame_of(std::vector<std::pair<ORBEX_FRAME_SEGMENT_
 }
 
 // A frame whose single core byte tells frames apart.
-ORBEX_FRAME* tagged_frame(uint8_t tag) { return frame_of({{ORBEX_SEG_CORE, {tag}}}).release(); }
+ORBEX_FRAME* tagged_frame(uint8_t tag) {
+    return frame_of({{ORBEX_SEG_CORE, {tag}}}).release();
+}
 
 std::vector<uint8_t> frame_tags(const ORBEX_DBLOCK& block) {
     std::vector<uint8_t> tags;
@@ -166,10 +168,10 @@ TEST_F(Dblock, InsertFrameAtEnd) {
         std::vector<uint8_t> tags;
     };
     const CASE cases[] = {
-        {0, true, {1, 2, 9}},   // appends
-        {1, true, {1, 9, 2}},   // before the last frame
-        {2, true, {9, 1, 2}},   // n equal to the count: first
-        {3, false, {1, 2}},     // past the count: refused, the frame stays the caller's
+        {0, true, {1, 2, 9}},  // appends
+        {1, true, {1, 9, 2}},  // before the last frame
+        {2, true, {9, 1, 2}},  // n equal to the count: first
+        {3, false, {1, 2}},    // past the count: refused, the frame stays the caller's
     };
     for (const CASE& c : cases) {
         ORBEX_DBLOCK target(DEVDB_BLOCK_CRAM, &gen);
@@ -232,12 +234,10 @@ TEST_F(DblockFrames, SingleBytesAreCoreBytes) {
         uint8_t value;
     };
     const CASE cases[] = {
-        {0, 0, true, 0x01},   // position counts in the core, not the frame
-        {0, 2, true, 0x03},
-        {0, 3, false, 0},     // inside the frame, past its core
-        {0, 5, false, 0},     // past the frame
-        {1, 1, true, 0xC2},
-        {3, 0, false, 0},     // no such frame
+        {0, 0, true, 0x01},                    // position counts in the core, not the frame
+        {0, 2, true, 0x03}, {0, 3, false, 0},  // inside the frame, past its core
+        {0, 5, false, 0},                      // past the frame
+        {1, 1, true, 0xC2}, {3, 0, false, 0},  // no such frame
     };
     for (const CASE& c : cases) {
         uint8_t value = 0;
@@ -282,6 +282,8 @@ TEST_F(DblockFrames, DumpNamesEachFrame) {
               "5A\t// CRAM - Index 2 - 1 Bytes\n");
 }
 
-TEST_F(Dblock, DumpWithoutFramesWritesNothing) { EXPECT_EQ(dump_of(block, "dblock_empty_dump.txt"), ""); }
+TEST_F(Dblock, DumpWithoutFramesWritesNothing) {
+    EXPECT_EQ(dump_of(block, "dblock_empty_dump.txt"), "");
+}
 
 }  // namespace

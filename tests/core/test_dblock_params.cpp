@@ -63,7 +63,8 @@ TEST_F(DblockParams, ParameterByValueName) {
     };
     const CASE cases[] = {
         {"DRAS", "", "Paramter DRAS size is 0 but user expected non-empty return value with name ()"},
-        {"CRAM_BIT_COUNT", "", "Paramter CRAM_BIT_COUNT size is 0 but user expected non-empty return value with name ()"},
+        {"CRAM_BIT_COUNT", "",
+         "Paramter CRAM_BIT_COUNT size is 0 but user expected non-empty return value with name ()"},
         {"CRAM_BIT_COUNT", "A", "p != nullptr"},
         {"CRAM_FRAME_COUNT", "", "!name.empty()"},
     };
@@ -105,8 +106,7 @@ TEST_F(DblockParams, ArgumentAccessOutOfRange) {
 
 TEST_F(DblockParams, UnknownNames) {
     const std::vector<std::function<void()>> param_calls = {
-        [&] { block.get_param_size("NO_SUCH"); },
-        [&] { block.get_param_value("NO_SUCH", 0u); },
+        [&] { block.get_param_size("NO_SUCH"); }, [&] { block.get_param_value("NO_SUCH", 0u); },
         [&] { block.get_param_value("NO_SUCH", std::string("A")); },
         [&] { block.get_param_size("IP_INFO"); },  // an argument's name is no parameter's
     };

@@ -108,7 +108,7 @@ TEST_F(DblockProcess, KeptBlockIsBuiltOnceUntilReset) {
     EXPECT_TRUE(block.process(true));
     EXPECT_EQ(log.processed, 2);
     EXPECT_EQ(block.get_number_of_frames(), 1u);  // rebuilt, not appended
-    EXPECT_EQ(log.registered, 0);                  // kept blocks register separately
+    EXPECT_EQ(log.registered, 0);                 // kept blocks register separately
 }
 
 TEST_F(DblockProcess, UnkeptBlockRegistersItsEngineAndStaysUnprocessed) {

@@ -45,7 +45,8 @@ std::string dumped(const ORBEX_FRAME& frame, uint32_t format, const std::string&
 std::unique_ptr<ORBEX_FRAME> nested_frame() {
     auto leading = frame_of({{ORBEX_SEG_CORE, {0x21, 0x22}}});
     leading->add_sub_frame(frame_of({{ORBEX_SEG_HEADER, {0x11}}}), true);
-    auto frame = frame_of({{ORBEX_SEG_HEADER, {0x31, 0x32}}, {ORBEX_SEG_CORE, {0x41, 0x42, 0x43}}, {ORBEX_SEG_CHECK, {0x51}}});
+    auto frame =
+        frame_of({{ORBEX_SEG_HEADER, {0x31, 0x32}}, {ORBEX_SEG_CORE, {0x41, 0x42, 0x43}}, {ORBEX_SEG_CHECK, {0x51}}});
     frame->add_sub_frame(std::move(leading), true);
     frame->add_sub_frame(frame_of({{ORBEX_SEG_PADDING, {0x61}}}), false);
     frame->add_sub_frame(frame_of({{ORBEX_SEG_CORE, {0x71, 0x72}}}), false);
@@ -126,23 +127,44 @@ TEST(FrameModel, ClippedSegmentWrites) {
         uint32_t written;
         std::vector<uint8_t> core;  // 6 bytes, from 0xEE
     } cases[] = {
-        {"dword inside", [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_dword(ORBEX_SEG_CORE, 0x44332211, pos); },
-         1, 4, {0xEE, 0x11, 0x22, 0x33, 0x44, 0xEE}},
-        {"dword at end - 2", [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_dword(ORBEX_SEG_CORE, 0x44332211, pos); },
-         4, 2, {0xEE, 0xEE, 0xEE, 0xEE, 0x11, 0x22}},
-        {"dword past end", [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_dword(ORBEX_SEG_CORE, 0x44332211, pos); },
-         6, 0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
-        {"word at end - 1", [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_word(ORBEX_SEG_CORE, 0xBBAA, pos); },
-         5, 1, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xAA}},
-        {"word at 0", [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_word(ORBEX_SEG_CORE, 0xBBAA, pos); },
-         0, 2, {0xAA, 0xBB, 0xEE, 0xEE, 0xEE, 0xEE}},
-        {"data far past end", [](ORBEX_FRAME& f, uint32_t pos) {
+        {"dword inside",
+         [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_dword(ORBEX_SEG_CORE, 0x44332211, pos); },
+         1,
+         4,
+         {0xEE, 0x11, 0x22, 0x33, 0x44, 0xEE}},
+        {"dword at end - 2",
+         [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_dword(ORBEX_SEG_CORE, 0x44332211, pos); },
+         4,
+         2,
+         {0xEE, 0xEE, 0xEE, 0xEE, 0x11, 0x22}},
+        {"dword past end",
+         [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_dword(ORBEX_SEG_CORE, 0x44332211, pos); },
+         6,
+         0,
+         {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"word at end - 1",
+         [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_word(ORBEX_SEG_CORE, 0xBBAA, pos); },
+         5,
+         1,
+         {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xAA}},
+        {"word at 0",
+         [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_word(ORBEX_SEG_CORE, 0xBBAA, pos); },
+         0,
+         2,
+         {0xAA, 0xBB, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"data far past end",
+         [](ORBEX_FRAME& f, uint32_t pos) {
              const uint8_t bytes[3] = {1, 2, 3};
              return f.write_segment_data(ORBEX_SEG_CORE, bytes, 3, pos);
          },
-         0xFFFFFFFF, 0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
-        {"missing kind", [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_dword(ORBEX_SEG_EDCRC, 1, pos); },
-         0, 0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+         0xFFFFFFFF,
+         0,
+         {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
+        {"missing kind",
+         [](ORBEX_FRAME& f, uint32_t pos) { return f.write_segment_dword(ORBEX_SEG_EDCRC, 1, pos); },
+         0,
+         0,
+         {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
     };
     for (const CASE& c : cases) {
         auto frame = frame_of({{ORBEX_SEG_HEADER, {0xEE}}, {ORBEX_SEG_CORE, std::vector<uint8_t>(6, 0xEE)}});
@@ -159,9 +181,14 @@ TEST(FrameModel, ClippedSegmentReads) {
         uint32_t n, pos;
         std::vector<uint8_t> read;
     } cases[] = {
-        {ORBEX_SEG_CORE, 5, 0, {1, 2, 3, 4, 5}}, {ORBEX_SEG_CORE, 2, 1, {2, 3}},   {ORBEX_SEG_CORE, 9, 3, {4, 5}},
-        {ORBEX_SEG_CORE, 0xFFFFFFFF, 4, {5}},    {ORBEX_SEG_CORE, 1, 5, {}},       {ORBEX_SEG_CORE, 1, 0xFFFFFFFF, {}},
-        {ORBEX_SEG_CORE, 0, 0, {}},              {ORBEX_SEG_HEADER, 1, 0, {}},
+        {ORBEX_SEG_CORE, 5, 0, {1, 2, 3, 4, 5}},
+        {ORBEX_SEG_CORE, 2, 1, {2, 3}},
+        {ORBEX_SEG_CORE, 9, 3, {4, 5}},
+        {ORBEX_SEG_CORE, 0xFFFFFFFF, 4, {5}},
+        {ORBEX_SEG_CORE, 1, 5, {}},
+        {ORBEX_SEG_CORE, 1, 0xFFFFFFFF, {}},
+        {ORBEX_SEG_CORE, 0, 0, {}},
+        {ORBEX_SEG_HEADER, 1, 0, {}},
     };
     for (const CASE& c : cases) {
         std::vector<uint8_t> buf(8, 0xEE);
@@ -179,7 +206,7 @@ TEST(FrameModel, NullPiecesAreInternalErrors) {
     EXPECT_EQ(internal_error_text([&] { frame.add_segment(nullptr); }), "segment != NULL");
     EXPECT_EQ(internal_error_text([&] { frame.add_sub_frame(nullptr, true); }), "frame != NULL");
     frame.add_segment(segment(ORBEX_SEG_HEADER, {1}));
-    frame.m_segments.emplace_back();  // a null entry put in by hand
+    frame.m_segments.emplace_back();                                            // a null entry put in by hand
     EXPECT_EQ(frame.get_segment(ORBEX_SEG_HEADER), frame.m_segments[0].get());  // found before the null entry
     EXPECT_EQ(internal_error_text([&] { frame.get_segment(ORBEX_SEG_CORE); }), "seg != NULL");
     EXPECT_EQ(internal_error_text([&] { frame.get_size(); }), "seg != NULL");

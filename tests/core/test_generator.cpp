@@ -9,7 +9,9 @@
 
 namespace {
 
-std::unique_ptr<ORBEX_IGEN> make_gen() { return std::unique_ptr<ORBEX_IGEN>(orbex_get_factory()->create_gen()); }
+std::unique_ptr<ORBEX_IGEN> make_gen() {
+    return std::unique_ptr<ORBEX_IGEN>(orbex_get_factory()->create_gen());
+}
 
 TEST(Generator, FreshGeneratorDefaults) {
     auto igen = make_gen();

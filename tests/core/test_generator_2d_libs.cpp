@@ -71,9 +71,7 @@ struct CRAM_SECTOR {
     uint32_t code(uint32_t row, uint32_t ip) const {
         return tk_2d_hash_code(engine->full_hash_info().at(row * 4 + ip));
     }
-    uint32_t crc(uint32_t row, uint32_t ip) const {
-        return tk_2d_hash_crc(engine->full_hash_info().at(row * 4 + ip));
-    }
+    uint32_t crc(uint32_t row, uint32_t ip) const { return tk_2d_hash_crc(engine->full_hash_info().at(row * 4 + ip)); }
 
     GRID_BLOCK grid;
     ORBEX_TK_2D_ENGINE* engine = nullptr;

@@ -51,8 +51,8 @@ TEST(GeneratorDelete, DescriptionsFirstThenBlocksLastMadeFirst) {
     }
 
     delete static_cast<ORBEX_IGEN*>(gen);
-    EXPECT_EQ(log, (std::vector<std::string>{"c without descriptions", "b without descriptions",
-                                             "a without descriptions"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"c without descriptions", "b without descriptions", "a without descriptions"}));
 }
 
 }  // namespace

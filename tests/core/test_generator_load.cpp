@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
-#include <functional>
 #include <string>
-#include <unistd.h>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
@@ -34,10 +34,10 @@ TEST(GeneratorLoad, SampleDeviceBuildsBlocksInFileOrder) {
     EXPECT_EQ(gen->config_width(), 32u);
     EXPECT_EQ(gen->get_family_pcf_type(), DEVDB_FAMILY_TALVIK);
     // The bitstream blocks, then the layouts a sector group reads.
-    const char* names[] = {"CB_HEADER1",        "OPTION_BITS",      "SECTOR_ARRAY", "CNT_FW",
-                           "POSTAMBLE",         "ACTION_HDR",       "CNOC_HEADER",  "CNT_HEADER",
-                           "ERAM_HEADER",       "SECTOR_GROUP_ACTION", "SECTOR_GROUP_HALF",
-                           "DC_THREAD_PARAMS",  "COMP_FRAME_HDR"};
+    const char* names[] = {"CB_HEADER1",    "OPTION_BITS",         "SECTOR_ARRAY",      "CNT_FW",
+                           "POSTAMBLE",     "ACTION_HDR",          "CNOC_HEADER",       "CNT_HEADER",
+                           "ERAM_HEADER",   "SECTOR_GROUP_ACTION", "SECTOR_GROUP_HALF", "DC_THREAD_PARAMS",
+                           "COMP_FRAME_HDR"};
     ASSERT_EQ(gen->max_block_index(), 13);
     for (int32_t i = 0; i < 13; ++i) EXPECT_EQ(gen->block_index(names[i]), i) << names[i];
     EXPECT_EQ(gen->block_index("CRAM"), -1);

@@ -40,8 +40,8 @@ TEST(GeneratorLoop, FailureStopsProcessingButNotLinks) {
     log.clear();
     gen.reset_all_blocks();
     gen.register_all_blocks_2d_engine();
-    EXPECT_EQ(log, (std::vector<std::string>{"reset a", "reset b", "reset c", "register a", "register b",
-                                             "register c"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"reset a", "reset b", "reset c", "register a", "register b", "register c"}));
 }
 
 }  // namespace

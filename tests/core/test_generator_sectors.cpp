@@ -96,7 +96,8 @@ TEST_F(QuillbergSectors, LaterSectorsOfOneFileBorrowTheFirstS4List) {
     for (uint32_t x = 0; x < 3; ++x) {
         for (uint32_t y = 0; y < 2; ++y) {
             if (x == 0 && y == 0) continue;
-            const DEVDB_DEVICE_INFO* device = sector_gen("SECTOR_ARRAY", x, y)->get_device_pcf_info()->get_device_info();
+            const DEVDB_DEVICE_INFO* device =
+                sector_gen("SECTOR_ARRAY", x, y)->get_device_pcf_info()->get_device_info();
             EXPECT_EQ(device->get_s4_s2_list(DEVDB_S4_OWN), nullptr) << x << "," << y;
             EXPECT_EQ(device->get_s4_s2_list(DEVDB_S4_ANY), first->get_s4_s2_list(DEVDB_S4_OWN));
         }
@@ -193,8 +194,7 @@ class NestedSectors : public ::testing::Test {
 protected:
     NestedSectors() {
         files.add("family", top_family());
-        files.add("device", array_device("TALVIK", "TK_MINICHIP", "SECTOR_ARRAY", {2, 1}, {2, 5},
-                                         {4, 0, 0, 5, 0, 1}));
+        files.add("device", array_device("TALVIK", "TK_MINICHIP", "SECTOR_ARRAY", {2, 1}, {2, 5}, {4, 0, 0, 5, 0, 1}));
 
         DEVDB_BUILDER sector_family;
         sector_family.family("TALVIK_SECTOR");
@@ -298,9 +298,9 @@ TEST(NestedSectorLoops, FileLoadingAboveIsAnInternalError) {
             const char* device;
             std::vector<uint32_t> types;
         };
-        for (const SECTOR_FILE& f : {SECTOR_FILE{"tk_sector_f1", "TK_SECTOR_F1", {2}},
-                                     SECTOR_FILE{"sector_f1", "TK_SECTOR_F1", c.f1_types},
-                                     SECTOR_FILE{"sector_ir", "TK_SECTOR_IR", c.ir_types}}) {
+        for (const SECTOR_FILE& f :
+             {SECTOR_FILE{"tk_sector_f1", "TK_SECTOR_F1", {2}}, SECTOR_FILE{"sector_f1", "TK_SECTOR_F1", c.f1_types},
+              SECTOR_FILE{"sector_ir", "TK_SECTOR_IR", c.ir_types}}) {
             files.add(f.name, array_device("TALVIK_SECTOR", f.device, "SECTOR_ARRAY", {1, 1}, f.types, {0, 0, 0}));
         }
         ORBEX_GEN gen;

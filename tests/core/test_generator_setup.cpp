@@ -40,7 +40,8 @@ protected:
                        block { type: "SECTOR_ARRAY" }
                        block { type: "CRAM" frame { type: "TK_EXT_FILE" } } })",
              R"(device { family: "TALVIK" device: "TK_FAKE"
-                 parameter { type: "GZIP_KORLAN_LITERALS" block: "CRAM" values: [)" + values_list(cram_values, 0x40) +
+                 parameter { type: "GZIP_KORLAN_LITERALS" block: "CRAM" values: [)" +
+                 values_list(cram_values, 0x40) +
                  R"(] }
                  parameter { type: "GZIP_KORLAN_LITERALS_ERAM" block: "SECTOR_ARRAY" values: [)" +
                  values_list(eram_values, 1) + R"(] } })");
@@ -85,8 +86,7 @@ TEST_F(SetupRecords, CodebooksOfDataBlocksAndOfTheSectorArray) {
     EXPECT_EQ(gen_.get_korlan_codebook_size(DEVDB_BLOCK_CRAM), 2400u);
     std::vector<uint8_t> book(2400, 0xAA);
     EXPECT_EQ(gen_.copy_korlan_codebook(book.data(), 2400, DEVDB_BLOCK_CRAM, false), 2400u);
-    EXPECT_EQ(std::vector<uint8_t>(book.begin(), book.begin() + 8),
-              (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0x40}));
+    EXPECT_EQ(std::vector<uint8_t>(book.begin(), book.begin() + 8), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0x40}));
     EXPECT_EQ(gen_.copy_korlan_codebook(book.data(), 2400, DEVDB_BLOCK_CRAM, true), 2400u);
     EXPECT_EQ(std::vector<uint8_t>(book.begin() + 8, book.begin() + 16),
               (std::vector<uint8_t>{0x41, 0, 0, 0, 0, 0, 0, 0}));

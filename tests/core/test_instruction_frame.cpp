@@ -31,9 +31,8 @@ TEST(InstructionFrame, LayoutAndCrcCoverage) {
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.core_words);
-        std::unique_ptr<ORBEX_FRAME> frame(
-            create_instruction_frame(0xA1B2C3D4, 4, c.double_header, c.core_words, c.core_zero, c.padding_words,
-                                     c.padding_zero, 0x1234));
+        std::unique_ptr<ORBEX_FRAME> frame(create_instruction_frame(
+            0xA1B2C3D4, 4, c.double_header, c.core_words, c.core_zero, c.padding_words, c.padding_zero, 0x1234));
         std::vector<uint8_t> bytes = bytes_of(*frame);
         const uint32_t core_bytes = c.core_words * 4;
         ASSERT_EQ(bytes.size(), c.header_bytes + core_bytes + 4 + c.padding_words * 4);

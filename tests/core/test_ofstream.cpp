@@ -40,8 +40,8 @@ protected:
     void SetUp() override {
         // ctest runs tests as parallel processes: each gets its own directory.
         dir_ = fs::path(::testing::TempDir()) /
-               ("orbex_ofstream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                "_" + std::to_string(getpid()));
+               ("orbex_ofstream_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "out.txt").string();
@@ -78,12 +78,14 @@ TEST_F(OutputFile, EveryWayOfFinishingKeepsTheOutput) {
              plain.close();
              EXPECT_FALSE(plain.fail());
          }},
-        {"destroyed", [](const std::string& path) {
+        {"destroyed",
+         [](const std::string& path) {
              korlan_ofstream out;
              out.open(path, std::ios::out, korlan_ofstream::SHARE_DENY_NONE);
              out << "text";
          }},
-        {"destroyed while an error unwinds", [](const std::string& path) {
+        {"destroyed while an error unwinds",
+         [](const std::string& path) {
              try {
                  korlan_ofstream out;
                  out.open(path, std::ios::out, korlan_ofstream::SHARE_DENY_NONE);

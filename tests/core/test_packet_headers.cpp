@@ -20,8 +20,8 @@
 #include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_info.h"
-#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
 
@@ -553,7 +553,8 @@ STAMP_RESULT write_frames(const STAMP_CASE& c, bool stamped) {
     STAMP_RESULT result;
     std::optional<ORBEX_HEADER_STAMP> stamp;
     if (stamped) {
-        result.failure = internal_error_text([&] { stamp = ORBEX_HEADER_STAMP::take(STAMP_FRAME_BYTES, write_headers); });
+        result.failure =
+            internal_error_text([&] { stamp = ORBEX_HEADER_STAMP::take(STAMP_FRAME_BYTES, write_headers); });
     }
     for (const uint8_t fill : FRAME_FILLS) {
         BYTES frame(STAMP_FRAME_BYTES, fill);
@@ -574,15 +575,35 @@ TEST(PacketHeaderStamp, EqualsWritingEveryFrame) {
     const std::vector<STAMP_CASE> cases{
         {"first writes fix the widths", {}, {}, CNOC_LAYOUT, CNT_LAYOUT, {3, 0x123, 0xA, 0x24000, 0}},
         // X fixed at 6 bits: the stamped 8-bit X gets 6 bits and its top two stay as filled.
-        {"narrower widths fixed earlier", resized(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_X, 6), CNT_LAYOUT, CNOC_LAYOUT,
-         CNT_LAYOUT, {3, 0x123, 0xA, 0x24000, 0}},
-        {"field narrower than fixed", CNOC_LAYOUT, CNT_LAYOUT, resized(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_X, 6),
-         CNT_LAYOUT, {3, 0x123, 0xA, 0x24000, 0}},
-        {"optional field fixed late", CNOC_LAYOUT, cnt_without_rsvd, CNOC_LAYOUT, CNT_LAYOUT,
-         {3, 0x123, 0xA, 0x24000, 0xABC}},
-        {"optional field left alone", CNOC_LAYOUT, cnt_without_rsvd, CNOC_LAYOUT, cnt_without_rsvd,
+        {"narrower widths fixed earlier",
+         resized(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_X, 6),
+         CNT_LAYOUT,
+         CNOC_LAYOUT,
+         CNT_LAYOUT,
          {3, 0x123, 0xA, 0x24000, 0}},
-        {"optional field missing", CNOC_LAYOUT, cnt_without_rsvd, CNOC_LAYOUT, cnt_without_rsvd,
+        {"field narrower than fixed",
+         CNOC_LAYOUT,
+         CNT_LAYOUT,
+         resized(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_X, 6),
+         CNT_LAYOUT,
+         {3, 0x123, 0xA, 0x24000, 0}},
+        {"optional field fixed late",
+         CNOC_LAYOUT,
+         cnt_without_rsvd,
+         CNOC_LAYOUT,
+         CNT_LAYOUT,
+         {3, 0x123, 0xA, 0x24000, 0xABC}},
+        {"optional field left alone",
+         CNOC_LAYOUT,
+         cnt_without_rsvd,
+         CNOC_LAYOUT,
+         cnt_without_rsvd,
+         {3, 0x123, 0xA, 0x24000, 0}},
+        {"optional field missing",
+         CNOC_LAYOUT,
+         cnt_without_rsvd,
+         CNOC_LAYOUT,
+         cnt_without_rsvd,
          {3, 0x123, 0xA, 0x24000, 5}},
     };
     for (const STAMP_CASE& c : cases) {

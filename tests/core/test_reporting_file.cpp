@@ -17,12 +17,12 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_reporting_file.h"
 #include "orbex/core/orbex_sblock.h"
+#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/core/orbex_util_dump.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_ext_file_mgr.h"
 #include "orbex/group/orbex_block_group.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/group/orbex_tk_top_bitstream.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
@@ -175,8 +175,8 @@ TEST(ReportingFile, ProvokedErrorsNameTheirComponent) {
          "m_family_pcf_info == nullptr", "orbex_base.cpp"},
         {"third 2D prediction word", [] { ORBEX_GEN().get_2d_pred_settings(2); }, "wrd_idx == 0 || wrd_idx == 1",
          "orbex_base.cpp"},
-        {"option value without a list", [] { get_ob_list_value(nullptr, DEVDB_OB_POF_ID, nullptr); },
-         "ob_list != NULL", "orbex_sblock.cpp"},
+        {"option value without a list", [] { get_ob_list_value(nullptr, DEVDB_OB_POF_ID, nullptr); }, "ob_list != NULL",
+         "orbex_sblock.cpp"},
         {"frame type without a manager",
          [] {
              ORBEX_GEN gen;
@@ -206,7 +206,11 @@ TEST(ReportingFile, ProvokedErrorsNameTheirComponent) {
          "user_data != NULL && (m_member.dra_bits % 32) == 0", "orbex_cram_frame_mgr.cpp"},
         {"external-file manager without a block", [] { ORBEX_TK_EXT_FILE_MGR().init_frame_mgr(); }, "block != NULL",
          "orbex_tk_ext_file_mgr.cpp"},
-        {"group of a generator without a sector array", [] { ORBEX_GEN gen; ORBEX_MBLOCK_GROUP group(&gen); },
+        {"group of a generator without a sector array",
+         [] {
+             ORBEX_GEN gen;
+             ORBEX_MBLOCK_GROUP group(&gen);
+         },
          "eblock != nullptr", "orbex_block_group.cpp"},
         {"group descriptor copy past its size",
          [] {

@@ -35,8 +35,8 @@ BYTES expected_image(BYTES buffer, uint16_t filler) {
     const uint8_t filler_bytes[2] = {static_cast<uint8_t>(filler), static_cast<uint8_t>(filler >> 8)};
     uint16_t crc = reference::crc16_update_bits(buffer.data(), 0, buffer.size() * 8, 0xFFFF);
     crc = reference::crc16_update_bits(filler_bytes, 0, 16, crc);
-    buffer.insert(buffer.end(), {filler_bytes[0], filler_bytes[1], static_cast<uint8_t>(crc),
-                                 static_cast<uint8_t>(crc >> 8)});
+    buffer.insert(buffer.end(),
+                  {filler_bytes[0], filler_bytes[1], static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8)});
     return buffer;
 }
 

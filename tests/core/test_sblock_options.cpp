@@ -40,8 +40,8 @@ uint64_t reference_address(const LAYOUT& layout, uint32_t word_bytes, uint32_t b
         if ((layout.mask >> bit) & 1) positions.push_back(bit);
     const uint64_t k = layout.bit_offset + n;
     const uint64_t words_to_end = block_bytes / word_bytes - layout.base_word;
-    const uint64_t word = layout.column_first ? layout.base_word + k % words_to_end
-                                              : layout.base_word + k / positions.size();
+    const uint64_t word =
+        layout.column_first ? layout.base_word + k % words_to_end : layout.base_word + k / positions.size();
     const uint64_t position = layout.column_first ? positions[k / words_to_end] : positions[k % positions.size()];
     return uint64_t{word_bytes} * word * 8 + position;
 }
@@ -160,7 +160,7 @@ TEST_F(SblockOptions, WritesAndReadsFollowThePlacementRule) {
 }
 
 TEST_F(SblockOptions, WritesStopAtTheValuesEnd) {
-    add_value(DEVDB_DYN_DATA_OPTION_BITS, {0, 0, 12, 0xFFF, false});  // bit by bit
+    add_value(DEVDB_DYN_DATA_OPTION_BITS, {0, 0, 12, 0xFFF, false});      // bit by bit
     add_value(DEVDB_DYN_DATA_CNOC_HEADER, {1, 0, 40, FULL_MASK, false});  // one straight run
     auto block = make_block(3);
     struct CASE {
@@ -169,11 +169,11 @@ TEST_F(SblockOptions, WritesStopAtTheValuesEnd) {
         uint32_t count;
         uint32_t written;
     } cases[] = {
-        {"OPTION_BITS", 0, 12, 12},         {"OPTION_BITS", 4, 12, 8},
-        {"OPTION_BITS", 12, 1, 0},          {"OPTION_BITS", 2, 0xFFFFFFFF, 10},
-        {"OPTION_BITS", 0xFFFFFFFF, 2, 0},  {"OPTION_BITS", 0, 0, 0},
-        {"CNOC_HEADER", 0, 40, 40},         {"CNOC_HEADER", 8, 0xFFFFFFF8, 32},
-        {"CNOC_HEADER", 0xFFFFFFFF, 2, 0},  {"CNOC_HEADER", 39, 2, 1},
+        {"OPTION_BITS", 0, 12, 12},        {"OPTION_BITS", 4, 12, 8},
+        {"OPTION_BITS", 12, 1, 0},         {"OPTION_BITS", 2, 0xFFFFFFFF, 10},
+        {"OPTION_BITS", 0xFFFFFFFF, 2, 0}, {"OPTION_BITS", 0, 0, 0},
+        {"CNOC_HEADER", 0, 40, 40},        {"CNOC_HEADER", 8, 0xFFFFFFF8, 32},
+        {"CNOC_HEADER", 0xFFFFFFFF, 2, 0}, {"CNOC_HEADER", 39, 2, 1},
         {"CNT_HEADER", 0, 8, 0},
     };
     const BYTES ones(8, 0xFF);
@@ -196,40 +196,52 @@ TEST_F(SblockOptions, BadLayoutsAndRangesAreInternalErrors) {
         std::function<uint32_t(ORBEX_SBLOCK&, uint8_t*)> action;
         const char* expected;
     } cases[] = {
-        {"row-first without mask bits", {0, 0, 8, 0, false},
+        {"row-first without mask bits",
+         {0, 0, 8, 0, false},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.write_dyn_value("OPTION_BITS", bits, 0, 1, nullptr); },
          "mask_bit_cnt > 0"},
-        {"column-first from the block's end", {4, 0, 8, 0x3, true},
+        {"column-first from the block's end",
+         {4, 0, 8, 0x3, true},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.write_dyn_value("OPTION_BITS", bits, 0, 1, nullptr); },
          "words_from_base > 0"},
-        {"column-first past the block's end", {9, 0, 8, 0x3, true},
+        {"column-first past the block's end",
+         {9, 0, 8, 0x3, true},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.read_dyn_value("OPTION_BITS", bits, 0, 1); },
          "words_from_base > 0"},
-        {"column-first past the mask positions", {1, 0, 7, 0x3, true},
+        {"column-first past the mask positions",
+         {1, 0, 7, 0x3, true},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.write_dyn_value("OPTION_BITS", bits, 6, 1, nullptr); },
          "k / words_from_base < mask_bit_cnt"},
-        {"bit by bit past the block, writing", {3, 0, 20, 0xF, false},
+        {"bit by bit past the block, writing",
+         {3, 0, 20, 0xF, false},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.write_dyn_value("OPTION_BITS", bits, 16, 1, nullptr); },
          "dest_base_address < m_block_length"},
-        {"bit by bit past the block, reading", {3, 0, 20, 0xF, false},
+        {"bit by bit past the block, reading",
+         {3, 0, 20, 0xF, false},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.read_dyn_value("OPTION_BITS", bits, 16, 1); },
          "src_base_address < m_block_length"},
-        {"straight run past the block, writing", {3, 0, 64, FULL_MASK, false},
+        {"straight run past the block, writing",
+         {3, 0, 64, FULL_MASK, false},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.write_dyn_value("OPTION_BITS", bits, 0, 33, nullptr); },
          "dest_base_address < m_block_length"},
-        {"straight run past the block, reading", {3, 0, 64, FULL_MASK, false},
+        {"straight run past the block, reading",
+         {3, 0, 64, FULL_MASK, false},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.read_dyn_value("OPTION_BITS", bits, 0, 33); },
          "src_base_address < m_block_length"},
-        {"straight run at bit 2^32", {0x08000000, 0, 32, FULL_MASK, false},
+        {"straight run at bit 2^32",
+         {0x08000000, 0, 32, FULL_MASK, false},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.write_dyn_value("OPTION_BITS", bits, 0, 8, nullptr); },
          "dest_base_address < m_block_length"},
-        {"row-first at bit 2^32", {0x08000000, 0, 32, 0xFF, false},
+        {"row-first at bit 2^32",
+         {0x08000000, 0, 32, 0xFF, false},
          [](ORBEX_SBLOCK& b, uint8_t* bits) { return b.read_dyn_value("OPTION_BITS", bits, 0, 8); },
          "src_base_address < m_block_length"},
-        {"no source bits", {0, 0, 8, 0xF, false},
+        {"no source bits",
+         {0, 0, 8, 0xF, false},
          [](ORBEX_SBLOCK& b, uint8_t*) { return b.write_dyn_value("OPTION_BITS", nullptr, 0, 1, nullptr); },
          "src != nullptr"},
-        {"no destination bits", {0, 0, 8, FULL_MASK, false},
+        {"no destination bits",
+         {0, 0, 8, FULL_MASK, false},
          [](ORBEX_SBLOCK& b, uint8_t*) { return b.read_dyn_value("OPTION_BITS", nullptr, 0, 1); },
          "dst != nullptr"},
     };
@@ -247,8 +259,7 @@ TEST_F(SblockOptions, BadLayoutsAndRangesAreInternalErrors) {
 
     // A block made without a length has no buffer to write into.
     DEVDB_BLOCK_INFO description(DEVDB_BLOCK_OPTION_BITS, true, 0, false, false);
-    description.add_dyn_value(
-        std::make_unique<DEVDB_DYN_DATA>(DEVDB_DYN_DATA_OPTION_BITS, 0, 0, 8, FULL_MASK, false));
+    description.add_dyn_value(std::make_unique<DEVDB_DYN_DATA>(DEVDB_DYN_DATA_OPTION_BITS, 0, 0, 8, FULL_MASK, false));
     ORBEX_SBLOCK empty;
     empty.set_dyn_values(description.get_dyn_list());
     const uint8_t byte = 1;
@@ -384,10 +395,12 @@ TEST_F(SblockDefaults, ShadowMasksKeepDefaultsOut) {
         BYTES expected;
     } cases[] = {
         {"no mask", [](ORBEX_SBLOCK&) {}, {0x5A, 0x3C}},
-        {"mask over JTAG_ID", [](ORBEX_SBLOCK& b) { b.set_option_shadow_mask("OPTION_BITS", low_nibble, 8); },
+        {"mask over JTAG_ID",
+         [](ORBEX_SBLOCK& b) { b.set_option_shadow_mask("OPTION_BITS", low_nibble, 8); },
          {0x50, 0x3C}},
         {"mask missing one bit of JTAG_ID",
-         [](ORBEX_SBLOCK& b) { b.set_option_shadow_mask("OPTION_BITS", low_three_bits, 8); }, {0x5A, 0x3C}},
+         [](ORBEX_SBLOCK& b) { b.set_option_shadow_mask("OPTION_BITS", low_three_bits, 8); },
+         {0x5A, 0x3C}},
         {"first mask kept, last bit count used",
          [](ORBEX_SBLOCK& b) {
              b.set_option_shadow_mask("OPTION_BITS", ones, 16);
@@ -403,7 +416,8 @@ TEST_F(SblockDefaults, ShadowMasksKeepDefaultsOut) {
          },
          {0x50, 0x3C}},
         {"mask for a value the block lacks",
-         [](ORBEX_SBLOCK& b) { b.set_option_shadow_mask("ERAM_HEADER", ones, 0); }, {0x5A, 0x3C}},
+         [](ORBEX_SBLOCK& b) { b.set_option_shadow_mask("ERAM_HEADER", ones, 0); },
+         {0x5A, 0x3C}},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -426,7 +440,7 @@ TEST_F(SblockDefaults, MaskBitsPastItsOwnCountReadAsClear) {
     block->set_option_shadow_mask("CNT_HEADER", wide, 16);
     EXPECT_TRUE(block->process(false));
     EXPECT_EQ(options_word(*block), (BYTES{0x00, 0x3C}));  // SOFTWARE_ID (bits 8-15) is not shadowed
-    EXPECT_EQ(block->get_dword_data(1), 0u);              // CNT_HEADER's JTAG_ID is
+    EXPECT_EQ(block->get_dword_data(1), 0u);               // CNT_HEADER's JTAG_ID is
 }
 
 TEST_F(SblockDefaults, FirstEvaluationStays) {

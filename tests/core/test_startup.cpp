@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <exception>
-#include <unistd.h>
 
 #include "orbex/core/orbex_startup.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"

@@ -16,7 +16,9 @@ namespace {
 
 using namespace tk_2d_engine_test;
 
-constexpr uint32_t entry(uint32_t width, uint32_t ip_type) { return width | ip_type << 16; }
+constexpr uint32_t entry(uint32_t width, uint32_t ip_type) {
+    return width | ip_type << 16;
+}
 
 std::vector<uint32_t> words_of(const BYTES& bytes) {
     std::vector<uint32_t> words;
@@ -63,31 +65,74 @@ TEST(Tk2dEngineGrid, OptionsLayOutTheIps) {
         return bits;
     }();
     const CASE cases[] = {
-        {"no S4: plain widths", [](GRID_SPEC&) {}, {entry(6, 0), entry(12, 2), entry(2, 7)}, 3, 8, 1, false, false, 96,
+        {"no S4: plain widths",
+         [](GRID_SPEC&) {},
+         {entry(6, 0), entry(12, 2), entry(2, 7)},
+         3,
+         8,
+         1,
+         false,
+         false,
+         96,
          ORBEX_TK_2D_ENGINE::s_row_pred_classes},
         {"S4 mode 1 on TK5: two-bit codes double the widths",
          [](GRID_SPEC& s) {
              s.s4_mode = 1;
              s.top_device = DEVDB_DEVICE_TK5;
          },
-         {entry(12, 0), entry(24, 2), entry(4, 7)}, 3, 8, 2, false, false, 192, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
+         {entry(12, 0), entry(24, 2), entry(4, 7)},
+         3,
+         8,
+         2,
+         false,
+         false,
+         192,
+         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
         {"S4 mode 1 on TK_MINICHIP: two-bit codes",
          [](GRID_SPEC& s) {
              s.s4_mode = 1;
              s.top_device = DEVDB_DEVICE_TK_MINICHIP;
          },
-         {entry(12, 0), entry(24, 2), entry(4, 7)}, 3, 8, 2, false, false, 192, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"S4 mode 1 on TK4: four-bit codes", [](GRID_SPEC& s) { s.s4_mode = 1; },
-         {entry(8, 0), entry(16, 2), entry(8, 7)}, 3, 8, 1, true, false, 128,
+         {entry(12, 0), entry(24, 2), entry(4, 7)},
+         3,
+         8,
+         2,
+         false,
+         false,
+         192,
+         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
+        {"S4 mode 1 on TK4: four-bit codes",
+         [](GRID_SPEC& s) { s.s4_mode = 1; },
+         {entry(8, 0), entry(16, 2), entry(8, 7)},
+         3,
+         8,
+         1,
+         true,
+         false,
+         128,
          ORBEX_TK_2D_ENGINE::s_row_pred_classes_s4},
-        {"S4 mode 2: two-bit codes anywhere", [](GRID_SPEC& s) { s.s4_mode = 2; },
-         {entry(12, 0), entry(24, 2), entry(4, 7)}, 3, 8, 2, false, false, 192, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
+        {"S4 mode 2: two-bit codes anywhere",
+         [](GRID_SPEC& s) { s.s4_mode = 2; },
+         {entry(12, 0), entry(24, 2), entry(4, 7)},
+         3,
+         8,
+         2,
+         false,
+         false,
+         192,
+         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
         {"S4 mode 3: four-bit codes on TK5",
          [](GRID_SPEC& s) {
              s.s4_mode = 3;
              s.top_device = DEVDB_DEVICE_TK5;
          },
-         {entry(8, 0), entry(16, 2), entry(8, 7)}, 3, 8, 1, true, false, 128,
+         {entry(8, 0), entry(16, 2), entry(8, 7)},
+         3,
+         8,
+         1,
+         true,
+         false,
+         128,
          ORBEX_TK_2D_ENGINE::s_row_pred_classes_s4},
         {"advanced S4 with S4 off: the phantom IP follows DR0",
          [](GRID_SPEC& s) {
@@ -95,15 +140,27 @@ TEST(Tk2dEngineGrid, OptionsLayOutTheIps) {
              s.dras0 = 0x1A0;  // 416 bits: 13 words, so a gap follows
              s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
          },
-         {entry(12, 2), entry(12, 2), entry(12, 2), entry(12, 2), entry(4, 14), entry(4, 14), entry(6, 0)}, 7, 8, 1,
-         false, true, 96, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
+         {entry(12, 2), entry(12, 2), entry(12, 2), entry(12, 2), entry(4, 14), entry(4, 14), entry(6, 0)},
+         7,
+         8,
+         1,
+         false,
+         true,
+         96,
+         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
         {"advanced S4 with an even DR0: no phantom",
          [](GRID_SPEC& s) {
              s.advanced_s4 = 1;
              s.dras0 = 0x1C0;
              s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
          },
-         {entry(12, 2), entry(12, 2), entry(12, 2), entry(12, 2), entry(4, 14), entry(6, 0)}, 6, 8, 1, false, true, 96,
+         {entry(12, 2), entry(12, 2), entry(12, 2), entry(12, 2), entry(4, 14), entry(6, 0)},
+         6,
+         8,
+         1,
+         false,
+         true,
+         96,
          ORBEX_TK_2D_ENGINE::s_row_pred_classes},
         {"advanced S4 with S4 on: no phantom",
          [](GRID_SPEC& s) {
@@ -112,7 +169,13 @@ TEST(Tk2dEngineGrid, OptionsLayOutTheIps) {
              s.dras0 = 0x1A0;
              s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
          },
-         {entry(16, 2), entry(16, 2), entry(16, 2), entry(16, 2), entry(8, 14), entry(8, 0)}, 6, 8, 1, true, true, 128,
+         {entry(16, 2), entry(16, 2), entry(16, 2), entry(16, 2), entry(8, 14), entry(8, 0)},
+         6,
+         8,
+         1,
+         true,
+         true,
+         128,
          ORBEX_TK_2D_ENGINE::s_row_pred_classes_s4},
         {"4-CNOC: IPs split into DC IPs of the description's widths",
          [&](GRID_SPEC& s) {
@@ -121,29 +184,47 @@ TEST(Tk2dEngineGrid, OptionsLayOutTheIps) {
              s.s4_to_dc = {5, 0xE10, 0, 3, 9, 0x2, 0, 1};
              s.ip_info = std::vector<uint32_t>{5, 9, 5};
          },
-         {entry(10, 0), entry(6, 1), entry(4, 14), entry(12, 2), entry(10, 0), entry(6, 1), entry(4, 14)}, 7, 8, 1,
-         false, false, 96, ORBEX_TK_2D_ENGINE::s_row_pred_classes_4cnoc},
+         {entry(10, 0), entry(6, 1), entry(4, 14), entry(12, 2), entry(10, 0), entry(6, 1), entry(4, 14)},
+         7,
+         8,
+         1,
+         false,
+         false,
+         96,
+         ORBEX_TK_2D_ENGINE::s_row_pred_classes_4cnoc},
         {"4-CNOC with S4",
          [&](GRID_SPEC& s) {
              s.qb_4cnoc = 1;
              s.s4_mode = 3;
              s.dc_s4_ip_length[14] = 0;
          },
-         {entry(8, 0), entry(16, 2), entry(8, 7)}, 3, 8, 1, true, false, 128,
+         {entry(8, 0), entry(16, 2), entry(8, 7)},
+         3,
+         8,
+         1,
+         true,
+         false,
+         128,
          ORBEX_TK_2D_ENGINE::s_row_pred_classes_4cnoc_s4},
         {"DC IPs outside 4-CNOC: one position per IP_INFO row",
          [](GRID_SPEC& s) {
              s.s4_to_dc = {5, 0x10, 0, 2};
              s.ip_info = std::vector<uint32_t>{5, 5};
          },
-         {entry(6, 0), entry(6, 1), entry(6, 0), entry(6, 1)}, 2, 8, 1, false, false, 96,
+         {entry(6, 0), entry(6, 1), entry(6, 0), entry(6, 1)},
+         2,
+         8,
+         1,
+         false,
+         false,
+         96,
          ORBEX_TK_2D_ENGINE::s_row_pred_classes},
         {"16 positions and room for one more take a second word",
-         [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>(16, 10); },
-         std::vector<uint32_t>(16, entry(1, 10)), 16, 16, 1, false, false, 96, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
+         [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>(16, 10); }, std::vector<uint32_t>(16, entry(1, 10)), 16,
+         16, 1, false, false, 96, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
         {"15 positions and room for one more fit one word",
-         [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>(15, 10); },
-         std::vector<uint32_t>(15, entry(1, 10)), 15, 8, 1, false, false, 96, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
+         [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>(15, 10); }, std::vector<uint32_t>(15, entry(1, 10)), 15,
+         8, 1, false, false, 96, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,10 +285,10 @@ TEST(Tk2dEngineGrid, EramSetupBlobs) {
         uint32_t bitmap_size;
     };
     const CASE cases[] = {
-        {3, 40, 6, 8},      // 24 nibbles in one 64-bit word
-        {8, 40, 16, 8},     // 64 nibbles: exactly one word
-        {8, 59, 16, 8},     // column blocks round down
-        {17, 40, 34, 24},   // 136 nibbles: three words
+        {3, 40, 6, 8},     // 24 nibbles in one 64-bit word
+        {8, 40, 16, 8},    // 64 nibbles: exactly one word
+        {8, 59, 16, 8},    // column blocks round down
+        {17, 40, 34, 24},  // 136 nibbles: three words
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.brow_size);
@@ -346,7 +427,10 @@ TEST(Tk2dEngineGrid, RefusedDescriptions) {
          },
          "ERAM grid of 2147483648 block rows by 2 column blocks exceeds 32 bits"},
         {"no IP_INFO", [](GRID_SPEC& s) { s.ip_info.reset(); }, "arg_width > 0"},
-        {"IP type 15", [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>{0, 15}; },
+        {"IP type 15",
+         [](GRID_SPEC& s) {
+             s.ip_info = std::vector<uint32_t>{0, 15};
+         },
          "(ip_type < TK_IP_TYPE_MAX) || (ip_type == TK_IP_TYPE_ERAM)"},
         {"IP type 17", [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>{17}; },
          "(ip_type < TK_IP_TYPE_MAX) || (ip_type == TK_IP_TYPE_ERAM)"},
@@ -390,7 +474,10 @@ TEST(Tk2dEngineGrid, RefusedDescriptions) {
          "IP type 5 of 4096 bits does not fit the block structure"},
         {"frames per row past the block-structure field", [](GRID_SPEC& s) { s.brow_frame_size = 0x10000; },
          "65536 frames per row do not fit the block structure"},
-        {"ERAM IP in a CRAM frame row", [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>{0, 16}; },
+        {"ERAM IP in a CRAM frame row",
+         [](GRID_SPEC& s) {
+             s.ip_info = std::vector<uint32_t>{0, 16};
+         },
          "IP 1 of type 16 has no frame-structure code"},
         {"DC IPs overflowing the frame structure",
          [](GRID_SPEC& s) {
@@ -424,8 +511,8 @@ TEST(Tk2dEngineGrid, PaddedWidthsAndByteClasses) {
         uint32_t width, ip_type, plain, padded;
     };
     const WIDTH_CASE widths[] = {
-        {5, 0, 5, 8},    {8, 0, 8, 8},   {11, 9, 11, 12},        {12, 2, 12, 16},
-        {24, 4, 24, 24}, {2, 7, 2, 4},   {2560, 16, 2560, 2560},
+        {5, 0, 5, 8},    {8, 0, 8, 8}, {11, 9, 11, 12},        {12, 2, 12, 16},
+        {24, 4, 24, 24}, {2, 7, 2, 4}, {2560, 16, 2560, 2560},
     };
     for (const WIDTH_CASE& c : widths) {
         EXPECT_EQ(plain.align_ip_width(c.width, c.ip_type), c.plain) << c.width << " of type " << c.ip_type;
@@ -439,10 +526,10 @@ TEST(Tk2dEngineGrid, PaddedWidthsAndByteClasses) {
         uint32_t ip_type, byte, expected;
     };
     const CLASS_CASE classes[] = {
-        {&plain, 0, 0, 1},   {&plain, 0, 1, 1},    {&plain, 0, 2, 0},     {&plain, 2, 0, 0},
-        {&padded, 0, 0, 1},  {&padded, 0, 2, 1},   {&padded, 0, 4, 2},    {&padded, 0, 7, 2},
-        {&padded, 2, 0, 2},  {&padded, 2, 5, 1},   {&padded, 2, 8, 2},    {&padded, 2, 32, 2},
-        {&padded, 2, 36, 1}, {&padded, 4, 0, 0},   {&padded, 16, 0, 1},   {&padded, 16, 2559, 1},
+        {&plain, 0, 0, 1},   {&plain, 0, 1, 1},  {&plain, 0, 2, 0},   {&plain, 2, 0, 0},
+        {&padded, 0, 0, 1},  {&padded, 0, 2, 1}, {&padded, 0, 4, 2},  {&padded, 0, 7, 2},
+        {&padded, 2, 0, 2},  {&padded, 2, 5, 1}, {&padded, 2, 8, 2},  {&padded, 2, 32, 2},
+        {&padded, 2, 36, 1}, {&padded, 4, 0, 0}, {&padded, 16, 0, 1}, {&padded, 16, 2559, 1},
     };
     for (const CLASS_CASE& c : classes) {
         EXPECT_EQ(c.engine->ip_byte_class(c.ip_type, c.byte), c.expected)

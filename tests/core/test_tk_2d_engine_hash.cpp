@@ -170,8 +170,8 @@ TEST(Tk2dEngineEramHash, RowsOfOneFrame) {
         expected.push_back(uint64_t{crc} | uint64_t{16} << 32 | (f == 1 ? uint64_t{1} << 40 : 0));
     }
     EXPECT_EQ(engine.full_hash_info(), expected);
-    EXPECT_EQ(engine.lib_candidates(16), (CANDIDATES{{tk_2d_hash_crc(expected[0]), 2},
-                                                     {tk_2d_hash_crc(expected[3]), 1}}));
+    EXPECT_EQ(engine.lib_candidates(16),
+              (CANDIDATES{{tk_2d_hash_crc(expected[0]), 2}, {tk_2d_hash_crc(expected[3]), 1}}));
 }
 
 }  // namespace

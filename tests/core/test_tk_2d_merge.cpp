@@ -104,8 +104,7 @@ TEST_F(Tk2dMergeLibrary, LibrariesTooSmallForTheIpRows) {
     BYTES library(15, 0);
     const std::string text = "The library of IP type 0 holds 15 bytes; the IP rows of sector x:0 y:0 take 16";
     EXPECT_EQ(internal_error_text([&] { hashed.engine->extract_lib(hashed.crc(0, 0), 0, library); }), text);
-    EXPECT_EQ(internal_error_text([&] { hashed.engine->mark_lib_instances(0, hashed.crc(0, 0), 0, library); }),
-              text);
+    EXPECT_EQ(internal_error_text([&] { hashed.engine->mark_lib_instances(0, hashed.crc(0, 0), 0, library); }), text);
     EXPECT_EQ(internal_error_text([&] { hashed.engine->run_target_prediction(0, library, 0); }), text);
     // A type the engine does not hold needs no room.
     EXPECT_EQ(hashed.engine->run_target_prediction(3, {}, 0), 0u);
@@ -119,9 +118,9 @@ TEST(Tk2dMergeBitmap, CodesAndSentRanges) {
     spec.brow_frame_size = 1;
     const BYTES lib = pattern(6, 7);
     BYTES row0 = pattern(26, 8), row1 = pattern(26, 9);
-    std::fill_n(row0.begin(), 6, 0);  // all zero: code 1
+    std::fill_n(row0.begin(), 6, 0);                       // all zero: code 1
     std::copy(lib.begin(), lib.end(), row0.begin() + 20);  // the library: code 2
-    std::fill_n(row1.begin() + 6, 12, 0);  // all zero: code 1
+    std::fill_n(row1.begin() + 6, 12, 0);                  // all zero: code 1
     HASHED hashed(spec, {row0, row1});
     ORBEX_TK_2D_ENGINE& engine = *hashed.engine;
     engine.mark_lib_instances(0, tk_2d_hash_crc(hashed.word(0, 3)), 0, lib);
@@ -131,8 +130,8 @@ TEST(Tk2dMergeBitmap, CodesAndSentRanges) {
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         engine.build_block_bitmap();
-        EXPECT_EQ(engine.two_d_segs(), (std::vector<uint32_t>{0x0000FFFF, 6 << 16 | 20, 0x0001FFFF, 0 << 16 | 6,
-                                                                18 << 16 | 26}));
+        EXPECT_EQ(engine.two_d_segs(),
+                  (std::vector<uint32_t>{0x0000FFFF, 6 << 16 | 20, 0x0001FFFF, 0 << 16 | 6, 18 << 16 | 26}));
         BYTES bitmap(engine.get_block_bitmap_size());
         engine.copy_block_bitmap(bitmap.data());
         // One nibble per IP, 8 bytes per row: row 0 codes 1 0 0 2, row 1 codes 10 1 0 10.

@@ -61,8 +61,8 @@ TEST_F(Tk2dMergePredict, TargetMismatchLimits) {
         bool qualifies;
     };
     const CASE cases[] = {
-        {{}, 0, 79, 0, true},   {{}, 0, 80, 0, false}, {{}, 1, 199, 0, true},  {{}, 1, 200, 1, false},
-        {{}, 2, 119, 1, true},  {{}, 2, 120, 0, false}, {"10", 1, 24, 0, true}, {"10", 1, 25, 0, false},
+        {{}, 0, 79, 0, true},   {{}, 0, 80, 0, false},   {{}, 1, 199, 0, true},  {{}, 1, 200, 1, false},
+        {{}, 2, 119, 1, true},  {{}, 2, 120, 0, false},  {"10", 1, 24, 0, true}, {"10", 1, 25, 0, false},
         {"11", 2, 15, 0, true}, {"11", 2, 16, 0, false}, {"11", 0, 10, 1, true}, {"11", 0, 11, 0, false},
     };
     const std::vector<uint32_t> types{0, 2, 3}, widths{6, 12, 12}, offsets{0, 6, 18};
@@ -190,7 +190,7 @@ TEST_F(Tk2dMergePredict, EramReferencesAreNeverResiduals) {
     spec.brow_frame_size = 1;
     const BYTES library = nonzero(2560, 4);
     std::vector<BYTES> frames{library, library, library, nonzero(2560, 6)};
-    for (uint32_t b : {5u, 900u, 2000u}) frames[0][b] ^= 0x10;  // within the target limit
+    for (uint32_t b : {5u, 900u, 2000u}) frames[0][b] ^= 0x10;     // within the target limit
     for (uint32_t b = 0; b < 100; ++b) frames[1][b * 25] ^= 0x20;  // 103 away from the library
     for (uint32_t b = 0; b < 90; ++b) frames[2][b * 27 + 1] ^= 0x40;
     HASHED hashed(spec, frames);

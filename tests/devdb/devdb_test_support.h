@@ -16,9 +16,13 @@
 
 namespace devdb_test {
 
-inline std::string fixture(const std::string& name) { return std::string(ORBEX_FIXTURE_DIR) + "/devdb/" + name; }
+inline std::string fixture(const std::string& name) {
+    return std::string(ORBEX_FIXTURE_DIR) + "/devdb/" + name;
+}
 
-inline std::string sample(const std::string& name) { return std::string(ORBEX_SOURCE_DIR) + "/data/devices/" + name; }
+inline std::string sample(const std::string& name) {
+    return std::string(ORBEX_SOURCE_DIR) + "/data/devices/" + name;
+}
 
 // A fresh directory, removed with everything in it when the object goes.
 class TEMP_DIR {

@@ -15,7 +15,9 @@ using testing::HasSubstr;
 
 namespace {
 
-std::vector<uint32_t> row(const uint32_t* values, uint32_t width) { return {values, values + width}; }
+std::vector<uint32_t> row(const uint32_t* values, uint32_t width) {
+    return {values, values + width};
+}
 
 TEST(DevdbLoader, ReadsFamilyRecordsFieldByField) {
     const auto info = load(fixture("full_family.ddb"));
@@ -274,8 +276,7 @@ const std::vector<MALFORMED>& malformed_files() {
                        "      option { type: \"JTAG_ID\" bit_index: 4\n        bit_count: 5 }  # <--\n    }\n"),
          "option JTAG_ID (bits 4 to 8) runs past the 8 bits"},
         {"option of no bits", device_with("  option { type: \"JTAG_ID\" }  # <--\n"), "option JTAG_ID has 0 bits"},
-        {"option past the bit cap",
-         device_with("  option { type: \"JTAG_ID\"\n    bit_count: 16777217 }  # <--\n"),
+        {"option past the bit cap", device_with("  option { type: \"JTAG_ID\"\n    bit_count: 16777217 }  # <--\n"),
          "option JTAG_ID has 16777217 bits; an option has 1 to 16777216"},
         {"wide options outgrowing the limit together",
          device_with("  option { type: \"SECTION_KEY\" bit_count: 16777216 }\n"
@@ -415,16 +416,16 @@ TEST(DevdbLoader, RejectsEachMalformedFileNamingItsLine) {
 // most significant digit first, so the last two digits are byte 0.
 TEST(DevdbLoader, ReadsWideOptionDefaultsFromHexadecimalText) {
     TEMP_DIR dir;
-    const std::string path = dir.write(
-        "wide.ddb", settings_with("    dyn_value { type: \"OPTION_BITS\" mask: 0xFFFFFFFF bit_count: 288\n"
-                                  "      option { type: \"JTAG_ID\" bit_count: 16 default_bits: 0xBEEF }\n"
-                                  "      option { type: \"SECTION_KEY\" bit_index: 16 bit_count: 256\n"
-                                  "        default_hex: \"f0e1d2c3b4a5968778695A4B3C2D1E0F\"\n"
-                                  "                     \"00112233445566778899AABBCCDDEEFF\" }\n"
-                                  "      option { type: \"DESIGN_HASH\" bit_index: 16 bit_count: 40\n"
-                                  "        default_hex: \"0000000000000000000000000000000001\" }\n"
-                                  "    }\n",
-                                  "9"));
+    const std::string path =
+        dir.write("wide.ddb", settings_with("    dyn_value { type: \"OPTION_BITS\" mask: 0xFFFFFFFF bit_count: 288\n"
+                                            "      option { type: \"JTAG_ID\" bit_count: 16 default_bits: 0xBEEF }\n"
+                                            "      option { type: \"SECTION_KEY\" bit_index: 16 bit_count: 256\n"
+                                            "        default_hex: \"f0e1d2c3b4a5968778695A4B3C2D1E0F\"\n"
+                                            "                     \"00112233445566778899AABBCCDDEEFF\" }\n"
+                                            "      option { type: \"DESIGN_HASH\" bit_index: 16 bit_count: 40\n"
+                                            "        default_hex: \"0000000000000000000000000000000001\" }\n"
+                                            "    }\n",
+                                            "9"));
     const auto info = load(path);
     ASSERT_NE(info, nullptr);
     const auto& options = info->get_family_info()->get_block_list()[0]->get_dyn_list()[0]->get_ob_list();

@@ -8,7 +8,6 @@
 #include "platform/devdb/devdb_manager.h"
 #include "tests/devdb/devdb_test_support.h"
 
-
 namespace {
 
 struct KIND {

@@ -49,18 +49,27 @@ TEST(DevdbRequirementDocs, RowsNameOnlyVocabularyNames) {
         for (const DEVDB_REQUIREMENT& row : list.rows) {
             SCOPED_TRACE(std::string(list.title) + ": " + devdb_requirement_subject(row));
             switch (row.kind) {
-                case K::PARAMETER: EXPECT_TRUE(known(DEVDB_ENUM_TYPE_PARAMETER, row.name)); break;
-                case K::ARGUMENT: EXPECT_TRUE(known(DEVDB_ENUM_TYPE_ARGUMENT, row.name)); break;
-                case K::INSTRUCTION: EXPECT_TRUE(known(DEVDB_ENUM_TYPE_INSTRUCTION, row.name)); break;
-                case K::OPTION:
-                    EXPECT_TRUE(known(DEVDB_ENUM_TYPE_OB_DATA, row.name));
-                    EXPECT_TRUE(known(DEVDB_ENUM_TYPE_BLOCK, row.block));
-                    EXPECT_TRUE(known(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
-                    break;
-                case K::SETTINGS_BLOCK:
-                case K::DATA_BLOCK:
-                case K::ELEMENT_BLOCK: EXPECT_TRUE(known(DEVDB_ENUM_TYPE_BLOCK, row.name)); break;
-                default: break;
+            case K::PARAMETER:
+                EXPECT_TRUE(known(DEVDB_ENUM_TYPE_PARAMETER, row.name));
+                break;
+            case K::ARGUMENT:
+                EXPECT_TRUE(known(DEVDB_ENUM_TYPE_ARGUMENT, row.name));
+                break;
+            case K::INSTRUCTION:
+                EXPECT_TRUE(known(DEVDB_ENUM_TYPE_INSTRUCTION, row.name));
+                break;
+            case K::OPTION:
+                EXPECT_TRUE(known(DEVDB_ENUM_TYPE_OB_DATA, row.name));
+                EXPECT_TRUE(known(DEVDB_ENUM_TYPE_BLOCK, row.block));
+                EXPECT_TRUE(known(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
+                break;
+            case K::SETTINGS_BLOCK:
+            case K::DATA_BLOCK:
+            case K::ELEMENT_BLOCK:
+                EXPECT_TRUE(known(DEVDB_ENUM_TYPE_BLOCK, row.name));
+                break;
+            default:
+                break;
             }
             if (row.ref != nullptr) {
                 EXPECT_TRUE(known_parameter_or_argument(row.ref) || known(DEVDB_ENUM_TYPE_BLOCK, row.ref));

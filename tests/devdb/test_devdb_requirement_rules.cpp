@@ -25,7 +25,9 @@ namespace {
 
 const std::string NO_ERROR = "(no internal error)";
 
-std::string joined(const std::vector<DEVDB_FINDING>& findings) { return DEVDB_REQUIREMENTS::format(findings); }
+std::string joined(const std::vector<DEVDB_FINDING>& findings) {
+    return DEVDB_REQUIREMENTS::format(findings);
+}
 
 // `reported` names the first thing the check reports; empty when the description is
 // accepted.
@@ -210,7 +212,9 @@ struct GROUP_CASE {
     std::string reported;
 };
 
-std::string same(const std::string& text) { return text; }
+std::string same(const std::string& text) {
+    return text;
+}
 
 std::string sample_text(const char* name) {
     return devdb_test::read_text(std::string(ORBEX_SOURCE_DIR) + "/data/devices/" + name);

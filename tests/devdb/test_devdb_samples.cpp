@@ -89,7 +89,7 @@ std::vector<uint32_t> row_of(const DEVDB_ARG& arg) {
 TEST(DevdbSamples, FrameMapsAreInverseOverTheRowsThatAreNotSpare) {
     struct FRAME_MAPS {
         const char* device;
-        uint32_t row_count;                          // parameter
+        uint32_t row_count;                         // parameter
         uint32_t spare_rows, bs_to_row, row_to_bs;  // arguments
     };
     const auto cram = [](const char* device) {

@@ -142,7 +142,10 @@ TEST(FrameMgrAllocBounds, OversizedDescriptionValuesAreRefusedBeforeAllocating) 
         {"CSR chain of 2^31 bits", [] { process_csr("TK_CSR", {2147483648u}, 0); },
          "CSR_OFFSETS chain 0 bits (2147483648) exceeds the limit of 16777216"},
         // A UIB chain missing from the data still takes its zero area in the last frame.
-        {"UIB CSR chain of 2^31 bits", [] { process_csr("TK_UIB_CSR", {8, 40, 2147483648u}, 8); },
+        {"UIB CSR chain of 2^31 bits",
+         [] {
+             process_csr("TK_UIB_CSR", {8, 40, 2147483648u}, 8);
+         },
          "CSR_OFFSETS chain 2 bits (2147483648) exceeds the limit of 16777216"},
         // IOCSR frames as long as a CRAM frame of 1 GB.
         {"IOCSR frames as long as a CRAM frame of 2^28 words",

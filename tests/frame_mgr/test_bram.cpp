@@ -20,8 +20,8 @@
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
-#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
 
@@ -38,9 +38,9 @@ void load(ORBEX_GEN& gen, const std::string& blocks) {
     const std::string stem = "/mem/bram/" + std::to_string(counter++);
     const DEVDB_REGISTRATION family =
         registered(stem + "_family", "info { family: \"TALVIK_SECTOR\" config_width: 32\n" + blocks + " }");
-    const DEVDB_REGISTRATION device =
-        registered(stem + "_device", "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                              "parameter { type: \"ENABLE_ORBEX\" block: \"BRAM\" values: [1] } }");
+    const DEVDB_REGISTRATION device = registered(stem + "_device",
+                                                 "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+                                                 "parameter { type: \"ENABLE_ORBEX\" block: \"BRAM\" values: [1] } }");
     gen.set_family_pcf(family.name());
     gen.set_device_pcf(device.name());
     gen.process_pcfs(true, false, false, nullptr, DEVDB_DEVICE_TK_MINICHIP);
@@ -93,7 +93,9 @@ std::vector<RUN> runs_of(const ORBEX_DBLOCK& block) {
     return runs;
 }
 
-void PrintTo(const RUN& run, std::ostream* os) { *os << "{" << run.frame_start << ", " << run.frame_num << "}"; }
+void PrintTo(const RUN& run, std::ostream* os) {
+    *os << "{" << run.frame_start << ", " << run.frame_num << "}";
+}
 
 // Chunks follow each other through the data from byte 0; each is cut into frames of
 // 2048 bytes, raw (no packet headers although the generator asks for them).

@@ -6,6 +6,8 @@
 // exhausting the machine.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdint>
 #include <fstream>
@@ -13,8 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
@@ -71,7 +71,8 @@ std::unique_ptr<DEVDB_PARAMETER> dra_list(uint32_t type, uint32_t length, const 
 class LOADED_GEN {
 public:
     explicit LOADED_GEN(const DEVDB_BUILDER& description)
-        : m_name("/mem/cram_alloc_bounds/" + std::to_string(s_serial++)), m_registration(description.register_as(m_name)) {}
+        : m_name("/mem/cram_alloc_bounds/" + std::to_string(s_serial++)),
+          m_registration(description.register_as(m_name)) {}
 
     void load() {
         gen.set_family_pcf(m_name);
@@ -108,29 +109,38 @@ TEST_F(CramAllocBounds, YwRefusesSizesPastTheirPartnersBeforeAllocating) {
     using yw_fixture::YW_CRAM_BENCH;
     using yw_fixture::YW_DEVICE_SPEC;
     const std::vector<YW_CASE> cases = {
-        {"a DRA past the 14-bit field of the DRA word", [](YW_DEVICE_SPEC& s) { s.dras = {2, TWO_TO_31}; }, {},
+        {"a DRA past the 14-bit field of the DRA word",
+         [](YW_DEVICE_SPEC& s) {
+             s.dras = {2, TWO_TO_31};
+         },
+         {},
          "(m_member.dras[dra] & dra_max_mask) == 0"},
         {"a frame count of 2^31 beside a frame map of 52 frames",
          [](YW_DEVICE_SPEC& s) {
              s.omit.insert("CRAM_FRAME_COUNT");
              s.extra = [](DEVDB_BUILDER& b) { b.parameter("CRAM_FRAME_COUNT", "CRAM", {TWO_TO_31}); };
          },
-         {}, "arg_width == m.image_frame_count && uint_arg_list.size() == 1"},
+         {},
+         "arg_width == m.image_frame_count && uint_arg_list.size() == 1"},
         {"a bit count of 2^31 beside a bit map of 96 bits",
          [](YW_DEVICE_SPEC& s) {
              s.omit.insert("CRAM_BIT_COUNT");
              s.extra = [](DEVDB_BUILDER& b) { b.parameter("CRAM_BIT_COUNT", "CRAM", {TWO_TO_31}); };
          },
-         {}, "arg_width == m.image_frame_bits && uint_arg_list.size() == 1"},
-        {"an image one bit longer than 52 frames of 96 bits", {},
+         {},
+         "arg_width == m.image_frame_bits && uint_arg_list.size() == 1"},
+        {"an image one bit longer than 52 frames of 96 bits",
+         {},
          [](YW_CRAM_BENCH& bench) { bench.hand_over_new_image(52 * 96 + 1); },
          "m.image_bits == (m.image_frame_count * m.image_frame_bits)"},
         // 52 frames, each a 2^31-byte header, a 16-byte core and a 4-byte check word.
-        {"headers of 2^29 words", {},
+        {"headers of 2^29 words",
+         {},
          [](YW_CRAM_BENCH& bench) { bench.block()->frame_info()->header_size = HUGE_WORDS; },
          "52 CRAM frames of at least 2147483668 bytes each are past the block's 32-bit size"},
         {"more LUTRAM data lines than a frame has bits",
-         [](YW_DEVICE_SPEC& s) { s.datalines = std::vector<uint32_t>(97, 8); }, {},
+         [](YW_DEVICE_SPEC& s) { s.datalines = std::vector<uint32_t>(97, 8); },
+         {},
          "97 LUTRAM data lines are more than the 96 bits of a SOF frame"},
         // The padding after the last frame: 0x10000000 + 2 + 3 + 4 write-cycle words and
         // 4 x 2 + 2 words for the first DRA, 1 GiB of words.

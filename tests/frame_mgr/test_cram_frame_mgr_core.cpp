@@ -24,7 +24,9 @@ std::vector<uint8_t> core_of(YW_CRAM_BENCH& bench, uint32_t index) {
     return segment(*bench.block()->get_frame_at(index), ORBEX_SEG_CORE);
 }
 
-uint32_t edcrc_of(YW_CRAM_BENCH& bench, uint32_t index) { return word_at(core_of(bench, index), 12); }
+uint32_t edcrc_of(YW_CRAM_BENCH& bench, uint32_t index) {
+    return word_at(core_of(bench, index), 12);
+}
 
 // The frame EDCRC over an EDCRC image whose set positions are `positions`.
 uint32_t expected_edcrc(const std::vector<uint32_t>& positions) {

@@ -67,7 +67,9 @@ void set_frame_3_image(YW_CRAM_BENCH& bench) {
 const std::vector<uint8_t> FRAME_3_CORE = {0xBC, 0xF4, 0x80, 0x08, 0, 0, 0, 0, 0x02, 0, 0, 0,
                                            0xC8, 0,    0,    0,    0, 0, 0, 0, 0,    0, 0, 0};
 
-const ORBEX_FRAME& frame_at(YW_CRAM_BENCH& bench, uint32_t index) { return *bench.block()->get_frame_at(index); }
+const ORBEX_FRAME& frame_at(YW_CRAM_BENCH& bench, uint32_t index) {
+    return *bench.block()->get_frame_at(index);
+}
 
 // A frame as it goes into the bitstream, its instruction frames included.
 std::vector<uint8_t> frame_bytes(const ORBEX_FRAME& frame) {

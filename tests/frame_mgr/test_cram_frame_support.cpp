@@ -23,8 +23,9 @@ TEST(CramCheckWord, FillerThenCrcOverTheFiller) {
     frame.add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, 6, false));
     write_check_word(frame, CRC_SO_FAR, 0xABCD);
     const ORBEX_FRAME_SEGMENT& check = *frame.get_segment(ORBEX_SEG_CHECK);
-    EXPECT_EQ(std::vector<uint8_t>(check.m_data.get(), check.m_data.get() + 6),
-              (std::vector<uint8_t>{0xCD, 0xAB, static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8), 0xFF, 0xFF}));
+    EXPECT_EQ(
+        std::vector<uint8_t>(check.m_data.get(), check.m_data.get() + 6),
+        (std::vector<uint8_t>{0xCD, 0xAB, static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8), 0xFF, 0xFF}));
 }
 
 TEST(CramCheckWord, ASegmentTooShortForTheWordIsRefused) {

@@ -41,10 +41,9 @@ inline DEVDB_BUILDER describe(const PAD_DEVICE& d) {
         b.data_block("CRAM", {.type = "TK_EXT_FILE", .header_size = 1, .check_size = 1, .padding_size = 1});
     }
     if (d.with_eram) b.data_block("ERAM", {.type = "TK_EXT_FILE"});
-    DEVDB_BLOCK_BUILDER pad = b.data_block("DYN_OB_PAD", {.type = "DYN_OB_PAD",
-                                                          .header_size = d.header_size,
-                                                          .padding_size = d.padding_size,
-                                                          .subtype = d.subtype});
+    DEVDB_BLOCK_BUILDER pad = b.data_block(
+        "DYN_OB_PAD",
+        {.type = "DYN_OB_PAD", .header_size = d.header_size, .padding_size = d.padding_size, .subtype = d.subtype});
     if (d.cram_size_code) pad.instruction({.type = "CRAM_SIZE", .code = *d.cram_size_code});
     if (d.eram_size_code) pad.instruction({.type = "ERAM_SIZE", .code = *d.eram_size_code});
     pad.instruction({.type = "CONFIG_DONE"});  // an instruction of no block

@@ -318,7 +318,9 @@ TEST(EramDescription, FaultsAreInternalErrors) {
          }},
         {"arg != NULL", [](ERAM_DEVICE& d) { d.with_bs_map = false; }},
         {"arg_width == m_total_frames && uint_arg_list.size() == 1",
-         [](ERAM_DEVICE& d) { d.bs_to_sof = std::vector<uint32_t>{0, 1, 2}; }},
+         [](ERAM_DEVICE& d) {
+             d.bs_to_sof = std::vector<uint32_t>{0, 1, 2};
+         }},
         {"arg_width == m_total_frames && uint_arg_list.size() == 1",
          [](ERAM_DEVICE& d) {
              d.rows = 2;
@@ -327,7 +329,9 @@ TEST(EramDescription, FaultsAreInternalErrors) {
          }},
         {"arg != NULL", [](ERAM_DEVICE& d) { d.with_sof_map = false; }},
         {"arg_width == m_rows && uint_arg_list.size() == 1",
-         [](ERAM_DEVICE& d) { d.sof_to_bs = std::vector<uint32_t>{0, 1, 2, 3, 4}; }},
+         [](ERAM_DEVICE& d) {
+             d.sof_to_bs = std::vector<uint32_t>{0, 1, 2, 3, 4};
+         }},
     };
     for (const CASE& c : at_load) {
         SCOPED_TRACE(c.expected);
@@ -338,9 +342,13 @@ TEST(EramDescription, FaultsAreInternalErrors) {
 
     const CASE at_build[] = {
         {"sof_index < m_rows && m_sof_frame_to_bs_frame_map[sof_index] == index",
-         [](ERAM_DEVICE& d) { d.bs_to_sof = std::vector<uint32_t>{0, 1, 2, 4}; }},
+         [](ERAM_DEVICE& d) {
+             d.bs_to_sof = std::vector<uint32_t>{0, 1, 2, 4};
+         }},
         {"sof_index < m_rows && m_sof_frame_to_bs_frame_map[sof_index] == index",
-         [](ERAM_DEVICE& d) { d.sof_to_bs = std::vector<uint32_t>{0, 1, 3, 2}; }},
+         [](ERAM_DEVICE& d) {
+             d.sof_to_bs = std::vector<uint32_t>{0, 1, 3, 2};
+         }},
         {"config_width_bytes >= 4", [](ERAM_DEVICE& d) { d.width = 8; }},
         {"header_size >= 2", [](ERAM_DEVICE& d) { d.header_size = 1; }},
         {"instruction != NULL", [](ERAM_DEVICE& d) { d.config_done.reset(); }},

@@ -23,8 +23,29 @@
 namespace {
 
 enum class MADE {
-    NONE, DUMMY, EXT_FILE, FW_FILE, ERAM, IOCSR, DYN_OB_PAD, WX_CRAM, LEGACY_CRAM, TK_CRAM, YW_CRAM, TK_REGSCAN, BRAM,
-    TK_BBUS, TK_CSR, TK_UIB_CSR, TK_ERAM, TK_HIP_KMM, TK_FW_PARAMS, TK_HNOC_KMM, TK_UIB_MMR, TK_IO_VAMM, TK_IO_AHB
+    NONE,
+    DUMMY,
+    EXT_FILE,
+    FW_FILE,
+    ERAM,
+    IOCSR,
+    DYN_OB_PAD,
+    WX_CRAM,
+    LEGACY_CRAM,
+    TK_CRAM,
+    YW_CRAM,
+    TK_REGSCAN,
+    BRAM,
+    TK_BBUS,
+    TK_CSR,
+    TK_UIB_CSR,
+    TK_ERAM,
+    TK_HIP_KMM,
+    TK_FW_PARAMS,
+    TK_HNOC_KMM,
+    TK_UIB_MMR,
+    TK_IO_VAMM,
+    TK_IO_AHB
 };
 
 MADE kind_of(ORBEX_FRAME_MGR* mgr) {
@@ -84,30 +105,30 @@ protected:
 TEST_F(FrameMgr, FactoryMapsFrameTypesToManagers) {
     // Every frame type whose manager is not in this build is refused, never given a dummy.
     for (uint32_t type = 0; type <= DEVDB_FRAME_MAX + 1; ++type) {
-        const MADE expected = type == DEVDB_FRAME_TK_EXT_FILE                                         ? MADE::EXT_FILE
-                              : type == DEVDB_FRAME_TK_FW_FILE                                        ? MADE::FW_FILE
-                              : type == DEVDB_FRAME_ERAM                                              ? MADE::ERAM
-                              : type == DEVDB_FRAME_IOCSR                                             ? MADE::IOCSR
-                              : type == DEVDB_FRAME_DYN_OB_PAD                                        ? MADE::DYN_OB_PAD
-                              : type == DEVDB_FRAME_WX_CRAM                                           ? MADE::WX_CRAM
-                              : type == DEVDB_FRAME_LEGACY_CRAM                                       ? MADE::LEGACY_CRAM
-                              : type == DEVDB_FRAME_TK_CRAM                                           ? MADE::TK_CRAM
-                              : type == DEVDB_FRAME_TK_ERAM                                           ? MADE::TK_ERAM
-                              : type == DEVDB_FRAME_CRAM                                              ? MADE::YW_CRAM
-                              : type == DEVDB_FRAME_TK_BBUS                                           ? MADE::TK_BBUS
-                              : type == DEVDB_FRAME_TK_REGSCAN                                        ? MADE::TK_REGSCAN
-                              : type == DEVDB_FRAME_BRAM_XCVR                                         ? MADE::BRAM
-                              : type == DEVDB_FRAME_TK_CSR                                            ? MADE::TK_CSR
-                              : type == DEVDB_FRAME_TK_UIB_CSR                                        ? MADE::TK_UIB_CSR
-                              : type == DEVDB_FRAME_TK_HIP_KMM                                        ? MADE::TK_HIP_KMM
+        const MADE expected = type == DEVDB_FRAME_TK_EXT_FILE   ? MADE::EXT_FILE
+                              : type == DEVDB_FRAME_TK_FW_FILE  ? MADE::FW_FILE
+                              : type == DEVDB_FRAME_ERAM        ? MADE::ERAM
+                              : type == DEVDB_FRAME_IOCSR       ? MADE::IOCSR
+                              : type == DEVDB_FRAME_DYN_OB_PAD  ? MADE::DYN_OB_PAD
+                              : type == DEVDB_FRAME_WX_CRAM     ? MADE::WX_CRAM
+                              : type == DEVDB_FRAME_LEGACY_CRAM ? MADE::LEGACY_CRAM
+                              : type == DEVDB_FRAME_TK_CRAM     ? MADE::TK_CRAM
+                              : type == DEVDB_FRAME_TK_ERAM     ? MADE::TK_ERAM
+                              : type == DEVDB_FRAME_CRAM        ? MADE::YW_CRAM
+                              : type == DEVDB_FRAME_TK_BBUS     ? MADE::TK_BBUS
+                              : type == DEVDB_FRAME_TK_REGSCAN  ? MADE::TK_REGSCAN
+                              : type == DEVDB_FRAME_BRAM_XCVR   ? MADE::BRAM
+                              : type == DEVDB_FRAME_TK_CSR      ? MADE::TK_CSR
+                              : type == DEVDB_FRAME_TK_UIB_CSR  ? MADE::TK_UIB_CSR
+                              : type == DEVDB_FRAME_TK_HIP_KMM  ? MADE::TK_HIP_KMM
                               : type == DEVDB_FRAME_TK_HNOC_KMM || type == DEVDB_FRAME_TK_HNOC_AXI4LITE
                                   ? MADE::TK_HNOC_KMM
-                              : type == DEVDB_FRAME_TK_UIB_MMR                                        ? MADE::TK_UIB_MMR
-                              : type == DEVDB_FRAME_TK_IO_VAMM                                        ? MADE::TK_IO_VAMM
-                              : type == DEVDB_FRAME_TK_IO_AHB                                         ? MADE::TK_IO_AHB
-                              : type == DEVDB_FRAME_TK_FW_PARAMS                                      ? MADE::TK_FW_PARAMS
+                              : type == DEVDB_FRAME_TK_UIB_MMR   ? MADE::TK_UIB_MMR
+                              : type == DEVDB_FRAME_TK_IO_VAMM   ? MADE::TK_IO_VAMM
+                              : type == DEVDB_FRAME_TK_IO_AHB    ? MADE::TK_IO_AHB
+                              : type == DEVDB_FRAME_TK_FW_PARAMS ? MADE::TK_FW_PARAMS
                               : type == DEVDB_FRAME_QB_ESRAM_BBUS || type == DEVDB_FRAME_JB_ESRAM_BBUS ? MADE::DUMMY
-                                                                                                     : MADE::NONE;
+                                                                                                       : MADE::NONE;
         auto block = block_of_frame_type(type);
         if (expected == MADE::NONE) {
             EXPECT_EQ(internal_error_text([&] { block->init_frame_mgr(); }), "Unsupported Dynamic Block") << type;

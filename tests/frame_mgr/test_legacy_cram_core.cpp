@@ -70,8 +70,7 @@ TEST_F(LegacyCramCore, PlainBitsGoToTheirRbfPositions) {
     // Every other marker, and any bit past the core, is refused.
     for (uint32_t bad : {SOF_TO_RBF_SKIP_CONV_PB3, SOF_TO_RBF_INVALID, 32u}) {
         sof_to_rbf[6] = bad;
-        EXPECT_EQ(internal_error_text([&] { check_plain_core_map(m, CORE_BITS); }), "dest < core_data_bit_size")
-            << bad;
+        EXPECT_EQ(internal_error_text([&] { check_plain_core_map(m, CORE_BITS); }), "dest < core_data_bit_size") << bad;
     }
 }
 

@@ -37,7 +37,9 @@ std::unique_ptr<ORBEX_GEN> load(const LEGACY_DESCRIPTION& description) {
     return gen;
 }
 
-uint32_t u32_at(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t u32_at(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 // The EDCRC rule, one bit at a time, over a frame's 64 SOF bits: from 1, DRA 31 down to
 // 0, each DRA's dummy bit (DRAs 0 and 31) as a zero, then its SOF bits.
@@ -69,7 +71,8 @@ protected:
 
     std::vector<uint8_t> segment(uint32_t frame, ORBEX_FRAME_SEGMENT_KIND kind) {
         const ORBEX_FRAME_SEGMENT* s = block->get_frame_at(frame)->get_segment(kind);
-        return s == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(s->m_data.get(), s->m_data.get() + s->m_size);
+        return s == nullptr ? std::vector<uint8_t>{}
+                            : std::vector<uint8_t>(s->m_data.get(), s->m_data.get() + s->m_size);
     }
     static std::vector<uint64_t> ones(const std::vector<uint8_t>& bytes) {
         std::vector<uint64_t> set_bits;
@@ -92,8 +95,8 @@ TEST_F(LegacyCram, FactoryMakesTheLegacyManager) {
 
 TEST_F(LegacyCram, FramesInBitstreamOrder) {
     for (uint32_t bit : {0u, 5u, 63u}) set_sof_bit(0, bit);  // bit 0 feeds only the EDCRC's skipped part
-    for (uint32_t bit : {3u, 30u}) set_sof_bit(2, bit);       // the memory frame
-    for (uint32_t bit : {2u, 3u, 4u}) set_sof_bit(3, bit);    // the S4 frame
+    for (uint32_t bit : {3u, 30u}) set_sof_bit(2, bit);      // the memory frame
+    for (uint32_t bit : {2u, 3u, 4u}) set_sof_bit(3, bit);   // the S4 frame
     hand_over_image();
     block->set_random_filler(0x1234);
     ASSERT_TRUE(block->process(false));
@@ -254,14 +257,18 @@ TEST(LegacyCramDevice, RefusedDescriptions) {
          },
          "m_member.dras_order == NULL"},
         {"no DRA S4 info", [](auto& d) { d.byte_args.erase("DRA_S4_INFO"); }, "m_member.dra_s4_info != NULL"},
-        {"a phantomless map", [](auto& d) { d.byte_args["PHANTOMLESS_MAP"] = {16 + 8, {std::vector<uint8_t>(24)}}; },
+        {"a phantomless map",
+         [](auto& d) {
+             d.byte_args["PHANTOMLESS_MAP"] = {16 + 8, {std::vector<uint8_t>(24)}};
+         },
          "m_member.phantomless_map.size() == 0"},
         {"no LUTRAM info", [](auto& d) { d.byte_args.erase("LUTRAM_INFO"); }, "m_member.lutram_info != NULL"},
         {"no parallel frame size", [](auto& d) { d.params.erase("CRAM_PARALLEL_FRAME_SIZE"); },
          "m_member.parallel_frame_size != ORBEX_INVALID_DWORD"},
         {"no RSCNT26 column offset", [](auto& d) { d.params.erase("RSCNT26_BIT_COL_OFFSET"); },
          "m_member.rscnt26_bit_col_offset != ORBEX_INVALID_DWORD"},
-        {"255 LUTRAM columns", [](auto& d) { d.lutram_columns.assign(255, 4); }, "m_lutram_simplified_col.size() < 255"},
+        {"255 LUTRAM columns", [](auto& d) { d.lutram_columns.assign(255, 4); },
+         "m_lutram_simplified_col.size() < 255"},
     };
     for (const CASE& c : cases) {
         LEGACY_DESCRIPTION d = legacy_device();
@@ -280,7 +287,9 @@ TEST(LegacyCramDevice, FaultsFoundWhenProcessing) {
     sof_to_rbf_pb3[20] = 0xFFFFFFFFu;
     const CASE cases[] = {
         {"frame maps that disagree",
-         [](auto& d) { d.args["CRAM_SOF_FRAME_TO_BS_FRAME_MAP"] = {FRAMES, {1, 0, 3, 2, 0xFFFFFFFFu}}; },
+         [](auto& d) {
+             d.args["CRAM_SOF_FRAME_TO_BS_FRAME_MAP"] = {FRAMES, {1, 0, 3, 2, 0xFFFFFFFFu}};
+         },
          "sof_index < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_index] == index"},
         {"fewer DRAs than word bits", [](auto& d) { d.params["DRAS"] = std::vector<uint32_t>(8, 0); },
          "m_member.dras_count == m_member.config_data_width"},
@@ -298,7 +307,9 @@ TEST(LegacyCramDevice, FaultsFoundWhenProcessing) {
         {"an unconverted SOF bit", [&](auto& d) { d.args["SOF_TO_RBF_MAP"].second = sof_to_rbf_pb3; },
          "dest < core_data_bit_size"},
         {"an RBF frame of part of a word",
-         [](auto& d) { d.args["RBF_TO_SOF_MAP"] = {RBF_BITS - 8, std::vector<uint32_t>(RBF_BITS - 8, 0)}; },
+         [](auto& d) {
+             d.args["RBF_TO_SOF_MAP"] = {RBF_BITS - 8, std::vector<uint32_t>(RBF_BITS - 8, 0)};
+         },
          "(m_member.bs_frame_bits % m_member.config_data_width) == 0"},
         {"an S4 entry without DRAs", [](auto& d) { d.s4_dras = 0; }, "s2_bits_list != NULL"},
         {"an S4 entry without a list for DRA 0", [](auto& d) { d.s4_dras = 2, d.s4_bit_dra = 1; },

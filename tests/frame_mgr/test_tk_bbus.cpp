@@ -14,10 +14,10 @@
 #include "orbex/core/orbex_frame.h"
 #include "platform/base/msg_internal_error.h"
 #include "tests/fixtures/byte_pattern.h"
+#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/temp_file.h"
 #include "tests/fixtures/tk_bbus_reference.h"
 #include "tests/fixtures/tk_bbus_sector.h"
-#include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_frame_fields.h"
 
 namespace {
@@ -254,9 +254,8 @@ TEST(TkBbusFrames, OverwriteBitsOfThisSectorOnly) {
     const BYTES data(3, 0);
     set_chains(*sector.block, data, 24);
     ASSERT_TRUE(sector.block->process(false));
-    const TK_BBUS_BITS expected[] = {
-        tk_bbus_bits("1000000001"), tk_bbus_bits("0000000000"), tk_bbus_bits("0000000000"),
-        tk_bbus_bits("0000000000")};
+    const TK_BBUS_BITS expected[] = {tk_bbus_bits("1000000001"), tk_bbus_bits("0000000000"), tk_bbus_bits("0000000000"),
+                                     tk_bbus_bits("0000000000")};
     for (uint32_t f = 0; f < 4; ++f) EXPECT_EQ(chain_in_frame(core_of(*sector.block, f), 16, 10), expected[f]) << f;
 }
 
@@ -312,11 +311,11 @@ TEST(TkBbusFaults, BuildingRefusesWrongHeadersAndData) {
     const std::string size_text = "Mismatch in user data size: bbus_user_size (16 bytes) != bbus_pcf_size (24 bytes)";
     const CASE cases[] = {
         {"no channel field",
-         [](auto& s) { s.bbus_header_options = R"(option { type: "BBUS_HDR_SDL" bit_index: 0 bit_count: 16 })"; },
-         24, 0, "ch_opt_size > 0"},
+         [](auto& s) { s.bbus_header_options = R"(option { type: "BBUS_HDR_SDL" bit_index: 0 bit_count: 16 })"; }, 24,
+         0, "ch_opt_size > 0"},
         {"no length field",
-         [](auto& s) { s.bbus_header_options = R"(option { type: "BBUS_HDR_CH" bit_index: 0 bit_count: 4 })"; },
-         24, 0, "sdl_size > 0"},
+         [](auto& s) { s.bbus_header_options = R"(option { type: "BBUS_HDR_CH" bit_index: 0 bit_count: 4 })"; }, 24, 0,
+         "sdl_size > 0"},
         {"a length field too narrow for the chain",
          [](auto& s) {
              s.bbus_header_options = R"(option { type: "BBUS_HDR_SDL" bit_index: 0 bit_count: 3 }
@@ -341,8 +340,8 @@ TEST(TkBbusFaults, BuildingRefusesWrongHeadersAndData) {
              s.segments.reset();
          },
          24, 0, "Variant size not found"},
-        {"threes of a size not a multiple of 3",
-         [](auto& s) { s.segments = "width: 3 values: [4, 2, 0, 6, 0, 0]"; }, 24, 0, "(seg_size % 3) == 0"},
+        {"threes of a size not a multiple of 3", [](auto& s) { s.segments = "width: 3 values: [4, 2, 0, 6, 0, 0]"; },
+         24, 0, "(seg_size % 3) == 0"},
         // Pass 1 is the one that filters in threes; QB frames skip it.
         {"threes of a size not a multiple of 3, QB",
          [](auto& s) { s.segments = "width: 3 values: [4, 2, 0, 6, 0, 0]"; }, 24, 1, "(no internal error)"},

@@ -10,8 +10,8 @@
 
 #include "orbex/frame_mgr/orbex_tk_bbus_frame_mgr_mask.h"
 #include "platform/base/msg_internal_error.h"
-#include "tests/fixtures/tk_bbus_reference.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_bbus_reference.h"
 
 namespace {
 
@@ -43,7 +43,10 @@ TEST(TkBbusClockNetwork, SegmentRowsSplitIntoVariants) {
         {"a sum past the variant", {4}, {3, 2}, {}, "DEVDB incorrect bbus variant size"},
         {"rows after the last variant", {4}, {4, 1}, {}, "DEVDB incorrect bbus segment chain size"},
         // 32-bit sizes whose sum wraps round to the variant's size are still too many.
-        {"a sum past 32 bits", {0xFFFFFFF0u}, {0xFFFFFFE0u, 0x20u, 0xFFFFFFF0u}, {},
+        {"a sum past 32 bits",
+         {0xFFFFFFF0u},
+         {0xFFFFFFE0u, 0x20u, 0xFFFFFFF0u},
+         {},
          "DEVDB incorrect bbus variant size"},
     };
     for (const CASE& c : cases) {
@@ -140,11 +143,17 @@ TEST(TkBbusChainMask, Faults) {
     uneven.apply(chain, 0);
     uneven.apply(chain, 2);
 
-    EXPECT_EQ(internal_error_text([&] { ORBEX_TK_BBUS_CHAIN_MASK(SEGMENTS{{4, 0}}, 5, {}); }),
+    EXPECT_EQ(internal_error_text([&] {
+                  ORBEX_TK_BBUS_CHAIN_MASK(SEGMENTS{{4, 0}}, 5, {});
+              }),
               "covered_bits == chain_bits");
-    EXPECT_EQ(internal_error_text([&] { ORBEX_TK_BBUS_CHAIN_MASK(SEGMENTS{{4, 0}, {4, 1}}, 5, {}); }),
+    EXPECT_EQ(internal_error_text([&] {
+                  ORBEX_TK_BBUS_CHAIN_MASK(SEGMENTS{{4, 0}, {4, 1}}, 5, {});
+              }),
               "covered_bits <= chain_bits");
-    EXPECT_EQ(internal_error_text([&] { ORBEX_TK_BBUS_CHAIN_MASK(SEGMENTS{{9, 0}}, 9, std::vector<uint32_t>{9}); }),
+    EXPECT_EQ(internal_error_text([&] {
+                  ORBEX_TK_BBUS_CHAIN_MASK(SEGMENTS{{9, 0}}, 9, std::vector<uint32_t>{9});
+              }),
               "Overwrite bit 9 is past the chain's 9 bits");
 
     const ORBEX_TK_BBUS_CHAIN_MASK nine(SEGMENTS{{9, 1}}, 9, {});

@@ -41,7 +41,9 @@ std::string values_text(const MAP& map) {
     return text + "]";
 }
 
-bool bit_of(const BYTES& bytes, uint64_t bit) { return ((bytes[bit / 8] >> (bit % 8)) & 1) != 0; }
+bool bit_of(const BYTES& bytes, uint64_t bit) {
+    return ((bytes[bit / 8] >> (bit % 8)) & 1) != 0;
+}
 
 struct LAYOUT {
     bool headers;
@@ -94,8 +96,11 @@ TEST(TkCramRuns, FramesMatchTheBitByBitWalkOfTheMap) {
         // and runs crossing into DR1 both ways.
         {"short runs both ways",
          joined({{5, 4, 3, 4, 5, 6, 6, 6, 1, 0, 1, NO_IMAGE_BIT, 9, 8, NO_IMAGE_BIT, 7, 191, 190, 0, 191, 11, 12, 10},
-                 walk(100, -1, 64), walk(150, 1, 40), walk(191, -1, 65)})},
-        {"falling runs of two", [] {
+                 walk(100, -1, 64),
+                 walk(150, 1, 40),
+                 walk(191, -1, 65)})},
+        {"falling runs of two",
+         [] {
              MAP map;
              for (uint32_t i = 0; i < ROW_BITS; i += 2) map.insert(map.end(), {i + 1, i});
              return map;
@@ -111,8 +116,8 @@ TEST(TkCramRuns, FramesMatchTheBitByBitWalkOfTheMap) {
                          (layout.headers ? " with headers" : " without headers"));
             TK_CRAM_SPEC spec;
             spec.params["CRAM_BIT_COUNT"] = "values: [" + std::to_string(ROW_BITS) + "]";
-            spec.params["DRAS"] = "values: [" + std::to_string(layout.dr0) + ", " +
-                                  std::to_string(ROW_BITS - layout.dr0) + "]";
+            spec.params["DRAS"] =
+                "values: [" + std::to_string(layout.dr0) + ", " + std::to_string(ROW_BITS - layout.dr0) + "]";
             spec.args["SOF_TO_RBF_MAP"] = "width: 192 run { start: 0 count: 192 }";
             spec.args["RBF_TO_SOF_MAP"] = values_text(c.map);
             TK_CRAM_SECTOR sector(spec);

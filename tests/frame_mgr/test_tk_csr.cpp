@@ -290,8 +290,7 @@ TEST(TkCsrFaults, DescriptionSectorAndData) {
         STEP step;
         std::string text;
     };
-    const std::string out_of_range = "Parameter IOSSM_AUX_MASTER (" +
-                                     std::to_string(DEVDB_PARAMETER_IOSSM_AUX_MASTER) +
+    const std::string out_of_range = "Parameter IOSSM_AUX_MASTER (" + std::to_string(DEVDB_PARAMETER_IOSSM_AUX_MASTER) +
                                      ") index (3) out of range (3)";
     const CASE cases[] = {
         {"no chains", [](TK_CSR_SECTOR_SPEC& s) { s.chains.reset(); }, 0, INIT, "m_total_frames > 0"},

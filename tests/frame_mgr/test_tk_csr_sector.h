@@ -20,8 +20,8 @@
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_device_records.h"
 #include "tests/fixtures/byte_pattern.h"
-#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_header_blocks.h"
 
 namespace tk_csr_test {
 
@@ -30,11 +30,11 @@ struct TK_CSR_SECTOR_SPEC {
     std::string frame_type = "TK_CSR";
     uint32_t subtype = 0;
     uint32_t core_words = 16;
-    std::optional<std::vector<uint32_t>> chains;  // CSR_OFFSETS; none: no parameter
-    std::string channel_map;                      // a CHANNEL_MAP argument's body, or none
+    std::optional<std::vector<uint32_t>> chains;      // CSR_OFFSETS; none: no parameter
+    std::string channel_map;                          // a CHANNEL_MAP argument's body, or none
     std::optional<std::vector<uint32_t>> aux_master;  // the element block's IOSSM_AUX_MASTER
-    uint32_t grid_width = 2;  // the element block's ARRAY_COUNT[0]
-    uint32_t grid_x = 0;      // the sector's grid position while it loads
+    uint32_t grid_width = 2;                          // the element block's ARRAY_COUNT[0]
+    uint32_t grid_x = 0;                              // the sector's grid position while it loads
     uint32_t grid_y = 0;
     uint32_t cnoc_x = 5;  // its CNOC address afterwards
     uint32_t cnoc_y = 2;

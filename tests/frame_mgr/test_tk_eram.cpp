@@ -54,12 +54,15 @@ HEADERS headers_of(const BYTES& core) {
     const uint32_t cnoc = u32_at(core, 0);
     const uint32_t cnt = u32_at(core, 4);
     const uint32_t eram = u32_at(core, 12);
-    return {cnoc & 0xFF,        (cnoc >> 8) & 0xFF, (cnoc >> 16) & 0xF,  (cnoc >> 20) & 0x3FF, cnoc >> 30,
-            cnt & 0xF,          (cnt >> 4) & 0xF,   (cnt >> 8) & 0xFFF,  cnt >> 20,            u32_at(core, 8),
-            eram & 0xFFFF,      (eram >> 16) & 0xF, (eram >> 20) & 0xFF, eram >> 28,           u32_at(core, 16)};
+    return {cnoc & 0xFF,         (cnoc >> 8) & 0xFF, (cnoc >> 16) & 0xF, (cnoc >> 20) & 0x3FF,
+            cnoc >> 30,          cnt & 0xF,          (cnt >> 4) & 0xF,   (cnt >> 8) & 0xFFF,
+            cnt >> 20,           u32_at(core, 8),    eram & 0xFFFF,      (eram >> 16) & 0xF,
+            (eram >> 20) & 0xFF, eram >> 28,         u32_at(core, 16)};
 }
 
-bool bit_of(const BYTES& bytes, uint64_t bit) { return ((bytes[bit / 8] >> (bit % 8)) & 1) != 0; }
+bool bit_of(const BYTES& bytes, uint64_t bit) {
+    return ((bytes[bit / 8] >> (bit % 8)) & 1) != 0;
+}
 
 // The reference tile, bit by bit: its rows from the last to the first, each
 // cols_per_block bits from column col_block x cols_per_block.
@@ -323,9 +326,7 @@ TEST(TkEramFaults, InitRefusesBrokenDescriptions) {
         EDIT edit;
         std::string text;
     };
-    const auto set = [](const char* type, const char* body) {
-        return [=](TK_ERAM_SPEC& s) { s.params[type] = body; };
-    };
+    const auto set = [](const char* type, const char* body) { return [=](TK_ERAM_SPEC& s) { s.params[type] = body; }; };
     const std::string headers_text = "m_eram_hdr_blk != NULL && m_cnt_blk != NULL && m_cnoc_blk != NULL";
     const CASE cases[] = {
         {"no rows", set("ERAM_ROW_COUNT", "values: [0]"), "m_rows > 0"},
@@ -409,10 +410,8 @@ TEST(TkEram2dEngine, AskedForOnlyWithFrames) {
         bool wants_engine;
     };
     const CASE cases[] = {
-        {"bit 1 with frames", 0x2, true, false, true},
-        {"bits 0 and 1", 0x3, true, false, true},
-        {"bit 0 only", 0x1, true, false, false},
-        {"no frames", 0x2, false, false, false},
+        {"bit 1 with frames", 0x2, true, false, true},    {"bits 0 and 1", 0x3, true, false, true},
+        {"bit 0 only", 0x1, true, false, false},          {"no frames", 0x2, false, false, false},
         {"engine already there", 0x2, true, true, false},
     };
     const BYTES image = pattern(512 * 256 / 8, 6);

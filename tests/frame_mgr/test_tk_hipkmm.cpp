@@ -24,8 +24,8 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
-#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
 
@@ -210,9 +210,10 @@ public:
              "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"HIP_KMM\" frame { type: "
              "\"TK_HIP_KMM\" core_size: " +
                  std::to_string(spec.core_words) + " subtype: " + std::to_string(spec.subtype) + " } } }"},
-            {"tk_sector_f1", "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                             "parameter { type: \"ENABLE_ORBEX\" block: \"HIP_KMM\" values: [1] }\n" +
-                                 sof_argument + " }"},
+            {"tk_sector_f1",
+             "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+             "parameter { type: \"ENABLE_ORBEX\" block: \"HIP_KMM\" values: [1] }\n" +
+                 sof_argument + " }"},
         };
         for (const auto& [name, text] : files_) EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(dir_ + name, text));
         if (spec.in_sector) {
@@ -392,19 +393,38 @@ TEST_F(TkHipKmm, Kmm2FramesFromSofOffsets) {
         {"lsk", SECTION_LSK, 0, {}, false, packed},
         // KMM2 frames carry both headers whatever the generator asks of headers.
         {"lsk without LSM headers", SECTION_LSK, 0, {}, true, packed},
-        {"lsk ignores the tmb keys", SECTION_LSK, 0,
-         {{"orbex_enable_tmb_kmm2_interrupt_wait", "on"}, {"orbex_tmb_kmm2_frame_size", "48"}}, false, packed},
+        {"lsk ignores the tmb keys",
+         SECTION_LSK,
+         0,
+         {{"orbex_enable_tmb_kmm2_interrupt_wait", "on"}, {"orbex_tmb_kmm2_frame_size", "48"}},
+         false,
+         packed},
         {"tmb waits after each frame", SECTION_TMB_A, 0, {}, false, packed_waits},
-        {"tmb ignores the lsk frame size", SECTION_TMB_B, 0, {{"orbex_lsk_kmm2_frame_size", "48"}}, false,
+        {"tmb ignores the lsk frame size",
+         SECTION_TMB_B,
+         0,
+         {{"orbex_lsk_kmm2_frame_size", "48"}},
+         false,
          packed_waits},
         {"tmb without waits", SECTION_TMB_B, 0, {{"orbex_enable_tmb_kmm2_interrupt_wait", "off"}}, false, packed},
         // The piece that does not fit goes on at the next byte in the next frame.
-        {"single segment", SECTION_LSK, 0, {{"orbex_kmm_single_segment", "on"}}, false,
+        {"single segment",
+         SECTION_LSK,
+         0,
+         {{"orbex_kmm_single_segment", "on"}},
+         false,
          {"K1:0+8", "K2:16+32", "K3:48+8", "T4"}},
-        {"frame size key", SECTION_LSK, 0, {{"orbex_lsk_kmm2_frame_size", "48"}}, false,
+        {"frame size key",
+         SECTION_LSK,
+         0,
+         {{"orbex_lsk_kmm2_frame_size", "48"}},
+         false,
          {"K1:0+8", "K2:16+16", "K3:32+16", "K4:48+8", "T5"}},
-        {"tmb frame size key", SECTION_TMB_A, 0,
-         {{"orbex_tmb_kmm2_frame_size", "48"}, {"orbex_enable_tmb_kmm2_interrupt_wait", "0"}}, false,
+        {"tmb frame size key",
+         SECTION_TMB_A,
+         0,
+         {{"orbex_tmb_kmm2_frame_size", "48"}, {"orbex_enable_tmb_kmm2_interrupt_wait", "0"}},
+         false,
          {"K1:0+8", "K2:16+16", "K3:32+16", "K4:48+8", "T5"}},
         {"subtype 2 has no trailer", SECTION_LSK, 2, {}, false, {"K1:0+8,16+16", "K2:32+24"}},
     };
@@ -436,20 +456,36 @@ TEST_F(TkHipKmm, Kmm2RangeAndFrameSizeLimits) {
         std::vector<std::string> frames;
     };
     const CASE cases[] = {
-        {"a row ending at the image end", {{0, 12, 4}}, "64", 64, "(no internal error)",
+        {"a row ending at the image end",
+         {{0, 12, 4}},
+         "64",
+         64,
+         "(no internal error)",
          {"K1:16+32", "K2:48+16", "T3"}},
         {"a row one word past the image", {{0, 13, 4}}, "64", 64, "(seg_size + start_offset) <= user_data_size", {}},
         // Wrapped round in 32 bits this row would pass as ending at byte 8.
-        {"a row running backwards", {{0, 3, 0}, {10, 0, 12}}, "64", 64,
-         "(seg_size + start_offset) <= user_data_size", {}},
-        {"a row starting past 32 bits", {{0, 3, 0}, {0, 1, 0x40000000}}, "64", 64,
-         "(seg_size + start_offset) <= user_data_size", {}},
+        {"a row running backwards",
+         {{0, 3, 0}, {10, 0, 12}},
+         "64",
+         64,
+         "(seg_size + start_offset) <= user_data_size",
+         {}},
+        {"a row starting past 32 bits",
+         {{0, 3, 0}, {0, 1, 0x40000000}},
+         "64",
+         64,
+         "(seg_size + start_offset) <= user_data_size",
+         {}},
         // Room for one byte per frame: the smallest frame that still moves data.
         {"frame size 33", {{0, 1, 0}}, "33", 64, "(no internal error)", {"K1:0+1", "K2:1+1", "K3:2+1", "K4:3+1", "T5"}},
         // No room at all would repeat the same empty record for ever.
         {"frame size 32", {{0, 1, 0}}, "32", 64, "frame_size > header_bytes + 20", {}},
         {"frame size 0", {{0, 1, 0}}, "0", 64, "frame_size > header_bytes + 20", {}},
-        {"largest frame", {{0, 0x10008, 0}}, "262147", 0x40040, "(no internal error)",
+        {"largest frame",
+         {{0, 0x10008, 0}},
+         "262147",
+         0x40040,
+         "(no internal error)",
          {"K1:0+262115", "K2:262115+61", "T3"}},
         {"a frame of 0x10000 words", {{0, 0x10008, 0}}, "262148", 0x40040, "data_len_words < 0x10000", {}},
     };
@@ -478,28 +514,51 @@ TEST_F(TkHipKmm, Kmm2FramesFromAProgrammingSequence) {
         std::vector<std::string> frames;
     };
     const CASE cases[] = {
-        {"no block of the lsk's name", SECTION_LSK, {kmm_block("k4444a", {{0, 2}}), kmm_block("K4431A", {{0, 2}})},
-         {}, {"T1"}},
+        {"no block of the lsk's name",
+         SECTION_LSK,
+         {kmm_block("k4444a", {{0, 2}}), kmm_block("K4431A", {{0, 2}})},
+         {},
+         {"T1"}},
         {"no block at all", SECTION_LSK, {}, {}, {"T1"}},
         {"lsk", SECTION_LSK, {kmm_block("k4431a", {{0, 2}, {4, 10}})}, {}, {"K1:0+8,16+16", "K2:32+24", "T3"}},
         // Entries of one name add up; entries of other names, even malformed, are skipped.
-        {"entries add up", SECTION_LSK,
-         {kmm_block("k4431a", {{0, 2}}), {"k4444a", {}}, kmm_block("k4431a", {{4, 10}})}, {},
+        {"entries add up",
+         SECTION_LSK,
+         {kmm_block("k4431a", {{0, 2}}), {"k4444a", {}}, kmm_block("k4431a", {{4, 10}})},
+         {},
          {"K1:0+8,16+16", "K2:32+24", "T3"}},
         {"a range ending at the image end", SECTION_LSK, {kmm_block("k4431a", {{12, 4}})}, {}, {"K1:48+16", "T2"}},
         {"an empty range", SECTION_LSK, {kmm_block("k4431a", {{3, 0}})}, {}, {"K1:12+0", "T2"}},
-        {"tmb b", SECTION_TMB_B, {kmm_block("k4444a", {{1, 1}}), kmm_block("k4444b", {{0, 2}})}, {},
+        {"tmb b",
+         SECTION_TMB_B,
+         {kmm_block("k4444a", {{1, 1}}), kmm_block("k4444b", {{0, 2}})},
+         {},
          {"K1:0+8", "I", "T2"}},
-        {"pvn starting with a wait point", SECTION_PVN_A, {kmm_block("k4443a", {{-1, -1}, {0, 2}})}, {},
+        {"pvn starting with a wait point",
+         SECTION_PVN_A,
+         {kmm_block("k4443a", {{-1, -1}, {0, 2}})},
+         {},
          {"W3035", "K1:0+8", "I", "T2", "W3036"}},
-        {"pvn b with a wait point inside", SECTION_PVN_B, {kmm_block("k4443b", {{0, 2}, {-1, -1}, {4, 2}})}, {},
+        {"pvn b with a wait point inside",
+         SECTION_PVN_B,
+         {kmm_block("k4443b", {{0, 2}, {-1, -1}, {4, 2}})},
+         {},
          {"K1:0+8", "I", "W3035", "K2:16+8", "I", "T3", "W3036"}},
-        {"pvn without interrupt waits", SECTION_PVN_A, {kmm_block("k4443a", {{0, 2}, {-1, -1}, {4, 2}})},
-         {{"orbex_enable_pvn_kmm2_interrupt_wait", "off"}}, {"K1:0+8", "W3035", "K2:16+8", "T3", "W3036"}},
-        {"pvn single segment", SECTION_PVN_A, {kmm_block("k4443a", {{0, 2}, {4, 2}})},
-         {{"orbex_pvn_kmm_single_segment", "on"}}, {"K1:0+8", "I", "K2:16+8", "I", "T3", "W3036"}},
-        {"pvn frame size key", SECTION_PVN_B, {kmm_block("k4443b", {{0, 2}, {4, 2}})},
-         {{"orbex_pvn_kmm2_frame_size", "40"}}, {"K1:0+8", "I", "K2:16+8", "I", "T3", "W3036"}},
+        {"pvn without interrupt waits",
+         SECTION_PVN_A,
+         {kmm_block("k4443a", {{0, 2}, {-1, -1}, {4, 2}})},
+         {{"orbex_enable_pvn_kmm2_interrupt_wait", "off"}},
+         {"K1:0+8", "W3035", "K2:16+8", "T3", "W3036"}},
+        {"pvn single segment",
+         SECTION_PVN_A,
+         {kmm_block("k4443a", {{0, 2}, {4, 2}})},
+         {{"orbex_pvn_kmm_single_segment", "on"}},
+         {"K1:0+8", "I", "K2:16+8", "I", "T3", "W3036"}},
+        {"pvn frame size key",
+         SECTION_PVN_B,
+         {kmm_block("k4443b", {{0, 2}, {4, 2}})},
+         {{"orbex_pvn_kmm2_frame_size", "40"}},
+         {"K1:0+8", "I", "K2:16+8", "I", "T3", "W3036"}},
     };
     const BYTES image = pattern(64);
     for (const CASE& c : cases) {
@@ -599,11 +658,22 @@ TEST_F(TkHipKmm, PvnBuiltInWindows) {
     };
     const auto after_wait = [](bool variant_b) -> ORBEX_HIP_RANGES {
         return {
-            {0x2000000, 0x2AC0004}, {0x2AC0008, 0x2C70054}, {0x2C7008C, 0x2C72000}, {0x2C85028, 0x2CF0004},
-            {0x2CF0008, 0x2D70054}, {0x2D7008C, 0x2D72000}, {0x2D85028, 0x2DF0004}, {0x2DF0008, 0x2E70054},
-            {0x2E7008C, 0x2E72000}, {0x2E85028, 0x2EF0004}, {0x2EF0008, 0x2F70054}, {0x2F7008C, 0x2F72000},
-            {0x2F85028, 0x2FF0004}, {0x2FF0008, variant_b ? 0x306196Cu : 0x3061964u},
-            {variant_b ? 0x30619ACu : 0x306199Cu, 0x30F0400}, {0x30F0404, 0x3100000},
+            {0x2000000, 0x2AC0004},
+            {0x2AC0008, 0x2C70054},
+            {0x2C7008C, 0x2C72000},
+            {0x2C85028, 0x2CF0004},
+            {0x2CF0008, 0x2D70054},
+            {0x2D7008C, 0x2D72000},
+            {0x2D85028, 0x2DF0004},
+            {0x2DF0008, 0x2E70054},
+            {0x2E7008C, 0x2E72000},
+            {0x2E85028, 0x2EF0004},
+            {0x2EF0008, 0x2F70054},
+            {0x2F7008C, 0x2F72000},
+            {0x2F85028, 0x2FF0004},
+            {0x2FF0008, variant_b ? 0x306196Cu : 0x3061964u},
+            {variant_b ? 0x30619ACu : 0x306199Cu, 0x30F0400},
+            {0x30F0404, 0x3100000},
         };
     };
     const BYTES image = pattern(0x3100000);

@@ -32,7 +32,10 @@ TEST(TkHipKmmRanges, ExcludeHoles) {
          NO_ERROR,
          {{0x200000, 0x2000E4}, {0x2000E8, 0x2000F0}, {0x200114, 0x20FFFC}}},
         // Each hole splits the list as it stands; the result is sorted by start.
-        {"holes out of order", {{0, 100}, {200, 300}}, {{250, 260}, {10, 20}, {30, 40}}, NO_ERROR,
+        {"holes out of order",
+         {{0, 100}, {200, 300}},
+         {{250, 260}, {10, 20}, {30, 40}},
+         NO_ERROR,
          {{0, 10}, {20, 30}, {40, 100}, {200, 250}, {260, 300}}},
         {"no holes", {{50, 60}, {0, 10}}, {}, NO_ERROR, {{0, 10}, {50, 60}}},
         // A hole at a range's edge leaves an empty piece, which stays.
@@ -68,12 +71,10 @@ TEST(TkHipKmmRanges, ClipToValidWindows) {
         // One piece per window; the gap between them is not written.
         {"over two windows", {{150, 350}}, WINDOWS, {{150, 200}, {300, 350}}},
         {"over every window", {{0, 700}}, WINDOWS, {{100, 200}, {300, 400}, {500, 600}}},
-        {"ending inside window 0", {{120, 130}, {320, 330}, {550, 560}}, WINDOWS,
-         {{120, 130}, {320, 330}, {550, 560}}},
+        {"ending inside window 0", {{120, 130}, {320, 330}, {550, 560}}, WINDOWS, {{120, 130}, {320, 330}, {550, 560}}},
         // The range ends before window 1: the scan of the next one starts again at the
         // window the last piece ended in.
-        {"ending between windows", {{150, 250}, {180, 190}, {320, 330}}, WINDOWS,
-         {{150, 200}, {180, 190}, {320, 330}}},
+        {"ending between windows", {{150, 250}, {180, 190}, {320, 330}}, WINDOWS, {{150, 200}, {180, 190}, {320, 330}}},
         // The cursor stays where a range ended: a range behind it gives nothing.
         {"a range behind the cursor", {{320, 330}, {120, 130}}, WINDOWS, {{320, 330}}},
         // After a range that runs off the last window the scan starts from window 0.

@@ -66,8 +66,7 @@ TEST(ProgrammingSequence, RegisteredSchema) {
         {address, 2, FieldDescriptor::LABEL_REQUIRED, FieldDescriptor::TYPE_INT32, nullptr, "data_length"},
         {address, 3, FieldDescriptor::LABEL_REQUIRED, FieldDescriptor::TYPE_INT32, nullptr, "programming_sequence"},
         {sections, 1, FieldDescriptor::LABEL_REQUIRED, FieldDescriptor::TYPE_STRING, nullptr, "section_type"},
-        {sections, 2, FieldDescriptor::LABEL_REPEATED, FieldDescriptor::TYPE_MESSAGE, address,
-         "block_address_section"},
+        {sections, 2, FieldDescriptor::LABEL_REPEATED, FieldDescriptor::TYPE_MESSAGE, address, "block_address_section"},
         {block, 1, FieldDescriptor::LABEL_REQUIRED, FieldDescriptor::TYPE_STRING, nullptr, "block_name"},
         {block, 2, FieldDescriptor::LABEL_REPEATED, FieldDescriptor::TYPE_MESSAGE, sections, "block_sections"},
     };

@@ -24,8 +24,8 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
-#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_header_blocks.h"
 
 namespace tk_kmm_test {
 
@@ -46,8 +46,10 @@ struct TK_KMM_SECTOR_SPEC {
     }
     std::string device_text() const {
         // A description needs a parameter; this one no manager reads.
-        std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                           "parameter { type: \"CRAM_ALGO\" block: \"" + block + "\" values: [0] }\n";
+        std::string text =
+            "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+            "parameter { type: \"CRAM_ALGO\" block: \"" +
+            block + "\" values: [0] }\n";
         if (!sof.empty()) {
             std::string values;
             for (const uint32_t v : sof) values += (values.empty() ? "" : ", ") + std::to_string(v);

@@ -20,8 +20,8 @@
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
-#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
 
@@ -86,12 +86,14 @@ public:
         const std::string stem = "/mem/tk_regscan/" + std::to_string(counter++);
         std::string family = "info { family: \"TALVIK_SECTOR\" config_width: 32\n";
         if (spec.header_blocks) family += TK_HEADER_BLOCKS_TEXT;
-        family += "block { type: \"REGSCAN\" frame { type: \"TK_REGSCAN\" core_size: " +
-                  std::to_string(spec.core_size) + " } } }";
+        family +=
+            "block { type: \"REGSCAN\" frame { type: \"TK_REGSCAN\" core_size: " + std::to_string(spec.core_size) +
+            " } } }";
         const DEVDB_REGISTRATION family_file = registered(stem + "_family", family);
         const DEVDB_REGISTRATION device_file =
-            registered(stem + "_device", "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                                  "parameter { type: \"ENABLE_ORBEX\" block: \"REGSCAN\" values: [1] } }");
+            registered(stem + "_device",
+                       "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+                       "parameter { type: \"ENABLE_ORBEX\" block: \"REGSCAN\" values: [1] } }");
         gen().set_family_pcf(family_file.name());
         gen().set_device_pcf(device_file.name());
         m_sector.set_cnoc(X, Y, false);
@@ -282,8 +284,7 @@ TEST(TkRegscanFrames, FrameRange) {
     const BYTES data = pattern(10000, 3);
     sector.set_data(data, 10000 * 8);
     ASSERT_TRUE(sector.block->process(false));
-    const std::vector<BYTES> whole = {core_of(*sector.block, 0), core_of(*sector.block, 1),
-                                      core_of(*sector.block, 2)};
+    const std::vector<BYTES> whole = {core_of(*sector.block, 0), core_of(*sector.block, 1), core_of(*sector.block, 2)};
     sector.block->clear_frames();
 
     ASSERT_TRUE(sector.block->partial_process(1, 2));
@@ -315,17 +316,53 @@ TEST(TkRegscanFrames, RefusedData) {
         const char* text;
     };
     const CASE cases[] = {
-        {"another frame size", 2048, false, 10, {}, true, 0,
+        {"another frame size",
+         2048,
+         false,
+         10,
+         {},
+         true,
+         0,
          "Mismatch in core frame size: m_core_frame_size (2048 bytes) != expected size (4096 bytes)"},
-        {"a marker stream of another size", 4096, true, 11807, {}, true, 0,
+        {"a marker stream of another size",
+         4096,
+         true,
+         11807,
+         {},
+         true,
+         0,
          "Mismatch in user data size: regscan_user_size (11807 bytes) != expected size (11808 bytes)"},
-        {"the frame size before the marker size", 2048, true, 11807, {}, true, 0,
+        {"the frame size before the marker size",
+         2048,
+         true,
+         11807,
+         {},
+         true,
+         0,
          "Mismatch in core frame size: m_core_frame_size (2048 bytes) != expected size (4096 bytes)"},
-        {"custom sizes past the data", 64, false, 300, {100, 250}, true, 0,
+        {"custom sizes past the data",
+         64,
+         false,
+         300,
+         {100, 250},
+         true,
+         0,
          "Register-scan frame 1 needs data bytes up to 350, past the 300 bytes of user data"},
-        {"marker words past a frame's core", 4096, true, 12, {6, 6}, false, 0,
+        {"marker words past a frame's core",
+         4096,
+         true,
+         12,
+         {6, 6},
+         false,
+         0,
          "Register-scan marker frame 0 writes data words up to byte 20, past its 18-byte core"},
-        {"marker words past the data", 4096, true, 4097, {}, false, 1,
+        {"marker words past the data",
+         4096,
+         true,
+         4097,
+         {},
+         false,
+         1,
          "Register-scan marker frame 1 reads data words up to byte 4100, past the 4097 bytes of user data"},
     };
     for (const CASE& c : cases) {

@@ -17,8 +17,8 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
-#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ std::string param(const std::string& type, const std::string& block, const std::
 }
 
 std::string arg(const std::string& type, const std::string& block, uint32_t width, const std::string& values) {
-    return "argument { type: \"" + type + "\" block: \"" + block + "\" width: " + std::to_string(width) +
-           " values: [" + values + "] }\n";
+    return "argument { type: \"" + type + "\" block: \"" + block + "\" width: " + std::to_string(width) + " values: [" +
+           values + "] }\n";
 }
 
 // A sector kind's device description: one line per parameter or argument, by type.
@@ -86,8 +86,9 @@ struct SSM_DEVICE_SPEC {
         text += TK_HEADER_BLOCKS_TEXT;
         if (sector_array) text += "block { type: \"SECTOR_ARRAY\" }\n";
         text += "block { type: \"IO_ARRAY\" }\nblock { type: \"UIB_ARRAY\" }\n";
-        text += "block { type: \"FW_PARAMS\" frame { type: \"TK_FW_PARAMS\" header_size: " +
-                std::to_string(header_size) + " } } }";
+        text +=
+            "block { type: \"FW_PARAMS\" frame { type: \"TK_FW_PARAMS\" header_size: " + std::to_string(header_size) +
+            " } } }";
         return text;
     }
     std::string device_text() const {
@@ -123,10 +124,10 @@ std::map<std::string, std::string> device_files(const SSM_DEVICE_SPEC& spec) {
     for (const char* array : {"io", "uib"}) {
         const std::string family = std::string("TALVIK_") + (array[0] == 'i' ? "IO" : "UIB");
         files[std::string("talvik_") + array + "_family_devdb"] =
-            "info { family: \"" + family + "\" config_width: 32 block { type: \"CB_HEADER1\" settings: true length: 1 } }";
-        files[std::string("tk_") + array + "_1"] = "device { family: \"" + family +
-                                                   "\" device: \"TK_IO_1\" " +
-                                                   param("ENABLE_ORBEX", "CB_HEADER1", "1") + "}";
+            "info { family: \"" + family +
+            "\" config_width: 32 block { type: \"CB_HEADER1\" settings: true length: 1 } }";
+        files[std::string("tk_") + array + "_1"] =
+            "device { family: \"" + family + "\" device: \"TK_IO_1\" " + param("ENABLE_ORBEX", "CB_HEADER1", "1") + "}";
     }
     return files;
 }
@@ -138,7 +139,8 @@ public:
         static std::atomic<int> counter{0};
         const std::string folder = "/mem/ssm/" + std::to_string(counter++) + "/";
         const std::map<std::string, std::string> files = device_files(spec);
-        for (const auto& [name, text] : files) EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(folder + name, text)) << name;
+        for (const auto& [name, text] : files)
+            EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(folder + name, text)) << name;
         gen.set_family_pcf(folder + "family");
         gen.set_device_pcf(folder + "device");
         try {
@@ -166,7 +168,8 @@ public:
 };
 
 uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 | static_cast<uint32_t>(bytes.at(at + 3)) << 24;
+    return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
+           static_cast<uint32_t>(bytes.at(at + 3)) << 24;
 }
 
 // The sector index each LSM record carries in the high byte of its sector type.
@@ -212,20 +215,39 @@ TEST(TkSsmParams, LsmRecordOfEverySector) {
     };
     // Sector 0 (f1) at distance 100 of 1000000: periods of 136 and 203 ticks, both deltas whole.
     const std::vector<FIELD> sector0 = {
-        {0, 7},  {4, 0x11}, {8, 0x22}, {12, 136 | 203 << 8 | 2 << 16}, {16, 3 | 2 << 16}, {20, 10 | 5 << 16},
-        {24, 5 | 6 << 16}, {28, 101 | 2 << 16}, {32, 20 | 60 << 16}, {36, 0}, {72, 0x00622580}, {76, 0},
+        {0, 7},
+        {4, 0x11},
+        {8, 0x22},
+        {12, 136 | 203 << 8 | 2 << 16},
+        {16, 3 | 2 << 16},
+        {20, 10 | 5 << 16},
+        {24, 5 | 6 << 16},
+        {28, 101 | 2 << 16},
+        {32, 20 | 60 << 16},
+        {36, 0},
+        {72, 0x00622580},
+        {76, 0},
     };
     // Sector 4 (f6), index 4 although position 3 has no record.
     const std::vector<FIELD> sector4 = {
-        {0, 1},  {4, 2}, {8, 3}, {12, 136 | 203 << 8 | (3 | 4 << 8) << 16}, {16, 1 | 1 << 16}, {20, 2 | 1 << 16},
-        {24, 11 | 12 << 16}, {28, 40}, {32, 0}, {72, 0xCF19},
+        {0, 1},
+        {4, 2},
+        {8, 3},
+        {12, 136 | 203 << 8 | (3 | 4 << 8) << 16},
+        {16, 1 | 1 << 16},
+        {20, 2 | 1 << 16},
+        {24, 11 | 12 << 16},
+        {28, 40},
+        {32, 0},
+        {72, 0xCF19},
     };
     // Sector 5 is the farthest: both deltas are the margin.
     const std::vector<FIELD> sector5 = {{12, 3 | 3 << 8 | (2 | 5 << 8) << 16}, {24, 13 | 14 << 16}};
     for (const auto& [frame_index, fields] :
          std::vector<std::pair<uint32_t, std::vector<FIELD>>>{{0, sector0}, {1, sector4}, {4, sector5}}) {
         const std::vector<uint8_t> frame = device.frame(frame_index);
-        for (const FIELD& f : fields) EXPECT_EQ(u32_at(frame, HEADER_TOTAL + f.at), f.value) << frame_index << "@" << f.at;
+        for (const FIELD& f : fields)
+            EXPECT_EQ(u32_at(frame, HEADER_TOTAL + f.at), f.value) << frame_index << "@" << f.at;
     }
 }
 
@@ -270,11 +292,10 @@ struct WINDOW_CASE {
 
 TEST(TkSsmParams, CnocWindowAndOrder) {
     const WINDOW_CASE cases[] = {
-        {1, 0, {0, 4}},           // lower half only
-        {2, 0, {2, 1, 5}},        // upper half only, rows reversed
-        {0, 1, {0, 1, 2, 4, 5}},  // QB 4-CNOC: row order
-        {2, 1, {1, 2, 5}},
-        {3, 0, {0, 4, 2, 1, 5}},  // other header sizes: no window
+        {1, 0, {0, 4}},                                    // lower half only
+        {2, 0, {2, 1, 5}},                                 // upper half only, rows reversed
+        {0, 1, {0, 1, 2, 4, 5}},                           // QB 4-CNOC: row order
+        {2, 1, {1, 2, 5}},       {3, 0, {0, 4, 2, 1, 5}},  // other header sizes: no window
     };
     for (const WINDOW_CASE& c : cases) {
         SSM_DEVICE_SPEC spec;
@@ -385,8 +406,8 @@ TEST(TkSsmParams, DescriptionFaultsAreInternalErrors) {
         {"no sector array", [](SSM_DEVICE_SPEC& s) { s.sector_array = false; }, "blk != NULL"},
         {"a distance column missing",
          [](SSM_DEVICE_SPEC& s) {
-             s.array_lines["CNOC_ADDRESSES"] = arg("CNOC_ADDRESSES", "SECTOR_ARRAY", 3,
-                                                   "1,1,0, 33,1,0, 34,1,0, 63,63,0, 2,2,0, 35,2,0");
+             s.array_lines["CNOC_ADDRESSES"] =
+                 arg("CNOC_ADDRESSES", "SECTOR_ARRAY", 3, "1,1,0, 33,1,0, 34,1,0, 63,63,0, 2,2,0, 35,2,0");
          },
          "index < uint_arg_list.size() && offset < arg_width"},
         {"ERAM columns of 0 bits",

@@ -98,11 +98,7 @@ TEST_F(TkSsmParamsClockNetwork, CodesFromTheLastSegmentBack) {
          {101},
          101,
          {0x80, 0x25, 0x62}},
-        {"the network is the run of its own variant",
-         {{20, 0}, {30, 1}, {15, 3}, {25, 0}},
-         {50, 40},
-         40,
-         {0x19, 0xCF}},
+        {"the network is the run of its own variant", {{20, 0}, {30, 1}, {15, 3}, {25, 0}}, {50, 40}, 40, {0x19, 0xCF}},
         {"a network ending inside a variant", {{20, 0}, {30, 1}, {15, 3}}, {50, 40}, 50, {0x5E, 0x14}},
         {"longer lengths: words, then the remaining bits with the kind", {{300, 1}}, {300}, 300, {0x69, 0x4C}},
         {"the largest codable lengths", {{992, 0}, {1023, 3}}, {2015}, 2015, {0xFF, 0xDF, 0x3F}},
@@ -131,13 +127,29 @@ TEST_F(TkSsmParamsClockNetwork, DescriptionFaultsAreInternalErrors) {
         {"no variants", rows_of({{10, 0}}), 3, {}, 10, "num_variants > 0"},
         {"no run of the chain's length", rows_of({{10, 0}, {10, 0}}), 3, {20}, 15, "Clock network size 15 not found!"},
         {"an empty chain needs a run of length 0", rows_of({{10, 0}}), 3, {10}, 0, "Clock network size 0 not found!"},
-        {"a kind without a column", {10, 0}, 2, {10}, 10,
+        {"a kind without a column",
+         {10, 0},
+         2,
+         {10},
+         10,
          "Invalid PCF argument access (CLK_NTW_SEGMENTS): Index 0 (max size 1), Offset 2 (max size 2)"},
-        {"a word count past its field", rows_of({{1024, 0}}), 3, {1024}, 1024,
+        {"a word count past its field",
+         rows_of({{1024, 0}}),
+         3,
+         {1024},
+         1024,
          "Clock network segment 0 (length 1024, kind 0) does not fit its code"},
-        {"a bit length past its field", rows_of({{1025, 0}}), 3, {1025}, 1025,
+        {"a bit length past its field",
+         rows_of({{1025, 0}}),
+         3,
+         {1025},
+         1025,
          "Clock network segment 0 (length 1025, kind 0) does not fit its code"},
-        {"a kind past its field", rows_of({{8, 4}}), 3, {8}, 8,
+        {"a kind past its field",
+         rows_of({{8, 4}}),
+         3,
+         {8},
+         8,
          "Clock network segment 0 (length 8, kind 4) does not fit its code"},
     };
     for (const FAULT_CASE& c : cases) {
@@ -171,11 +183,11 @@ TEST(TkSsmParamsRecord, LittleEndianWordsUnmasked) {
     std::vector<uint8_t> room(ORBEX_TK_LSM_RECORD_SIZE, 0);
     tk_write_lsm_record(sample_record(), room);
     std::vector<uint8_t> expected = {
-        0x04, 0x03, 0x02, 0x01, 5, 0, 0, 0, 6, 0, 0, 0,  // ret_path_sel, cntr_sel0, cntr_sel1
-        0x88, 0xCB, 0x07, 0x04,                          // deltas | sector type << 16, overlapping
-        3, 0, 3, 0,                                      // DR widths, DR0's bit 16 on DR1's bit 0
-        10, 0, 5, 0, 7, 0, 8, 0, 101, 0, 2, 0,           // ERAM columns, chains, MLAB count
-        20, 0, 0xFE, 0xFF,                               // MLAB offsets
+        0x04, 0x03, 0x02, 0x01, 5, 0, 0, 0, 6,   0, 0, 0,  // ret_path_sel, cntr_sel0, cntr_sel1
+        0x88, 0xCB, 0x07, 0x04,                            // deltas | sector type << 16, overlapping
+        3,    0,    3,    0,                               // DR widths, DR0's bit 16 on DR1's bit 0
+        10,   0,    5,    0,    7, 0, 8, 0, 101, 0, 2, 0,  // ERAM columns, chains, MLAB count
+        20,   0,    0xFE, 0xFF,                            // MLAB offsets
     };
     expected.resize(ORBEX_TK_LSM_RECORD_SIZE, 0);
     expected[72] = 0x80;

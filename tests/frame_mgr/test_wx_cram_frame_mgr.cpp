@@ -36,7 +36,9 @@ std::unique_ptr<ORBEX_GEN> load(const WX_DESCRIPTION& description) {
     return gen;
 }
 
-uint32_t u32_at(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t u32_at(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
 
 class WxCram : public ::testing::Test {
 protected:
@@ -54,7 +56,8 @@ protected:
 
     std::vector<uint8_t> segment(uint32_t frame, ORBEX_FRAME_SEGMENT_KIND kind) {
         const ORBEX_FRAME_SEGMENT* s = block->get_frame_at(frame)->get_segment(kind);
-        return s == nullptr ? std::vector<uint8_t>{} : std::vector<uint8_t>(s->m_data.get(), s->m_data.get() + s->m_size);
+        return s == nullptr ? std::vector<uint8_t>{}
+                            : std::vector<uint8_t>(s->m_data.get(), s->m_data.get() + s->m_size);
     }
 
     std::unique_ptr<ORBEX_GEN> gen;
@@ -238,12 +241,30 @@ TEST(WxCramInit, RefusedDescriptions) {
              d.args["S4_RBF_TO_SOF_MAP"] = {2, {0, 1}};
          },
          "m_member.s4_sof_to_rbf_map == NULL && m_member.image_s4_frame_bits == ORBEX_INVALID_DWORD"},
-        {"three DR segment counts", [](auto& d) { d.params["DRAS"] = {8, 4, 4}; }, "m_member.dras_count == 2"},
-        {"a DRA order", [](auto& d) { d.params["DRAS_ORDER"] = {1, 0}; }, "m_member.dras_order == NULL"},
-        {"DRA bit info", [](auto& d) { d.byte_args["DRA_BIT_INFO"] = {1, {{1}}}; },
+        {"three DR segment counts",
+         [](auto& d) {
+             d.params["DRAS"] = {8, 4, 4};
+         },
+         "m_member.dras_count == 2"},
+        {"a DRA order",
+         [](auto& d) {
+             d.params["DRAS_ORDER"] = {1, 0};
+         },
+         "m_member.dras_order == NULL"},
+        {"DRA bit info",
+         [](auto& d) {
+             d.byte_args["DRA_BIT_INFO"] = {1, {{1}}};
+         },
          "m_member.dra_bits == ORBEX_INVALID_DWORD"},
-        {"DRA S4 info", [](auto& d) { d.byte_args["DRA_S4_INFO"] = {1, {{0}}}; }, "m_member.dra_s4_info == NULL"},
-        {"LUTRAM info", [](auto& d) { d.byte_args["LUTRAM_INFO"] = {FRAMES, {{0, 0, 0, 0}}}; },
+        {"DRA S4 info",
+         [](auto& d) {
+             d.byte_args["DRA_S4_INFO"] = {1, {{0}}};
+         },
+         "m_member.dra_s4_info == NULL"},
+        {"LUTRAM info",
+         [](auto& d) {
+             d.byte_args["LUTRAM_INFO"] = {FRAMES, {{0, 0, 0, 0}}};
+         },
          "m_member.lutram_info == NULL"},
         {"a spare row",
          [](auto& d) {
@@ -279,20 +300,36 @@ TEST(WxCramInit, DescriptionFaultsFoundWhenProcessing) {
     std::vector<uint32_t> map_with_markers;
     for (uint32_t b = 0; b < FRAME_BITS; ++b) map_with_markers.push_back(b == 4 ? 0xFFFFFFFDu : RBF_BITS - 1 - b);
     const CASE cases[] = {
-        {"no flash DR segments", [](auto& d) { d.params["DRAS"] = {0, 4}; }, "m_flash_dr_segment > 0"},
-        {"a DR segment count without a minimum", [](auto& d) { d.params["DRAS"] = {8, 12}; },
+        {"no flash DR segments",
+         [](auto& d) {
+             d.params["DRAS"] = {0, 4};
+         },
+         "m_flash_dr_segment > 0"},
+        {"a DR segment count without a minimum",
+         [](auto& d) {
+             d.params["DRAS"] = {8, 12};
+         },
          "dr_segment == 4 || dr_segment == 8 || dr_segment == 16 || dr_segment == 32"},
         {"first bitstream frame outside the image",
-         [](auto& d) { d.args["CRAM_BS_FRAME_TO_SOF_FRAME_MAP"] = {FRAMES, {4, 0, 1, 3}}; },
+         [](auto& d) {
+             d.args["CRAM_BS_FRAME_TO_SOF_FRAME_MAP"] = {FRAMES, {4, 0, 1, 3}};
+         },
          "m_member.bs_frame_to_sof_frame_map[0] < m_member.image_frame_count"},
         {"frame maps that disagree",
-         [](auto& d) { d.args["CRAM_SOF_FRAME_TO_BS_FRAME_MAP"] = {FRAMES, {1, 2, 0, 2}}; },
+         [](auto& d) {
+             d.args["CRAM_SOF_FRAME_TO_BS_FRAME_MAP"] = {FRAMES, {1, 2, 0, 2}};
+         },
          "sof_index < m_member.image_frame_count && (m_member.sof_frame_to_bs_frame_map[sof_index] == index || "
          "m_parent->get_parent()->get_mgr_param()->cram_skip_eram_frame)"},
         {"a set bit mapped past the bitstream frame",
-         [&](auto& d) { d.args["SOF_TO_RBF_MAP"] = {FRAME_BITS, map_past_frame}; },
+         [&](auto& d) {
+             d.args["SOF_TO_RBF_MAP"] = {FRAME_BITS, map_past_frame};
+         },
          "dest < m_member.bs_frame_bits"},
-        {"a set bit on a marker", [&](auto& d) { d.args["SOF_TO_RBF_MAP"] = {FRAME_BITS, map_with_markers}; },
+        {"a set bit on a marker",
+         [&](auto& d) {
+             d.args["SOF_TO_RBF_MAP"] = {FRAME_BITS, map_with_markers};
+         },
          "(no internal error)"},
         // The header, check and length words are 32 bits wide.
         {"8-bit configuration words", [](auto& d) { d.config_width = 8; }, "m_member.config_width_bytes >= 4"},
@@ -329,8 +366,11 @@ TEST(WxCramInit, FrameLengthMustFitTheHeaderByte) {
     for (uint32_t b = 0; b < BITS; ++b) identity.push_back(b);
     for (const uint32_t real_bits : {8128u, 8129u}) {
         WX_DESCRIPTION d;
-        d.params = {{"CRAM_ALGO", {1}}, {"CRAM_FRAME_COUNT", {1}}, {"CRAM_BIT_COUNT", {BITS}},
-                    {"DRAS", {32, 32}}, {"SOF_IN_FRAME_SEQ", {1}}};
+        d.params = {{"CRAM_ALGO", {1}},
+                    {"CRAM_FRAME_COUNT", {1}},
+                    {"CRAM_BIT_COUNT", {BITS}},
+                    {"DRAS", {32, 32}},
+                    {"SOF_IN_FRAME_SEQ", {1}}};
         d.args = {{"CRAM_SOF_FRAME_TO_BS_FRAME_MAP", {1, {0}}},
                   {"CRAM_BS_FRAME_TO_SOF_FRAME_MAP", {1, {0}}},
                   {"SOF_TO_RBF_MAP", {BITS, identity}},

@@ -13,8 +13,12 @@
 
 namespace {
 
-bool bit_at(const uint8_t* data, uint64_t k) { return ((data[k / 8] >> (k % 8)) & 1) != 0; }
-void set_bit(std::vector<uint8_t>& data, uint64_t k) { data[k / 8] = static_cast<uint8_t>(data[k / 8] | (1u << (k % 8))); }
+bool bit_at(const uint8_t* data, uint64_t k) {
+    return ((data[k / 8] >> (k % 8)) & 1) != 0;
+}
+void set_bit(std::vector<uint8_t>& data, uint64_t k) {
+    data[k / 8] = static_cast<uint8_t>(data[k / 8] | (1u << (k % 8)));
+}
 
 TEST(WxCramPhantomless, CoreShapeByDrSegmentCount) {
     struct CASE {
@@ -22,8 +26,8 @@ TEST(WxCramPhantomless, CoreShapeByDrSegmentCount) {
         uint32_t data_words, pad_words, words;
     };
     const CASE cases[] = {
-        {3, 32, 8, 1, 5, 6},     {10, 32, 4, 1, 4, 5},  {33, 32, 16, 2, 9, 11}, {1, 32, 32, 1, 30, 31},
-        {200, 32, 4, 7, 0, 7},   {200, 8, 16, 25, 0, 25}, {0, 32, 4, 0, 5, 5},
+        {3, 32, 8, 1, 5, 6},   {10, 32, 4, 1, 4, 5},    {33, 32, 16, 2, 9, 11}, {1, 32, 32, 1, 30, 31},
+        {200, 32, 4, 7, 0, 7}, {200, 8, 16, 25, 0, 25}, {0, 32, 4, 0, 5, 5},
     };
     for (const CASE& c : cases) {
         const ORBEX_WX_CORE_SHAPE shape = wx_core_shape(c.real_bits, c.width, c.segments);
@@ -130,8 +134,7 @@ TEST_F(WxCramLanes, FaultsOfTheRowOrTheImage) {
         {"more real bits than lanes take", 16, 32, 4, first_five, 4, -1,
          "current_segment < segment_count && segment_index >= 0 && segment_index < max_segment_length && "
          "segment_detection < segment_length"},
-        {"no real bits", 16, 32, 4, {}, 0, -1,
-         "segment_length > 0 && segment_count > 0 && ((segment_count % 4) == 0)"},
+        {"no real bits", 16, 32, 4, {}, 0, -1, "segment_length > 0 && segment_count > 0 && ((segment_count % 4) == 0)"},
         // Byte-wide words: 24 real bits in 16 lanes need two lane rows of 16 bits, but
         // the three data words hold only 24 bits; the last lanes would fall off the core.
         {"lanes past the core", 24, 8, 16, first_24, 24, -1, "dest < core_data_bit_size"},

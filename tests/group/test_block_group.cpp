@@ -116,8 +116,8 @@ TEST(BlockGroupConstruction, SectorArrayChecks) {
         {"no BROW_FRAME_SIZE", [](TK_GROUP_SPEC& s) { s.sector_args.erase("BROW_FRAME_SIZE"); }, "arg != nullptr"},
         {"wide BROW_SIZE", [](TK_GROUP_SPEC& s) { s.sector_args["BROW_SIZE"] = "width: 2 values: [6, 7]"; },
          "width == 1"},
-        {"wide BROW_FRAME_SIZE",
-         [](TK_GROUP_SPEC& s) { s.sector_args["BROW_FRAME_SIZE"] = "width: 2 values: [8, 9]"; }, "width == 1"},
+        {"wide BROW_FRAME_SIZE", [](TK_GROUP_SPEC& s) { s.sector_args["BROW_FRAME_SIZE"] = "width: 2 values: [8, 9]"; },
+         "width == 1"},
     };
     for (const CASE& c : cases) {
         TK_GROUP_SPEC spec;
@@ -154,9 +154,8 @@ TEST(BlockGroupType, KindAndCompressedFrameType) {
         uint32_t frame_type;
     };
     const CASE cases[] = {
-        {"CRAM", 1, 1},    {"CRAM_HIPI", 1, 1}, {"ERAM", 2, 2},  {"FW", 4, 0},   {"REGSCAN", 5, 0},
-        {"BRAM", 6, 0},    {"XCVR", 6, 0},      {"cram", 0, 0},  {"IO_CSR", 0, 0}, {"", 0, 0},
-        {"CRAM ", 0, 0},
+        {"CRAM", 1, 1}, {"CRAM_HIPI", 1, 1}, {"ERAM", 2, 2},   {"FW", 4, 0}, {"REGSCAN", 5, 0}, {"BRAM", 6, 0},
+        {"XCVR", 6, 0}, {"cram", 0, 0},      {"IO_CSR", 0, 0}, {"", 0, 0},   {"CRAM ", 0, 0},
     };
     TK_GROUP_GEN top;
     auto group = make_group(top);

@@ -161,8 +161,7 @@ TEST(DcThreadStream, SlotsThatMissTheBlocksAreRefused) {
         std::string error;
     };
     const CASE cases[] = {
-        {"a slot past the last block", DEVDB_BLOCK_CRAM, 2, 5, false, false,
-         "stream slot 4 maps to data block 2 of 2"},
+        {"a slot past the last block", DEVDB_BLOCK_CRAM, 2, 5, false, false, "stream slot 4 maps to data block 2 of 2"},
         {"fewer slots than blocks", DEVDB_BLOCK_CRAM, 2, 1, false, false,
          "DC thread of 2 data blocks has too few stream frames (1) for each block"},
         {"one block taken two at a time", DEVDB_BLOCK_ERAM, 1, 2, true, true,
@@ -194,8 +193,8 @@ TEST(DcThreadStream, S4FlagOfCramThreadsWithAdvancedS4) {
         uint32_t s4;
     };
     const CASE cases[] = {
-        {0, 1, 0x8, DEVDB_BLOCK_CRAM, 1},  {1, 1, 0x8, DEVDB_BLOCK_CRAM, 0}, {0, 0, 0x8, DEVDB_BLOCK_CRAM, 0},
-        {0, 1, 0x7, DEVDB_BLOCK_CRAM, 0},  {0, 1, 0x8, DEVDB_BLOCK_ERAM, 0},
+        {0, 1, 0x8, DEVDB_BLOCK_CRAM, 1}, {1, 1, 0x8, DEVDB_BLOCK_CRAM, 0}, {0, 0, 0x8, DEVDB_BLOCK_CRAM, 0},
+        {0, 1, 0x7, DEVDB_BLOCK_CRAM, 0}, {0, 1, 0x8, DEVDB_BLOCK_ERAM, 0},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.s4_mode) << " " << int(c.advanced_s4) << " " << c.tk_2d_compression
@@ -267,9 +266,9 @@ TEST(DcThreadStream, SparseCramSlots) {
         dc.m_InterleaveMap[0] = {{0, 1}, {1, PR_SPARSE_SKIP_FLAG}, {2, PR_SPARSE_DUMMY_FLAG}, {3, 3}};
         dc.m_FrameBitmaps[0] = std::make_unique<uint8_t[]>(1);
         dc.m_FrameBitmaps[0][0] = 0x3;  // frames 0 and 1
-        EXPECT_EQ(fx.records(dc), (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 1)),
-                                                       delay(0, 0, *dummy_key ? 77 : 140),
-                                                       data(0, 1, 0, fx.frame(0, 0))}));
+        EXPECT_EQ(fx.records(dc),
+                  (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 1)), delay(0, 0, *dummy_key ? 77 : 140),
+                                       data(0, 1, 0, fx.frame(0, 0))}));
         // The slot the map lacked was added as frame 0.
         EXPECT_EQ(dc.m_InterleaveMap[0].at(4), 0u);
     }

@@ -44,13 +44,25 @@ TEST(DcThreadStreamBram, PreambleThenChunksInAlternatingBuffers) {
         {DEVDB_BLOCK_BRAM, {}, 0xA014, 0xA012, 200, 4096, 10000},
         {DEVDB_BLOCK_XCVR, {}, 0xA018, 0xA016, 200, 4096, 12000},
         {DEVDB_BLOCK_BRAM,
-         {{"orbex_usr_bram_preamble_dly", "7"}, {"orbex_usr_bram_load_dly", "8"}, {"orbex_usr_bram_chunk_dly", "9"},
+         {{"orbex_usr_bram_preamble_dly", "7"},
+          {"orbex_usr_bram_load_dly", "8"},
+          {"orbex_usr_bram_chunk_dly", "9"},
           {"orbex_usr_xcvr_chunk_dly", "1"}},
-         0xA014, 0xA012, 7, 8, 9},
+         0xA014,
+         0xA012,
+         7,
+         8,
+         9},
         {DEVDB_BLOCK_XCVR,
-         {{"orbex_usr_xcvr_preamble_dly", "17"}, {"orbex_usr_xcvr_load_dly", "18"}, {"orbex_usr_xcvr_chunk_dly", "19"},
+         {{"orbex_usr_xcvr_preamble_dly", "17"},
+          {"orbex_usr_xcvr_load_dly", "18"},
+          {"orbex_usr_xcvr_chunk_dly", "19"},
           {"orbex_usr_bram_chunk_dly", "1"}},
-         0xA018, 0xA016, 17, 18, 19},
+         0xA018,
+         0xA016,
+         17,
+         18,
+         19},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.type);
@@ -63,19 +75,18 @@ TEST(DcThreadStreamBram, PreambleThenChunksInAlternatingBuffers) {
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, {block});
         dc.m_DcThreadFrames = 4;
-        EXPECT_EQ(fx.records(dc),
-                  (RECORDS{{0, 0, 0, 0, 1, 0, words({c.load_request, 0})},
-                           delay(1, 0, c.preamble_delay),
-                           delay(0, 0, 2),
-                           {0, 0, 0, 0, 2, 0, words({c.chunk_count_code, 3})},
-                           delay(1, 0, c.load_delay),
-                           chunk_frame(2, 0, fx.frame(0, 0)),
-                           chunk_frame(3, 2048, fx.frame(0, 1)),
-                           delay(1, 0, c.chunk_delay),
-                           chunk_frame(3, 0x3800, fx.frame(0, 2)),
-                           delay(1, 0, c.chunk_delay),
-                           chunk_frame(3, 0, fx.frame(0, 3)),
-                           delay(0, 0, 2)}));
+        EXPECT_EQ(fx.records(dc), (RECORDS{{0, 0, 0, 0, 1, 0, words({c.load_request, 0})},
+                                           delay(1, 0, c.preamble_delay),
+                                           delay(0, 0, 2),
+                                           {0, 0, 0, 0, 2, 0, words({c.chunk_count_code, 3})},
+                                           delay(1, 0, c.load_delay),
+                                           chunk_frame(2, 0, fx.frame(0, 0)),
+                                           chunk_frame(3, 2048, fx.frame(0, 1)),
+                                           delay(1, 0, c.chunk_delay),
+                                           chunk_frame(3, 0x3800, fx.frame(0, 2)),
+                                           delay(1, 0, c.chunk_delay),
+                                           chunk_frame(3, 0, fx.frame(0, 3)),
+                                           delay(0, 0, 2)}));
         EXPECT_EQ(dc.m_BramChunks, 1u);
         EXPECT_EQ(dc.m_CompChannel, 3u);
     }

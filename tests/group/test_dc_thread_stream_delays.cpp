@@ -36,14 +36,30 @@ TEST(DcThreadStreamDelays, WaitsAfterEachFrameByBlockType) {
         {"HNOC AXI4-Lite", DEVDB_BLOCK_HNOC_AXI4LITE, {}, {}, 5, {delay(0, 1, 1024)}},
         {"KMM2 without interrupt wait", DEVDB_BLOCK_KMM2, {}, {}, 5, {delay(0, 1, 15360)}},
         {"KMM2 pvn interrupt wait", DEVDB_BLOCK_KMM2, {}, {}, 6, {delay(0, 1, 1024)}},
-        {"KMM2 pvn interrupt wait, own size", DEVDB_BLOCK_KMM2, {}, {{"orbex_pvn_nop_delay_size", "2000"}}, 9,
+        {"KMM2 pvn interrupt wait, own size",
+         DEVDB_BLOCK_KMM2,
+         {},
+         {{"orbex_pvn_nop_delay_size", "2000"}},
+         9,
          {delay(0, 1, 2000)}},
-        {"KMM2 pvn interrupt wait off", DEVDB_BLOCK_KMM2, {},
-         {{"orbex_enable_pvn_kmm2_interrupt_wait", "off"}}, 6, {delay(0, 1, 15360)}},
+        {"KMM2 pvn interrupt wait off",
+         DEVDB_BLOCK_KMM2,
+         {},
+         {{"orbex_enable_pvn_kmm2_interrupt_wait", "off"}},
+         6,
+         {delay(0, 1, 15360)}},
         {"KMM2 tmb", DEVDB_BLOCK_KMM2, {}, {}, 8, {delay(0, 1, 1024)}},
-        {"KMM2 tmb, increased", DEVDB_BLOCK_KMM2, {}, {{"orbex_increase_tmb_kmm2_delay", "on"}}, 7,
+        {"KMM2 tmb, increased",
+         DEVDB_BLOCK_KMM2,
+         {},
+         {{"orbex_increase_tmb_kmm2_delay", "on"}},
+         7,
          {delay(0, 1, 1024), delay(0, 1, 15360)}},
-        {"KMM2 pvn, not increased", DEVDB_BLOCK_KMM2, {}, {{"orbex_increase_tmb_kmm2_delay", "on"}}, 6,
+        {"KMM2 pvn, not increased",
+         DEVDB_BLOCK_KMM2,
+         {},
+         {{"orbex_increase_tmb_kmm2_delay", "on"}},
+         6,
          {delay(0, 1, 1024)}},
         {"AIB CSR", DEVDB_BLOCK_AIB_CSR, {}, {}, 5, {delay(0, 1, 1000)}},
         {"UIB CSR", DEVDB_BLOCK_UIB_CSR, {}, {}, 5, {delay(0, 0, 1024)}},
@@ -189,10 +205,16 @@ TEST(DcThreadStreamDelays, FirmwareThreads) {
         {"type 3", 3, false,
          [](const STREAM_FIXTURE& fx) {
              return RECORDS{data(2, 0, 0, fx.frame(0, 0)),
-                            delay(0, 1, 1024), data(2, 0, 0, fx.frame(0, 1)), delay(0, 1, 4048),
-                            delay(0, 1, 1024), data(2, 0, 0, fx.frame(0, 2)), delay(0, 1, 4048),
-                            data(2, 0, 0, fx.frame(0, 3)), delay(0, 1, 1000),
-                            delay(0, 0, 4), data(1, 0, 0, fx.frame(1, 0)),
+                            delay(0, 1, 1024),
+                            data(2, 0, 0, fx.frame(0, 1)),
+                            delay(0, 1, 4048),
+                            delay(0, 1, 1024),
+                            data(2, 0, 0, fx.frame(0, 2)),
+                            delay(0, 1, 4048),
+                            data(2, 0, 0, fx.frame(0, 3)),
+                            delay(0, 1, 1000),
+                            delay(0, 0, 4),
+                            data(1, 0, 0, fx.frame(1, 0)),
                             data(1, 0, 0, fx.frame(1, 1))};
          }},
         {"type 4", 4, false,
@@ -200,32 +222,47 @@ TEST(DcThreadStreamDelays, FirmwareThreads) {
              return RECORDS{data(0, 0, 0, fx.frame(0, 0)), delay(0, 1, 4048),
                             data(0, 0, 0, fx.frame(0, 1)), delay(0, 1, 4048),
                             data(0, 0, 0, fx.frame(0, 2)), delay(0, 1, 4048),
-                            data(2, 0, 0, fx.frame(0, 3)),
-                            data(1, 0, 0, fx.frame(1, 0)), data(1, 0, 0, fx.frame(1, 1))};
+                            data(2, 0, 0, fx.frame(0, 3)), data(1, 0, 0, fx.frame(1, 0)),
+                            data(1, 0, 0, fx.frame(1, 1))};
          }},
         {"type 4, marked frame", 4, true,
          [](const STREAM_FIXTURE& fx) {
-             return RECORDS{data(0, 0, 0, fx.frame(0, 0)), delay(0, 1, 4048),
-                            data(2, 0, 0, fx.frame(0, 1)), delay(0, 1, 1024), delay(0, 0, 4048),
-                            data(0, 0, 0, fx.frame(0, 2)), delay(0, 1, 4048),
+             return RECORDS{data(0, 0, 0, fx.frame(0, 0)),
+                            delay(0, 1, 4048),
+                            data(2, 0, 0, fx.frame(0, 1)),
+                            delay(0, 1, 1024),
+                            delay(0, 0, 4048),
+                            data(0, 0, 0, fx.frame(0, 2)),
+                            delay(0, 1, 4048),
                             data(2, 0, 0, fx.frame(0, 3)),
-                            data(1, 0, 0, fx.frame(1, 0)), data(1, 0, 0, fx.frame(1, 1))};
+                            data(1, 0, 0, fx.frame(1, 0)),
+                            data(1, 0, 0, fx.frame(1, 1))};
          }},
         {"type 6, marked frame", 6, true,
          [](const STREAM_FIXTURE& fx) {
-             return RECORDS{data(0, 0, 0, fx.frame(0, 0)), delay(0, 1, 4048),
-                            data(2, 0, 0, fx.frame(0, 1)), delay(0, 1, 1024), delay(0, 0, 1024), delay(0, 0, 4),
-                            data(0, 0, 0, fx.frame(0, 2)), delay(0, 1, 4048),
+             return RECORDS{data(0, 0, 0, fx.frame(0, 0)),
+                            delay(0, 1, 4048),
+                            data(2, 0, 0, fx.frame(0, 1)),
+                            delay(0, 1, 1024),
+                            delay(0, 0, 1024),
+                            delay(0, 0, 4),
+                            data(0, 0, 0, fx.frame(0, 2)),
+                            delay(0, 1, 4048),
                             data(0, 0, 0, fx.frame(0, 3)),
-                            data(1, 0, 0, fx.frame(1, 0)), data(1, 0, 0, fx.frame(1, 1))};
+                            data(1, 0, 0, fx.frame(1, 0)),
+                            data(1, 0, 0, fx.frame(1, 1))};
          }},
         {"type 0", 0, false,
          [](const STREAM_FIXTURE& fx) {
              return RECORDS{data(3, 0, 0, fx.frame(0, 0)),
-                            delay(0, 1, 1024), data(2, 0, 0, fx.frame(0, 1)),
-                            delay(0, 1, 1024), data(0, 0, 0, fx.frame(0, 2)),
+                            delay(0, 1, 1024),
+                            data(2, 0, 0, fx.frame(0, 1)),
+                            delay(0, 1, 1024),
+                            data(0, 0, 0, fx.frame(0, 2)),
                             data(0, 0, 0, fx.frame(0, 3)),
-                            delay(0, 0, 4), data(1, 0, 0, fx.frame(1, 0)), data(1, 0, 0, fx.frame(1, 1))};
+                            delay(0, 0, 4),
+                            data(1, 0, 0, fx.frame(1, 0)),
+                            data(1, 0, 0, fx.frame(1, 1))};
          }},
     };
     for (const CASE& c : cases) {
@@ -253,10 +290,9 @@ TEST(DcThreadStreamDelays, IoFirmwareThreads) {
     fx.prepare(dc, {b0, b1});
     dc.m_DcThreadFrames = 5;
     fx.top.param().fw_type = ORBEX_TK_IO_FW;
-    EXPECT_EQ(fx.records(dc),
-              (RECORDS{data(3, 0, 0, fx.frame(0, 0)), delay(0, 1, 1024), data(2, 0, 0, fx.frame(0, 1)),
-                       delay(0, 1, 1024), data(0, 0, 0, fx.frame(0, 2)), delay(0, 0, 4),
-                       data(1, 0, 0, fx.frame(1, 0)), data(1, 0, 0, fx.frame(1, 1))}));
+    EXPECT_EQ(fx.records(dc), (RECORDS{data(3, 0, 0, fx.frame(0, 0)), delay(0, 1, 1024), data(2, 0, 0, fx.frame(0, 1)),
+                                       delay(0, 1, 1024), data(0, 0, 0, fx.frame(0, 2)), delay(0, 0, 4),
+                                       data(1, 0, 0, fx.frame(1, 0)), data(1, 0, 0, fx.frame(1, 1))}));
 
     ORBEX_DBLOCK* b2 = fx.add_block(DEVDB_BLOCK_FW_PARAMS, {8});
     fx.prepare(dc, {b0, b1, b2});

@@ -150,8 +150,8 @@ TEST_F(DcThreadStreamOutput, TwoDimensionalSetUp) {
     ORBEX_DBLOCK* plain = fx.add_block(DEVDB_BLOCK_CRAM, {4});
     thread(1).m_DBlocksArray = {plain, grid.block, grid.block};
 
-    const uint32_t one = ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + engine.frame_struct_len() +
-                         engine.get_block_bitmap_size();
+    const uint32_t one =
+        ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + engine.frame_struct_len() + engine.get_block_bitmap_size();
     ASSERT_GT(engine.frame_struct_len(), 0u);
     ASSERT_GT(engine.get_block_bitmap_size(), 0u);
     EXPECT_EQ(group.get_2d_setup_size(1), 2 * one);

@@ -150,9 +150,7 @@ inline ORBEX_FRAME* make_frame(const BYTES& bytes) {
 // collection leaves them. Frame j of the k-th block made holds pattern(size, 100k + j).
 class STREAM_FIXTURE {
 public:
-    explicit STREAM_FIXTURE(const std::string& device = "TK_MINICHIP") : top(device) {
-        cfg_clear_overrides();
-    }
+    explicit STREAM_FIXTURE(const std::string& device = "TK_MINICHIP") : top(device) { cfg_clear_overrides(); }
     ~STREAM_FIXTURE() { cfg_clear_overrides(); }
 
     // A block whose generator is `owner` (the top generator when null).

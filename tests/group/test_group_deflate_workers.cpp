@@ -28,7 +28,9 @@
 
 namespace {
 
-void fail(const std::string& what) { MSG_INTERNAL_ERROR::report(what, "ORBEX", "test", 1); }
+void fail(const std::string& what) {
+    MSG_INTERNAL_ERROR::report(what, "ORBEX", "test", 1);
+}
 
 TEST(StreamWorkers, CallerPreparesAndFinishesInStreamOrder) {
     struct CASE {

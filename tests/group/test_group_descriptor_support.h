@@ -118,7 +118,9 @@ inline uint32_t word_at(const BYTES& bytes, uint64_t offset) {
     return offset + 4 <= bytes.size() ? read_u32(bytes.data() + offset) : 0xDEADBEEF;
 }
 // Word w of template i.
-inline uint32_t tword(const BYTES& templates, uint32_t i, uint32_t w) { return word_at(templates, 24 * i + 4 * w); }
+inline uint32_t tword(const BYTES& templates, uint32_t i, uint32_t w) {
+    return word_at(templates, 24 * i + 4 * w);
+}
 inline std::vector<uint32_t> first_words(const BYTES& templates) {
     std::vector<uint32_t> words;
     for (uint32_t i = 0; i < templates.size() / 24; ++i) words.push_back(tword(templates, i, 0));
@@ -128,9 +130,15 @@ inline std::vector<uint32_t> first_words(const BYTES& templates) {
 // The one layout of each header kind in the test process (see tk_header_blocks.h and
 // the ERAM manager tests): CNOC X 0-7, Y 8-15, LEN 20-29; CNT WRITE_OP 0-3, AREG 4-7,
 // OFFSET in word 1; ERAM ADDR 0-15, CMD 16-19, SIZE 20-27 (512 keeps no bits).
-inline uint32_t cnoc_word(uint32_t x, uint32_t y, uint32_t len = 0) { return x | y << 8 | (len & 0x3FF) << 20; }
-inline uint32_t cnt_word(uint32_t op, uint32_t areg) { return op | areg << 4; }
-inline uint32_t eram_word(uint32_t addr) { return addr | 1u << 16; }
+inline uint32_t cnoc_word(uint32_t x, uint32_t y, uint32_t len = 0) {
+    return x | y << 8 | (len & 0x3FF) << 20;
+}
+inline uint32_t cnt_word(uint32_t op, uint32_t areg) {
+    return op | areg << 4;
+}
+inline uint32_t eram_word(uint32_t addr) {
+    return addr | 1u << 16;
+}
 constexpr uint32_t NOP_WORD = 0xFBF00000u;
 
 // The top generator's description.

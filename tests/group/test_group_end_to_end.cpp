@@ -134,8 +134,9 @@ protected:
         spec.sector_args["BROW_SIZE"] = "width: 1 values: [12]";
         spec.sector_args["BROW_FRAME_SIZE"] = "width: 1 values: [1]";
         std::string sector_device = file_text(SAMPLES + "tk_sector_f1.ddb");
-        sector_device.insert(sector_device.rfind('}'),
-                             std::string("parameter { type: \"LSM_DELAY_WRITE\" block: \"CRAM\"") + CRAM_DELAYS + "}\n");
+        sector_device.insert(
+            sector_device.rfind('}'),
+            std::string("parameter { type: \"LSM_DELAY_WRITE\" block: \"CRAM\"") + CRAM_DELAYS + "}\n");
         register_device(SAMPLE_DIR, spec, file_text(SAMPLES + "talvik_sector_family_devdb.ddb"), sector_device);
     }
     static void TearDownTestSuite() { unregister_device(SAMPLE_DIR); }
@@ -228,9 +229,13 @@ void run_cram_group(bool compress) {
     }
 }
 
-TEST_F(GroupEndToEnd, CompressedCramGroupOfTwoThreads) { run_cram_group(true); }
+TEST_F(GroupEndToEnd, CompressedCramGroupOfTwoThreads) {
+    run_cram_group(true);
+}
 
-TEST_F(GroupEndToEnd, UncompressedCramGroupOfTwoThreads) { run_cram_group(false); }
+TEST_F(GroupEndToEnd, UncompressedCramGroupOfTwoThreads) {
+    run_cram_group(false);
+}
 
 // Three sectors of a large CRAM: 65 rows of 2048 bits, the last a spare row, so 64
 // frames that each carry two runs of 1024 image bits. Random images barely compress,
@@ -245,7 +250,9 @@ constexpr uint32_t LARGE_DR1_BITS = 1024;
 const std::string LARGE_DIR = "/mem/group_end_to_end_pages/";
 
 // The device's CRAM literal list: a permutation of the byte values.
-uint32_t literal(uint32_t position) { return (position * 167 + 13) & 0xFF; }
+uint32_t literal(uint32_t position) {
+    return (position * 167 + 13) & 0xFF;
+}
 
 TK_CRAM_SPEC large_cram() {
     TK_CRAM_SPEC spec;
@@ -256,8 +263,9 @@ TK_CRAM_SPEC large_cram() {
     // Row 64, the last, is the spare row; rows 0 to 63 are bitstream frames 0 to 63.
     const std::string frames = std::to_string(LARGE_ROWS - 1);
     spec.args["CRAM_SPARE_ROWS"] = "width: 2 values: [" + frames + ", " + frames + "]";
-    spec.args["CRAM_SOF_FRAME_TO_BS_FRAME_MAP"] = "width: " + std::to_string(LARGE_ROWS) + " run { start: 0 count: " +
-                                                  frames + " } run { start: 0xFFFFFFFF step: 0 count: 1 }";
+    spec.args["CRAM_SOF_FRAME_TO_BS_FRAME_MAP"] = "width: " + std::to_string(LARGE_ROWS) +
+                                                  " run { start: 0 count: " + frames +
+                                                  " } run { start: 0xFFFFFFFF step: 0 count: 1 }";
     spec.args["CRAM_BS_FRAME_TO_SOF_FRAME_MAP"] = "width: " + frames + " run { start: 0 count: " + frames + " }";
     const std::string identity =
         "width: " + std::to_string(LARGE_BITS) + " run { start: 0 count: " + std::to_string(LARGE_BITS) + " }";

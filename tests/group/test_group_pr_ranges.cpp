@@ -88,7 +88,11 @@ TEST(GroupPrRanges, AdjustTakesSpareRowsOutOfTheFrameNumbers) {
         // Two spare rows, 1 and 4 (frames 8 to 15 and 32 to 39).
         {"CRAM", "width: 2 values: [1, 1, 4, 4]", 40, 50, {{24, 34}}, NO_INTERNAL_ERROR},
         {"CRAM", "width: 2 values: [1, 1, 4, 4]", 16, 50, {{8, 42}}, NO_INTERNAL_ERROR},
-        {"CRAM", "width: 2 values: [1, 1, 4, 4]", 35, 50, {},
+        {"CRAM",
+         "width: 2 values: [1, 1, 4, 4]",
+         35,
+         50,
+         {},
          overlap + "[35, 50] can't overlap spare row location [32, 39]"},
         // One spare row listed three times would take the range below frame 0.
         {"CRAM", "width: 2 values: [1, 1, 1, 1, 1, 1]", 16, 20, {}, "frames_below <= first_frame"},

@@ -37,7 +37,8 @@ struct SECTOR_SPEC {
     std::map<std::string, std::map<std::string, std::string>> params{
         {"CRAM", {{"CRAM_ALGO", "values: [7]"}, {"DRAS", "values: [32, 100]"}}},
         {"ERAM",
-         {{"ERAM_COL_COUNT", "values: [16]"}, {"ERAM_COLS_PER_BLOCK", "values: [4]"},
+         {{"ERAM_COL_COUNT", "values: [16]"},
+          {"ERAM_COLS_PER_BLOCK", "values: [4]"},
           {"ERAM_ROWS_PER_BLOCK", "values: [16]"}}},
         {"REGSCAN", {}},
     };
@@ -57,8 +58,9 @@ struct SECTOR_SPEC {
         return text + "}";
     }
     std::string device_text() const {
-        std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                           "parameter { type: \"ENABLE_ORBEX\" block: \"COMP_FRAME_HDR\" values: [1] }\n";
+        std::string text =
+            "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+            "parameter { type: \"ENABLE_ORBEX\" block: \"COMP_FRAME_HDR\" values: [1] }\n";
         for (const auto& [block, entries] : params)
             for (const auto& [type, body] : entries)
                 text += "parameter { type: \"" + type + "\" block: \"" + block + "\" " + body + " }\n";

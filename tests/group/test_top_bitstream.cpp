@@ -67,8 +67,12 @@ TEST(TopBitstream, RoutingsOfARangeStopAtTheEndOfTheList) {
         std::vector<uint32_t> routings;
     };
     const CASE cases[] = {
-        {2, 100, {2, 3, 1}},     {3, 2, {}},  {5, 5, {}},
-        {0, 0, {0}},             {4, 4, {1}}, {0, UINT32_MAX, {0, 1, 2, 3, 1}},
+        {2, 100, {2, 3, 1}},
+        {3, 2, {}},
+        {5, 5, {}},
+        {0, 0, {0}},
+        {4, 4, {1}},
+        {0, UINT32_MAX, {0, 1, 2, 3, 1}},
         {UINT32_MAX, UINT32_MAX, {}},
     };
     for (const CASE& c : cases) {

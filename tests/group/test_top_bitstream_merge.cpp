@@ -19,7 +19,9 @@ struct OUT_FIELD {
     bool kept = false;
 };
 
-OUT_FIELD kept(size_t input, uint32_t routing, bool hashed) { return {routing, hashed, {input}, true}; }
+OUT_FIELD kept(size_t input, uint32_t routing, bool hashed) {
+    return {routing, hashed, {input}, true};
+}
 
 struct MERGE_CASE {
     const char* name;
@@ -33,21 +35,52 @@ struct MERGE_CASE {
 TEST(TopBitstreamMerge, RepacksRunsIntoBlocks) {
     const MERGE_CASE cases[] = {
         {"the third field does not fit and starts a second block",
-         {{1000, 1, false}, {1000, 1, false}, {3000, 1, false}}, 4096, 0, 2,
+         {{1000, 1, false}, {1000, 1, false}, {3000, 1, false}},
+         4096,
+         0,
+         2,
          {{1, false, {0, 1}}, {1, false, {2}}}},
-        {"an exactly filled block closes", {{8, 0, true}, {8, 0, true}, {4, 0, true}}, 16, 0, 2,
+        {"an exactly filled block closes",
+         {{8, 0, true}, {8, 0, true}, {4, 0, true}},
+         16,
+         0,
+         2,
          {{0, true, {0, 1}}, {0, true, {2}}}},
-        {"a whole-block field closes the open block and stays", {{4, 1, false}, {16, 1, false}, {4, 1, false}}, 16,
-         0, 2, {{1, false, {0}}, kept(1, 1, false), {1, false, {2}}}},
-        {"whole-block fields without an open block stay", {{16, 3, true}, {16, 3, true}}, 16, 0, 1,
+        {"a whole-block field closes the open block and stays",
+         {{4, 1, false}, {16, 1, false}, {4, 1, false}},
+         16,
+         0,
+         2,
+         {{1, false, {0}}, kept(1, 1, false), {1, false, {2}}}},
+        {"whole-block fields without an open block stay",
+         {{16, 3, true}, {16, 3, true}},
+         16,
+         0,
+         1,
          {kept(0, 3, true), kept(1, 3, true)}},
-        {"a routing change closes the block", {{2, 1, false}, {2, 3, false}, {2, 3, false}}, 16, 0, 2,
+        {"a routing change closes the block",
+         {{2, 1, false}, {2, 3, false}, {2, 3, false}},
+         16,
+         0,
+         2,
          {{1, false, {0}}, {3, false, {1, 2}}}},
-        {"a hashed change closes the block", {{2, 1, true}, {2, 1, false}}, 16, 0, 1,
+        {"a hashed change closes the block",
+         {{2, 1, true}, {2, 1, false}},
+         16,
+         0,
+         1,
          {{1, true, {0}}, {1, false, {1}}}},
-        {"a run change before a whole-block field", {{4, 0, false}, {16, 2, false}, {4, 2, false}}, 16, 0, 2,
+        {"a run change before a whole-block field",
+         {{4, 0, false}, {16, 2, false}, {4, 2, false}},
+         16,
+         0,
+         2,
          {{0, false, {0}}, kept(1, 2, false), {2, false, {2}}}},
-        {"fields outside the range stay", {{4, 0, false}, {4, 0, false}, {4, 0, false}, {4, 0, false}}, 16, 1, 2,
+        {"fields outside the range stay",
+         {{4, 0, false}, {4, 0, false}, {4, 0, false}, {4, 0, false}},
+         16,
+         1,
+         2,
          {kept(0, 0, false), {0, false, {1, 2}}, kept(3, 0, false)}},
         {"an empty field opens a block", {{0, 1, false}, {4, 1, false}}, 16, 0, 1, {{1, false, {0, 1}}}},
         {"a single short field becomes a block", {{5, 2, true}}, 16, 0, 0, {{2, true, {0}}}},

@@ -12,7 +12,6 @@
 
 namespace top_bitstream_test {
 
-
 struct FIELD {
     uint32_t size;
     uint32_t routing;

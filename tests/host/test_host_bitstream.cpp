@@ -202,7 +202,8 @@ TEST(HostBitstream, HashBlocksCoverEveryBlockAndThePagesCarryTheSectorFrames) {
 
     // The data pages: as many as the descriptor counts, interleaved as its bitmap says.
     uint32_t pages[GROUP_DC_THREADS];
-    for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t) pages[t] = (thread_bytes[t] + GROUP_PAGE_BYTES - 1) / GROUP_PAGE_BYTES;
+    for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t)
+        pages[t] = (thread_bytes[t] + GROUP_PAGE_BYTES - 1) / GROUP_PAGE_BYTES;
     ASSERT_EQ(action.total_pages, pages[0] + pages[1]);
     ASSERT_EQ(group_data.size(), uint64_t{action.total_pages} * GROUP_PAGE_BYTES);
     EXPECT_EQ(action.page_bitmap, expected_page_bitmap(pages[0], pages[1]));

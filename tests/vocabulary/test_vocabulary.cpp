@@ -12,14 +12,14 @@ struct TABLE_CASE {
     const char* const* rows;
     size_t count;
     size_t expected_count;
-    const char* first;  // row 0
-    const char* second; // row 1
+    const char* first;   // row 0
+    const char* second;  // row 1
     const char* last;
 };
 
 template <size_t N>
-TABLE_CASE table(const char* name, const char* const (&rows)[N], size_t expected, const char* first,
-                 const char* second, const char* last) {
+TABLE_CASE table(const char* name, const char* const (&rows)[N], size_t expected, const char* first, const char* second,
+                 const char* last) {
     return {name, rows, N, expected, first, second, last};
 }
 

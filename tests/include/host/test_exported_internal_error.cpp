@@ -17,7 +17,9 @@ namespace {
 
 const std::string SAMPLES = std::string(ORBEX_SAMPLES_DIR) + "/";
 
-std::unique_ptr<ORBEX_IGEN> new_generator() { return std::unique_ptr<ORBEX_IGEN>(orbex_get_factory()->create_gen()); }
+std::unique_ptr<ORBEX_IGEN> new_generator() {
+    return std::unique_ptr<ORBEX_IGEN>(orbex_get_factory()->create_gen());
+}
 
 std::unique_ptr<ORBEX_IGEN> loaded_sample() {
     std::unique_ptr<ORBEX_IGEN> gen = new_generator();
@@ -58,8 +60,7 @@ TEST_F(ExportedInternalError, HostCatchesTheReportOfEachProvokedError) {
              new_generator()->write_to_file((dir / "blocks.txt").string(), ORBEX_OUTPUT_BITS);
          },
          "Invalid output format"},
-        {"third 2D prediction word",
-         [](const std::filesystem::path&) { new_generator()->get_2d_pred_settings(2); },
+        {"third 2D prediction word", [](const std::filesystem::path&) { new_generator()->get_2d_pred_settings(2); },
          "wrd_idx == 0 || wrd_idx == 1"},
     };
     for (const PROVOKED_CASE& c : cases) {
