@@ -21,24 +21,18 @@
 #include "tests/core/crc_reference.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/legacy_cram_device.h"
+#include "tests/fixtures/registered_generator.h"
 
 namespace {
 
 using namespace legacy_fixture;
 
-// A generator loaded from the description, registered in memory for the load (the
-// loader that finds registered names, not only files).
 std::unique_ptr<ORBEX_GEN> load(const LEGACY_DESCRIPTION& description) {
-    const DEVDB_REGISTRATION registered = description.builder().register_as("/memory/orbex_legacy_cram_test/device");
-    auto gen = std::make_unique<ORBEX_GEN>();
-    gen->set_family_pcf(registered.name());
-    gen->set_device_pcf(registered.name());
-    EXPECT_EQ(gen->process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
-    return gen;
+    return load_registered(description, "/memory/orbex_legacy_cram_test/device");
 }
 
 uint32_t u32_at(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return le_word_at(p);
 }
 
 // The EDCRC rule, one bit at a time, over a frame's 64 SOF bits: from 1, DRA 31 down to

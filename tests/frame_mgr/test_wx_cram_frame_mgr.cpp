@@ -19,25 +19,19 @@
 #include "platform/devdb/devdb_builder.h"
 #include "tests/core/crc_reference.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/registered_generator.h"
 #include "tests/fixtures/wx_cram_device.h"
 
 namespace {
 
 using namespace wx_fixture;
 
-// A generator loaded from the description, registered in memory for the load (the
-// loader that finds registered names, not only files).
 std::unique_ptr<ORBEX_GEN> load(const WX_DESCRIPTION& description) {
-    const DEVDB_REGISTRATION registered = description.builder().register_as("/memory/orbex_wx_cram_test/device");
-    auto gen = std::make_unique<ORBEX_GEN>();
-    gen->set_family_pcf(registered.name());
-    gen->set_device_pcf(registered.name());
-    EXPECT_EQ(gen->process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
-    return gen;
+    return load_registered(description, "/memory/orbex_wx_cram_test/device");
 }
 
 uint32_t u32_at(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return le_word_at(p);
 }
 
 class WxCram : public ::testing::Test {
