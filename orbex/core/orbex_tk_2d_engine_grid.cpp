@@ -13,14 +13,9 @@
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
-
-// Top devices whose sectors default to the two-bit (S2) codes.
-bool defaults_to_s2(uint32_t top_device_type) {
-    return top_device_type == DEVDB_DEVICE_TK_MINICHIP || top_device_type == DEVDB_DEVICE_TK_MINIMINICHIP ||
-           top_device_type == DEVDB_DEVICE_TK5;
-}
 
 // A DR0 run of an odd number of 32-bit words leaves a 4-byte gap before DR1 in the frame.
 constexpr uint32_t DR0_ODD_WORDS_BIT = 0x20;
@@ -72,7 +67,7 @@ void ORBEX_TK_2D_ENGINE::init_ip_info() {
     if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != NULL");
 
     m_PadWidths = param.advanced_s4 != 0;
-    m_S4 = param.s4_mode == 3 || (param.s4_mode == 1 && !defaults_to_s2(device_pcf->get_top_device_type()));
+    m_S4 = param.s4_mode == 3 || (param.s4_mode == 1 && !devdb_small_tk_device(device_pcf->get_top_device_type()));
     // Two-bit codes take two frame bits per image bit.
     m_WidthFactor = param.s4_mode != 0 && m_IsCram && !m_S4 ? 2 : 1;
 

@@ -23,6 +23,7 @@
 #include "platform/devdb/devdb_info.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -43,12 +44,6 @@ constexpr uint32_t DR_GAP_BYTES = 4;
 // The sector that gets no CRAM 2D engine unless advanced S4 is chosen.
 constexpr uint32_t BASIC_S4_ONLY_SECTOR_X = 5;
 constexpr uint32_t BASIC_S4_ONLY_SECTOR_Y = 2;
-
-// Top devices whose sectors default to the two-bit (S2) codes.
-bool defaults_to_s2(uint32_t top_device_type) {
-    return top_device_type == DEVDB_DEVICE_TK_MINICHIP || top_device_type == DEVDB_DEVICE_TK_MINIMINICHIP ||
-           top_device_type == DEVDB_DEVICE_TK5;
-}
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
@@ -76,25 +71,6 @@ void put_code(std::span<uint8_t> core, uint64_t core_bit, uint32_t value) {
     core[core_bit / 8] = static_cast<uint8_t>(core[core_bit / 8] | value << (core_bit % 8));
 }
 
-// The highest row bit a bit swap of `kind` at bit `a` touches; nothing for kinds that
-// change nothing.
-std::optional<uint64_t> bit_swap_reach(uint32_t kind, uint64_t a) {
-    switch (kind) {
-    case 0:
-        return a + 6;
-    case 1:
-        return a + 33;
-    case 2:
-        return a + 61;
-    case 4:
-        return a + 57;
-    case 5:
-        return a + 7;
-    default:
-        return std::nullopt;
-    }
-}
-
 }  // namespace
 
 ORBEX_TK_CRAM_FRAME_MGR::~ORBEX_TK_CRAM_FRAME_MGR() {
@@ -114,7 +90,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     const DEVDB_INFO* device_info = owner != nullptr ? owner->get_device_pcf_info() : nullptr;
     const DEVDB_DEVICE_INFO* device_pcf = device_info != nullptr ? device_info->get_device_info() : nullptr;
     if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != NULL");
-    m_advanced_s4_default = !defaults_to_s2(device_pcf->get_top_device_type());
+    m_advanced_s4_default = !devdb_small_tk_device(device_pcf->get_top_device_type());
 
     m_member = ORBEX_CRAM_MEMBER{};
     init_cram_member(m_member, device_pcf, &config);
@@ -184,7 +160,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::read_bit_swaps(ORBEX_DBLOCK& block) {
         if (bit > 0xFFFF || kind > 0xFFFF) {
             ORBEX_REPORT(orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) does not fit 16 bits", i, bit, kind));
         }
-        const std::optional<uint64_t> reach = bit_swap_reach(kind, bit);
+        const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
         if (reach && *reach >= m_cols) {
             ORBEX_REPORT(orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) reaches past the row's %d bits", i, bit,
                                        kind, m_cols));

@@ -13,6 +13,7 @@
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -38,8 +39,7 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
 }  // namespace
 
 bool ORBEX_TK_SSM_PARAMS_MGR::short_lsm_record(uint32_t top_device_type) {
-    return top_device_type == DEVDB_DEVICE_TK_MINICHIP || top_device_type == DEVDB_DEVICE_TK_MINIMINICHIP ||
-           top_device_type == DEVDB_DEVICE_TK5;
+    return devdb_small_tk_device(top_device_type);
 }
 
 const DEVDB_DEVICE_INFO& ORBEX_TK_SSM_PARAMS_MGR::device_section(const ORBEX_GEN& gen) {

@@ -9,6 +9,7 @@
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ constexpr uint32_t CSR_FULL_CHAIN_SUBTYPE = 2;
 constexpr int32_t FW_LSM = 0;
 constexpr int32_t FW_IO = 2;
 constexpr int32_t FW_UIB = 5;
-
-bool small_top_device(uint32_t device) {
-    return device == DEVDB_DEVICE_TK_MINICHIP || device == DEVDB_DEVICE_TK_MINIMINICHIP || device == DEVDB_DEVICE_TK5;
-}
 
 uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
     uint32_t type = 0;
@@ -423,7 +420,7 @@ void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene
     case S::NOT_SMALL_DEVICE: {
         look.file = here.device_file;
         const std::string device = orbex_table_name(s_device_type_names, scene.top_device);
-        if (small_top_device(scene.top_device)) look.problem = fmt::format("is {}", device);
+        if (devdb_small_tk_device(scene.top_device)) look.problem = fmt::format("is {}", device);
         return;
     }
     default:
@@ -439,7 +436,7 @@ void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene
 bool devdb_advanced_s4(const ORBEX_MGR_PARAM& options, uint32_t top_device) {
     switch (options.s4_mode) {
     case 1:
-        return !small_top_device(top_device);
+        return !devdb_small_tk_device(top_device);
     case 2:
         return false;
     case 3:

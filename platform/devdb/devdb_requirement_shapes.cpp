@@ -9,6 +9,7 @@
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -134,25 +135,6 @@ PROBLEM one_byte_row_of(const DEVDB_ARG& arg, uint64_t width) {
     return table_text(arg);
 }
 
-// The highest row bit a CRAM bit swap of `kind` at bit `a` touches; nothing for the
-// kinds that change nothing.
-std::optional<uint64_t> bit_swap_reach(uint32_t kind, uint64_t a) {
-    switch (kind) {
-    case 0:
-        return a + 6;
-    case 1:
-        return a + 33;
-    case 2:
-        return a + 61;
-    case 4:
-        return a + 57;
-    case 5:
-        return a + 7;
-    default:
-        return std::nullopt;
-    }
-}
-
 PROBLEM tk_dr_data(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
     const std::vector<uint32_t> dras = devdb_param_values(param);
     if (dras.size() < 2) return std::nullopt;
@@ -219,7 +201,7 @@ PROBLEM bit_swaps(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     for (size_t i = 0; i < table.rows.size(); ++i) {
         const uint32_t bit = table.rows[i][0];
         const uint32_t kind = table.rows[i][1];
-        const std::optional<uint64_t> reach = bit_swap_reach(kind, bit);
+        const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
         if (bit > 0xFFFF || kind > 0xFFFF || (reach && *reach >= bits)) {
             return fmt::format("has row {} swap bit {} with kind {}", i, bit, kind);
         }
