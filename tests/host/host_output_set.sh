@@ -133,13 +133,29 @@ if [ "$(id -u)" -eq 0 ]; then
   as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
 fi
 chmod 755 "$work"
+user_host=$host
+if [ ${#as_user[@]} -gt 0 ]; then
+  # The build and source trees may lie where only root can enter (a fresh clone in a
+  # private temporary folder): the unprivileged runs get their own copies of the host,
+  # its library and the sample descriptions.
+  mkdir "$work/nobody"
+  cp "$host" "$work/nobody/orbex_host"
+  library=$(ldd "$host" | awk '/liborbex\.so/ {print $1, $3; exit}')
+  cp -L "${library#* }" "$work/nobody/${library%% *}"
+  cp -r "$samples" "$work/nobody/devices"
+  chmod -R a+rX "$work/nobody"
+  user_host=$work/nobody/orbex_host
+  as_user+=(env "LD_LIBRARY_PATH=$work/nobody")
+  family=$work/nobody/devices/talvik_family_devdb.ddb
+  device=$work/nobody/devices/tk_minichip.ddb
+fi
 mkdir "$work/perm"
 if [ "$(id -u)" -eq 0 ]; then chown nobody "$work/perm"; fi
 out=$work/perm/out
-full_set 1 "${as_user[@]}" "$host" --out "$out" > /dev/null
+full_set 1 "${as_user[@]}" "$user_host" --out "$out" > /dev/null
 # A read-only sectors/ of the previous run no longer keeps the new dumps out.
 chmod -R a-w "$out/sectors"
-full_set 8 "${as_user[@]}" "$host" --out "$out" > /dev/null
+full_set 8 "${as_user[@]}" "$user_host" --out "$out" > /dev/null
 test "$(entries "$out")" = "$whole_set" || fail "over a read-only sectors/: left $(entries "$out")"
 full_set 8 "$host" --out "$work/seed8" > /dev/null
 diff -r "$work/seed8" "$out" > /dev/null || fail "over a read-only sectors/: not the new set"
@@ -148,5 +164,5 @@ snapshot "$out" > "$work/previous.txt"
 chmod a-w "$out"
 expect_failure "read-only output directory" \
   "^orbex_host: $out: cannot make a staging directory in it: Permission denied$" "$out" \
-  full_set 9 "${as_user[@]}" "$host" --out "$out"
+  full_set 9 "${as_user[@]}" "$user_host" --out "$out"
 echo "host output set: ok"
