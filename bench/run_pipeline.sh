@@ -72,11 +72,12 @@ frames_table=$(awk -F, '
         split($col["name"], part, "/")
         split(part[2], grid, "-")
         if ($col["error_occurred"] == "true") {
-            printf "| %s | %s | failed: %s | | | | |\n", grid[1], grid[2], $col["error_message"]
+            printf "| %s | %s | failed: %s | | | | | |\n", grid[1], grid[2], $col["error_message"]
             next
         }
-        printf "| %s | %s | %.2f | %.3f | %.2f | %.4f | %s |\n", grid[1], grid[2], $col["frame_bytes"] / 1e6,
-               $col["frames_GBps"], $col["memcpy_GBps"], $col["x_memcpy"], ($col["x_memcpy"] >= 0.2 ? "yes" : "no")
+        printf "| %s | %s | %.2f | %.3f | %.2f | %.4f | %s | %.1f |\n", grid[1], grid[2], $col["frame_bytes"] / 1e6,
+               $col["frames_GBps"], $col["memcpy_GBps"], $col["x_memcpy"], ($col["x_memcpy"] >= 0.2 ? "yes" : "no"),
+               $col["drop_ms"]
     }' "$work/frames.csv")
 
 # ---------------------------------------------------------------- library path
@@ -147,10 +148,11 @@ done
     echo "Figures of one run: \`$command_line\` ($(date -u +%Y-%m-%d), $(nproc) CPUs, load average" \
         "$(cut -d' ' -f1 /proc/loadavg) at the end)."
     echo
-    echo "Frame building (CRAM frames of all 8 sectors, random images; rates in 10^9 bytes/s):"
+    echo "Frame building (CRAM frames of all 8 sectors, random images; rates in 10^9 bytes/s; drop ms: dropping"
+    echo "the previous build's frames, before each build and not in its time):"
     echo
-    echo "| grid | DR0 map | frame MB | frames GB/s | memcpy GB/s | x memcpy | >= 0.2 |"
-    echo "|---|---|---|---|---|---|---|"
+    echo "| grid | DR0 map | frame MB | frames GB/s | memcpy GB/s | x memcpy | >= 0.2 | drop ms |"
+    echo "|---|---|---|---|---|---|---|---|"
     echo "$frames_table"
     echo
     echo "Library path (seconds; MB = 10^6 bytes; DR0 map down; overhead = (wall - floor) / floor):"

@@ -38,13 +38,26 @@ ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t
     : m_kind((check_kind(kind), kind)), m_data(allocate_filled(size, zero_fill)), m_size(size) {}
 
 ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, std::unique_ptr<uint8_t[]> data)
-    : m_kind((check_kind(kind), kind)), m_data(std::move(data)), m_size(size) {
+    : m_kind((check_kind(kind), kind)), m_data(data.release()), m_size(size) {
     if (!m_data && m_size != 0) ORBEX_REPORT("m_data != NULL");
+}
+
+ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, uint8_t* inline_bytes)
+    : m_kind(kind), m_data(inline_bytes, ORBEX_SEGMENT_BYTES_DELETE{false}), m_size(size) {}
+
+std::unique_ptr<ORBEX_FRAME_SEGMENT> ORBEX_FRAME_SEGMENT::make(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size,
+                                                               bool zero_fill) {
+    check_kind(kind);
+    void* memory = ::operator new(sizeof(ORBEX_FRAME_SEGMENT) + size, std::nothrow);
+    if (memory == nullptr) ORBEX_REPORT("m_data != NULL");
+    uint8_t* bytes = static_cast<uint8_t*>(memory) + sizeof(ORBEX_FRAME_SEGMENT);
+    std::memset(bytes, zero_fill ? 0x00 : 0xFF, size);
+    return std::unique_ptr<ORBEX_FRAME_SEGMENT>(::new (memory) ORBEX_FRAME_SEGMENT(kind, size, bytes));
 }
 
 ORBEX_FRAME::~ORBEX_FRAME() {
     // Segments first, then leading and trailing sub-frames, each list last to first.
-    while (!m_segments.empty()) m_segments.pop_back();
+    m_segments.clear();
     while (!m_leading_frames.empty()) m_leading_frames.pop_back();
     while (!m_trailing_frames.empty()) m_trailing_frames.pop_back();
 }

@@ -3,11 +3,14 @@
 // sub-frames serialised before and after them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string_view>
 #include <vector>
+
+#include "orbex/core/orbex_frame_segment_list.h"
 
 // What a segment holds. Frames look segments up by kind (the first segment of a kind is
 // "the" segment of that kind); the serialised order is the list order, not the kind.
@@ -17,6 +20,14 @@ enum ORBEX_FRAME_SEGMENT_KIND : uint32_t {
     ORBEX_SEG_EDCRC = 2,    // further check words after the core
     ORBEX_SEG_CHECK = 3,    // check word: u16 random filler, u16 CRC-16
     ORBEX_SEG_PADDING = 4,  // padding words
+};
+
+// Frees a segment's bytes, unless they share the segment's own allocation.
+struct ORBEX_SEGMENT_BYTES_DELETE {
+    bool owned = true;
+    void operator()(uint8_t* bytes) const {
+        if (owned) delete[] bytes;
+    }
 };
 
 // A segment's bytes always belong to the segment. The members are const so that the
@@ -29,10 +40,21 @@ public:
     // Adopts data, a buffer of size bytes; null data with size above 0 is the internal
     // error "m_data != NULL".
     ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, std::unique_ptr<uint8_t[]> data);
+    // The first constructor's segment, with its bytes in the segment's own allocation:
+    // one allocation instead of two, for the frame managers that build a frame per row
+    // of a large image.
+    static std::unique_ptr<ORBEX_FRAME_SEGMENT> make(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, bool zero_fill);
+
+    // Every segment is freed as it was allocated, whichever of the forms above made it.
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void operator delete(void* segment) { ::operator delete(segment); }
 
     const ORBEX_FRAME_SEGMENT_KIND m_kind;
-    const std::unique_ptr<uint8_t[]> m_data;
+    const std::unique_ptr<uint8_t[], ORBEX_SEGMENT_BYTES_DELETE> m_data;
     const uint32_t m_size;
+
+private:
+    ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, uint8_t* inline_bytes);
 };
 
 class ORBEX_FRAME {
@@ -75,7 +97,7 @@ public:
     uint32_t write_segment_dword(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t value, uint32_t pos);
     uint32_t write_segment_word(ORBEX_FRAME_SEGMENT_KIND kind, uint16_t value, uint32_t pos);
 
-    std::vector<std::unique_ptr<ORBEX_FRAME_SEGMENT>> m_segments;
+    ORBEX_FRAME_SEGMENT_LIST m_segments;
     std::vector<std::unique_ptr<ORBEX_FRAME>> m_leading_frames;
     std::vector<std::unique_ptr<ORBEX_FRAME>> m_trailing_frames;
     // The DC-thread stream writes this frame on the alternate channel; m_nop_after is read

@@ -17,7 +17,7 @@ std::unique_ptr<ORBEX_FRAME_SEGMENT> word_segment(ORBEX_FRAME_SEGMENT_KIND kind,
                                                   bool zero_fill) {
     const uint64_t size = words * word_bytes;
     ORBEX_CHECK(size <= UINT32_MAX);
-    return std::make_unique<ORBEX_FRAME_SEGMENT>(kind, static_cast<uint32_t>(size), zero_fill);
+    return ORBEX_FRAME_SEGMENT::make(kind, static_cast<uint32_t>(size), zero_fill);
 }
 
 // A value written into a word cut to the word's width.

@@ -69,7 +69,7 @@ bool ORBEX_BRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
         block->add_chunk({static_cast<uint32_t>(frame_start), static_cast<uint32_t>(frames)});
         for (uint64_t pos = 0; pos < copied; pos += CHUNK_FRAME_SIZE) {
             const uint64_t size = std::min<uint64_t>(CHUNK_FRAME_SIZE, copied - pos);
-            auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
+            auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
             std::memcpy(segment->m_data.get(), data + start + pos, size);
             auto frame = std::make_unique<ORBEX_FRAME>();
             frame->add_segment(std::move(segment));

@@ -139,7 +139,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(uint32_t bs_frame
                                                                ORBEX_MGR_TALKBACK& talkback) {
     if (bs_frame == 0 && !first) ORBEX_REPORT("first");
     if (bs_frame == m_member.bs_frame_count - 1 && !last) ORBEX_REPORT("last");
-    auto header = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, m_header_bytes, true);
+    auto header = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, m_header_bytes, true);
     const uint32_t dra_mask = dra_mask_of(sof_frame, s4_lists != nullptr);
     const bool s4_header = s4_lists != nullptr || m_dra_fake_s4_segment != 0;
     write_u32_le(get_frame_instruction_code(m_member, first, last, s4_lists != nullptr), header->m_data.get());
@@ -153,7 +153,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(uint32_t bs_frame
     uint16_t crc = crc16_update_bits(header->m_data.get(), 0, uint64_t{m_header_bytes} * 8, CRC16_START);
     crc = crc16_update_bits(core.data.get(), 0, core.bits, crc);
     crc = crc16_update_bits(m_random_filler_bytes, 0, 16, crc);
-    auto check = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, m_member.config_width_bytes, true);
+    auto check = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CHECK, m_member.config_width_bytes, true);
     write_u16_le(m_random_filler, check->m_data.get());
     write_u16_le(crc, check->m_data.get() + 2);
 

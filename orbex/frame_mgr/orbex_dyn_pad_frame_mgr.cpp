@@ -76,7 +76,7 @@ bool ORBEX_DYN_OB_PAD_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
     block->clear_frames();
     m_pad_size = pad_size_of(*block);
     auto frame = std::make_unique<ORBEX_FRAME>();
-    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, m_pad_size, false));
+    frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, m_pad_size, false));
     block->add_frame(std::move(frame));
     return true;
 }

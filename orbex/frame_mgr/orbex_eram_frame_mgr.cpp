@@ -49,7 +49,7 @@ const uint32_t* frame_map(const ORBEX_BLOCK_CONFIG& config, uint32_t type, uint3
 
 std::unique_ptr<ORBEX_FRAME_SEGMENT> zeroed_segment(ORBEX_FRAME_SEGMENT_KIND kind, uint64_t bytes) {
     if (bytes > UINT32_MAX) ORBEX_REPORT("segment_size <= 0xFFFFFFFF");
-    return std::make_unique<ORBEX_FRAME_SEGMENT>(kind, static_cast<uint32_t>(bytes), true);
+    return ORBEX_FRAME_SEGMENT::make(kind, static_cast<uint32_t>(bytes), true);
 }
 
 const ORBEX_MGR_PARAM& mgr_param(const ORBEX_DBLOCK& block) {

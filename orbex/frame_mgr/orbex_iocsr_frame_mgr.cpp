@@ -276,7 +276,7 @@ bool ORBEX_IOCSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CON
 }
 
 std::unique_ptr<ORBEX_FRAME> ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYOUT& layout, uint32_t frame) const {
-    auto header = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, layout.header_bytes, true);
+    auto header = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, layout.header_bytes, true);
     if (frame == m_frame_count - 1) {
         const DEVDB_INSTRUCTION* write_last = layout.block->get_instruction(DEVDB_INSTRUCTION_WRITE_LAST_FRAME);
         if (write_last == nullptr) ORBEX_REPORT("instruction != NULL");
@@ -284,7 +284,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYO
     }
     write_u32_le(m_core_words, header->m_data.get() + layout.word_bytes);
 
-    auto core = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, layout.core_bytes, true);
+    auto core = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, layout.core_bytes, true);
     build_core(layout, frame, core->m_data.get());
     if (frame == 0 && m_lead_padding != 0) {
         // The lead padding of the first positions of every segment goes out as ones.
@@ -300,7 +300,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYO
     auto result = std::make_unique<ORBEX_FRAME>();
     result->add_segment(std::move(header));
     result->add_segment(std::move(core));
-    result->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, layout.word_bytes, true));
+    result->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CHECK, layout.word_bytes, true));
     write_check_word(*result, crc, m_random_filler);
     return result;
 }

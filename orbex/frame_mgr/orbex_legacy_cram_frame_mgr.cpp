@@ -131,8 +131,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_LEGACY_CRAM_FRAME_MGR::build_frame(uint32_t s
     auto frame = std::make_unique<ORBEX_FRAME>();
 
     const uint64_t header_bytes = uint64_t{frame_info.header_size} * m.config_width_bytes;
-    frame->add_segment(
-        std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, static_cast<uint32_t>(header_bytes), true));
+    frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, static_cast<uint32_t>(header_bytes), true));
     frame->write_segment_dword(ORBEX_SEG_HEADER, get_frame_instruction_code(m, first, last, s4), 0);
 
     // Memory (MRAM) frames and S4 frames keep a zero EDCRC word; a device without an
@@ -161,11 +160,10 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_LEGACY_CRAM_FRAME_MGR::build_frame(uint32_t s
     frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, core_bytes, std::move(core)));
     if (frame_info.check_size != 0) {
         const uint64_t edcrc_bytes = uint64_t{frame_info.check_size} * m.config_width_bytes;
-        frame->add_segment(
-            std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_EDCRC, static_cast<uint32_t>(edcrc_bytes), true));
+        frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_EDCRC, static_cast<uint32_t>(edcrc_bytes), true));
         if (edcrc_due) frame->write_segment_dword(ORBEX_SEG_EDCRC, edcrc, 0);
     }
-    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, m.config_width_bytes, true));
+    frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CHECK, m.config_width_bytes, true));
 
     uint16_t crc =
         crc16_update_bits(frame->get_segment(ORBEX_SEG_HEADER)->m_data.get(), 0, m.config_data_width, CRC16_START);

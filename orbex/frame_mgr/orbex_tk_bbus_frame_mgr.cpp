@@ -232,7 +232,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_BBUS_FRAME_MGR::build_chain_frame(const FR
     if (core_size > UINT32_MAX) ORBEX_REPORT("core_size <= 0xFFFFFFFF");
 
     auto frame = std::make_unique<ORBEX_FRAME>();
-    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(core_size), true);
+    auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(core_size), true);
     const std::span<uint8_t> core(segment->m_data.get(), core_size);
     if (context.headers) {
         m_headers.write_cnoc(core, 0, static_cast<uint32_t>(core_size), context.xy);

@@ -403,7 +403,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_CRAM_FRAME_MGR::build_frame(const FRAME_PL
                                                                   const S4_SII_BIT_LIST* bit_list,
                                                                   const uint8_t* image) {
     auto frame = std::make_unique<ORBEX_FRAME>();
-    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, m_core_size, true);
+    auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, m_core_size, true);
     const std::span<uint8_t> core(segment->m_data.get(), m_core_size);
     fill_core_bits(plan, core, sof_frame, bit_list, image);
     if (!m_decode_recorded) {

@@ -64,7 +64,7 @@ void write_chain_header(uint8_t* at, uint64_t area_bytes, uint32_t index) {
 std::unique_ptr<ORBEX_FRAME> single_core_frame(uint64_t size, std::span<uint8_t>& core) {
     if (size > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("A CSR frame of %d bytes does not fit 32 bits", size));
     auto frame = std::make_unique<ORBEX_FRAME>();
-    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
+    auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
     core = std::span<uint8_t>(segment->m_data.get(), size);
     frame->add_segment(std::move(segment));
     return frame;

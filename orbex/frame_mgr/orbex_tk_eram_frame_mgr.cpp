@@ -253,7 +253,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_ERAM_FRAME_MGR::build_frame(const FRAME_PL
     }
 
     auto result = std::make_unique<ORBEX_FRAME>();
-    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(core_size), true);
+    auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(core_size), true);
     const std::span<uint8_t> core(segment->m_data.get(), segment->m_size);
     uint64_t data_at = 0;
     if (plan.headers) {

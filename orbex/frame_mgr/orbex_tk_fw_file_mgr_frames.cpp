@@ -39,7 +39,7 @@ void write_prefix(ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind, uint32_t p0
 
 std::unique_ptr<ORBEX_FRAME> core_frame(uint32_t size) {
     auto frame = std::make_unique<ORBEX_FRAME>();
-    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, size, true));
+    frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, size, true));
     return frame;
 }
 
@@ -51,8 +51,8 @@ std::unique_ptr<ORBEX_FRAME> core_frame(uint32_t size, std::initializer_list<uin
 
 std::unique_ptr<ORBEX_FRAME> framed(uint32_t header_size, uint32_t core_size) {
     auto frame = std::make_unique<ORBEX_FRAME>();
-    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, header_size, true));
-    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, core_size, true));
+    frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, header_size, true));
+    frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, core_size, true));
     return frame;
 }
 

@@ -103,7 +103,7 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_channel_frames(ORBEX_DBLOCK& block, st
         const auto size = static_cast<uint32_t>(uint64_t{outer} + 4 + cnoc + cnt + extra + count);
 
         auto frame = std::make_unique<ORBEX_FRAME>();
-        auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, size, true);
+        auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, size, true);
         const std::span<uint8_t> core(segment->m_data.get(), size);
         if (headers) {
             m_headers.write_cnoc(core, 0, size, xy);

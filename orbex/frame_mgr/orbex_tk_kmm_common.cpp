@@ -86,7 +86,7 @@ void tk_kmm_write_records(std::span<uint8_t> out, const ORBEX_KMM_RANGES& pieces
 
 std::unique_ptr<ORBEX_FRAME> tk_kmm_core_frame(uint32_t size, uint8_t*& core) {
     auto frame = std::make_unique<ORBEX_FRAME>();
-    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, size, true);
+    auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, size, true);
     core = segment->m_data.get();
     frame->add_segment(std::move(segment));
     return frame;
@@ -112,11 +112,11 @@ void tk_kmm_append_image_frames(ORBEX_DBLOCK& block, std::span<const uint8_t> im
         const uint64_t from = cut.offset + i * cut.step;
         auto frame = std::make_unique<ORBEX_FRAME>();
         if (cut.address.has_value()) {
-            auto header = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, ADDRESS_BYTES, true);
+            auto header = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, ADDRESS_BYTES, true);
             write_u32_le(static_cast<uint32_t>(*cut.address + i * cut.step), header->m_data.get());
             frame->add_segment(std::move(header));
         }
-        auto core = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, cut.length, true);
+        auto core = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, cut.length, true);
         std::memcpy(core->m_data.get(), image.data() + from, cut.length);
         frame->add_segment(std::move(core));
         block.add_frame(std::move(frame));

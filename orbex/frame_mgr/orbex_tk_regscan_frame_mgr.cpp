@@ -140,7 +140,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(con
     const uint64_t data_bits = short_last ? plan.bits - index * 8 * m_core_frame_size : 8 * size;
 
     auto frame = std::make_unique<ORBEX_FRAME>();
-    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(core_size), true);
+    auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(core_size), true);
     const std::span<uint8_t> core(segment->m_data.get(), core_size);
     if (plan.headers) {
         const bool marker = plan.marker;

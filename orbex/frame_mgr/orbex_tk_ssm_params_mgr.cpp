@@ -123,7 +123,7 @@ bool ORBEX_TK_SSM_PARAMS_MGR::build_array_params(ORBEX_DBLOCK& block, ORBEX_GEN&
     for (uint32_t y = 0; y < grid.y_count; ++y) {
         for (uint32_t x = 0; x < grid.x_count; ++x) {
             auto frame = std::make_unique<ORBEX_FRAME>();
-            auto core = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(frame_size), true);
+            auto core = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(frame_size), true);
             if (first_starts_with_one && !headers && x == 0 && y == 0) write_u32_le(1, core->m_data.get());
             frame->add_segment(std::move(core));
             block.add_frame(std::move(frame));

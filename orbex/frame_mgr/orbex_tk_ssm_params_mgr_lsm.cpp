@@ -149,7 +149,7 @@ bool ORBEX_TK_SSM_PARAMS_MGR::build_lsm_sector_params(ORBEX_DBLOCK& block, ORBEX
             if (param.qb_4cnoc == 0) upper = cnoc_x >= UPPER_CNOC_X;
 
             auto frame = std::make_unique<ORBEX_FRAME>();
-            auto core = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(frame_size), true);
+            auto core = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(frame_size), true);
             tk_write_lsm_record(record, std::span<uint8_t>(core->m_data.get(), core->m_size).subspan(room));
             frame->add_segment(std::move(core));
             if (show_records) orbex_debug_print(PROGRESS_LEVEL, "%s", tk_lsm_record_debug_text(record).c_str());

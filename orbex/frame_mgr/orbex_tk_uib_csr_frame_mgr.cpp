@@ -150,7 +150,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_UIB_CSR_FRAME_MGR::fill_uib_frame(uint32_t
     }
 
     auto result = std::make_unique<ORBEX_FRAME>();
-    auto segment = std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
+    auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
     const std::span<uint8_t> core(segment->m_data.get(), size);
     uint64_t at = 0;
     if (headers) {

@@ -190,8 +190,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_WX_CRAM_FRAME_MGR::build_frame(uint32_t sof_f
 
     auto frame = std::make_unique<ORBEX_FRAME>();
     const uint64_t header_bytes = uint64_t{frame_info.header_size} * m.config_width_bytes;
-    frame->add_segment(
-        std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_HEADER, static_cast<uint32_t>(header_bytes), true));
+    frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, static_cast<uint32_t>(header_bytes), true));
     frame->write_segment_dword(ORBEX_SEG_HEADER,
                                ((shape.words + 1) << 24) | ((row.info & WX_INFO_HEADER_VALUE_MASK) << 16), 0);
     if (skip_memory && (row.info & WX_INFO_MEMORY_FRAME) != 0) ORBEX_REPORT("(phantomless_info & 0x20000000) == 0");
@@ -199,7 +198,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_WX_CRAM_FRAME_MGR::build_frame(uint32_t sof_f
     const uint32_t core_bytes = shape.words * m.config_width_bytes;
     frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(
         ORBEX_SEG_CORE, core_bytes, build_phantomless_core(m, sof_frame, row, shape, dr_segment)));
-    frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, m.config_width_bytes, true));
+    frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CHECK, m.config_width_bytes, true));
 
     uint16_t crc = crc16_update_bits(frame->get_segment(ORBEX_SEG_HEADER)->m_data.get(), 0,
                                      uint64_t{frame_info.header_size} * m.config_data_width, CRC16_START);
@@ -209,7 +208,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_WX_CRAM_FRAME_MGR::build_frame(uint32_t sof_f
     // Frames of the first frame's kind (flash or not) that ask for it end in the trailer.
     const bool flash = (row.info & WX_INFO_FLASH_FRAME) != 0;
     if ((row.info & WX_INFO_TRAILER) != 0 && flash == m_first_frame_flash) {
-        frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CHECK, TRAILER_BYTES, false));
+        frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CHECK, TRAILER_BYTES, false));
     }
     return frame;
 }

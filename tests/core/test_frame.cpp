@@ -59,6 +59,11 @@ TEST(FrameSegment, FilledOrAdopted) {
     EXPECT_EQ(bytes_of(ORBEX_FRAME_SEGMENT(ORBEX_SEG_CORE, 5, true)), std::vector<uint8_t>(5, 0x00));
     EXPECT_EQ(bytes_of(ORBEX_FRAME_SEGMENT(ORBEX_SEG_PADDING, 3, false)), std::vector<uint8_t>(3, 0xFF));
     EXPECT_EQ(ORBEX_FRAME_SEGMENT(ORBEX_SEG_HEADER, 0, true).m_size, 0u);
+    // The one-allocation form fills the same way and owns its bytes like the others.
+    EXPECT_EQ(bytes_of(*ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, 300, true)), std::vector<uint8_t>(300, 0x00));
+    EXPECT_EQ(bytes_of(*ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_PADDING, 3, false)), std::vector<uint8_t>(3, 0xFF));
+    EXPECT_EQ(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_EDCRC, 0, true)->m_size, 0u);
+    EXPECT_EQ(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CHECK, 4, true)->m_kind, ORBEX_SEG_CHECK);
 
     auto data = std::make_unique<uint8_t[]>(2);
     data[0] = 0xAB;
@@ -72,6 +77,8 @@ TEST(FrameSegment, FilledOrAdopted) {
     EXPECT_EQ(internal_error_text([] { ORBEX_FRAME_SEGMENT(ORBEX_SEG_CORE, 4, std::unique_ptr<uint8_t[]>()); }),
               "m_data != NULL");
     EXPECT_EQ(internal_error_text([] { ORBEX_FRAME_SEGMENT(static_cast<ORBEX_FRAME_SEGMENT_KIND>(5), 1, true); }),
+              "kind <= ORBEX_SEG_PADDING");
+    EXPECT_EQ(internal_error_text([] { ORBEX_FRAME_SEGMENT::make(static_cast<ORBEX_FRAME_SEGMENT_KIND>(5), 1, true); }),
               "kind <= ORBEX_SEG_PADDING");
 }
 
@@ -90,6 +97,24 @@ TEST(FrameModel, SerialisesLeadingThenOwnThenTrailing) {
     EXPECT_EQ(frame->get_size(), 12u);
     EXPECT_EQ(serialised(*frame),
               (std::vector<uint8_t>{0x11, 0x21, 0x22, 0x31, 0x32, 0x41, 0x42, 0x43, 0x51, 0x61, 0x71, 0x72}));
+}
+
+TEST(FrameModel, SegmentsKeepTheirOrderAsTheListGrows) {
+    // The first segment sits in the frame itself; the list moves to the heap at the
+    // second and grows again at the fifth and ninth.
+    ORBEX_FRAME frame;
+    std::vector<uint8_t> expected;
+    for (uint8_t i = 0; i < 9; ++i) {
+        frame.add_segment(
+            segment(i % 2 == 0 ? ORBEX_SEG_CORE : ORBEX_SEG_PADDING, {i, static_cast<uint8_t>(0x80 | i)}));
+        expected.insert(expected.end(), {i, static_cast<uint8_t>(0x80 | i)});
+        EXPECT_EQ(serialised(frame), expected) << "after " << i + 1 << " segments";
+    }
+    EXPECT_EQ(frame.m_segments.size(), 9u);
+    EXPECT_EQ(bytes_of(*frame.m_segments.back()), (std::vector<uint8_t>{8, 0x88}));
+    frame.m_segments.pop_back();
+    expected.resize(16);
+    EXPECT_EQ(serialised(frame), expected);
 }
 
 TEST(FrameModel, GetDataNeedsRoomForTheWholeFrame) {
