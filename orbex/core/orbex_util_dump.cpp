@@ -137,3 +137,32 @@ void dump_data(std::ostream& stream, uint32_t format, const uint8_t* data, uint3
         text.flush();
     }
 }
+
+ORBEX_DUMP_BATCH::BUFFER::BUFFER(std::ostream& target) : m_target(target), m_chunk(new char[DUMP_CHUNK_BYTES]) {
+    setp(m_chunk.get(), m_chunk.get() + DUMP_CHUNK_BYTES);
+}
+
+bool ORBEX_DUMP_BATCH::BUFFER::hand_over() {
+    const std::streamsize gathered = pptr() - pbase();
+    if (gathered != 0) m_target.write(pbase(), gathered);
+    setp(m_chunk.get(), m_chunk.get() + DUMP_CHUNK_BYTES);
+    return m_target.good();
+}
+
+ORBEX_DUMP_BATCH::BUFFER::int_type ORBEX_DUMP_BATCH::BUFFER::overflow(int_type c) {
+    if (!hand_over()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+int ORBEX_DUMP_BATCH::BUFFER::sync() {
+    return hand_over() ? 0 : -1;
+}
+
+ORBEX_DUMP_BATCH::ORBEX_DUMP_BATCH(std::ostream& target) : m_buffer(target), m_stream(&m_buffer) {}
+
+ORBEX_DUMP_BATCH::~ORBEX_DUMP_BATCH() {
+    flush();
+}

@@ -272,9 +272,11 @@ void ORBEX_TK_BBUS_FRAME_MGR::dump_expected_data(std::string& path) {
     korlan_ofstream out;
     out.open(path, std::ios::out, korlan_ofstream::SHARE_DENY_NONE);
     if (!out.good()) return;
+    ORBEX_DUMP_BATCH batch(out);
     for (size_t chain = 0; chain < m_chain_sizes.size(); ++chain) {
-        dump_data(out, ORBEX_OUTPUT_BITS, data + m_chain_offsets[chain],
+        dump_data(batch.stream(), ORBEX_OUTPUT_BITS, data + m_chain_offsets[chain],
                   static_cast<uint32_t>(chain_bytes(m_chain_sizes[chain])), "");
     }
+    batch.flush();
     out.close();
 }

@@ -522,14 +522,16 @@ void ORBEX_TK_CRAM_FRAME_MGR::dump_expected_data(std::string& path) {
     const uint32_t stride = (m_cols + 7) / 8;
     std::vector<uint8_t> row(stride);
     std::vector<uint8_t> reversed(stride);
+    ORBEX_DUMP_BATCH batch(out);
     for (uint32_t r = 0; r < m_rows; ++r) {
         // Rows are packed at bit r x columns; padding bits past the row read as 0.
         std::fill(row.begin(), row.end(), 0);
         copy_bits(image, uint64_t{r} * m_cols, row.data(), 0, m_cols, true);
         apply_cram_bit_swap(row, forward);
         copy_bits_reversed(row.data(), 0, reversed.data(), 0, uint64_t{stride} * 8, true);
-        dump_data(out, ORBEX_OUTPUT_BITS, reversed.data(), stride, "");
+        dump_data(batch.stream(), ORBEX_OUTPUT_BITS, reversed.data(), stride, "");
     }
+    batch.flush();
     out.close();
 }
 

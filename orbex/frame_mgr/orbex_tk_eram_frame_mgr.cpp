@@ -304,9 +304,11 @@ void ORBEX_TK_ERAM_FRAME_MGR::dump_expected_data(std::string& path) {
     // Rows are whole bytes (the tile width is), so each row is its stride of image bytes.
     const uint32_t stride = (m_cols + 7) / 8;
     std::vector<uint8_t> reversed(stride);
+    ORBEX_DUMP_BATCH batch(out);
     for (uint64_t row = 0; row < m_rows; ++row) {
         copy_bits_reversed(image, row * m_cols, reversed, 0, uint64_t{stride} * 8, true);
-        dump_data(out, ORBEX_OUTPUT_BITS, reversed.data(), stride, "");
+        dump_data(batch.stream(), ORBEX_OUTPUT_BITS, reversed.data(), stride, "");
     }
+    batch.flush();
     out.close();
 }

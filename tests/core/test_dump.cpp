@@ -88,11 +88,15 @@ class RECORDING_BUFFER : public std::streambuf {
 public:
     std::string text;
     std::streamsize largest_write = 0;
+    size_t writes = 0;
+    bool failing = false;  // takes nothing, as a full disk
 
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (failing) return 0;
         text.append(s, static_cast<size_t>(n));
         largest_write = std::max(largest_write, n);
+        ++writes;
         return n;
     }
     int_type overflow(int_type c) override {
@@ -161,6 +165,39 @@ TEST(Dump, ChunkedTextMatchesThePlainForm) {
         EXPECT_TRUE(buffer.text == expected);
         EXPECT_LE(buffer.largest_write, std::streamsize{CHUNK});
     }
+}
+
+// Rows dumped through a batch reach the stream as the same text, in whole chunks but the
+// last; a stream that takes nothing is left failed, as a direct dump leaves it.
+TEST(Dump, BatchedRowsReachTheStreamInWholeChunks) {
+    constexpr size_t CHUNK = DUMP_CHUNK_BYTES;
+    std::vector<uint8_t> row(288);
+    RECORDING_BUFFER direct_buffer, batched_buffer;
+    std::ostream direct(&direct_buffer), batched(&batched_buffer);
+    {
+        ORBEX_DUMP_BATCH batch(batched);
+        for (uint32_t r = 0; r < 100; ++r) {
+            for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(r * 7 + i * 13);
+            dump_data(direct, 3, row.data(), static_cast<uint32_t>(row.size()), "");
+            dump_data(batch.stream(), 3, row.data(), static_cast<uint32_t>(row.size()), "");
+        }
+        batch.flush();
+        EXPECT_EQ(batched_buffer.text.size(), 100u * (8 * 288 + 1));
+        dump_data(batch.stream(), 3, row.data(), 1, "");  // handed over when the batch ends
+    }
+    dump_data(direct, 3, row.data(), 1, "");
+    EXPECT_TRUE(batched_buffer.text == direct_buffer.text);
+    EXPECT_EQ(batched_buffer.writes, (batched_buffer.text.size() - 9 + CHUNK - 1) / CHUNK + 1);
+    EXPECT_EQ(batched_buffer.largest_write, std::streamsize{CHUNK});
+
+    RECORDING_BUFFER full_disk;
+    full_disk.failing = true;
+    std::ostream out(&full_disk);
+    ORBEX_DUMP_BATCH batch(out);
+    dump_data(batch.stream(), 3, row.data(), static_cast<uint32_t>(row.size()), "");
+    EXPECT_TRUE(out.good());  // nothing handed over yet
+    batch.flush();
+    EXPECT_FALSE(out.good());
 }
 
 TEST(Dump, BadArgumentsAreInternalErrors) {
