@@ -42,8 +42,8 @@ ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t
     if (!m_data && m_size != 0) ORBEX_REPORT("m_data != NULL");
 }
 
-ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, uint8_t* inline_bytes)
-    : m_kind(kind), m_data(inline_bytes, ORBEX_SEGMENT_BYTES_DELETE{false}), m_size(size) {}
+ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, INLINE_BYTES inline_bytes)
+    : m_kind(kind), m_data(inline_bytes.bytes, ORBEX_SEGMENT_BYTES_DELETE{false}), m_size(size) {}
 
 std::unique_ptr<ORBEX_FRAME_SEGMENT> ORBEX_FRAME_SEGMENT::make(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size,
                                                                bool zero_fill) {
@@ -52,7 +52,7 @@ std::unique_ptr<ORBEX_FRAME_SEGMENT> ORBEX_FRAME_SEGMENT::make(ORBEX_FRAME_SEGME
     if (memory == nullptr) ORBEX_REPORT("m_data != NULL");
     uint8_t* bytes = static_cast<uint8_t*>(memory) + sizeof(ORBEX_FRAME_SEGMENT);
     std::memset(bytes, zero_fill ? 0x00 : 0xFF, size);
-    return std::unique_ptr<ORBEX_FRAME_SEGMENT>(::new (memory) ORBEX_FRAME_SEGMENT(kind, size, bytes));
+    return std::unique_ptr<ORBEX_FRAME_SEGMENT>(::new (memory) ORBEX_FRAME_SEGMENT(kind, size, INLINE_BYTES{bytes}));
 }
 
 ORBEX_FRAME::~ORBEX_FRAME() {

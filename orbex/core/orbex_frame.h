@@ -54,7 +54,11 @@ public:
     const uint32_t m_size;
 
 private:
-    ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, uint8_t* inline_bytes);
+    // Keeps the constructor of make() apart from the public ones for every argument.
+    struct INLINE_BYTES {
+        uint8_t* bytes;
+    };
+    ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, INLINE_BYTES inline_bytes);
 };
 
 class ORBEX_FRAME {
