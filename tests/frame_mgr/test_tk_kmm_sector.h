@@ -24,6 +24,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
@@ -101,21 +102,7 @@ public:
 
 private:
     static void load(ORBEX_GEN& gen, const std::string& name, const std::string& family, const std::string& device) {
-        DEVDB_DATA_SERVER::register_text(name + "_family", family);
-        DEVDB_DATA_SERVER::register_text(name + "_device", device);
-        gen.set_family_pcf(name + "_family");
-        gen.set_device_pcf(name + "_device");
-        try {
-            gen.process_pcfs(true, false, false, nullptr, DEVDB_DEVICE_TK_MINICHIP);
-        } catch (...) {
-            unregister(name);
-            throw;
-        }
-        unregister(name);
-    }
-    static void unregister(const std::string& name) {
-        DEVDB_DATA_SERVER::unregister(name + "_family");
-        DEVDB_DATA_SERVER::unregister(name + "_device");
+        load_description_texts(gen, name, family, device, DEVDB_DEVICE_TK_MINICHIP);
     }
 
     ORBEX_GEN m_top;

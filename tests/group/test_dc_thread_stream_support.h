@@ -25,6 +25,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_group_readback.h"
 #include "tests/fixtures/tk_header_blocks.h"
@@ -119,13 +120,7 @@ public:
             "argument { type: \"BROW_SIZE\" block: \"SECTOR_ARRAY\" width: 1 values: [6] }\n"
             "argument { type: \"BROW_FRAME_SIZE\" block: \"SECTOR_ARRAY\" width: 1 values: [8] }\n"
             "parameter { type: \"ENABLE_ORBEX\" block: \"COMP_FRAME_HDR\" values: [1] }\n}";
-        DEVDB_DATA_SERVER::register_text(stem + "_family", family);
-        DEVDB_DATA_SERVER::register_text(stem + "_device", device_text);
-        gen.set_family_pcf(stem + "_family");
-        gen.set_device_pcf(stem + "_device");
-        gen.process_pcfs(true, false, false, nullptr, 0);
-        DEVDB_DATA_SERVER::unregister(stem + "_family");
-        DEVDB_DATA_SERVER::unregister(stem + "_device");
+        load_description_texts(gen, stem, family, device_text, 0);
     }
 
     ORBEX_MGR_PARAM& param() { return *gen.get_mgr_param(); }
