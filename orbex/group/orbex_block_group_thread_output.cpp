@@ -24,6 +24,18 @@ struct THREAD_FRAME {
     uint32_t size;
 };
 
+// The 2D engines of a thread's data blocks, in block order; a block without one has no
+// set-up tables.
+std::vector<const ORBEX_TK_2D_ENGINE*> thread_2d_engines(const ORBEX_DC_THREAD& thread) {
+    std::vector<const ORBEX_TK_2D_ENGINE*> engines;
+    for (ORBEX_BLOCK* block : thread.m_DBlocksArray) {
+        auto* blk = dynamic_cast<ORBEX_DBLOCK*>(block);
+        ORBEX_CHECK(blk != nullptr);
+        if (const ORBEX_TK_2D_ENGINE* engine = blk->get_2d_engine()) engines.push_back(engine);
+    }
+    return engines;
+}
+
 }  // namespace
 
 uint32_t ORBEX_MBLOCK_GROUP::get_thread_size(uint32_t thread) {
@@ -97,11 +109,7 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
 uint32_t ORBEX_MBLOCK_GROUP::get_2d_setup_size(uint32_t thr_index) {
     ORBEX_CHECK(thr_index < TK_MAX_DC_THREADS);
     uint64_t size = 0;
-    for (ORBEX_BLOCK* block : m_DcThreads[thr_index].m_DBlocksArray) {
-        auto* blk = dynamic_cast<ORBEX_DBLOCK*>(block);
-        ORBEX_CHECK(blk != nullptr);
-        const ORBEX_TK_2D_ENGINE* engine = blk->get_2d_engine();
-        if (engine == nullptr) continue;
+    for (const ORBEX_TK_2D_ENGINE* engine : thread_2d_engines(m_DcThreads[thr_index])) {
         size += ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + uint64_t{engine->frame_struct_len()} +
                 engine->get_block_bitmap_size();
     }
@@ -112,11 +120,7 @@ uint32_t ORBEX_MBLOCK_GROUP::get_2d_setup_size(uint32_t thr_index) {
 uint32_t ORBEX_MBLOCK_GROUP::get_2d_setup_data(uint8_t* buffer, uint32_t thr_index) {
     ORBEX_CHECK(thr_index < TK_MAX_DC_THREADS);
     uint64_t written = 0;
-    for (ORBEX_BLOCK* block : m_DcThreads[thr_index].m_DBlocksArray) {
-        auto* blk = dynamic_cast<ORBEX_DBLOCK*>(block);
-        ORBEX_CHECK(blk != nullptr);
-        const ORBEX_TK_2D_ENGINE* engine = blk->get_2d_engine();
-        if (engine == nullptr) continue;
+    for (const ORBEX_TK_2D_ENGINE* engine : thread_2d_engines(m_DcThreads[thr_index])) {
         ORBEX_CHECK(buffer != nullptr);
         written += engine->copy_block_struct(buffer + written);
         written += engine->copy_frame_struct(buffer + written);
