@@ -360,6 +360,25 @@ TEST_P(PacketHeaderWidths, OptionalFieldTheFirstBlockLacksKeepsWidthZero) {
     }
 }
 
+// The compressed-frame header's two optional fields, lacking from its first block, keep
+// width 0 alike: a later complete block writes the required fields only.
+TEST_P(PacketHeaderWidths, CompressedFrameOptionalFieldsKeepWidthZero) {
+    ORBEX_HEADER_WIDTHS widths(ORBEX_COMP_FRAME_HEADER_KIND);
+    HEADER_BLOCK first(DEVDB_BLOCK_COMP_FRAME_HDR,
+                       without(without(COMP_LAYOUT, DEVDB_OB_COMP_HDR_CHEXT), DEVDB_OB_COMP_HDR_BANK));
+    BYTES dest(4, 0xFF);
+    write(widths, first, {0, 0, 0, 0, 0, 0, 0}, dest);
+    EXPECT_EQ(dest, (BYTES{0x00, 0x00, 0x00, 0xF0}));
+
+    HEADER_BLOCK complete(DEVDB_BLOCK_COMP_FRAME_HDR, COMP_LAYOUT);
+    dest.assign(4, 0xFF);
+    // ch 1, f_type 2, len 3, s4 1, thr 5; ch_ext 3 and bank 2 leave bits 28-31 as they were.
+    write(widths, complete, {1, 2, 3, 1, 5, 3, 2}, dest);
+    EXPECT_EQ(dest, (BYTES{0x21, 0x03, 0x00, 0xFB}));
+    EXPECT_EQ(widths.width(5), 0u);
+    EXPECT_EQ(widths.width(6), 0u);
+}
+
 // An optional field the first block has is fixed there: a later block whose field is
 // narrower fails a non-zero write and is left alone by a zero one.
 TEST_P(PacketHeaderWidths, OptionalFieldTheFirstBlockHasIsFixedThere) {
