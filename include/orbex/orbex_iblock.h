@@ -44,10 +44,12 @@ public:
                                       uint32_t count) = 0;
     virtual uint32_t get_option_size(const std::string& option, const std::string& dyn_name) = 0;
     // Before processing: options whose bits are all set in `mask` keep their values when
-    // processing writes the defaults. The first mask of a dynamic value stays (borrowed:
-    // valid until the block is processed); the last `bit_size` holds for the whole
-    // block. Each option is judged once, at the first processing. `bit_size` 0 is an
-    // internal error.
+    // processing writes the defaults. The first mask of a dynamic value stays; the last
+    // `bit_size` given holds for every mask of the block. The mask is borrowed, not
+    // copied: the block reads it when it is processed, so it must stay valid until then
+    // and cover every bit of every option of its value whose first bit lies below that
+    // last `bit_size` (an option starting at or past it is never shadowed). Each option
+    // is judged once, at the first processing. `bit_size` 0 is an internal error.
     virtual void set_option_shadow_mask(const std::string& dyn_name, const uint8_t* mask, uint32_t bit_size) = 0;
     // The option's first bit, further word and bit count; all 0 when there is no such option.
     virtual void get_option_info(const std::string& option, const std::string& dyn_name, uint32_t& index,

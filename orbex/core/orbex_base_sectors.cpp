@@ -150,15 +150,13 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
         const uint32_t x_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0u);
         const uint32_t y_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 1u);
         eblock->set_grid_sizes(x_count, y_count);
-        uint32_t cnoc_width = 0;
-        const uint64_t sector_count = uint64_t{x_count} * y_count;
-        const uint64_t cnoc_rows = eblock->get_arg_depth("CNOC_ADDRESSES", cnoc_width);
-        ORBEX_CHECK(sector_count <= cnoc_rows && cnoc_width >= 3);
         eblock->create_sectors();
 
         for (uint32_t x = 0; x < x_count && result == ORBEX_NO_ERROR; ++x) {
             for (uint32_t y = 0; y < y_count && result == ORBEX_NO_ERROR; ++y) {
                 const uint32_t index = x + y * x_count;
+                // Each sector's CNOC row is read as its turn comes: a table short of rows
+                // or columns stops the loop there, after the sectors before it loaded.
                 const uint32_t cnoc_x = eblock->get_arg_value("CNOC_ADDRESSES", index, 0);
                 const uint32_t cnoc_y = eblock->get_arg_value("CNOC_ADDRESSES", index, 1);
                 const bool cnoc_flag = eblock->get_arg_value("CNOC_ADDRESSES", index, 2) == 1;

@@ -107,15 +107,17 @@ void ORBEX_HEADER_WIDTHS::widths_for_call(std::span<const uint32_t> block_sizes,
         widths[i] = 0;
         if (m_kind.fields[i].optional && values[i] == 0) continue;
         uint32_t fixed = width(i);
-        if (fixed == 0 && block_sizes[i] != 0) {
-            // A field the first block lacked: the first block that has it fixes it, so
-            // its value is never written with a width of 0.
+        if (fixed == 0 && block_sizes[i] != 0 && !m_kind.fields[i].optional) {
+            // A required field the first block lacked failed that block's write; the
+            // first block that has it fixes it, so the header never loses the field.
             uint32_t unfixed = 0;
             m_widths[i].compare_exchange_strong(unfixed, block_sizes[i], std::memory_order_acq_rel);
             fixed = width(i);
         }
-        // A field without width, missing from the block, or narrower there than fixed.
-        if (fixed == 0 || block_sizes[i] < fixed) ORBEX_REPORT(write_failure_text(m_kind, i));
+        // A field missing from the block, or narrower there than fixed.
+        if (block_sizes[i] == 0 || block_sizes[i] < fixed) ORBEX_REPORT(write_failure_text(m_kind, i));
+        // An optional field the first block lacked keeps width 0: later values of it
+        // write nothing.
         widths[i] = fixed;
     }
 }

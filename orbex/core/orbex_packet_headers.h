@@ -5,8 +5,10 @@
 //
 // Field widths: each header kind has one process-wide set of widths, fixed by the first
 // write of that kind from the block it was given, so a process works with one layout
-// per header kind. A field the first block lacks is not fixed at 0: its width is taken
-// from the first later block that has it, when a value other than 0 is written to it.
+// per header kind. An optional field (written only when its value is not 0) that the
+// first block lacks is fixed at width 0: a later block's value writes nothing there,
+// though the block must still have the field. A required field the first block lacks
+// fails that write; its width is then taken from the first later block that has it.
 // Values are zero-extended: a field receives its value's low `width` bits, zeros above
 // bit 31 when it is wider than the value. A field's bits past the end of its dynamic
 // value are cut, as the option writer cuts them. A field to write that the block lacks
@@ -73,10 +75,10 @@ public:
 
     // The width each field is written with on a call whose block has the field widths
     // `block_sizes` (0: the block lacks it) and whose values are `values`; 0 for an
-    // optional field the call leaves alone. Fixes widths on first use and on a late
-    // first value. A field to write that has no width, that the block lacks or that is
-    // narrower in the block than its width is its write's internal error (checked in
-    // field order).
+    // optional field the call leaves alone or that is fixed at width 0. Fixes widths on
+    // first use and a required field's on its first block that has it. A field to write
+    // that the block lacks or that is narrower in the block than its width is its
+    // write's internal error (checked in field order).
     void widths_for_call(std::span<const uint32_t> block_sizes, std::span<const uint32_t> values,
                          std::span<uint32_t> widths);
 

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -70,9 +69,6 @@ public:
     std::unique_ptr<ORBEX_SBLOCK> clone() const;
 
 private:
-    // A borrowed shadow mask: the bytes that the bit count given with it covers. The
-    // block's one bit count may reach further; mask bits past these bytes read as clear.
-    using SHADOW_MASK = std::span<const uint8_t>;
     // The link of a dynamic value, from its first linked option: the link descriptor and
     // where the summed size goes (first bit and bit count inside the named value).
     struct LINK_ENTRY {
@@ -106,7 +102,9 @@ private:
     bool m_init_one = false;
     std::vector<DEVDB_CONST_DATA*> m_const_values;
     std::vector<DEVDB_DYN_DATA*> m_dyn_values;
-    std::map<DEVDB_DYN_DATA*, SHADOW_MASK> m_shadow_masks;
+    // The first mask of each value, borrowed: the caller's bytes, read when the block is
+    // processed, with the last bit count given.
+    std::map<DEVDB_DYN_DATA*, const uint8_t*> m_shadow_masks;
     std::map<DEVDB_OB_DATA*, bool> m_shadowed_options;
     std::map<DEVDB_DYN_DATA*, LINK_ENTRY> m_links;
     uint32_t m_crc_word = 0;

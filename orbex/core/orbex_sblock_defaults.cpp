@@ -16,7 +16,7 @@ void ORBEX_SBLOCK::set_option_shadow_mask(const std::string& dyn_name, const uin
     if (bit_size == 0) ORBEX_REPORT("bit_size > 0");
     if (mask == nullptr) ORBEX_REPORT("mask != nullptr");
     // The first mask of a value stays; the block-wide bit count is the last one given.
-    m_shadow_masks.try_emplace(dyn, SHADOW_MASK{mask, (uint64_t{bit_size} + 7) / 8});
+    m_shadow_masks.try_emplace(dyn, mask);
     m_shadow_bit_size = bit_size;
 }
 
@@ -28,11 +28,9 @@ void ORBEX_SBLOCK::process_shadow_masks() {
             if (m_shadowed_options.count(option) != 0) continue;
             const uint64_t first = option->get_bit_index();
             const uint64_t bits = option->get_bit_count();
-            // Every mask is read with the block's one bit count, the last one given. Where
-            // the option reaches past the bytes of its value's mask, the missing bits are
-            // clear, so the option is not shadowed and no byte past the mask is read.
-            const bool shadowed = first < m_shadow_bit_size && first + bits <= 8 * uint64_t{mask.size()} &&
-                                  are_bits_set(mask, first, bits);
+            // Every mask is read with the block's one bit count, the last one given: the
+            // caller's mask covers every bit of each option that starts below it.
+            const bool shadowed = first < m_shadow_bit_size && are_bits_set(mask, first, bits);
             m_shadowed_options.emplace(option, shadowed);
         }
     }

@@ -2,6 +2,7 @@
 // the bitmap, and per row the byte ranges of its frames that are still sent.
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_tk_2d_engine.h"
@@ -44,6 +45,12 @@ void ORBEX_TK_2D_ENGINE::build_block_bitmap() {
         uint64_t start = 0;
         uint64_t end = 0;
         for (uint32_t ip = 0; ip < m_NumBlocks; ++ip) {
+            // An engine whose block never matched its grid has no hashes: the bitmap's
+            // bounds-checked look-up fails with the standard out-of-range error, which
+            // reaches the host as it is.
+            if (uint64_t{row} * m_NumBlocks + ip >= m_FullHashInfo.size()) {
+                throw std::out_of_range("invalid vector subscript");
+            }
             const uint32_t code = tk_2d_hash_code(m_FullHashInfo[hash_index(row, ip)]);
             // CRAM: one nibble per IP of the row; ERAM: one nibble per row for all its IPs.
             const uint64_t nibble = m_IsCram ? uint64_t{row} * m_FrameStructLen * 2 + ip : row;

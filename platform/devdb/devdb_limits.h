@@ -10,17 +10,17 @@ inline constexpr uint64_t DEVDB_MAX_COUNT = uint64_t{1} << 24;
 // Largest description file the loader reads.
 inline constexpr uint64_t DEVDB_MAX_FILE_BYTES = uint64_t{256} << 20;
 
-// Options: starting below bit 65536 of their dynamic value (a link entry keeps the bit
-// index in 16 bits). A family option lies inside its dynamic value, so inside its block;
-// every option has at most DEVDB_MAX_COUNT bits, and the options wider than
+// Options: a family option lies inside its dynamic value, so inside its block; every
+// option has at most DEVDB_MAX_COUNT bits, and the options wider than
 // DEVDB_NARROW_OPTION_BITS of one description have at most DEVDB_MAX_COUNT bits
 // together, so their defaults stay a few megabytes whatever the file says.
 inline constexpr uint32_t DEVDB_MAX_OPTION_BITS = static_cast<uint32_t>(DEVDB_MAX_COUNT);
-inline constexpr uint32_t DEVDB_OPTION_INDEX_LIMIT = 65536;
 // An option of up to 32 bits keeps its default in four bytes, as a number can give it.
 inline constexpr uint32_t DEVDB_NARROW_OPTION_BITS = 32;
-// A linked option receives a 32-bit block size.
+// A linked option receives a 32-bit block size, and starts below bit 65536 of its
+// dynamic value: its link entry keeps the first bit in 16 bits.
 inline constexpr uint32_t DEVDB_MAX_LINK_OPTION_BITS = 32;
+inline constexpr uint32_t DEVDB_LINK_OPTION_INDEX_LIMIT = 65536;
 
 // Link descriptor: first block in bits 0-7 (1-based), further blocks in bits 16-31.
 inline constexpr uint32_t DEVDB_LINK_MAX_FIRST_BLOCK = 0xFF;

@@ -228,11 +228,6 @@ private:
             fail(count_line, fmt::format("option {} has {} bits; an option has 1 to {}", o.type(), o.bit_count(),
                                          DEVDB_MAX_OPTION_BITS));
         }
-        if (o.bit_index() >= DEVDB_OPTION_INDEX_LIMIT) {
-            fail(place.line(o, O::kBitIndexFieldNumber),
-                 fmt::format("option {} starts at bit {}, past bit {}", o.type(), o.bit_index(),
-                             DEVDB_OPTION_INDEX_LIMIT - 1));
-        }
         if (o.bit_count() > DEVDB_NARROW_OPTION_BITS) {
             // Wide defaults are allocated in full: bound them all together.
             m_wide_option_bits += o.bit_count();
@@ -250,6 +245,11 @@ private:
             if (o.bit_count() > DEVDB_MAX_LINK_OPTION_BITS) {
                 fail(count_line, fmt::format("linked option {} has {} bits; a linked option has at most {}", o.type(),
                                              o.bit_count(), DEVDB_MAX_LINK_OPTION_BITS));
+            }
+            if (o.bit_index() >= DEVDB_LINK_OPTION_INDEX_LIMIT) {
+                fail(place.line(o, O::kBitIndexFieldNumber),
+                     fmt::format("linked option {} starts at bit {}, past bit {}", o.type(), o.bit_index(),
+                                 DEVDB_LINK_OPTION_INDEX_LIMIT - 1));
             }
             if (link.first_block() == 0 || link.first_block() > DEVDB_LINK_MAX_FIRST_BLOCK) {
                 fail(at.line(link, devdb::Link::kFirstBlockFieldNumber),

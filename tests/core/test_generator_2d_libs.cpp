@@ -343,6 +343,21 @@ TEST(Generator2dLibs, MergesRefused) {
         EXPECT_EQ(internal_error_text([&] { gen.do_all_blocks(); }), "device_pcf != nullptr");
     }
     {
+        // Without prediction only the bitmap reads an engine's hashes; one that has none
+        // (its block one frame short of the grid) ends the merge with the standard
+        // out-of-range error, not an internal error.
+        SCOPED_TRACE("an engine never hashed");
+        CRAM_SECTOR hashed({{pattern(12, 1), pattern(12, 2), pattern(24, 3), pattern(24, 4)}});
+        CRAM_SECTOR never_hashed({{pattern(12, 5), pattern(12, 6), pattern(24, 7), pattern(24, 8)}});
+        never_hashed.grid.set_frames({BYTES(60, 0x11)});
+        never_hashed.engine->hash_sector();
+        ASSERT_TRUE(never_hashed.engine->full_hash_info().empty());
+        TOP_GEN top;
+        top.gen.register_2d_engine(hashed.engine);
+        top.gen.register_2d_engine(never_hashed.engine);
+        EXPECT_EQ(out_of_range_text([&] { top.gen.do_all_blocks(); }), "invalid vector subscript");
+    }
+    {
         // Without the switch the loop merges nothing, whatever is registered.
         TOP_GEN top;
         top.gen.get_mgr_param()->tk_2d_compression = 0;

@@ -169,15 +169,15 @@ private:
 };
 
 // A device whose element block `block` holds a grid of sectors of the given types, with
-// three CNOC words per sector.
+// `cnoc_width` CNOC words per sector (x, y, flag).
 DEVDB_BUILDER array_device(const char* family, const char* device, const char* block,
                            const std::vector<uint32_t>& count, const std::vector<uint32_t>& types,
-                           const std::vector<uint32_t>& cnoc) {
+                           const std::vector<uint32_t>& cnoc, uint32_t cnoc_width = 3) {
     DEVDB_BUILDER b;
     b.device(family, device)
         .parameter("ARRAY_COUNT", block, count)
         .parameter("ARRAY_TYPE", block, types)
-        .argument("CNOC_ADDRESSES", block, 3, cnoc);
+        .argument("CNOC_ADDRESSES", block, cnoc_width, cnoc);
     return b;
 }
 
@@ -308,6 +308,57 @@ TEST(NestedSectorLoops, FileLoadingAboveIsAnInternalError) {
         gen.set_device_pcf(NESTED_FILES::path("device"));
         EXPECT_EQ(internal_error_text([&] { gen.process_pcfs(true, false, false, nullptr, 0); }),
                   "Sector device file (/mem/nest/sector_f1) is already being loaded by a parent sector");
+    }
+}
+
+// Each sector's CNOC row is read in the sector loop (x outer, y inner), as the sector's
+// turn comes: a table short of rows or of the flag column stops the loop at the first
+// sector it cannot address, after the sectors before it loaded, with the element block's
+// error for a row or column outside the table.
+TEST(SectorCnocRows, ReadAsEachSectorsTurnComes) {
+    struct CASE {
+        const char* name;
+        uint32_t width;
+        std::vector<uint32_t> cnoc;
+        std::vector<bool> loaded;  // sectors (0,0), (0,1), (1,0), (1,1)
+    };
+    const CASE cases[] = {
+        {"three rows for four sectors", 3, {1, 0, 0, 2, 0, 0, 3, 0, 0}, {true, true, true, false}},
+        {"no flag column", 2, {1, 0, 2, 0, 3, 0, 4, 0}, {false, false, false, false}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        NESTED_FILES files;
+        files.add("family", top_family());
+        files.add("device",
+                  array_device("TALVIK", "TK_MINICHIP", "SECTOR_ARRAY", {2, 2}, {2, 2, 2, 2}, c.cnoc, c.width));
+        DEVDB_BUILDER sector_family;
+        sector_family.family("TALVIK_SECTOR");
+        sector_family.settings_block("CB_HEADER1", 1);
+        files.add("talvik_sector_family_devdb", sector_family);
+        DEVDB_BUILDER f1;
+        f1.device("TALVIK_SECTOR", "TK_SECTOR_F1").parameter("ENABLE_ORBEX", "CB_HEADER1", {1});
+        files.add("tk_sector_f1", f1);
+
+        ORBEX_GEN gen;
+        gen.set_family_pcf(NESTED_FILES::path("family"));
+        gen.set_device_pcf(NESTED_FILES::path("device"));
+        std::string text = "(no internal error)", file;
+        try {
+            gen.process_pcfs(true, false, false, nullptr, 0);
+        } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
+            text = error.text();
+            file = error.file();
+        }
+        EXPECT_EQ(text, "index < uint_arg_list.size() && offset < arg_width");
+        EXPECT_EQ(file, "orbex_eblock.cpp");
+        const uint32_t positions[][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        for (size_t i = 0; i < 4; ++i) {
+            auto* sector =
+                static_cast<ORBEX_MBLOCK*>(gen.get_meta_block("SECTOR_ARRAY", positions[i][0], positions[i][1]));
+            ASSERT_NE(sector, nullptr);
+            EXPECT_EQ(sector->sector_gen()->get_device_pcf() == NESTED_FILES::path("tk_sector_f1"), c.loaded[i]) << i;
+        }
     }
 }
 

@@ -1,5 +1,5 @@
 // The packet-header writers: where each field goes, the field widths fixed by first use
-// (and the late fixing of a field the first block lacked), and the resolved layouts that
+// (an optional field the first block lacked stays at width 0), and the resolved layouts that
 // must place every bit exactly as the option writer does; the stamp that repeats a set
 // of header writes on many frames.
 #include <gtest/gtest.h>
@@ -308,7 +308,8 @@ TEST_P(PacketHeaderWidths, MissingFieldsNameTheirWrite) {
                   write(widths, no_y, {0, 0, 0, 0, 0}, dest);
               }),
               write_text("CNOC_HDR_Y", "CNOC_HEADER", "y", "y_size"));
-    // The width the first block lacked is not fixed at 0: a later complete block sets it.
+    // A required field the first block lacked failed its write; a later complete block
+    // fixes its width rather than leave the header without it.
     HEADER_BLOCK complete(DEVDB_BLOCK_CNOC_HEADER, CNOC_LAYOUT);
     write(widths, complete, {0, 0, 0, 0, 0xAB}, dest);
     EXPECT_EQ(dest, (BYTES{0x00, 0xAB, 0x00, 0x00}));
@@ -321,21 +322,69 @@ TEST_P(PacketHeaderWidths, MissingFieldsNameTheirWrite) {
               write_text("ERAM_HDR_RESERVED", "ERAM_HEADER", "rsrvd", "rsrvd_size"));
 }
 
-TEST_P(PacketHeaderWidths, OptionalFieldIsFixedByTheFirstBlockThatHasIt) {
+TEST_P(PacketHeaderWidths, OptionalFieldTheFirstBlockLacksKeepsWidthZero) {
     ORBEX_HEADER_WIDTHS widths(ORBEX_CNT_HEADER_KIND);
     HEADER_BLOCK no_rsvd(DEVDB_BLOCK_CNT_HEADER, without(CNT_LAYOUT, DEVDB_OB_CNT_HDR_RSVD), {.words = 2});
+    // Only the written fields' bits change; RSVD's (bits 20-31) keep the buffer's ones.
+    const BYTES rsvd_untouched{0x00, 0x00, 0xF0, 0xFF, 0x00, 0x00, 0x00, 0x00};
     BYTES dest(8, 0xFF);
     write(widths, no_rsvd, {0, 0, 0, 0, 0}, dest);  // rsvd 0: nothing asked of the missing field
-    EXPECT_EQ(dest, (BYTES{0x00, 0x00, 0xF0, 0xFF, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(dest, rsvd_untouched);
     EXPECT_EQ(widths.width(4), 0u);
+    // A non-zero value still needs the field in the block.
     EXPECT_EQ(internal_error_text([&] {
                   write(widths, no_rsvd, {0, 0, 0, 0, 5}, dest);
               }),
               write_text("CNT_HDR_RSVD", "CNT_HEADER", "rsvd", "rsvd_size"));
 
-    // A later block with the field writes a non-zero value in full and fixes its width.
+    // Later blocks that have the field, at any width, write no bit of a non-zero value:
+    // its cached width is 0.
+    struct CASE {
+        const char* name;
+        std::vector<FIELD> layout;
+        uint32_t rsvd;
+    } cases[] = {
+        {"full field", CNT_LAYOUT, 0xABC},
+        {"narrower field", resized(CNT_LAYOUT, DEVDB_OB_CNT_HDR_RSVD, 4), 1},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        HEADER_BLOCK with_rsvd(DEVDB_BLOCK_CNT_HEADER, c.layout, {.words = 2});
+        dest.assign(8, 0xFF);
+        EXPECT_EQ(internal_error_text([&] {
+                      write(widths, with_rsvd, {0, 0, 0, 0, c.rsvd}, dest);
+                  }),
+                  "(no internal error)");
+        EXPECT_EQ(dest, rsvd_untouched);
+        EXPECT_EQ(widths.width(4), 0u);
+    }
+}
+
+// The compressed-frame header's two optional fields, lacking from its first block, keep
+// width 0 alike: a later complete block writes the required fields only.
+TEST_P(PacketHeaderWidths, CompressedFrameOptionalFieldsKeepWidthZero) {
+    ORBEX_HEADER_WIDTHS widths(ORBEX_COMP_FRAME_HEADER_KIND);
+    HEADER_BLOCK first(DEVDB_BLOCK_COMP_FRAME_HDR,
+                       without(without(COMP_LAYOUT, DEVDB_OB_COMP_HDR_CHEXT), DEVDB_OB_COMP_HDR_BANK));
+    BYTES dest(4, 0xFF);
+    write(widths, first, {0, 0, 0, 0, 0, 0, 0}, dest);
+    EXPECT_EQ(dest, (BYTES{0x00, 0x00, 0x00, 0xF0}));
+
+    HEADER_BLOCK complete(DEVDB_BLOCK_COMP_FRAME_HDR, COMP_LAYOUT);
+    dest.assign(4, 0xFF);
+    // ch 1, f_type 2, len 3, s4 1, thr 5; ch_ext 3 and bank 2 leave bits 28-31 as they were.
+    write(widths, complete, {1, 2, 3, 1, 5, 3, 2}, dest);
+    EXPECT_EQ(dest, (BYTES{0x21, 0x03, 0x00, 0xFB}));
+    EXPECT_EQ(widths.width(5), 0u);
+    EXPECT_EQ(widths.width(6), 0u);
+}
+
+// An optional field the first block has is fixed there: a later block whose field is
+// narrower fails a non-zero write and is left alone by a zero one.
+TEST_P(PacketHeaderWidths, OptionalFieldTheFirstBlockHasIsFixedThere) {
+    ORBEX_HEADER_WIDTHS widths(ORBEX_CNT_HEADER_KIND);
     HEADER_BLOCK with_rsvd(DEVDB_BLOCK_CNT_HEADER, CNT_LAYOUT, {.words = 2});
-    dest.assign(8, 0);
+    BYTES dest(8, 0);
     write(widths, with_rsvd, {0, 0, 0, 0, 0xABC}, dest);
     EXPECT_EQ(dest, (BYTES{0x00, 0x00, 0xC0, 0xAB, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(widths.width(4), 12u);
@@ -345,7 +394,6 @@ TEST_P(PacketHeaderWidths, OptionalFieldIsFixedByTheFirstBlockThatHasIt) {
                   write(widths, narrow_rsvd, {0, 0, 0, 0, 1}, dest);
               }),
               write_text("CNT_HDR_RSVD", "CNT_HEADER", "rsvd", "rsvd_size"));
-    // With rsvd 0 the narrow field is left alone.
     EXPECT_EQ(internal_error_text([&] { write(widths, narrow_rsvd, {0, 0, 0, 0, 0}, dest); }), "(no internal error)");
 }
 
@@ -587,7 +635,7 @@ TEST(PacketHeaderStamp, EqualsWritingEveryFrame) {
          resized(CNOC_LAYOUT, DEVDB_OB_CNOC_HDR_X, 6),
          CNT_LAYOUT,
          {3, 0x123, 0xA, 0x24000, 0}},
-        {"optional field fixed late",
+        {"optional field the first block lacked",
          CNOC_LAYOUT,
          cnt_without_rsvd,
          CNOC_LAYOUT,

@@ -2,8 +2,10 @@
 // and reads, look-ups by name, shadow masks, defaults and links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -428,19 +430,52 @@ TEST_F(SblockDefaults, ShadowMasksKeepDefaultsOut) {
     }
 }
 
-// A mask holds only the bytes its own count covers: a larger count given later for
-// another value does not make the block read past them (the sanitizer watches the
-// one-byte mask); the option bits beyond it read as clear.
-TEST_F(SblockDefaults, MaskBitsPastItsOwnCountReadAsClear) {
-    auto mask = std::make_unique<uint8_t[]>(1);
-    mask[0] = 0xFF;
+// The block keeps the caller's mask bytes, not a copy, and reads them when it is
+// processed, with the last bit count given. Each mask is allocated at exactly the bytes
+// the caller must provide (every bit of every option starting below the last count), so
+// the sanitizer sees any read past them.
+TEST_F(SblockDefaults, MasksAreTheCallersReadAtProcessingWithTheLastCount) {
+    using MASK = std::vector<uint8_t>;
+    struct CASE {
+        const char* name;
+        MASK options_mask;  // given for OPTION_BITS
+        uint32_t options_count;
+        std::optional<uint32_t> later_count;  // a second call, with an all-zero mask
+        MASK rewritten;                       // the caller's bytes just before processing, if changed
+        BYTES expected;
+    } cases[] = {
+        // SOFTWARE_ID (bits 8-15) starts past the first count but below the last one, so
+        // the first mask's second byte decides it.
+        {"count 4, then 16", {0x00, 0xFF}, 4, 16, {}, {0x5A, 0x00}},
+        {"count 4, then 16, one bit clear", {0x00, 0x7F}, 4, 16, {}, {0x5A, 0x3C}},
+        // An option starting at the last count is never shadowed and its bits are not read.
+        {"option at the count", {0xFF}, 8, std::nullopt, {}, {0x00, 0x3C}},
+        {"bytes changed after the call", {0x00}, 8, std::nullopt, {0xF0}, {0x0A, 0x3C}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mask = std::make_unique<uint8_t[]>(c.options_mask.size());
+        std::copy(c.options_mask.begin(), c.options_mask.end(), mask.get());
+        const MASK zeros(4, 0x00);
+        auto block = make_block(2);
+        block->set_option_shadow_mask("OPTION_BITS", mask.get(), c.options_count);
+        if (c.later_count) block->set_option_shadow_mask("OPTION_BITS", zeros.data(), *c.later_count);
+        std::copy(c.rewritten.begin(), c.rewritten.end(), mask.get());
+        EXPECT_TRUE(block->process(false));
+        EXPECT_EQ(options_word(*block), c.expected);
+    }
+
+    // The last count given for any value holds for every mask of the block.
+    auto options_mask = std::make_unique<uint8_t[]>(2);
+    options_mask[0] = 0xFF;
+    options_mask[1] = 0xFF;
     static const uint8_t wide[] = {0xFF, 0xFF};
     auto block = make_block(2);
-    block->set_option_shadow_mask("OPTION_BITS", mask.get(), 8);
+    block->set_option_shadow_mask("OPTION_BITS", options_mask.get(), 8);
     block->set_option_shadow_mask("CNT_HEADER", wide, 16);
     EXPECT_TRUE(block->process(false));
-    EXPECT_EQ(options_word(*block), (BYTES{0x00, 0x3C}));  // SOFTWARE_ID (bits 8-15) is not shadowed
-    EXPECT_EQ(block->get_dword_data(1), 0u);               // CNT_HEADER's JTAG_ID is
+    EXPECT_EQ(options_word(*block), (BYTES{0x00, 0x00}));  // SOFTWARE_ID starts below 16
+    EXPECT_EQ(block->get_dword_data(1), 0u);               // CNT_HEADER's JTAG_ID too
 }
 
 TEST_F(SblockDefaults, FirstEvaluationStays) {

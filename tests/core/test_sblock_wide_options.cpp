@@ -112,4 +112,26 @@ TEST(SblockWideOptionCopy, CloneKeepsTheWholeDefault) {
     copy->clean_up();
 }
 
+// Only a link entry keeps an option's first bit in 16 bits: an ordinary option may start
+// past bit 65535 of its value. Row-first over whole 32-bit words, value bit 65540 is
+// bit 4 of word 2048.
+TEST(SblockOptionPastBit65535, LoadsAndTakesItsDefault) {
+    constexpr uint32_t words = 2050;
+    DEVDB_BUILDER b;
+    b.family("TALVIK", 32);
+    b.settings_block("OPTION_BITS", words)
+        .dyn_value("OPTION_BITS", 0, 0, words * 32, 0xFFFFFFFF)
+        .option("JTAG_ID", 65540, 4, 0xA);
+    const std::unique_ptr<DEVDB_INFO> info = b.build();
+    ORBEX_SBLOCK block(DEVDB_BLOCK_OPTION_BITS, false, words, false, nullptr);
+    block.set_dyn_values(info->get_family_info()->get_block_list()[0]->get_dyn_list());
+    ASSERT_TRUE(block.process(false));
+    EXPECT_EQ(block.get_dword_data(2048), 0xA0u);
+    EXPECT_EQ(block.get_dword_data(2047), 0u);
+    EXPECT_EQ(block.get_dword_data(2049), 0u);
+    uint8_t read = 0;
+    EXPECT_EQ(block.read_option_bits("JTAG_ID", "OPTION_BITS", &read, 4), 4u);
+    EXPECT_EQ(read, 0xA);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@
 #include "tests/fixtures/internal_error_text.h"
 
 namespace tk_2d_engine_test {
+
+// The message of the standard out-of-range error an action raises, or "(no out-of-range error)".
+template <typename FN>
+std::string out_of_range_text(FN&& fn) {
+    try {
+        fn();
+    } catch (const std::out_of_range& error) {
+        return error.what();
+    }
+    return "(no out-of-range error)";
+}
 
 using BYTES = std::vector<uint8_t>;
 

@@ -144,7 +144,7 @@ TEST(Tk2dMergeBitmap, EnginesWithoutHashesOrBitmap) {
     grid.set_frames({pattern(6, 1)});  // one frame short of the grid: no hashes
     ORBEX_TK_2D_ENGINE engine(grid.block, true);
     engine.hash_sector();
-    EXPECT_EQ(internal_error_text([&] { engine.build_block_bitmap(); }), "ip_idx < m_FullHashInfo.size()");
+    EXPECT_EQ(out_of_range_text([&] { engine.build_block_bitmap(); }), "invalid vector subscript");
     ORBEX_TK_2D_ENGINE top;
     EXPECT_EQ(internal_error_text([&] { top.build_block_bitmap(); }), "tmp != NULL");
 }

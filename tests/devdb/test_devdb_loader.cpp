@@ -301,9 +301,10 @@ const std::vector<MALFORMED>& malformed_files() {
         {"linked option wider than a block size",
          device_with("  option { type: \"POF_LENGTH\" link { first_block: 1 }\n    bit_count: 33 }  # <--\n"),
          "linked option POF_LENGTH has 33 bits; a linked option has at most 32"},
-        {"option index past 65535",
-         device_with("  option { type: \"JTAG_ID\" bit_count: 1\n    bit_index: 65536 }  # <--\n"),
-         "starts at bit 65536, past bit 65535"},
+        {"linked option index past 65535",
+         device_with(
+             "  option { type: \"POF_LENGTH\" bit_count: 8 link { first_block: 1 }\n    bit_index: 65536 }  # <--\n"),
+         "linked option POF_LENGTH starts at bit 65536, past bit 65535"},
         {"link to block 0",
          device_with("  option { type: \"POF_LENGTH\" bit_count: 8\n    link { further_blocks: 1 } }  # <--\n"),
          "the first linked block is 1 to 255"},
