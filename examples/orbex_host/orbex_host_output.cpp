@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +27,11 @@ namespace {
 constexpr const char* SET_ENTRIES[] = {"bitstream.bin", "blocks.txt", "sectors", "expected"};
 constexpr char STAGING_PREFIX[] = ".orbex-run-";
 constexpr char STAGING_PATTERN[] = ".orbex-run-XXXXXX";
+constexpr char NAME_CHARACTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// A staging directory is made with the sticky bit, which comes with the directory in one
+// step: one of this mode that holds nothing but perhaps its mark is a run's that was
+// killed outright before its mark was written.
+constexpr mode_t STAGING_MODE = S_ISVTX | S_IRWXU;
 // Inside a staging directory: the file that marks it as the host's own, with its text;
 // the new set; the previous set while it moves aside, once all of it is aside, while it
 // is put back once nothing of the new set is left in DIR, and once the new set stands in
@@ -156,18 +162,47 @@ bool restore_previous(int dir_fd, const fs::path& dir, const fs::path& staging) 
     return restored;
 }
 
-// A staging directory of the host's own: the user's entries of the same name stay.
-bool is_staging(const fs::path& entry) {
-    if (!entry.filename().string().starts_with(STAGING_PREFIX)) return false;
-    struct stat status {};
-    if (::lstat(entry.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
-    const int mark = ::open((entry / STAGING_MARK).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool holds_its_mark(const fs::path& staging) {
+    const int mark = ::open((staging / STAGING_MARK).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (mark < 0) return false;
     char text[sizeof STAGING_MARK_TEXT] = {};
     const ssize_t size = ::read(mark, text, sizeof text);
     ::close(mark);
     return size == static_cast<ssize_t>(sizeof STAGING_MARK_TEXT - 1) &&
            std::memcmp(text, STAGING_MARK_TEXT, sizeof STAGING_MARK_TEXT - 1) == 0;
+}
+
+// Nothing in the directory but perhaps a mark, whole or not.
+bool holds_no_more_than_a_mark(const fs::path& staging) {
+    std::error_code error;
+    for (fs::directory_iterator entry(staging, error), end; !error && entry != end; entry.increment(error)) {
+        if (entry->path().filename() != STAGING_MARK) return false;
+    }
+    return !error;
+}
+
+// A staging directory of the host's own: the user's entries of the same name stay.
+bool is_staging(const fs::path& entry) {
+    const std::string name = entry.filename().string();
+    if (!name.starts_with(STAGING_PREFIX) || name.size() != sizeof STAGING_PATTERN - 1) return false;
+    struct stat status {};
+    if (::lstat(entry.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    if (holds_its_mark(entry)) return true;
+    return (status.st_mode & 07777) == STAGING_MODE && status.st_uid == ::geteuid() && holds_no_more_than_a_mark(entry);
+}
+
+// Makes a staging directory of a fresh name in DIR and marks it as the host's own. Its
+// path, or an empty string with errno telling why not.
+std::string make_staging(const std::string& dir) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = STAGING_PREFIX;
+        while (name.size() < sizeof STAGING_PATTERN - 1) name += NAME_CHARACTERS[random() % (sizeof NAME_CHARACTERS - 1)];
+        const std::string path = (fs::path(dir) / name).string();
+        if (::mkdir(path.c_str(), STAGING_MODE) == 0) return path;
+        if (errno != EEXIST) return "";
+    }
+    return "";
 }
 
 // Marks a new staging directory as the host's own.
@@ -222,10 +257,8 @@ HOST_OUTPUT::HOST_OUTPUT(const std::string& dir) : m_dir(dir) {
         install_stop_handlers();
         m_handlers = true;
         recover_dead_runs(m_dir_fd, dir);
-        std::string pattern = (fs::path(dir) / STAGING_PATTERN).string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error(dir + ": cannot make a staging directory in it: " + errno_text());
-        m_staging = pattern;
+        m_staging = make_staging(dir);
+        if (m_staging.empty()) throw std::runtime_error(dir + ": cannot make a staging directory in it: " + errno_text());
         m_fresh = (fs::path(m_staging) / NEW_SET).string();
         std::strcpy(g_cleanup.staging, fs::path(m_staging).filename().c_str());
         g_armed = 1;
