@@ -234,28 +234,28 @@ void recover_dead_runs(int dir_fd, const std::string& dir) {
 
 HOST_OUTPUT::HOST_OUTPUT(const std::string& dir) : m_dir(dir) {
     try {
+        // A stop waits while the folders for DIR are made and recorded, while a dead run's
+        // set is put back, and between making the staging directory and arming its removal.
+        const STOP_SIGNALS_HELD held;
+        install_stop_handlers();
+        m_handlers = true;
         if (dir.size() >= sizeof g_cleanup.dir) throw std::runtime_error(dir + ": " + std::strerror(ENAMETOOLONG));
+        g_cleanup.staging[0] = '\0';
+        std::strcpy(g_cleanup.dir, dir.c_str());
         const std::string why = make_directories(dir, m_made);
+        g_cleanup.made_count = std::min(m_made.size(), std::size(g_cleanup.made));
+        std::copy_n(m_made.begin(), g_cleanup.made_count, g_cleanup.made);
         if (!why.empty()) throw std::runtime_error(dir + ": cannot make the output directory: " + why);
         m_dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_dir_fd < 0) throw std::runtime_error(dir + ": cannot open the output directory: " + errno_text());
         if (::flock(m_dir_fd, LOCK_EX | LOCK_NB) != 0) {
             // Not this run's to remove: the run that holds the lock may be working in it.
             m_made.clear();
+            g_cleanup.made_count = 0;
             throw std::runtime_error(dir + (errno == EWOULDBLOCK ? ": another orbex_host is writing there"
                                                                  : ": cannot lock it: " + errno_text()));
         }
         g_cleanup.dir_fd = m_dir_fd;
-        g_cleanup.staging[0] = '\0';
-        std::strcpy(g_cleanup.dir, dir.c_str());
-        g_cleanup.made_count = std::min(m_made.size(), std::size(g_cleanup.made));
-        std::copy_n(m_made.begin(), g_cleanup.made_count, g_cleanup.made);
-
-        // A stop while a dead run's set is put back waits for it, and one between making
-        // the staging directory and arming its removal would leave it behind.
-        const STOP_SIGNALS_HELD held;
-        install_stop_handlers();
-        m_handlers = true;
         recover_dead_runs(m_dir_fd, dir);
         m_staging = make_staging(dir);
         if (m_staging.empty()) throw std::runtime_error(dir + ": cannot make a staging directory in it: " + errno_text());
