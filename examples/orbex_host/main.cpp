@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -22,6 +21,7 @@
 #include "orbex/orbex_version.h"
 #include "orbex_host_bitstream.h"
 #include "orbex_host_data.h"
+#include "orbex_host_files.h"
 #include "orbex_host_options.h"
 #include "orbex_host_output.h"
 #include "platform/devdb/devdb_requirements.h"
@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
     }
     // Past the file-size limit a write then fails with EFBIG, which is reported like any
     // failed write, instead of the signal ending the host in the middle of the set.
-    std::signal(SIGXFSZ, SIG_IGN);
+    count_file_size_limit_hits();
     PROGRESS progress{options->quiet};
     try {
         HOST_OUTPUT output(options->out);

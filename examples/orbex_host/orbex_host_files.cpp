@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -60,23 +63,79 @@ std::string reason() {
     return std::strerror(errno);
 }
 
+volatile sig_atomic_t g_file_size_limit_hits = 0;
+
+void on_file_size_limit(int) {
+    g_file_size_limit_hits = g_file_size_limit_hits + 1;
+}
+
+// Why the existing `prefix` of `path` is no folder that more can be made in; empty when
+// it is one.
+std::string not_a_folder(const std::string& prefix, const std::string& path) {
+    struct stat status {};
+    if (::stat(prefix.c_str(), &status) == 0) return S_ISDIR(status.st_mode) ? "" : std::strerror(ENOTDIR);
+    const int stat_error = errno;
+    char target[PATH_MAX];
+    const ssize_t size = ::readlink(prefix.c_str(), target, sizeof target - 1);
+    if (stat_error == ENOENT && size >= 0) {
+        target[size] = '\0';
+        return (prefix == path ? "a" : prefix + " is a") + std::string(" symbolic link to ") + target +
+               ", which does not exist";
+    }
+    return std::strerror(stat_error);
+}
+
 }  // namespace
 
 bool remove_tree(int parent, const char* name) {
     return remove_at(parent, name, 0);
 }
 
-std::string check_written_file(const std::string& path) {
+std::string make_directories(const std::string& path, std::vector<size_t>& made) {
+    if (path.empty()) return std::strerror(ENOENT);
+    // Each prefix that ends a component, from the outermost; "/" itself is never made.
+    for (size_t end = 1; end <= path.size(); ++end) {
+        if (end < path.size() && (path[end] != '/' || path[end - 1] == '/')) continue;
+        const std::string prefix = path.substr(0, end);
+        if (::mkdir(prefix.c_str(), 0777) == 0) {
+            made.push_back(end);
+            continue;
+        }
+        if (errno != EEXIST) return reason();
+        if (std::string why = not_a_folder(prefix, path); !why.empty()) return why;
+    }
+    return "";
+}
+
+void count_file_size_limit_hits() {
+    struct sigaction action {};
+    action.sa_handler = on_file_size_limit;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
+unsigned file_size_limit_hits() {
+    return static_cast<unsigned>(g_file_size_limit_hits);
+}
+
+std::string check_written_file(const std::string& path, bool limit_hit) {
     // Creating it when missing tells why the writer could not.
     const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (file < 0) return reason();
     std::string problem;
     struct stat status {};
+    struct rlimit limit {};
     const char probe = 0;
-    if (::fstat(file, &status) != 0 || ::pwrite(file, &probe, 1, status.st_size) != 1 ||
-        ::ftruncate(file, status.st_size) != 0 || ::fsync(file) != 0) {
+    if (::fstat(file, &status) != 0 || ::getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        problem = reason();
+    } else if (limit.rlim_cur != RLIM_INFINITY && static_cast<rlim_t>(status.st_size) >= limit.rlim_cur) {
+        // A probe byte would only meet the limit: whether the file is whole tells the writes.
+        if (limit_hit) problem = std::strerror(EFBIG);
+    } else if (::pwrite(file, &probe, 1, status.st_size) != 1 || ::ftruncate(file, status.st_size) != 0) {
         problem = reason();
     }
+    if (problem.empty() && ::fsync(file) != 0) problem = reason();
     ::close(file);
     return problem;
 }

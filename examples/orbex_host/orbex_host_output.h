@@ -1,24 +1,31 @@
 // The outputs of one host run, put in place as one set.
 //
 // The set is DIR/bitstream.bin, DIR/blocks.txt, DIR/sectors/ and DIR/expected/. A run
-// writes them into a staging directory DIR/.orbex-run-XXXXXX and checks each file as it
-// is written (whole, and flushed to the disk); `commit` then moves the previous set aside
-// and the new one in while stop signals wait. A run that fails, or is stopped by SIGINT,
-// SIGTERM or SIGHUP, leaves the previous set as it was and no temporary; entries of the
-// previous set that a run does not make go with the rest of it. An advisory lock on DIR,
-// held for the whole run, keeps a second host out.
+// writes them into a staging directory DIR/.orbex-run-XXXXXX, marked as the host's own by
+// a file in it, and checks each file as it is written (whole, and flushed to the disk);
+// `commit` then moves the previous set aside and the new one in while stop signals wait.
+// A run that fails, or is stopped by SIGINT, SIGTERM or SIGHUP before the swap, leaves
+// the previous set as it was, no temporary and none of the folders it made for DIR; a
+// stop during the swap lets it finish, and the run ends as if it had not come. Entries
+// of the previous set that a run does not make go with the rest of it. An advisory lock
+// on DIR, held for the whole run, keeps a second host out; under it, the host's staging
+// directories left by dead runs are cleared away, putting back the previous set where a
+// swap was cut short, while stop signals wait.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class HOST_OUTPUT {
 public:
-    // Makes DIR when missing, locks it and makes the staging directory. Throws
-    // std::runtime_error naming DIR and the reason.
+    // Makes DIR and the folders above it when missing, locks it, recovers what dead runs
+    // left and makes the staging directory. Throws std::runtime_error naming DIR and the
+    // reason.
     explicit HOST_OUTPUT(const std::string& dir);
-    // Without a commit: removes the staging directory, and DIR when this run made it
-    // and it is empty.
+    // Without a commit: removes the staging directory, and the folders this run made for
+    // DIR that are empty.
     ~HOST_OUTPUT();
     HOST_OUTPUT(const HOST_OUTPUT&) = delete;
     HOST_OUTPUT& operator=(const HOST_OUTPUT&) = delete;
@@ -34,13 +41,15 @@ public:
     // in it; throws as write_file.
     void write_directory(const std::string& name, const WRITER& writer);
 
-    // Puts the staged set in place of the previous one.
+    // Puts the staged set in place of the previous one. From the swap on, stop signals
+    // are ignored to the end of the process.
     void commit();
 
 private:
     std::string staged(const std::string& name) const;
     std::string shown(const std::string& staged_path) const;
-    void check(const std::string& staged_path, const std::string& failed);
+    // `limit_hit`: a write met the file-size limit while the entry was written.
+    void check(const std::string& staged_path, const std::string& failed, bool limit_hit);
     void swap_sets();
     // Leaves the staging directory to the next run: it holds the previous set.
     void keep_staging();
@@ -50,8 +59,9 @@ private:
     std::string m_staging;  // DIR/.orbex-run-XXXXXX
     std::string m_fresh;    // the new set inside it
     int m_dir_fd = -1;      // holds the lock
-    bool m_created_dir = false;
-    bool m_armed = false;  // the stop handlers would remove the staging directory
+    // The folders this run made for DIR: the lengths of their prefixes of it, outermost first.
+    std::vector<size_t> m_made;
+    bool m_handlers = false;  // the stop handlers are installed
     bool m_committed = false;
     bool m_keep_staging = false;  // a failed swap could not put the previous set back
 };

@@ -63,6 +63,21 @@ for file in blocks.txt sectors/SECTOR_ARRAYX0Y0.txt expected/SECTOR_ARRAYX0Y0/CR
     full_set 3 prlimit --fsize="$limit" "$host" --out "$out"
 done
 
+# A file that reaches the file-size limit exactly is whole: with the limit at the size of
+# the largest file, a run makes the same set as without a limit.
+for sectors in "--sector-cram SECTOR_ARRAY@3" ""; do
+  rm -rf "$work/unlimited" "$work/at_limit"
+  # shellcheck disable=SC2086  # no sector images when empty
+  "$host" --quiet --family "$family" --device "$device" $sectors --out "$work/unlimited" > /dev/null
+  limit=$(find "$work/unlimited" -type f -printf '%s\n' | sort -n | tail -1)
+  status=0
+  # shellcheck disable=SC2086
+  prlimit --fsize="$limit" "$host" --quiet --family "$family" --device "$device" $sectors --out "$work/at_limit" \
+    > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 0 || fail "a file-size limit of $limit bytes ('$sectors'): exit $status: $(cat "$work/error.txt")"
+  diff -r "$work/unlimited" "$work/at_limit" > /dev/null || fail "a file-size limit of $limit bytes: another set"
+done
+
 # A full disk: a small file system that holds one set but not a second beside it.
 mkdir "$full_disk"
 if mount -t tmpfs -o size=48k orbex_host_test "$full_disk" 2> /dev/null; then
@@ -113,6 +128,16 @@ for signal in INT TERM; do
   test "$(entries "$out")" = "$whole_set" || fail "SIG$signal: left $(entries "$out")"
 done
 
+# A stopped run takes away the folders it made for DIR.
+kept_out=$out
+out=$work/made/by/the/run
+start_stalled --out "$out"
+kill -s TERM "$stalled"
+finish_stalled
+test "$status" -eq 143 || fail "stopped in folders it made: exit $status"
+test ! -e "$work/made" || fail "a stopped run left $(find "$work/made")"
+out=$kept_out
+
 # A run killed outright leaves its staging directory; the next run clears it away.
 start_stalled --out "$out"
 kill -s KILL "$stalled"
@@ -121,6 +146,39 @@ set +m
 full_set 1 "$host" --out "$out" > /dev/null
 test "$(entries "$out")" = "$whole_set" || fail "after a killed run: $(entries "$out")"
 snapshot "$out" | cmp -s - "$work/previous.txt" || fail "after a killed run: a different set"
+
+# Entries of the user's named like a staging directory are not the host's to clear.
+mine=$work/mine
+full_set 1 "$host" --out "$mine" > /dev/null
+mkdir "$mine/.orbex-run-notes" "$mine/.orbex-run-Ab12Cd"
+echo "notes" > "$mine/.orbex-run-notes/notes.txt"
+echo "mine" > "$mine/.orbex-run-file"
+# What a run killed outright just after making its staging directory leaves: it goes.
+mkdir -m 1700 "$mine/.orbex-run-Zz09Yy"
+full_set 2 "$host" --out "$mine" > /dev/null
+test "$(entries "$mine")" = ".orbex-run-Ab12Cd .orbex-run-file .orbex-run-notes $whole_set" ||
+  fail "the user's entries: left $(entries "$mine")"
+test "$(cat "$mine/.orbex-run-notes/notes.txt")" = "notes" || fail "the user's notes changed"
+
+# A failed run takes away the folders it made for DIR, and only those; a dangling
+# symbolic link on the way to DIR is named as one.
+mkdir "$work/kept"
+ln -s "$work/missing" "$work/dangling"
+while IFS='|' read -r dir message; do
+  status=0
+  full_set 2 "$host" --out "$dir" --generate CRAM=8 > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 1 || fail "--out $dir: exit $status"
+  grep -qxF "orbex_host: $message" "$work/error.txt" || fail "--out $dir: $(cat "$work/error.txt")"
+  test ! -e "$work/made" || fail "--out $dir: left $(find "$work/made")"
+  test "$(entries "$work/kept")" = "" || fail "--out $dir: left $(entries "$work/kept") in kept/"
+  test ! -e "$work/missing" || fail "--out $dir: made the link's target"
+done << CASES
+$work/made/a/b|--generate CRAM=8: no block named CRAM
+$work/made//a/./b/|--generate CRAM=8: no block named CRAM
+$work/kept/a/b|--generate CRAM=8: no block named CRAM
+$work/dangling|$work/dangling: cannot make the output directory: a symbolic link to $work/missing, which does not exist
+$work/dangling/out|$work/dangling/out: cannot make the output directory: $work/dangling is a symbolic link to $work/missing, which does not exist
+CASES
 
 # Permissions: root runs these as nobody, whom they bind.
 as_user=()
