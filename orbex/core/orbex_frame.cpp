@@ -11,10 +11,15 @@
 
 namespace {
 
-uint8_t* allocate_filled(uint32_t size, bool zero_fill) {
+// A new segment's bytes: all 0x00, or all 0xFF.
+void fill_new_bytes(uint8_t* bytes, uint32_t size, bool zeros_else_ones) {
+    std::memset(bytes, zeros_else_ones ? 0x00 : 0xFF, size);
+}
+
+uint8_t* allocate_filled(uint32_t size, bool zeros_else_ones) {
     uint8_t* data = new (std::nothrow) uint8_t[size];
     if (data == nullptr) ORBEX_REPORT("m_data != NULL");
-    std::memset(data, zero_fill ? 0x00 : 0xFF, size);
+    fill_new_bytes(data, size, zeros_else_ones);
     return data;
 }
 
@@ -34,8 +39,8 @@ const ORBEX_FRAME_SEGMENT& checked(const std::unique_ptr<ORBEX_FRAME_SEGMENT>& s
 
 }  // namespace
 
-ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, bool zero_fill)
-    : m_kind((check_kind(kind), kind)), m_data(allocate_filled(size, zero_fill)), m_size(size) {}
+ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, bool zeros_else_ones)
+    : m_kind((check_kind(kind), kind)), m_data(allocate_filled(size, zeros_else_ones)), m_size(size) {}
 
 ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, std::unique_ptr<uint8_t[]> data)
     : m_kind((check_kind(kind), kind)), m_data(data.release()), m_size(size) {
@@ -46,12 +51,12 @@ ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t
     : m_kind(kind), m_data(inline_bytes.bytes, ORBEX_SEGMENT_BYTES_DELETE{false}), m_size(size) {}
 
 std::unique_ptr<ORBEX_FRAME_SEGMENT> ORBEX_FRAME_SEGMENT::make(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size,
-                                                               bool zero_fill) {
+                                                               bool zeros_else_ones) {
     check_kind(kind);
     void* memory = ::operator new(sizeof(ORBEX_FRAME_SEGMENT) + size, std::nothrow);
     if (memory == nullptr) ORBEX_REPORT("m_data != NULL");
     uint8_t* bytes = static_cast<uint8_t*>(memory) + sizeof(ORBEX_FRAME_SEGMENT);
-    std::memset(bytes, zero_fill ? 0x00 : 0xFF, size);
+    fill_new_bytes(bytes, size, zeros_else_ones);
     return std::unique_ptr<ORBEX_FRAME_SEGMENT>(::new (memory) ORBEX_FRAME_SEGMENT(kind, size, INLINE_BYTES{bytes}));
 }
 

@@ -34,16 +34,17 @@ struct ORBEX_SEGMENT_BYTES_DELETE {
 // buffer and its size can never part company; the bytes themselves stay writable.
 class ORBEX_FRAME_SEGMENT {
 public:
-    // size bytes of 0x00 when zero_fill is true, else of 0xFF. A failed allocation is the
-    // internal error "m_data != NULL".
-    ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, bool zero_fill);
+    // size bytes, every one 0x00 when zeros_else_ones is true and 0xFF when it is false
+    // (never left unfilled). A failed allocation is the internal error "m_data != NULL".
+    ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, bool zeros_else_ones);
     // Adopts data, a buffer of size bytes; null data with size above 0 is the internal
     // error "m_data != NULL".
     ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, std::unique_ptr<uint8_t[]> data);
     // The first constructor's segment, with its bytes in the segment's own allocation:
     // one allocation instead of two, for the frame managers that build a frame per row
     // of a large image.
-    static std::unique_ptr<ORBEX_FRAME_SEGMENT> make(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, bool zero_fill);
+    static std::unique_ptr<ORBEX_FRAME_SEGMENT> make(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size,
+                                                     bool zeros_else_ones);
 
     // Every segment is freed as it was allocated, whichever of the forms above made it.
     static void* operator new(std::size_t size) { return ::operator new(size); }

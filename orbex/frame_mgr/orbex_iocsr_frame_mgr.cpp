@@ -153,11 +153,16 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
     for (uint32_t& length : iocsr.lengths) length += m_lead_padding;
     m_longest_iocsr = iocsr.longest + m_lead_padding;
 
+    // The subtype adds rows to the frames: a size the description states, held to the
+    // description's ceiling like every other count, and so is the frame count it gives
+    // with the segments, before a frame is built.
+    const uint32_t subtype = m_parent->frame_info()->frame_subtype;
+    ORBEX_CHECK_LIMIT("IOCSR frame subtype", subtype, DEVDB_MAX_COUNT);
     const uint64_t bits_per_core = uint64_t{m_core_words} * m_segment_bits;
-    const uint64_t frame_count = (m_parent->frame_info()->frame_subtype / segment_count + uint64_t{m_longest_mcu} +
-                                  m_longest_iocsr + m_lead_padding + bits_per_core - 1) /
-                                 bits_per_core;
-    ORBEX_REQUIRE(frame_count <= UINT32_MAX, "frame_count <= 0xFFFFFFFF");
+    const uint64_t frame_count =
+        (subtype / segment_count + uint64_t{m_longest_mcu} + m_longest_iocsr + m_lead_padding + bits_per_core - 1) /
+        bits_per_core;
+    ORBEX_CHECK_LIMIT("IOCSR frame count", frame_count, DEVDB_MAX_COUNT);
     m_frame_count = static_cast<uint32_t>(frame_count);
 
     m_mcu_offsets = offsets_in_order(mcu.lengths, mcu.order);
@@ -266,6 +271,10 @@ bool ORBEX_IOCSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CON
         ORBEX_REQUIRE(block->get_user_data_size(ORBEX_DATA_MCU) == m_pcf_mcu_size, "user_mcu_size == m_pcf_mcu_size");
         layout.mcu = block->get_user_data(ORBEX_DATA_MCU);
         ORBEX_REQUIRE(layout.mcu != nullptr, "mcu_user_data != NULL");
+    }
+    // The frames of the range, as long as CRAM frames, must fit the block's 32-bit size.
+    if (first <= last) {
+        check_cram_range_bytes(first, last, uint64_t{layout.header_bytes} + layout.core_bytes + layout.word_bytes);
     }
     layout.iocsr_start.reserve(m_iocsr_segments.size());
     for (uint32_t length : m_iocsr_segments) layout.iocsr_start.push_back(m_longest_iocsr - length);

@@ -119,28 +119,34 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_spare_rows(ORBEX_DBLOCK& block, const ORBEX_B
         ranges[block.get_arg_value("ERAM_SPARE_ROWS", i, 0)] = block.get_arg_value("ERAM_SPARE_ROWS", i, 1);
     }
 
-    // Four-CNOC mode skips a spare range where it starts at the first row of a row of
-    // tiles (shifted by the rows skipped so far), together with any range that starts
-    // right after it. Worked out once, so that a tile's rows never depend on the tiles
-    // built before it. The loader guarantees last >= first for every range; what is
-    // skipped is a subset of the spare rows, so every tile stays inside the image.
+    // Four-CNOC mode looks up one spare range per frame: the one that starts at the
+    // frame's first row of tiles shifted by the rows skipped so far. A range found is
+    // skipped and used up, so the next tile of the same row of tiles looks again from
+    // the shifted row. Worked out once, so that a tile's rows never depend on the tiles
+    // built before it.
     m_skip_steps.clear();
     uint64_t skipped = 0;
-    uint64_t row_block = 0;
-    while (row_block < row_blocks) {
-        // Inside the image: rows skipped so far plus the data rows before this row of tiles.
+    uint64_t frame = 0;
+    while (frame < frame_count) {
+        const uint64_t row_block = frame / m_col_blocks;
         const uint64_t first_row = row_block * m_rows_per_block + skipped;
-        auto it = ranges.lower_bound(static_cast<uint32_t>(first_row));
-        while (it != ranges.end() && (it->first - skipped) % m_rows_per_block != 0) ++it;
-        if (it == ranges.end()) break;
-        row_block = (it->first - skipped) / m_rows_per_block;
-        if (row_block >= row_blocks) break;
-        skipped += uint64_t{it->second} - it->first + 1;
-        if (!m_skip_steps.empty() && m_skip_steps.back().first == row_block) {
-            m_skip_steps.back().second = static_cast<uint32_t>(skipped);
-        } else {
-            m_skip_steps.emplace_back(static_cast<uint32_t>(row_block), static_cast<uint32_t>(skipped));
+        const auto found = first_row <= UINT32_MAX ? ranges.find(static_cast<uint32_t>(first_row)) : ranges.end();
+        if (found != ranges.end()) {
+            // Each range is used up once and counted in the spare total (the loader keeps
+            // last >= first), so the rows skipped stay within it and every tile inside
+            // the image.
+            skipped += uint64_t{found->second} - found->first + 1;
+            ranges.erase(found);
+            m_skip_steps.emplace_back(static_cast<uint32_t>(frame), static_cast<uint32_t>(skipped));
+            ++frame;
+            continue;
         }
+        // The rest of this row of tiles looks up the same row: the next range that can be
+        // found starts a later row of tiles at its shifted first row.
+        auto next = ranges.upper_bound(static_cast<uint32_t>(std::min<uint64_t>(first_row, UINT32_MAX)));
+        while (next != ranges.end() && (next->first - skipped) % m_rows_per_block != 0) ++next;
+        if (next == ranges.end()) break;
+        frame = (next->first - skipped) / m_rows_per_block * m_col_blocks;
     }
 }
 
@@ -235,9 +241,9 @@ uint32_t ORBEX_TK_ERAM_FRAME_MGR::eram_address(const FRAME_PLAN& plan, uint32_t 
     return plan.four_cnoc ? col_block + FOUR_CNOC_FIRST_ADDRESS : col_block;
 }
 
-uint32_t ORBEX_TK_ERAM_FRAME_MGR::skipped_rows(uint32_t row_block) const {
-    const auto after = std::upper_bound(m_skip_steps.begin(), m_skip_steps.end(), row_block,
-                                        [](uint32_t rb, const auto& step) { return rb < step.first; });
+uint32_t ORBEX_TK_ERAM_FRAME_MGR::skipped_rows(uint32_t frame) const {
+    const auto after = std::upper_bound(m_skip_steps.begin(), m_skip_steps.end(), frame,
+                                        [](uint32_t f, const auto& step) { return f < step.first; });
     return after == m_skip_steps.begin() ? 0 : std::prev(after)->second;
 }
 
@@ -269,7 +275,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_ERAM_FRAME_MGR::build_frame(const FRAME_PL
     }
 
     // Spare rows are the image's first rows, or in four-CNOC mode those skipped so far.
-    const uint64_t row_base = plan.four_cnoc ? skipped_rows(row_block) : m_spare_total;
+    const uint64_t row_base = plan.four_cnoc ? skipped_rows(frame) : m_spare_total;
     const uint64_t first_row = uint64_t{row_block} * m_rows_per_block + row_base;
     const uint64_t first_col = uint64_t{col_block} * m_cols_per_block;
     // The tile's rows from its last to its first.

@@ -4,7 +4,8 @@
 // last tile of a row of tiles followed by 40 zero bytes per column block; without
 // packet headers it is the tile rows alone. The tile's rows run from its last to its
 // first, each a whole number of bytes. Spare rows are skipped: taken as the first rows
-// of the image, or, in four-CNOC mode, where a spare range starts at a tile's first row.
+// of the image, or, in four-CNOC mode, where a spare range starts at a tile's first row
+// (one range looked up per tile).
 // The manager also writes the block's expected-data image.
 #pragma once
 
@@ -64,7 +65,7 @@ private:
     std::unique_ptr<ORBEX_FRAME> build_frame(const FRAME_PLAN& plan, uint32_t frame,
                                              std::span<const uint8_t> image) const;
     uint32_t eram_address(const FRAME_PLAN& plan, uint32_t col_block) const;
-    uint32_t skipped_rows(uint32_t row_block) const;
+    uint32_t skipped_rows(uint32_t frame) const;
     void check_image_size(const ORBEX_DBLOCK& block) const;
     std::span<const uint8_t> image_of(const ORBEX_DBLOCK& block) const;
     // The ERAM 2D engine made for a block; where the engine plugs in.
@@ -83,8 +84,8 @@ private:
     uint32_t m_header_total = 0;
     uint32_t m_eram_addr_size = 0;
     uint32_t m_eram_blk_size = 0;
-    // Four-CNOC mode: where the skipped spare rows grow, as (row of tiles, rows skipped
-    // before it and every later row of tiles), rows of tiles ascending; none: nothing
-    // skipped. One entry per spare range at most.
+    // Four-CNOC mode: where the skipped spare rows grow, as (frame, rows skipped for it
+    // and every later frame), frames ascending; none: nothing skipped. One entry per
+    // spare range at most.
     std::vector<std::pair<uint32_t, uint32_t>> m_skip_steps;
 };

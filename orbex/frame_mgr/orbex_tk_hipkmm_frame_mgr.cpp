@@ -48,7 +48,8 @@ ORBEX_TK_HIPKMM_FRAME_MGR::KIND ORBEX_TK_HIPKMM_FRAME_MGR::kind_of(uint32_t sect
 }
 
 bool ORBEX_TK_HIPKMM_FRAME_MGR::init_frame_mgr() {
-    m_frame_size = tk_kmm_init(*m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
+    m_frame_size =
+        tk_kmm_init(ORBEX_REPORTING_FILE, *m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
     return true;
 }
 

@@ -54,7 +54,7 @@ void ORBEX_TK_HIPKMM_FRAME_MGR::pack_ranges_into_frames(KMM2_RUN& run, const ORB
     ORBEX_KMM_RANGES offsets;
     offsets.reserve(ranges.size());
     for (const ORBEX_HIP_RANGE& range : ranges) offsets.push_back({range.start, range.end, range.start});
-    tk_kmm_pack(offsets, fixed, frame_size, m_single_segment, run.image.size(),
+    tk_kmm_pack(ORBEX_REPORTING_FILE, offsets, fixed, frame_size, m_single_segment, run.image.size(),
                 [&](const ORBEX_KMM_RANGES& pieces, uint32_t length) {
                     run.block.add_frame(kmm2_frame(run, pieces, length));
                     ++run.frames;
@@ -78,7 +78,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_HIPKMM_FRAME_MGR::kmm2_frame(const KMM2_RU
     write_u32_le(KMM2_MESSAGE, core + 4 + headers);
     write_u32_le(length - headers - 4, core + 8 + headers);
 
-    tk_kmm_write_records(segment.subspan(KMM2_FIXED_BYTES + headers), pieces, run.image);
+    tk_kmm_write_records(ORBEX_REPORTING_FILE, segment.subspan(KMM2_FIXED_BYTES + headers), pieces, run.image);
     return frame;
 }
 

@@ -37,14 +37,15 @@ std::unique_ptr<ORBEX_FRAME> hnoc_frame(const ORBEX_KMM_RANGES& pieces, uint32_t
     const std::span<uint8_t> segment(core, length);
     write_u32_le(KMM_MESSAGE, core);
     write_u32_le(length, core + 4);
-    tk_kmm_write_records(segment.subspan(FIXED_BYTES), pieces, image);
+    tk_kmm_write_records(ORBEX_REPORTING_FILE, segment.subspan(FIXED_BYTES), pieces, image);
     return frame;
 }
 
 }  // namespace
 
 bool ORBEX_TK_HNOCKMM_FRAME_MGR::init_frame_mgr() {
-    m_frame_size = tk_kmm_init(*m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
+    m_frame_size =
+        tk_kmm_init(ORBEX_REPORTING_FILE, *m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
     return true;
 }
 
@@ -57,7 +58,7 @@ bool ORBEX_TK_HNOCKMM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
 }
 
 bool ORBEX_TK_HNOCKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
-    const std::span<const uint8_t> image = tk_kmm_image(block, ORBEX_DATA_HNOC);
+    const std::span<const uint8_t> image = tk_kmm_image(ORBEX_REPORTING_FILE, block, ORBEX_DATA_HNOC);
     if (image.data() == nullptr) return true;
     ORBEX_GEN* gen = block->get_parent();
     if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
@@ -76,7 +77,7 @@ bool ORBEX_TK_HNOCKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOC
         if (uint64_t{m_frame_size} <= uint64_t{FIXED_BYTES} + TK_KMM_RECORD_HEAD_BYTES) {
             ORBEX_REPORT("frame_size > 16");
         }
-        tk_kmm_pack(ranges, FIXED_BYTES, m_frame_size, single_segment, image.size(),
+        tk_kmm_pack(ORBEX_REPORTING_FILE, ranges, FIXED_BYTES, m_frame_size, single_segment, image.size(),
                     [&](const ORBEX_KMM_RANGES& pieces, uint32_t length) {
                         block->add_frame(hnoc_frame(pieces, length, image));
                         ++frames;
@@ -92,10 +93,19 @@ ORBEX_KMM_RANGES ORBEX_TK_HNOCKMM_FRAME_MGR::collect_hnoc_ranges(ORBEX_DBLOCK& b
     if (width == 0) ORBEX_REPORT("seg_arg_width > 0");
     const uint32_t rows = block.get_arg_size(SOF_OFFSETS) / width;
 
-    // Every row of the side and no other, wherever it lies in the table.
+    // The side's rows are one stretch of the table: from the first row of the side, as
+    // many rows as the side has from there on. A row of the other side inside the
+    // stretch is written with it.
+    uint32_t first = 0;
+    while (first < rows && block.get_arg_value(SOF_OFFSETS, first, COLUMN_SIDE) != side) ++first;
+    if (first == rows) first = 0;
+    uint32_t count = 0;
+    for (uint32_t r = first; r < rows; ++r) {
+        if (block.get_arg_value(SOF_OFFSETS, r, COLUMN_SIDE) == side) ++count;
+    }
+
     ORBEX_KMM_RANGES ranges;
-    for (uint32_t r = 0; r < rows; ++r) {
-        if (block.get_arg_value(SOF_OFFSETS, r, COLUMN_SIDE) != side) continue;
+    for (uint32_t r = first; r < first + count; ++r) {
         // Worked out without wrapping, so that a row running backwards or past 32 bits
         // cannot pass for a range inside the image.
         const uint64_t offset = block.get_arg_value(SOF_OFFSETS, r, COLUMN_OFFSET);

@@ -1,8 +1,9 @@
 // The frame manager of TK hard-NoC blocks written over the KMM bus or AXI4-Lite (frame
 // types TK_HNOC_KMM and TK_HNOC_AXI4LITE, one behaviour). The block's register image
 // (slot ORBEX_DATA_HNOC, size in bits) holds both sides of the hard NoC; the sector's
-// row picks the side (row 1: side 0, every other row: side 1), and the SOF_OFFSETS rows
-// of that side (column 5) give its byte ranges and bus addresses. The ranges are packed
+// row picks the side (row 1: side 0, every other row: side 1), and the stretch of
+// SOF_OFFSETS rows that starts at the side's first row (column 5) and is as long as the
+// side's rows from there gives its byte ranges and bus addresses. The ranges are packed
 // into KMM frames of (bus address, byte count, bytes) records, without packet headers,
 // trailer or wait frames.
 #pragma once
@@ -39,7 +40,8 @@ public:
     static uint32_t side_of_row(uint32_t y) { return y == 1 ? 0 : 1; }
 
 private:
-    // The ranges of the SOF_OFFSETS rows of `side`, in row order.
+    // The ranges of the SOF_OFFSETS stretch of `side`, in row order: from the side's
+    // first row, as many rows as the side has from there, whatever their side.
     static ORBEX_KMM_RANGES collect_hnoc_ranges(ORBEX_DBLOCK& block, uint32_t side, uint64_t image_bytes);
 
     ORBEX_TK_HEADERS m_headers;

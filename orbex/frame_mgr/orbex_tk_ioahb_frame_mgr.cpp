@@ -15,12 +15,13 @@ constexpr uint32_t AHB_ADDRESS = 0x47B000;
 }  // namespace
 
 bool ORBEX_TK_IOAHB_FRAME_MGR::init_frame_mgr() {
-    m_frame_size = tk_kmm_init(*m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
+    m_frame_size =
+        tk_kmm_init(ORBEX_REPORTING_FILE, *m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
     return true;
 }
 
 bool ORBEX_TK_IOAHB_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    tk_kmm_restart(block, ORBEX_DATA_IO_AHB);
+    tk_kmm_restart(ORBEX_REPORTING_FILE, block, ORBEX_DATA_IO_AHB);
     // Whole frames only; without a frame size there are none (building refuses it).
     const uint64_t frame_bits = uint64_t{m_frame_size} * 8;
     m_frame_count =
@@ -30,10 +31,11 @@ bool ORBEX_TK_IOAHB_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* 
 }
 
 bool ORBEX_TK_IOAHB_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
-    const std::span<const uint8_t> image = tk_kmm_image(block, ORBEX_DATA_IO_AHB);
+    const std::span<const uint8_t> image = tk_kmm_image(ORBEX_REPORTING_FILE, block, ORBEX_DATA_IO_AHB);
     if (image.data() == nullptr) return true;
     if (block->get_parent() == nullptr) ORBEX_REPORT("gen != nullptr");
     // The count is the one process made: an image handed over since must still hold it.
-    tk_kmm_append_image_frames(*block, image, {0, m_frame_size, m_frame_size, m_frame_count, AHB_ADDRESS});
+    tk_kmm_append_image_frames(ORBEX_REPORTING_FILE, *block, image,
+                               {0, m_frame_size, m_frame_size, m_frame_count, AHB_ADDRESS});
     return true;
 }

@@ -24,12 +24,13 @@ constexpr uint32_t HIGH_LAST_FRAME = 256;
 }  // namespace
 
 bool ORBEX_TK_IOVAMM_FRAME_MGR::init_frame_mgr() {
-    m_frame_size = tk_kmm_init(*m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
+    m_frame_size =
+        tk_kmm_init(ORBEX_REPORTING_FILE, *m_parent, ORBEX_INIT_GENERATOR(ORBEX_INIT_TEXTS_NULLPTR), m_headers);
     return true;
 }
 
 bool ORBEX_TK_IOVAMM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    tk_kmm_restart(block, ORBEX_DATA_IO_VAMM);
+    tk_kmm_restart(ORBEX_REPORTING_FILE, block, ORBEX_DATA_IO_VAMM);
     // The count follows the frames of the block, which process rebuilds from none.
     m_frame_count = 0;
     if (block->get_user_data(ORBEX_DATA_IO_VAMM) == nullptr) return true;
@@ -43,7 +44,7 @@ bool ORBEX_TK_IOVAMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
                                                 uint32_t last) {
     if (block == nullptr) ORBEX_REPORT("block != nullptr");
     if (last < first) ORBEX_REPORT("end_frame >= start_frame");
-    const std::span<const uint8_t> image = tk_kmm_image(block, ORBEX_DATA_IO_VAMM);
+    const std::span<const uint8_t> image = tk_kmm_image(ORBEX_REPORTING_FILE, block, ORBEX_DATA_IO_VAMM);
     if (image.data() == nullptr) return true;
 
     ORBEX_KMM_IMAGE_CUT cut;
@@ -62,7 +63,7 @@ bool ORBEX_TK_IOVAMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
     }
     if (block->get_parent() == nullptr) ORBEX_REPORT("gen != nullptr");
     cut.count = uint64_t{last} - first + 1;
-    tk_kmm_append_image_frames(*block, image, cut);
+    tk_kmm_append_image_frames(ORBEX_REPORTING_FILE, *block, image, cut);
     m_frame_count += static_cast<uint32_t>(cut.count);
     return true;
 }

@@ -12,6 +12,18 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
+#include "platform/base/msg_internal_error.h"
+
+// A shared check reports as the manager that runs it, named by `reporting_file`.
+#define KMM_REPORT(text) ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, reporting_file, __LINE__)
+#define KMM_CHECK(cond)                 \
+    do {                                \
+        if (!(cond)) KMM_REPORT(#cond); \
+    } while (0)
+#define KMM_REQUIRE(cond, text)        \
+    do {                               \
+        if (!(cond)) KMM_REPORT(text); \
+    } while (0)
 
 namespace {
 
@@ -19,27 +31,28 @@ constexpr uint32_t ADDRESS_BYTES = 4;
 
 }  // namespace
 
-uint32_t tk_kmm_init(const ORBEX_DBLOCK& block, const ORBEX_GEN& gen, ORBEX_TK_HEADERS& headers) {
+uint32_t tk_kmm_init(const char* reporting_file, const ORBEX_DBLOCK& block, const ORBEX_GEN& gen,
+                     ORBEX_TK_HEADERS& headers) {
     // The header blocks belong to the top level: a generator outside any sector has none
     // to offer.
     ORBEX_GEN* egen = tk_element_block_generator(gen);
-    ORBEX_CHECK(egen != nullptr);
-    ORBEX_REQUIRE(ORBEX_TK_HEADERS::found(*egen), "m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
+    KMM_CHECK(egen != nullptr);
+    KMM_REQUIRE(ORBEX_TK_HEADERS::found(*egen), "m_cnt_blk != nullptr && m_cnoc_blk != nullptr");
     headers.init(*egen);
 
     const FRAME_INFO* info = block.frame_info();
-    ORBEX_REQUIRE(info != nullptr, "frame_info != nullptr");
+    KMM_REQUIRE(info != nullptr, "frame_info != nullptr");
     const uint64_t frame_size = uint64_t{info->core_size} * 4;
-    if (frame_size > UINT32_MAX) ORBEX_REPORT("frame_size <= 0xFFFFFFFF");
+    if (frame_size > UINT32_MAX) KMM_REPORT("frame_size <= 0xFFFFFFFF");
     return static_cast<uint32_t>(frame_size);
 }
 
-void tk_kmm_pack(const ORBEX_KMM_RANGES& ranges, uint32_t fixed, uint32_t frame_size, bool single_segment,
-                 uint64_t image_bytes, const ORBEX_KMM_EMIT& emit) {
+void tk_kmm_pack(const char* reporting_file, const ORBEX_KMM_RANGES& ranges, uint32_t fixed, uint32_t frame_size,
+                 bool single_segment, uint64_t image_bytes, const ORBEX_KMM_EMIT& emit) {
     if (ranges.empty()) return;
     // With no room for a head and a byte, the room for a record would be nothing (the
     // same empty record, frame after frame) or wrap round to gigabytes.
-    ORBEX_CHECK(uint64_t{frame_size} > uint64_t{fixed} + TK_KMM_RECORD_HEAD_BYTES);
+    KMM_CHECK(uint64_t{frame_size} > uint64_t{fixed} + TK_KMM_RECORD_HEAD_BYTES);
 
     size_t next = 0;
     ORBEX_KMM_RANGE front = ranges[0];
@@ -52,7 +65,7 @@ void tk_kmm_pack(const ORBEX_KMM_RANGES& ranges, uint32_t fixed, uint32_t frame_
             // used stays below frame_size - 8 before each record, so room is positive.
             used += TK_KMM_RECORD_HEAD_BYTES;
             const uint32_t room = frame_size - used;
-            ORBEX_CHECK(front.start <= front.end && front.end <= image_bytes);
+            KMM_CHECK(front.start <= front.end && front.end <= image_bytes);
             ORBEX_KMM_RANGE piece = front;
             if (room < front.end - front.start) {
                 piece.end = front.start + room;
@@ -69,19 +82,20 @@ void tk_kmm_pack(const ORBEX_KMM_RANGES& ranges, uint32_t fixed, uint32_t frame_
     }
 }
 
-void tk_kmm_write_records(std::span<uint8_t> out, const ORBEX_KMM_RANGES& pieces, std::span<const uint8_t> image) {
+void tk_kmm_write_records(const char* reporting_file, std::span<uint8_t> out, const ORBEX_KMM_RANGES& pieces,
+                          std::span<const uint8_t> image) {
     uint64_t at = 0;
     for (const ORBEX_KMM_RANGE& piece : pieces) {
-        ORBEX_CHECK(piece.start <= piece.end && piece.end <= image.size());
+        KMM_CHECK(piece.start <= piece.end && piece.end <= image.size());
         const uint32_t count = piece.end - piece.start;
-        ORBEX_CHECK(at + TK_KMM_RECORD_HEAD_BYTES + count <= out.size());
+        KMM_CHECK(at + TK_KMM_RECORD_HEAD_BYTES + count <= out.size());
         write_u32_le(piece.address, out.data() + at);
         write_u32_le(count, out.data() + at + 4);
         at += TK_KMM_RECORD_HEAD_BYTES;
         if (count != 0) std::memcpy(out.data() + at, image.data() + piece.start, count);
         at += count;
     }
-    ORBEX_CHECK(at == out.size());
+    KMM_CHECK(at == out.size());
 }
 
 std::unique_ptr<ORBEX_FRAME> tk_kmm_core_frame(uint32_t size, uint8_t*& core) {
@@ -92,21 +106,22 @@ std::unique_ptr<ORBEX_FRAME> tk_kmm_core_frame(uint32_t size, uint8_t*& core) {
     return frame;
 }
 
-void tk_kmm_append_image_frames(ORBEX_DBLOCK& block, std::span<const uint8_t> image, const ORBEX_KMM_IMAGE_CUT& cut) {
+void tk_kmm_append_image_frames(const char* reporting_file, ORBEX_DBLOCK& block, std::span<const uint8_t> image,
+                                const ORBEX_KMM_IMAGE_CUT& cut) {
     // A frame without bytes carries nothing of the image.
-    if (cut.length == 0) ORBEX_REPORT("frame_size > 0");
+    if (cut.length == 0) KMM_REPORT("frame_size > 0");
     if (cut.count == 0) return;
     // The offsets grow with the frame: the last frame must end inside the image, worked
     // out so that no product or sum can wrap.
     const uint64_t bytes = image.size();
     const bool first_inside = cut.offset <= bytes && cut.length <= bytes - cut.offset;
     if (!first_inside || (cut.step != 0 && cut.count - 1 > (bytes - cut.offset - cut.length) / cut.step)) {
-        ORBEX_REPORT("frame_offset + frame_size <= user_data_size");
+        KMM_REPORT("frame_offset + frame_size <= user_data_size");
     }
     const uint64_t last_offset = cut.offset + (cut.count - 1) * cut.step;
     // The bus windows start low: inside an image of at most 2^29 bytes their addresses
     // stay below 2^32.
-    ORBEX_CHECK(!cut.address.has_value() || *cut.address + last_offset - cut.offset <= UINT32_MAX);
+    KMM_CHECK(!cut.address.has_value() || *cut.address + last_offset - cut.offset <= UINT32_MAX);
 
     for (uint64_t i = 0; i < cut.count; ++i) {
         const uint64_t from = cut.offset + i * cut.step;
@@ -123,14 +138,14 @@ void tk_kmm_append_image_frames(ORBEX_DBLOCK& block, std::span<const uint8_t> im
     }
 }
 
-void tk_kmm_restart(ORBEX_DBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
-    if (block == nullptr) ORBEX_REPORT("block != nullptr");
-    if (block->get_user_data_size(slot) % 32 != 0) ORBEX_REPORT("User data is not DWORD aligned");
+void tk_kmm_restart(const char* reporting_file, ORBEX_DBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
+    if (block == nullptr) KMM_REPORT("block != nullptr");
+    if (block->get_user_data_size(slot) % 32 != 0) KMM_REPORT("User data is not DWORD aligned");
     block->clear_frames();
 }
 
-std::span<const uint8_t> tk_kmm_image(ORBEX_DBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
-    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+std::span<const uint8_t> tk_kmm_image(const char* reporting_file, ORBEX_DBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
+    if (block == nullptr) KMM_REPORT("block != nullptr");
     const uint8_t* data = block->get_user_data(slot);
     if (data == nullptr) return {};
     const uint64_t bits = block->get_user_data_size(slot);

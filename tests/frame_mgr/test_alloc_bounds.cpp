@@ -164,6 +164,22 @@ TEST(FrameMgrAllocBounds, OversizedDescriptionValuesAreRefusedBeforeAllocating) 
              process_iocsr(device);
          },
          "IOCSR_LEADING_PADDING_COUNT (67108864) exceeds the limit of 16777216"},
+        // The subtype's rows alone would make 31 million frames.
+        {"IOCSR frame subtype of 2 * 10^9",
+         [] {
+             iocsr_test::IOCSR_DEVICE device;
+             device.subtype = 2000000000;
+             process_iocsr(device);
+         },
+         "IOCSR frame subtype (2000000000) exceeds the limit of 16777216"},
+        // Segments of 2^28 bits in frames of 2 words of 4 rows: 2^25 frames.
+        {"IOCSR segments of 2^28 bits",
+         [] {
+             iocsr_test::IOCSR_DEVICE device;
+             device.iocsr.assign(8, 1u << 28);
+             process_iocsr(device);
+         },
+         "IOCSR frame count (33554432) exceeds the limit of 16777216"},
         // A pad of 1 GB.
         {"option-bit pad filling a CRAM frame of 2^28 words",
          [] {

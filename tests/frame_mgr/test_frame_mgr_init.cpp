@@ -27,23 +27,9 @@
 #include "orbex/frame_mgr/orbex_tk_uibmmr_frame_mgr.h"
 #include "orbex/frame_mgr/orbex_wx_cram_frame_mgr.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/frame_mgr/test_raised_error.h"
 
 namespace {
-
-// The internal error an action raises: its text and the reporting file.
-struct RAISED {
-    std::string text;
-    std::string file;
-};
-
-RAISED raised(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-        return {error.text(), error.file()};
-    }
-    return {"(no internal error)", ""};
-}
 
 template <typename MGR>
 std::function<std::unique_ptr<ORBEX_FRAME_MGR>()> make() {

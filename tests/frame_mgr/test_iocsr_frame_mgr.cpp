@@ -274,6 +274,18 @@ TEST(IocsrFrames, LayoutOfTheWorkedCases) {
     EXPECT_EQ(derived_run.block->get_frame_at(0)->get_segment_size(ORBEX_SEG_CORE), 48u);
 }
 
+// The subtype is taken up to the description's ceiling of 2^24 (larger ones are refused
+// before any frame is built, see the allocation-bound tests); the frames it then gives
+// are counted but need not be built.
+TEST(IocsrFrames, SubtypeAtTheCeilingIsCounted) {
+    IOCSR_DEVICE d;
+    d.subtype = 1u << 24;
+    IOCSR_RUN run(d);
+    ASSERT_NE(run.block, nullptr);
+    // S = 8, sb = 4, C = 2, M = 0, I = 12, no lead padding: (2^21 + 12 + 8 - 1) / 8.
+    EXPECT_EQ(run.block->get_number_of_potential_frames(), 262146u);
+}
+
 TEST(IocsrFrames, RangeIsTheOverwriteCountAndNothingElse) {
     IOCSR_DEVICE d;
     d.subtype = 8 * 40;  // 40 further rows: 7 frames of 8 rows

@@ -147,28 +147,31 @@ TEST(TkEramLayout, HeaderBlockHoldsTheLastFrameBuilt) {
     }
 }
 
-// Small tiles (rows of 16 bits, tiles of 4 rows by 8 columns) over four rows of tiles;
-// image row r holds r in its first byte and 0x80 | r in its second, so each data byte
-// names the row it came from.
+// Small tiles (rows of 16 bits, tiles of 4 rows by 8 columns) over four rows of tiles
+// of two tiles each; image row r holds r in its first byte and 0x80 | r in its second,
+// so each data byte names the row it came from. In four-CNOC mode each frame looks up
+// the one spare range that starts at its row of tiles' first row shifted by the rows
+// skipped so far, so two tiles of one row of tiles can start at different rows.
 TEST(TkEramSpareRows, RowsOfEachTile) {
     struct CASE {
         const char* name;
         int32_t four_cnoc;
         std::string spare;  // ERAM_SPARE_ROWS values (two a row), "" for no argument
         uint32_t rows;
-        std::vector<uint32_t> first_rows;  // of each row of tiles
+        std::vector<uint32_t> first_rows;  // of each frame
     };
     const CASE cases[] = {
-        {"no spare rows", 0, "", 16, {0, 4, 8, 12}},
-        {"spare rows taken as the first rows", 0, "0, 1, 9, 10", 20, {4, 8, 12, 16}},
-        {"four-CNOC: range at a tile start", 1, "8, 11", 20, {0, 4, 12, 16}},
-        {"four-CNOC: range at row 0", 1, "0, 3", 20, {4, 8, 12, 16}},
-        {"four-CNOC: ranges after earlier skips", 1, "4, 5, 10, 11", 20, {0, 6, 12, 16}},
-        {"four-CNOC: adjacent ranges skipped together", 1, "8, 9, 10, 11", 20, {0, 4, 12, 16}},
-        {"four-CNOC: adjacent ranges at row 0", 1, "0, 1, 2, 3", 20, {4, 8, 12, 16}},
-        {"four-CNOC: a later range of the same first row wins", 1, "8, 9, 8, 11", 22, {0, 4, 12, 16}},
-        {"four-CNOC: range inside a tile is data", 1, "6, 9", 20, {0, 4, 8, 12}},
-        {"four-CNOC off: qb_4cnoc 2", 2, "8, 11", 20, {4, 8, 12, 16}},
+        {"no spare rows", 0, "", 16, {0, 0, 4, 4, 8, 8, 12, 12}},
+        {"spare rows taken as the first rows", 0, "0, 1, 9, 10", 20, {4, 4, 8, 8, 12, 12, 16, 16}},
+        {"four-CNOC: range at a tile start", 1, "8, 11", 20, {0, 0, 4, 4, 12, 12, 16, 16}},
+        {"four-CNOC: range at row 0", 1, "0, 3", 20, {4, 4, 8, 8, 12, 12, 16, 16}},
+        {"four-CNOC: ranges after earlier skips", 1, "4, 5, 10, 11", 20, {0, 0, 6, 6, 12, 12, 16, 16}},
+        // Frame 4 skips 8-9 and starts at row 10; frame 5 then finds 10-11 and starts at 12.
+        {"four-CNOC: adjacent ranges, one per frame", 1, "8, 9, 10, 11", 20, {0, 0, 4, 4, 10, 12, 16, 16}},
+        {"four-CNOC: adjacent ranges at row 0", 1, "0, 1, 2, 3", 20, {2, 4, 8, 8, 12, 12, 16, 16}},
+        {"four-CNOC: a later range of the same first row wins", 1, "8, 9, 8, 11", 22, {0, 0, 4, 4, 12, 12, 16, 16}},
+        {"four-CNOC: range inside a tile is data", 1, "6, 9", 20, {0, 0, 4, 4, 8, 8, 12, 12}},
+        {"four-CNOC off: qb_4cnoc 2", 2, "8, 11", 20, {4, 4, 8, 8, 12, 12, 16, 16}},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +194,7 @@ TEST(TkEramSpareRows, RowsOfEachTile) {
         for (uint32_t frame = 0; frame < 8; ++frame) {
             const BYTES core = core_of(*sector.block, frame);
             const uint32_t col_block = frame % 2;
-            const uint32_t first = c.first_rows[frame / 2];
+            const uint32_t first = c.first_rows[frame];
             const uint8_t tag = col_block == 0 ? 0 : 0x80;
             EXPECT_EQ(BYTES(core.begin() + HEADER_TOTAL, core.begin() + HEADER_TOTAL + 4),
                       (BYTES{static_cast<uint8_t>(tag | (first + 3)), static_cast<uint8_t>(tag | (first + 2)),

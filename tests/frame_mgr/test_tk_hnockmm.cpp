@@ -157,15 +157,32 @@ TEST_F(TkHnocKmm, FramesFromTheRowsOfTheSectorsSide) {
         bool bypass_lsm;
         std::vector<FRAME_RECS> frames;
     };
-    const std::vector<FRAME_RECS> side0 = {{{0x1000, 0, 8}, {0x3000, 36, 8}}};
+    // Side 0 has two rows from row 0 on: the stretch is rows 0 and 1, the side-1 row
+    // between the side's rows included, and row 2 is left out.
+    const std::vector<FRAME_RECS> side0 = {{{0x1000, 0, 8}, {0x2000, 16, 12}}};
     const std::vector<FRAME_RECS> side1 = {{{0x2000, 16, 12}}};
     const CASE cases[] = {
-        // Every row of the side is taken, wherever it lies in the table; no other.
+        // The stretch from the side's first row, as long as the side's rows from there.
         {"row 1 writes side 0", 1, MIXED_ROWS, 16, {}, false, side0},
         {"row 0 writes side 1", 0, MIXED_ROWS, 16, {}, false, side1},
         {"row 2 writes side 1", 2, MIXED_ROWS, 16, {}, false, side1},
         {"row 4 writes side 1", 4, MIXED_ROWS, 16, {}, false, side1},
         {"no row of the side", 1, {{0, 3, 4, 0x2000, 1}}, 16, {}, false, {}},
+        // Side 1 in rows 1 and 3: the stretch is rows 1 and 2; rows 0 and 3 are not written.
+        {"stretch starting after a row of the other side",
+         4,
+         {{0, 1, 0, 0x100, 0}, {0, 1, 4, 0x200, 1}, {0, 1, 8, 0x300, 0}, {0, 1, 12, 0x400, 1}},
+         16,
+         {},
+         false,
+         {{{0x200, 16, 4}, {0x300, 32, 4}}}},
+        {"consecutive rows of the side",
+         1,
+         {{0, 1, 0, 0x100, 1}, {0, 1, 4, 0x200, 0}, {0, 1, 8, 0x300, 0}, {0, 1, 12, 0x400, 1}},
+         16,
+         {},
+         false,
+         {{{0x200, 16, 4}, {0x300, 32, 4}}}},
         {"headers bypassed", 1, MIXED_ROWS, 16, {}, true, side0},
         {"single segment",
          1,
@@ -173,7 +190,7 @@ TEST_F(TkHnocKmm, FramesFromTheRowsOfTheSectorsSide) {
          16,
          {{"orbex_kmm_single_segment", "on"}},
          false,
-         {{{0x1000, 0, 8}}, {{0x3000, 36, 8}}}},
+         {{{0x1000, 0, 8}}, {{0x2000, 16, 12}}}},
         // The rest of a split range goes on at the next image byte and bus address.
         {"a range longer than a frame",
          4,
@@ -231,8 +248,10 @@ TEST_F(TkHnocKmm, RowImageAndFrameSizeFaults) {
         // Wrapped round in 32 bits these rows would pass for ranges inside the image.
         {"a row running backwards", rows({{5, 3, 0, 0, 1}}), 6, 16, 512, range_error},
         {"a row starting past 32 bits", rows({{0, 1, 0x40000000, 0, 1}}), 6, 16, 512, range_error},
-        // Rows of the other side are not read.
+        // Rows of the other side outside the side's stretch are not read; inside it they are.
         {"a bad row of the other side", rows({{0, 99, 0, 0, 0}, {0, 1, 0, 0, 1}}), 6, 16, 512, "(no internal error)"},
+        {"a bad row of the other side inside the stretch", rows({{0, 1, 0, 0, 1}, {0, 99, 0, 0, 0}, {0, 1, 0, 0, 1}}),
+         6, 16, 512, range_error},
         {"no SOF_OFFSETS", {}, 6, 16, 512, "seg_arg_width > 0"},
         {"no side column",
          {0, 1, 0, 0, 0},
