@@ -3,6 +3,7 @@
 // hand over configuration data, run the block loop and write the results.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -61,7 +62,7 @@ std::vector<PLACED_SECTOR> sectors_of(ORBEX_IGEN& gen, const std::string& elemen
 // A sector's name in every output, as the library names its expected-data directory:
 // the element block's name followed by X<x>Y<y>.
 std::string sector_name(const std::string& element_block, const PLACED_SECTOR& placed) {
-    return element_block + "X" + std::to_string(placed.x) + "Y" + std::to_string(placed.y);
+    return host_sector_name(element_block, placed.x, placed.y);
 }
 
 // The sectors of a grid that have a CRAM block, the ones a CRAM group can hold.
@@ -222,24 +223,29 @@ RUN_PLAN check_arguments(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
     return plan;
 }
 
-// Reads or makes every image and hands it to its block. The library borrows the
-// images: the caller keeps them until the generator is gone (growing the list moves
-// the vectors, never their bytes).
-std::vector<std::vector<uint8_t>> hand_over_data(ORBEX_IGEN& gen, const HOST_OPTIONS& options,
-                                                 const std::vector<HOST_DATA_PLAN>& plans) {
-    std::vector<std::vector<uint8_t>> images;
+// Reads or makes every image and hands it to its block; a --sector-cram grid's CRAM
+// blocks that no --data or --generate gave an image get a generated one. The library
+// borrows the images: the caller keeps them until the generator is gone.
+std::vector<HOST_IMAGE> hand_over_data(ORBEX_IGEN& gen, const HOST_OPTIONS& options,
+                                       const std::vector<HOST_DATA_PLAN>& plans) {
+    std::vector<HOST_IMAGE> images;
     for (size_t i = 0; i < plans.size(); ++i) {
         images.push_back(load_host_data(options.data[i], plans[i]));
-        plans[i].block->set_data(plans[i].slot, images.back().data(), plans[i].bits, nullptr);
+        plans[i].block->set_data(plans[i].slot, images.back().get(), plans[i].bits, nullptr);
     }
+    auto given = [&](ORBEX_IBLOCK* block) {
+        return std::any_of(plans.begin(), plans.end(),
+                           [&](const HOST_DATA_PLAN& plan) { return plan.block == block && plan.slot == ORBEX_DATA_CRAM; });
+    };
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
         std::vector<PLACED_SECTOR> sectors = sectors_of(gen, spec.element_block);
         for (size_t i = 0; i < sectors.size(); ++i) {
             ORBEX_IBLOCK* cram = sectors[i].sector->generator()->get_block("CRAM", false);
-            if (cram == nullptr) continue;
+            if (cram == nullptr || given(cram)) continue;
             const uint64_t bits = cram_image_bits(*cram);
-            images.push_back(sample_data(bits, spec.seed + i));
-            cram->set_data(ORBEX_DATA_CRAM, images.back().data(), static_cast<uint32_t>(bits), nullptr);
+            images.push_back(allocate_image((bits + 7) / 8, spec.argument));
+            fill_sample_data(images.back().get(), bits, spec.seed + i);
+            cram->set_data(ORBEX_DATA_CRAM, images.back().get(), static_cast<uint32_t>(bits), nullptr);
         }
     }
     return images;
@@ -306,7 +312,7 @@ void count_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options, RUN_SUMMARY& sum
 RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTPUT& output) {
     std::unique_ptr<ORBEX_IGEN> gen = load_generator(options, progress);
     const RUN_PLAN plan = check_arguments(*gen, options);
-    const std::vector<std::vector<uint8_t>> images = hand_over_data(*gen, options, plan.data);
+    const std::vector<HOST_IMAGE> images = hand_over_data(*gen, options, plan.data);
 
     progress.step("processing blocks");
     process_blocks(*gen, options);
