@@ -121,15 +121,6 @@ bool parse_generated(const std::string& rest, HOST_DATA_SPEC& spec, std::string&
 
 }  // namespace
 
-std::string host_sector_name(const std::string& element_block, uint32_t x, uint32_t y) {
-    return element_block + "X" + std::to_string(x) + "Y" + std::to_string(y);
-}
-
-std::string HOST_DATA_SPEC::target() const {
-    if (sector.element_block.empty()) return block;
-    return host_sector_name(sector.element_block, sector.x, sector.y) + "/" + block;
-}
-
 const char* host_usage() {
     return "usage: orbex_host --family FILE --device FILE --out DIR\n"
            "                  [--data [SECTOR/]BLOCK[:SLOT]=FILE]...\n"

@@ -19,7 +19,9 @@ struct HOST_SECTOR_PLACE {
 };
 
 // The name of a sector everywhere: ELEMENT_BLOCKX<x>Y<y>.
-std::string host_sector_name(const std::string& element_block, uint32_t x, uint32_t y);
+inline std::string host_sector_name(const std::string& element_block, uint32_t x, uint32_t y) {
+    return element_block + "X" + std::to_string(x) + "Y" + std::to_string(y);
+}
 
 // Configuration data for one slot of a data block: read from a file, or generated.
 struct HOST_DATA_SPEC {
@@ -32,8 +34,11 @@ struct HOST_DATA_SPEC {
     uint64_t generated_bits = 0;  // bits of deterministic sample data, when generated
     uint64_t seed = 1;
 
-    // The block as typed: "CRAM", or "SECTOR_ARRAYX1Y0/CRAM" for a sector's block.
-    std::string target() const;
+    // The block: "CRAM", or "SECTOR_ARRAYX1Y0/CRAM" for a sector's block.
+    std::string target() const {
+        if (sector.element_block.empty()) return block;
+        return host_sector_name(sector.element_block, sector.x, sector.y) + "/" + block;
+    }
 };
 
 // An option-bit value written after processing.
