@@ -274,13 +274,23 @@ struct FAILURE_CONTEXT {
     std::string block;  // BLOCK, or ELEMENT_BLOCKX<x>Y<y>/BLOCK for a sector's block
 };
 
+// A block's type name. An element block reports no block type of its own: its name is
+// the one the generator finds it by (block types are numbered from 1, without gaps).
+std::string block_name(ORBEX_IGEN& gen, ORBEX_IBLOCK* block) {
+    if (const char* name = orbex_block_type_name(block->block_type()); *name != '\0') return name;
+    for (uint32_t type = 1; *orbex_block_type_name(type) != '\0'; ++type) {
+        if (gen.get_block(orbex_block_type_name(type), false) == block) return orbex_block_type_name(type);
+    }
+    return "";
+}
+
 // The first block whose processing alone fails, in the order of the block loop: the
 // sectors of an element block in grid order (x fastest), each sector's blocks in turn.
 std::string first_failing_block(ORBEX_IGEN& gen) {
     for (int32_t i = 0; i < gen.max_block_index(); ++i) {
         ORBEX_IBLOCK* block = gen.get_block_by_index(i);
-        const std::string name = orbex_block_type_name(block->block_type());
-        if (block->get_param_size("ARRAY_COUNT") != 0 && gen.get_meta_block(name, 0, 0) != nullptr) {
+        const std::string name = block_name(gen, block);
+        if (!name.empty() && block->get_param_size("ARRAY_COUNT") != 0 && gen.get_meta_block(name, 0, 0) != nullptr) {
             for (const PLACED_SECTOR& placed : sectors_of(gen, name)) {
                 const std::string failing = first_failing_block(*placed.sector->generator());
                 if (!failing.empty()) return sector_name(name, placed) + "/" + failing;
