@@ -250,8 +250,9 @@ std::vector<HOST_IMAGE> hand_over_data(ORBEX_IGEN& gen, const HOST_OPTIONS& opti
         plans[i].block->set_data(plans[i].slot, images.back().get(), plans[i].bits, nullptr);
     }
     auto given = [&](ORBEX_IBLOCK* block) {
-        return std::any_of(plans.begin(), plans.end(),
-                           [&](const HOST_DATA_PLAN& plan) { return plan.block == block && plan.slot == ORBEX_DATA_CRAM; });
+        return std::any_of(plans.begin(), plans.end(), [&](const HOST_DATA_PLAN& plan) {
+            return plan.block == block && plan.slot == ORBEX_DATA_CRAM;
+        });
     };
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
         std::vector<PLACED_SECTOR> sectors = sectors_of(gen, spec.element_block);
@@ -390,8 +391,7 @@ void count_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options, RUN_SUMMARY& sum
     }
 }
 
-RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTPUT& output,
-                FAILURE_CONTEXT& failure) {
+RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTPUT& output, FAILURE_CONTEXT& failure) {
     std::unique_ptr<ORBEX_IGEN> gen = load_generator(options, progress, failure.descriptions);
     progress.current = "handing over configuration data";
     const RUN_PLAN plan = check_arguments(*gen, options);

@@ -34,8 +34,7 @@ bool parse_sector(const std::string& text, HOST_SECTOR_PLACE& sector) {
     const size_t x = text.rfind('X', y - 1);
     if (x == std::string::npos || x == 0) return false;
     sector.element_block = text.substr(0, x);
-    return parse_coordinate(text.substr(x + 1, y - x - 1), sector.x) &&
-           parse_coordinate(text.substr(y + 1), sector.y);
+    return parse_coordinate(text.substr(x + 1, y - x - 1), sector.x) && parse_coordinate(text.substr(y + 1), sector.y);
 }
 
 // [SECTOR/]BLOCK[:SLOT]=REST; false with `error` set on a problem.
@@ -55,8 +54,8 @@ bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string
     size_t colon = target.find(':');
     spec.block = target.substr(0, colon);
     if (spec.block.empty() || rest.empty()) {
-        error = spec.argument + ": expected [SECTOR/]BLOCK[:SLOT]=" +
-                (spec.argument.starts_with("--data") ? "FILE" : "BITS");
+        error = spec.argument +
+                ": expected [SECTOR/]BLOCK[:SLOT]=" + (spec.argument.starts_with("--data") ? "FILE" : "BITS");
         return false;
     }
     if (colon != std::string::npos) {
@@ -89,11 +88,10 @@ std::optional<uint32_t> named_slot(const HOST_DATA_SPEC& spec) {
 // A block's slot holds one image: a second one would silently replace the first.
 bool check_repeated(const std::vector<HOST_DATA_SPEC>& earlier, const HOST_DATA_SPEC& spec, std::string& error) {
     for (const HOST_DATA_SPEC& other : earlier) {
-        if (other.sector != spec.sector || other.block != spec.block || named_slot(other) != named_slot(spec))
-            continue;
+        if (other.sector != spec.sector || other.block != spec.block || named_slot(other) != named_slot(spec)) continue;
         const std::optional<uint32_t> slot = named_slot(spec);
-        error = spec.argument + ": block " + spec.target() +
-                (slot ? " slot " + std::to_string(*slot) : std::string()) + " is already given by " + other.argument;
+        error = spec.argument + ": block " + spec.target() + (slot ? " slot " + std::to_string(*slot) : std::string()) +
+                " is already given by " + other.argument;
         return false;
     }
     return true;

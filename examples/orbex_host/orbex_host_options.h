@@ -73,8 +73,8 @@ struct HOST_OPTIONS {
 
 // Parses the arguments; on a problem returns nothing and sets `error`, which names
 // the argument as typed. Two --data or --generate for the same block and slot are a
-// problem (the slot a block reads by default counts as given). --help or --version ends the parse: nothing after it is read
-// and nothing is required.
+// problem (the slot a block reads by default counts as given). --help or --version
+// ends the parse: nothing after it is read and nothing is required.
 std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error);
 
 // The command line in short, for a refused one.

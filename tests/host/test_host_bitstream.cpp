@@ -247,8 +247,10 @@ BYTES library_bitstream(std::vector<BYTES>& images, const std::string& path) {
     std::vector<ORBEX_IMBLOCK*> sectors;
     for (uint32_t x = 0; x < images.size(); ++x) {
         sectors.push_back(gen->get_meta_block("SECTOR_ARRAY", x, 0));
-        sectors.back()->generator()->get_block("CRAM", false)->set_data(ORBEX_DATA_CRAM, images[x].data(),
-                                                                         SECTOR_CRAM_BITS, nullptr);
+        sectors.back()
+            ->generator()
+            ->get_block("CRAM", false)
+            ->set_data(ORBEX_DATA_CRAM, images[x].data(), SECTOR_CRAM_BITS, nullptr);
     }
     EXPECT_TRUE(gen->do_all_blocks());
 
@@ -281,12 +283,14 @@ BYTES library_bitstream(std::vector<BYTES>& images, const std::string& path) {
 TEST(HostBitstream, SectorImagesFromFilesGiveTheLibrarysBitstream) {
     devdb_test::TEMP_DIR dir;
     std::vector<BYTES> images;
-    std::vector<std::string> args{"--quiet", "--family", SAMPLES + "talvik_family_devdb.ddb", "--device",
-                                  SAMPLES + "tk_minichip.ddb", "--sector-cram", "SECTOR_ARRAY"};
+    const std::string family = SAMPLES + "talvik_family_devdb.ddb";
+    const std::string device = SAMPLES + "tk_minichip.ddb";
+    std::vector<std::string> args{"--quiet", "--family", family, "--device", device, "--sector-cram", "SECTOR_ARRAY"};
     for (uint32_t x = 0; x < 2; ++x) {
         BYTES image(SECTOR_CRAM_BITS / 8);
         for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 29 + 7 + 101 * x);
-        const std::string file = dir.write("sector" + std::to_string(x) + ".bin", std::string(image.begin(), image.end()));
+        const std::string file =
+            dir.write("sector" + std::to_string(x) + ".bin", std::string(image.begin(), image.end()));
         args.insert(args.end(), {"--data", "SECTOR_ARRAYX" + std::to_string(x) + "Y0/CRAM=" + file});
         images.push_back(image);
     }
