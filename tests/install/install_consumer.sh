@@ -30,6 +30,11 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046,SC2086
 c++ $extra_flags "$consumer/main.cpp" -o "$work/pc-consumer" $(pkg-config --cflags --libs orbex)
 LD_LIBRARY_PATH=$libdir "$work/pc-consumer"
+# Or with the library's folder linked in, as the README shows: no LD_LIBRARY_PATH.
+# shellcheck disable=SC2046,SC2086
+c++ $extra_flags "$consumer/main.cpp" -o "$work/pc-rpath-consumer" $(pkg-config --cflags --libs orbex) \
+    -Wl,-rpath,"$(pkg-config --variable=libdir orbex)"
+env -u LD_LIBRARY_PATH "$work/pc-rpath-consumer"
 
 # The static library: the CMake package's static component and the orbex-static module
 # bring the libraries liborbex.a calls; orbex's own module lists them as private.
