@@ -156,8 +156,8 @@ const char* host_help() {
         "image is seeded with SEED plus the sector's place in its grid, row by row. SECTOR names\n"
         "one sector of an element block's grid as the outputs do, ELEMENT_BLOCKX<x>Y<y> (column x,\n"
         "row y, from 0): --data SECTOR_ARRAYX1Y0/CRAM=FILE hands FILE to that sector's CRAM block.\n"
-        "A block's slot takes one image: a second --data or --generate for it is refused. A slot takes\n"
-        "1 to " +
+        "A block's slot takes one image: a second --data or --generate for it is refused.\n"
+        "A slot takes 1 to " +
         std::to_string(HOST_MAX_SLOT_BITS) +
         " bits: BITS counts bits, a --data file is measured in bytes.\n"
         "Where a block's parameters give its image size (CRAM: CRAM_FRAME_COUNT x CRAM_BIT_COUNT\n"
