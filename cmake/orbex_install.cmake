@@ -1,10 +1,16 @@
-# `cmake --install`: the exported headers, liborbex.so with its version links, a CMake
-# package (find_package(orbex) gives orbex::orbex) and a pkg-config file.
+# `cmake --install`: the exported headers, liborbex.so with its version links, the static
+# library liborbex.a, a CMake package (find_package(orbex) gives orbex::orbex; with
+# COMPONENTS static also orbex::orbex_static) and pkg-config files (orbex, orbex-static).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS orbex EXPORT orbexTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The static library has an export set of its own: its dependencies are looked for only
+# by a host that asks for it.
+install(TARGETS orbex_static EXPORT orbexStaticTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/orbex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The description check that a host may run before loading (exported from liborbex.so).
@@ -13,6 +19,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/platform/devdb/devdb_requirements.h
 
 set(ORBEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/orbex)
 install(EXPORT orbexTargets NAMESPACE orbex:: DESTINATION ${ORBEX_CMAKE_DIR})
+install(EXPORT orbexStaticTargets NAMESPACE orbex:: DESTINATION ${ORBEX_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/orbexConfig.cmake.in
   ${PROJECT_BINARY_DIR}/orbexConfig.cmake INSTALL_DESTINATION ${ORBEX_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/orbexConfigVersion.cmake
@@ -20,7 +27,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/orbexConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/orbexConfig.cmake ${PROJECT_BINARY_DIR}/orbexConfigVersion.cmake
         DESTINATION ${ORBEX_CMAKE_DIR})
 
-# The .pc file finds the prefix from its own place, so any `--prefix` holds.
+# The libraries that liborbex.a calls (zlib, OpenSSL's libcrypto, protobuf, fmt, threads),
+# as a linker takes them after it; liborbex.so carries them itself.
+set(ORBEX_PC_STATIC_LIBS "-lz -lcrypto -lprotobuf -lfmt -pthread")
+# The .pc files find the prefix from their own place, so any `--prefix` holds.
 file(RELATIVE_PATH ORBEX_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/orbex.pc.in ${PROJECT_BINARY_DIR}/orbex.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/orbex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(pc orbex orbex-static)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -3,6 +3,7 @@
 // hand over configuration data, run the block loop and write the results.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "orbex/korlan_ofstream.h"
 #include "orbex/orbex_igen.h"
+#include "orbex/orbex_names.h"
 #include "orbex/orbex_sector_files.h"
 #include "orbex/orbex_version.h"
 #include "orbex_host_bitstream.h"
@@ -24,6 +26,7 @@
 #include "orbex_host_files.h"
 #include "orbex_host_options.h"
 #include "orbex_host_output.h"
+#include "orbex_host_stderr.h"
 #include "platform/devdb/devdb_requirements.h"
 
 namespace {
@@ -33,7 +36,9 @@ using CLOCK = std::chrono::steady_clock;
 struct PROGRESS {
     bool quiet;
     CLOCK::time_point start = CLOCK::now();
+    mutable const char* current = "reading the arguments";  // the step under way, for a failure's message
     void step(const char* what) const {
+        current = what;
         if (quiet) return;
         double seconds = std::chrono::duration<double>(CLOCK::now() - start).count();
         std::fprintf(stderr, "[%7.2fs] %s\n", seconds, what);
@@ -61,7 +66,7 @@ std::vector<PLACED_SECTOR> sectors_of(ORBEX_IGEN& gen, const std::string& elemen
 // A sector's name in every output, as the library names its expected-data directory:
 // the element block's name followed by X<x>Y<y>.
 std::string sector_name(const std::string& element_block, const PLACED_SECTOR& placed) {
-    return element_block + "X" + std::to_string(placed.x) + "Y" + std::to_string(placed.y);
+    return host_sector_name(element_block, placed.x, placed.y);
 }
 
 // The sectors of a grid that have a CRAM block, the ones a CRAM group can hold.
@@ -148,8 +153,11 @@ struct RUN_SUMMARY {
     HOST_BITSTREAM_SUMMARY bitstream;
 };
 
-// The run's generator with both descriptions loaded.
-std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PROGRESS& progress) {
+// The run's generator with both descriptions loaded; `descriptions` gets every
+// description file the run reads, the sectors' included.
+std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PROGRESS& progress,
+                                           std::vector<std::string>& descriptions) {
+    descriptions = {options.family, options.device};
     check_description("--family", options.family);
     check_description("--device", options.device);
     std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
@@ -166,15 +174,24 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
         check_settings.group_types = {"CRAM"};
     }
     // The sectors' own descriptions, found where loading will look for them.
-    check_settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
+    check_settings.sector_files = [&](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
         DEVDB_SECTOR_FILES files;
         if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
                                             place.element_block, place.array_type, files.family, files.device))
             return std::nullopt;
+        for (const std::string& file : {files.family, files.device}) {
+            if (std::find(descriptions.begin(), descriptions.end(), file) == descriptions.end())
+                descriptions.push_back(file);
+        }
         return files;
     };
+    // The loader writes why a description does not load; the check's findings carry the
+    // same reason with its context, so the loader's lines are shown only when there are
+    // no findings.
+    HOST_STDERR_CAPTURE loader_lines;
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(options.family, options.device, check_settings);
+    loader_lines.release(findings.empty());
     if (!findings.empty()) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
 
     progress.step("loading descriptions");
@@ -222,32 +239,103 @@ RUN_PLAN check_arguments(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
     return plan;
 }
 
-// Reads or makes every image and hands it to its block. The library borrows the
-// images: the caller keeps them until the generator is gone (growing the list moves
-// the vectors, never their bytes).
-std::vector<std::vector<uint8_t>> hand_over_data(ORBEX_IGEN& gen, const HOST_OPTIONS& options,
-                                                 const std::vector<HOST_DATA_PLAN>& plans) {
-    std::vector<std::vector<uint8_t>> images;
+// Reads or makes every image and hands it to its block; a --sector-cram grid's CRAM
+// blocks that no --data or --generate gave an image get a generated one. The library
+// borrows the images: the caller keeps them until the generator is gone.
+std::vector<HOST_IMAGE> hand_over_data(ORBEX_IGEN& gen, const HOST_OPTIONS& options,
+                                       const std::vector<HOST_DATA_PLAN>& plans) {
+    std::vector<HOST_IMAGE> images;
     for (size_t i = 0; i < plans.size(); ++i) {
         images.push_back(load_host_data(options.data[i], plans[i]));
-        plans[i].block->set_data(plans[i].slot, images.back().data(), plans[i].bits, nullptr);
+        plans[i].block->set_data(plans[i].slot, images.back().get(), plans[i].bits, nullptr);
     }
+    auto given = [&](ORBEX_IBLOCK* block) {
+        return std::any_of(plans.begin(), plans.end(), [&](const HOST_DATA_PLAN& plan) {
+            return plan.block == block && plan.slot == ORBEX_DATA_CRAM;
+        });
+    };
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
         std::vector<PLACED_SECTOR> sectors = sectors_of(gen, spec.element_block);
         for (size_t i = 0; i < sectors.size(); ++i) {
             ORBEX_IBLOCK* cram = sectors[i].sector->generator()->get_block("CRAM", false);
-            if (cram == nullptr) continue;
+            if (cram == nullptr || given(cram)) continue;
             const uint64_t bits = cram_image_bits(*cram);
-            images.push_back(sample_data(bits, spec.seed + i));
-            cram->set_data(ORBEX_DATA_CRAM, images.back().data(), static_cast<uint32_t>(bits), nullptr);
+            images.push_back(allocate_image((bits + 7) / 8, spec.argument));
+            fill_sample_data(images.back().get(), bits, spec.seed + i);
+            cram->set_data(ORBEX_DATA_CRAM, images.back().get(), static_cast<uint32_t>(bits), nullptr);
         }
     }
     return images;
 }
 
+// What the message of a failed run adds: the description files it reads and, when the
+// block loop failed, the block it was processing.
+struct FAILURE_CONTEXT {
+    std::vector<std::string> descriptions;
+    std::string block;  // BLOCK, or ELEMENT_BLOCKX<x>Y<y>/BLOCK for a sector's block
+};
+
+// A block's type name. An element block reports no block type of its own: its name is
+// the one the generator finds it by (block types are numbered from 1, without gaps).
+std::string block_name(ORBEX_IGEN& gen, ORBEX_IBLOCK* block) {
+    if (const char* name = orbex_block_type_name(block->block_type()); *name != '\0') return name;
+    for (uint32_t type = 1; *orbex_block_type_name(type) != '\0'; ++type) {
+        if (gen.get_block(orbex_block_type_name(type), false) == block) return orbex_block_type_name(type);
+    }
+    return "";
+}
+
+// The first block whose processing alone fails, in the order of the block loop: the
+// sectors of an element block in grid order (x fastest), each sector's blocks in turn.
+std::string first_failing_block(ORBEX_IGEN& gen) {
+    for (int32_t i = 0; i < gen.max_block_index(); ++i) {
+        ORBEX_IBLOCK* block = gen.get_block_by_index(i);
+        const std::string name = block_name(gen, block);
+        if (!name.empty() && block->get_param_size("ARRAY_COUNT") != 0 && gen.get_meta_block(name, 0, 0) != nullptr) {
+            for (const PLACED_SECTOR& placed : sectors_of(gen, name)) {
+                const std::string failing = first_failing_block(*placed.sector->generator());
+                if (!failing.empty()) return sector_name(name, placed) + "/" + failing;
+            }
+            continue;
+        }
+        try {
+            if (!block->process(false)) return name;
+        } catch (const MSG_INTERNAL_ERROR_EXCEPTION&) {
+            return name;
+        }
+    }
+    return "";
+}
+
+// The block that failed the block loop. The loop tells no block, and after an internal
+// error the run's generator may only be deleted: the run is made again on a fresh
+// generator with the same data, and its blocks are processed one at a time. Empty when
+// none fails alone (the loop's links or 2D libraries failed).
+std::string failing_block(const HOST_OPTIONS& options) {
+    try {
+        std::vector<std::string> descriptions;
+        std::unique_ptr<ORBEX_IGEN> gen = load_generator(options, PROGRESS{true}, descriptions);
+        const RUN_PLAN plan = check_arguments(*gen, options);
+        const std::vector<HOST_IMAGE> images = hand_over_data(*gen, options, plan.data);
+        return first_failing_block(*gen);
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
 // The block loop, then the options written and every CRC word brought up to date.
-void process_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
-    if (!gen.do_all_blocks()) throw std::runtime_error("block processing failed");
+void process_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options, FAILURE_CONTEXT& failure) {
+    bool processed = false;
+    try {
+        processed = gen.do_all_blocks();
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION&) {
+        failure.block = failing_block(options);
+        throw;
+    }
+    if (!processed) {
+        failure.block = failing_block(options);
+        throw std::runtime_error("block processing failed");
+    }
 
     for (const HOST_OPTION_SPEC& option : options.options) write_option(gen, option);
     // Links and option writes after processing leave the CRC words as processing made
@@ -303,13 +391,14 @@ void count_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options, RUN_SUMMARY& sum
     }
 }
 
-RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTPUT& output) {
-    std::unique_ptr<ORBEX_IGEN> gen = load_generator(options, progress);
+RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTPUT& output, FAILURE_CONTEXT& failure) {
+    std::unique_ptr<ORBEX_IGEN> gen = load_generator(options, progress, failure.descriptions);
+    progress.current = "handing over configuration data";
     const RUN_PLAN plan = check_arguments(*gen, options);
-    const std::vector<std::vector<uint8_t>> images = hand_over_data(*gen, options, plan.data);
+    const std::vector<HOST_IMAGE> images = hand_over_data(*gen, options, plan.data);
 
     progress.step("processing blocks");
-    process_blocks(*gen, options);
+    process_blocks(*gen, options, failure);
 
     progress.step("writing results");
     write_results(*gen, options, output);
@@ -351,6 +440,17 @@ void print_summary(const RUN_SUMMARY& summary, bool sectors_dumped, double secon
         static_cast<unsigned long long>(summary.bitstream.bytes));
 }
 
+// Where the run was and what it had read, after the message of what ended it.
+void print_failure_context(const PROGRESS& progress, const FAILURE_CONTEXT& failure) {
+    std::string where = std::string("orbex_host: while ") + progress.current;
+    if (!failure.block.empty()) where += ", in block " + failure.block;
+    std::fprintf(stderr, "%s\n", where.c_str());
+    if (failure.descriptions.empty()) return;
+    std::string files;
+    for (const std::string& file : failure.descriptions) files += (files.empty() ? "" : ", ") + file;
+    std::fprintf(stderr, "orbex_host: descriptions read: %s\n", files.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -372,15 +472,21 @@ int main(int argc, char** argv) {
     // failed write, instead of the signal ending the host in the middle of the set.
     count_file_size_limit_hits();
     PROGRESS progress{options->quiet};
+    FAILURE_CONTEXT failure;
     try {
         HOST_OUTPUT output(options->out);
-        RUN_SUMMARY summary = run(*options, progress, output);
+        RUN_SUMMARY summary = run(*options, progress, output, failure);
         output.commit();
         print_summary(summary, !options->sectors.empty(),
                       std::chrono::duration<double>(CLOCK::now() - progress.start).count());
         return 0;
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
+        std::fprintf(stderr, "orbex_host: %s\n", e.what());
+        print_failure_context(progress, failure);
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orbex_host: %s\n", e.what());
+        if (!failure.block.empty()) print_failure_context(progress, failure);
         return 1;
     }
 }

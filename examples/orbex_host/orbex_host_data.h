@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,20 @@
 class ORBEX_IBLOCK;
 class ORBEX_IGEN;
 
+// The slots that the frame manager of block kind `block` reads, the usual one first;
+// null for a block kind that takes no configuration data from the host.
+const std::vector<ORBEX_BLOCK_DATA_TYPE>* host_slots_read(const std::string& block);
+
 // What one --data or --generate hands over, settled before a byte is read or made.
 struct HOST_DATA_PLAN {
-    ORBEX_IBLOCK* block = nullptr;
+    ORBEX_IBLOCK* block = nullptr;  // of the top-level generator, or of the named sector's
     ORBEX_BLOCK_DATA_TYPE slot = ORBEX_DATA_CRAM;
     uint32_t bits = 0;   // the slot's size, in bits
     uint64_t bytes = 0;  // bytes read from the file, or made
 };
 
-// Checks a data spec against the generator's blocks: the block exists, reads the slot,
+// Checks a data spec against the generator's blocks (a sector's: the element block has
+// the sector, whose generator has the block): the block exists, reads the slot,
 // and, where its parameters tell the image size, takes exactly the given size (a file's
 // size comes from the file system, nothing is read). Throws std::runtime_error naming
 // the argument, the block and both sizes.
@@ -30,9 +36,19 @@ HOST_DATA_PLAN plan_host_data(ORBEX_IGEN& gen, const HOST_DATA_SPEC& spec);
 // 0 when it has none.
 uint64_t cram_image_bits(ORBEX_IBLOCK& block);
 
-// The planned bytes: the file's content, or deterministic sample data. Throws
-// std::runtime_error when the file cannot be read whole.
-std::vector<uint8_t> load_host_data(const HOST_DATA_SPEC& spec, const HOST_DATA_PLAN& plan);
+// An image the library borrows; its bytes never move.
+using HOST_IMAGE = std::unique_ptr<uint8_t[]>;
 
-// `bits` of deterministic pseudo-random data (bits past the last in the last byte are 0).
+// `bytes` bytes for the image that `argument` asks for. Throws std::runtime_error naming
+// the argument and the size when there is no memory for them.
+HOST_IMAGE allocate_image(uint64_t bytes, const std::string& argument);
+
+// The planned bytes: the file's content, or deterministic sample data. Throws
+// std::runtime_error naming the argument when the file cannot be read whole or there
+// is no memory for the image.
+HOST_IMAGE load_host_data(const HOST_DATA_SPEC& spec, const HOST_DATA_PLAN& plan);
+
+// `bits` of deterministic pseudo-random data (bits past the last in the last byte are 0),
+// into `bytes`, which holds them rounded up to whole bytes.
+void fill_sample_data(uint8_t* bytes, uint64_t bits, uint64_t seed);
 std::vector<uint8_t> sample_data(uint64_t bits, uint64_t seed);

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "orbex/orbex_types.h"
+#include "orbex_host_data.h"
 
 namespace {
 
@@ -19,15 +20,42 @@ std::string not_a_number(const std::string& argument, const std::string& text) {
     return argument + ": " + text + " is not a number below 2^64 (decimal, or hexadecimal after 0x)";
 }
 
-// BLOCK[:SLOT]=REST; false with `error` set on a problem.
+// A grid coordinate: decimal digits only, as the outputs write it.
+bool parse_coordinate(const std::string& text, uint32_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+// ELEMENT_BLOCKX<x>Y<y>; the last X...Y... ends the name, so an element block's own name
+// may hold X and Y.
+bool parse_sector(const std::string& text, HOST_SECTOR_PLACE& sector) {
+    const size_t y = text.rfind('Y');
+    if (y == std::string::npos || y == 0) return false;
+    const size_t x = text.rfind('X', y - 1);
+    if (x == std::string::npos || x == 0) return false;
+    sector.element_block = text.substr(0, x);
+    return parse_coordinate(text.substr(x + 1, y - x - 1), sector.x) && parse_coordinate(text.substr(y + 1), sector.y);
+}
+
+// [SECTOR/]BLOCK[:SLOT]=REST; false with `error` set on a problem.
 bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string& rest, std::string& error) {
     size_t equals = text.find('=');
     std::string target = text.substr(0, equals);
     rest = equals == std::string::npos ? "" : text.substr(equals + 1);
+    const size_t slash = target.rfind('/');
+    if (slash != std::string::npos) {
+        if (!parse_sector(target.substr(0, slash), spec.sector)) {
+            error = spec.argument + ": " + target.substr(0, slash) +
+                    " is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK, e.g. SECTOR_ARRAYX1Y0/CRAM";
+            return false;
+        }
+        target = target.substr(slash + 1);
+    }
     size_t colon = target.find(':');
     spec.block = target.substr(0, colon);
     if (spec.block.empty() || rest.empty()) {
-        error = spec.argument + ": expected BLOCK[:SLOT]=" + (spec.argument.starts_with("--data") ? "FILE" : "BITS");
+        error = spec.argument +
+                ": expected [SECTOR/]BLOCK[:SLOT]=" + (spec.argument.starts_with("--data") ? "FILE" : "BITS");
         return false;
     }
     if (colon != std::string::npos) {
@@ -44,6 +72,27 @@ bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string
         }
         spec.slot = static_cast<uint32_t>(slot);
         spec.slot_given = true;
+    }
+    return true;
+}
+
+// The slot a spec names: the given one, else the one its block reads by default; nothing
+// for a block that reads none (refused once the blocks are loaded).
+std::optional<uint32_t> named_slot(const HOST_DATA_SPEC& spec) {
+    if (spec.slot_given) return spec.slot;
+    const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(spec.block);
+    if (slots == nullptr) return std::nullopt;
+    return slots->front();
+}
+
+// A block's slot holds one image: a second one would silently replace the first.
+bool check_repeated(const std::vector<HOST_DATA_SPEC>& earlier, const HOST_DATA_SPEC& spec, std::string& error) {
+    for (const HOST_DATA_SPEC& other : earlier) {
+        if (other.sector != spec.sector || other.block != spec.block || named_slot(other) != named_slot(spec)) continue;
+        const std::optional<uint32_t> slot = named_slot(spec);
+        error = spec.argument + ": block " + spec.target() + (slot ? " slot " + std::to_string(*slot) : std::string()) +
+                " is already given by " + other.argument;
+        return false;
     }
     return true;
 }
@@ -72,7 +121,8 @@ bool parse_generated(const std::string& rest, HOST_DATA_SPEC& spec, std::string&
 
 const char* host_usage() {
     return "usage: orbex_host --family FILE --device FILE --out DIR\n"
-           "                  [--data BLOCK[:SLOT]=FILE]... [--generate BLOCK[:SLOT]=BITS[@SEED]]...\n"
+           "                  [--data [SECTOR/]BLOCK[:SLOT]=FILE]...\n"
+           "                  [--generate [SECTOR/]BLOCK[:SLOT]=BITS[@SEED]]...\n"
            "                  [--sector-cram ELEMENT_BLOCK[@SEED]]... [--option [BLOCK.]NAME=VALUE]...\n"
            "                  [--quiet]\n"
            "       orbex_host --help | --version\n";
@@ -89,10 +139,11 @@ const char* host_help() {
         "  --family FILE                        family description (FILE, or FILE.ddb)\n"
         "  --device FILE                        device description (FILE, or FILE.ddb)\n"
         "  --out DIR                            output directory, made when missing; a run replaces its outputs\n"
-        "  --data BLOCK[:SLOT]=FILE             hands the raw bytes of FILE to a data block's slot\n"
-        "  --generate BLOCK[:SLOT]=BITS[@SEED]  hands BITS bits of pseudo-random data to a data block's slot\n"
-        "  --sector-cram ELEMENT_BLOCK[@SEED]   CRAM images for the grid's sectors, then sector dumps and "
-        "bitstream.bin\n"
+        "  --data [SECTOR/]BLOCK[:SLOT]=FILE    hands the raw bytes of FILE to a data block's slot\n"
+        "  --generate [SECTOR/]BLOCK[:SLOT]=BITS[@SEED]\n"
+        "                                       hands BITS bits of pseudo-random data to a data block's slot\n"
+        "  --sector-cram ELEMENT_BLOCK[@SEED]   the grid's sectors into sector dumps and bitstream.bin, with\n"
+        "                                       CRAM images for those that no --data or --generate gives one\n"
         "  --option [BLOCK.]NAME=VALUE          writes option NAME of settings block BLOCK after processing\n"
         "  --quiet                              no progress lines on stderr\n"
         "  --help                               prints this text\n"
@@ -102,8 +153,11 @@ const char* host_help() {
         std::to_string(ORBEX_BLOCK_DATA_TYPE_COUNT - 1) +
         ") defaults to the slot the\n"
         "block's frame manager reads, BLOCK of --option to OPTION_BITS, SEED to 1; a sector's\n"
-        "image is seeded with SEED plus the sector's place in its grid, row by row. A slot takes\n"
-        "1 to " +
+        "image is seeded with SEED plus the sector's place in its grid, row by row. SECTOR names\n"
+        "one sector of an element block's grid as the outputs do, ELEMENT_BLOCKX<x>Y<y> (column x,\n"
+        "row y, from 0): --data SECTOR_ARRAYX1Y0/CRAM=FILE hands FILE to that sector's CRAM block.\n"
+        "A block's slot takes one image: a second --data or --generate for it is refused.\n"
+        "A slot takes 1 to " +
         std::to_string(HOST_MAX_SLOT_BITS) +
         " bits: BITS counts bits, a --data file is measured in bytes.\n"
         "Where a block's parameters give its image size (CRAM: CRAM_FRAME_COUNT x CRAM_BIT_COUNT\n"
@@ -118,8 +172,11 @@ const char* host_help() {
         "  bitstream.bin                        the sectors' CRAM groups in 4096-byte blocks behind SHA-256\n"
         "                                       hash blocks (--sector-cram)\n"
         "\n"
-        "The summary on stdout says what each figure counts. Exit status: 0 done; 1 the run\n"
-        "failed and the previous outputs stay; 2 bad command line.\n";
+        "The summary on stdout says what each figure counts. Exit status: 0 done; 2 the command\n"
+        "line itself is wrong (unknown option, missing or malformed value, a number out of range,\n"
+        "a block's slot or an element block given twice), nothing read; 1 every other failure,\n"
+        "from a name the descriptions lack (a misspelled block, option or sector) or a file or\n"
+        "size that does not fit, to an internal error of the library; the previous outputs stay.\n";
     return help.c_str();
 }
 
@@ -155,6 +212,7 @@ std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::strin
             } else if (!parse_generated(rest, spec, error)) {
                 return std::nullopt;
             }
+            if (!check_repeated(options.data, spec, error)) return std::nullopt;
             options.data.push_back(spec);
         } else if (arg == "--sector-cram") {
             if (!next(value)) return std::nullopt;

@@ -9,15 +9,36 @@
 // A slot's size is a 32-bit count of bits.
 constexpr uint64_t HOST_MAX_SLOT_BITS = UINT32_MAX;
 
+// One sector of an element block's grid, named as every output names it: the element
+// block's name followed by X<x>Y<y> ("SECTOR_ARRAYX1Y0").
+struct HOST_SECTOR_PLACE {
+    std::string element_block;  // empty: a top-level block
+    uint32_t x = 0;
+    uint32_t y = 0;
+    bool operator==(const HOST_SECTOR_PLACE&) const = default;
+};
+
+// The name of a sector everywhere: ELEMENT_BLOCKX<x>Y<y>.
+inline std::string host_sector_name(const std::string& element_block, uint32_t x, uint32_t y) {
+    return element_block + "X" + std::to_string(x) + "Y" + std::to_string(y);
+}
+
 // Configuration data for one slot of a data block: read from a file, or generated.
 struct HOST_DATA_SPEC {
-    std::string argument;  // as typed, e.g. "--data CRAM=image.bin", for messages
-    std::string block;     // block-type name, e.g. "CRAM"
-    uint32_t slot = 0;     // configuration-data slot
+    std::string argument;      // as typed, e.g. "--data CRAM=image.bin", for messages
+    HOST_SECTOR_PLACE sector;  // the sector whose block it is, or none
+    std::string block;         // block-type name, e.g. "CRAM"
+    uint32_t slot = 0;         // configuration-data slot
     bool slot_given = false;
     std::string file;             // raw binary image, when read from a file
     uint64_t generated_bits = 0;  // bits of deterministic sample data, when generated
     uint64_t seed = 1;
+
+    // The block: "CRAM", or "SECTOR_ARRAYX1Y0/CRAM" for a sector's block.
+    std::string target() const {
+        if (sector.element_block.empty()) return block;
+        return host_sector_name(sector.element_block, sector.x, sector.y) + "/" + block;
+    }
 };
 
 // An option-bit value written after processing.
@@ -51,8 +72,9 @@ struct HOST_OPTIONS {
 };
 
 // Parses the arguments; on a problem returns nothing and sets `error`, which names
-// the argument as typed. --help or --version ends the parse: nothing after it is read
-// and nothing is required.
+// the argument as typed. Two --data or --generate for the same block and slot are a
+// problem (the slot a block reads by default counts as given). --help or --version
+// ends the parse: nothing after it is read and nothing is required.
 std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error);
 
 // The command line in short, for a refused one.

@@ -23,6 +23,8 @@ cp talvik_family_devdb.ddb tk_minichip.ddb tk_sector_f1.ddb lone/
 # = 12 x 192 = 2304 bits, 288 bytes.
 sector=(--family talvik_sector_family_devdb.ddb --device tk_sector_f1.ddb)
 top=(--family talvik_family_devdb.ddb --device tk_minichip.ddb)
+# The legacy sample: its IOCSR block takes 92 bits, a size the host leaves to the block.
+legacy=(--family pembra_family_devdb.ddb --device pembra_d1.ddb)
 head -c 288 /dev/zero > image.bin
 head -c 287 /dev/zero > short.bin
 # Sparse: reading it whole would show as a 600 MB allocation.
@@ -49,6 +51,12 @@ cases=(
   "2|--generate CRAM=17179869184: 17179869184 bits, a data slot takes 1 to 4294967295 bits|${sector[*]} --generate CRAM=17179869184"
   "2|--generate CRAM=-1: -1 is not a number below 2^64 (decimal, or hexadecimal after 0x)|${sector[*]} --generate CRAM=-1"
   "2|--data CRAM:14=image.bin: slot 14 is past the last slot, 13|${sector[*]} --data CRAM:14=image.bin"
+  "2|--generate CRAM=2304: block CRAM slot 0 is already given by --data CRAM=image.bin|${sector[*]} --data CRAM=image.bin --generate CRAM=2304"
+  "2|--data CRAM:0=image.bin: block CRAM slot 0 is already given by --generate CRAM=2304|${sector[*]} --generate CRAM=2304 --data CRAM:0=image.bin"
+  "2|--data SECTOR_ARRAYX00Y0/CRAM=image.bin: block SECTOR_ARRAYX0Y0/CRAM slot 0 is already given by --generate SECTOR_ARRAYX0Y0/CRAM=2304|${top[*]} --generate SECTOR_ARRAYX0Y0/CRAM=2304 --data SECTOR_ARRAYX00Y0/CRAM=image.bin"
+  "2|--data SECTOR_ARRAY/CRAM=image.bin: SECTOR_ARRAY is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK, e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --data SECTOR_ARRAY/CRAM=image.bin"
+  "2|--data SECTOR_ARRAYX0Y/CRAM=image.bin: SECTOR_ARRAYX0Y is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK, e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --data SECTOR_ARRAYX0Y/CRAM=image.bin"
+  "2|--generate SECTOR_ARRAYX0Y0/=2304: expected [SECTOR/]BLOCK[:SLOT]=BITS|${top[*]} --generate SECTOR_ARRAYX0Y0/=2304"
   "1|--generate CRAM=2305: 2305 bits, block CRAM takes 2304 bits (288 bytes)|${sector[*]} --generate CRAM=2305"
   "1|--generate CRAM=0x100: 256 bits, block CRAM takes 2304 bits (288 bytes)|${sector[*]} --generate CRAM=0x100"
   "1|--data CRAM=big.bin: 629145600 bytes, block CRAM takes 288 bytes (2304 bits)|${sector[*]} --data CRAM=big.bin"
@@ -59,6 +67,14 @@ cases=(
   "1|--data SECTOR_ARRAY=image.bin: block SECTOR_ARRAY takes no configuration data|${top[*]} --data SECTOR_ARRAY=image.bin"
   "1|--data CNT_FW=image.bin: block CNT_FW takes no configuration data|${top[*]} --data CNT_FW=image.bin"
   "1|--generate CRAM=2304: no block named CRAM|${top[*]} --generate CRAM=2304"
+  "1|--generate CRMA=2304: no block named CRMA|${sector[*]} --generate CRMA=2304"
+  "1|--data SECTOR_ARRAYX2Y0/CRAM=image.bin: SECTOR_ARRAY has no sector SECTOR_ARRAYX2Y0 (its grid is 2 x 1)|${top[*]} --data SECTOR_ARRAYX2Y0/CRAM=image.bin"
+  "1|--data SECTOR_ARRAYX0Y0/CRAM=short.bin: 287 bytes, block SECTOR_ARRAYX0Y0/CRAM takes 288 bytes (2304 bits)|${top[*]} --data SECTOR_ARRAYX0Y0/CRAM=short.bin"
+  "1|--generate SECTOR_ARRAYX1Y0/CRAM=2305: 2305 bits, block SECTOR_ARRAYX1Y0/CRAM takes 2304 bits (288 bytes)|${top[*]} --generate SECTOR_ARRAYX1Y0/CRAM=2305"
+  "1|--data SECTOR_ARRAYX0Y0/CNT_FW=image.bin: block SECTOR_ARRAYX0Y0/CNT_FW takes no configuration data|${top[*]} --data SECTOR_ARRAYX0Y0/CNT_FW=image.bin"
+  "1|--data SECTOR_ARRAYX0Y0/ERAM=image.bin: no block named SECTOR_ARRAYX0Y0/ERAM|${top[*]} --data SECTOR_ARRAYX0Y0/ERAM=image.bin"
+  "1|--data CB_HEADER1X0Y0/CRAM=image.bin: block CB_HEADER1 has no sector array|${top[*]} --data CB_HEADER1X0Y0/CRAM=image.bin"
+  "1|--data NO_SUCH_BLOCKX0Y0/CRAM=image.bin: no block named NO_SUCH_BLOCK|${top[*]} --data NO_SUCH_BLOCKX0Y0/CRAM=image.bin"
   "1|--option JTAG_ID=0x1FFFFFFFF: the value is wider than the option's 32 bits|${top[*]} --option JTAG_ID=0x1FFFFFFFF"
   "1|--option NO_SUCH_OPTION=1: no option NO_SUCH_OPTION in OPTION_BITS|${top[*]} --option NO_SUCH_OPTION=1"
   "1|--family missing.ddb: No such file or directory (nor is there missing.ddb.ddb)|--family missing.ddb --device tk_minichip.ddb"
@@ -88,7 +104,7 @@ for entry in "${cases[@]}"; do
 done
 
 # A sector's family description missing beside the family file: the description check,
-# run before loading, names the file it looked for (the loader's own line comes first).
+# run before loading, names the file it looked for, once (not the loader's line as well).
 status=0
 "$host" --quiet --family lone/talvik_family_devdb.ddb --device lone/tk_minichip.ddb --out out \
   > output.txt 2> error.txt || status=$?
@@ -97,6 +113,7 @@ grep -q "^orbex_host: The descriptions do not give what the library needs (1 pro
   fail "missing sector family: $(cat error.txt)"
 grep -q "lone/talvik_sector_family_devdb: family description missing" error.txt ||
   fail "missing sector family: $(cat error.txt)"
+test "$(grep -c "talvik_sector_family_devdb" error.txt)" -eq 1 || fail "missing sector family shown twice: $(cat error.txt)"
 test ! -e out || fail "missing sector family: left an output directory"
 
 # The help has a line for every option, with the unit of each size, and names every
@@ -105,12 +122,50 @@ test ! -e out || fail "missing sector family: left an output directory"
 for option in --family --device --out --data --generate --sector-cram --option --quiet --help --version; do
   grep -q -- "^  $option[ =A-Z]" help.txt || fail "no help line for $option"
 done
-grep -q -- "^  --generate BLOCK\[:SLOT\]=BITS\[@SEED\]  *hands BITS bits " help.txt || fail "--generate: no unit"
+grep -A1 -- "^  --generate \[SECTOR/\]BLOCK\[:SLOT\]=BITS\[@SEED\]$" help.txt | grep -q "^  *hands BITS bits " ||
+  fail "--generate: no unit"
+grep -q -- "ELEMENT_BLOCKX<x>Y<y>" help.txt || fail "--data: no sector form"
 grep -q -- "BITS counts bits, a --data file is measured in bytes" help.txt || fail "--data: no unit"
 for output in "blocks.txt" "sectors/ELEMENT_BLOCKX<x>Y<y>.txt" "expected/BLOCK.img" "expected/ELEMENT_BLOCKX<x>Y<y>/" \
               "bitstream.bin"; do
   grep -qF "  $output  " help.txt || fail "no help line for $output"
 done
+
+# An internal error that ends the run names the step, the block and the descriptions read.
+status=0
+"$host" --quiet "${legacy[@]}" --generate IOCSR=5 --out out > output.txt 2> error.txt || status=$?
+test "$status" -eq 1 || fail "internal error: exit $status"
+grep -q "^orbex_host: Internal error: " error.txt || fail "internal error: $(cat error.txt)"
+test "$(sed -n 2p error.txt)" = "orbex_host: while processing blocks, in block IOCSR" || fail "internal error: $(cat error.txt)"
+test "$(sed -n 3p error.txt)" = "orbex_host: descriptions read: pembra_family_devdb.ddb, pembra_d1.ddb" ||
+  fail "internal error: $(cat error.txt)"
+test ! -e out || fail "internal error: left an output directory"
+
+# An image the host has no memory for is refused naming its argument: under the
+# sanitizer an allocation above 64 MB fails, elsewhere the address space is capped.
+status=0
+if ldd "$host" | grep -q libasan; then
+  ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1 "$host" --quiet "${legacy[@]}" \
+    --generate IOCSR=4294967295 --out out > output.txt 2> error.txt || status=$?
+else
+  (ulimit -v 400000; "$host" --quiet "${legacy[@]}" --generate IOCSR=4294967295 --out out) \
+    > output.txt 2> error.txt || status=$?
+fi
+test "$status" -eq 1 || fail "no memory: exit $status, $(cat error.txt)"
+grep -qx "orbex_host: --generate IOCSR=4294967295: no memory for an image of 536870912 bytes" error.txt ||
+  fail "no memory: $(cat error.txt)"
+test ! -e out || fail "no memory: left an output directory"
+
+# Sector images: a file for one sector, the other generated as --sector-cram makes it.
+"$host" --quiet "${top[@]}" --sector-cram SECTOR_ARRAY --out generated > /dev/null
+"$host" --quiet "${top[@]}" --sector-cram SECTOR_ARRAY --data SECTOR_ARRAYX0Y0/CRAM=image.bin --out mixed > /dev/null
+cmp -s generated/sectors/SECTOR_ARRAYX1Y0.txt mixed/sectors/SECTOR_ARRAYX1Y0.txt || fail "sector X1Y0 not generated"
+if cmp -s generated/sectors/SECTOR_ARRAYX0Y0.txt mixed/sectors/SECTOR_ARRAYX0Y0.txt; then
+  fail "sector X0Y0 did not get image.bin"
+fi
+# An all-zero image: every row of the sector's expected data is zeros.
+test "$(tr -d '0\n' < mixed/expected/SECTOR_ARRAYX0Y0/CRAM.img | wc -c)" -eq 0 || fail "sector X0Y0: not image.bin"
+rm -r generated mixed
 
 # The sizes the block takes are accepted, from a file or generated.
 for data in "--data CRAM=image.bin" "--generate CRAM=2304"; do

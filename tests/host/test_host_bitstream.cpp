@@ -11,13 +11,18 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "orbex/orbex_igen.h"
+#include "orbex/orbex_imblock_group.h"
+#include "orbex/orbex_itop_bitstream.h"
 #include "tests/devdb/devdb_test_support.h"
 #include "tests/fixtures/tk_group_readback.h"
 
@@ -225,6 +230,78 @@ TEST(HostBitstream, HashBlocksCoverEveryBlockAndThePagesCarryTheSectorFrames) {
         EXPECT_EQ(inflated.thread_bytes, thread_bytes[t]);
         EXPECT_EQ(inflated.stream, plain_cram_stream(block_frames));
     }
+}
+
+// The sample sector's CRAM image: CRAM_FRAME_COUNT x CRAM_BIT_COUNT = 12 x 192 bits.
+constexpr uint32_t SECTOR_CRAM_BITS = 12 * 192;
+
+// The sample TALVIK job through the exported interface alone, with the given CRAM image
+// for each sector of the 2 x 1 grid: the blocks processed, one compressed CRAM group of
+// the sectors on alternating DC threads, its descriptor and data pages as hashed fields
+// of one 4096-byte block each, re-packed behind SHA-256 hash blocks and written in binary.
+BYTES library_bitstream(std::vector<BYTES>& images, const std::string& path) {
+    std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
+    gen->set_family_pcf(SAMPLES + "talvik_family_devdb.ddb");
+    gen->set_device_pcf(SAMPLES + "tk_minichip.ddb");
+    EXPECT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    std::vector<ORBEX_IMBLOCK*> sectors;
+    for (uint32_t x = 0; x < images.size(); ++x) {
+        sectors.push_back(gen->get_meta_block("SECTOR_ARRAY", x, 0));
+        sectors.back()
+            ->generator()
+            ->get_block("CRAM", false)
+            ->set_data(ORBEX_DATA_CRAM, images[x].data(), SECTOR_CRAM_BITS, nullptr);
+    }
+    EXPECT_TRUE(gen->do_all_blocks());
+
+    gen->get_mgr_param()->group_compress = 1;
+    std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(gen->create_group());
+    group->set_group_type("CRAM", "");
+    for (uint32_t i = 0; i < sectors.size(); ++i) group->add_mblock(sectors[i], i % GROUP_DC_THREADS);
+    group->collect_data(false);
+    BYTES descriptor(group->get_group_descriptor_size());
+    group->get_group_descriptor_data(descriptor.data(), static_cast<uint32_t>(descriptor.size()));
+    BYTES data(group->get_group_full_size() - descriptor.size(), 0);
+    group->get_group_data(data.data(), static_cast<uint32_t>(data.size()));
+
+    std::unique_ptr<ORBEX_ITOP_BITSTREAM> top(gen->create_top_bitstream());
+    for (BYTES* field : {&descriptor, &data}) {
+        const auto routing = static_cast<ORBEX_TK_BLOCK_ROUTING>(field == &descriptor ? ROUTE_DESCRIPTOR : ROUTE_DATA);
+        for (size_t at = 0; at < field->size(); at += BLOCK_BYTES) {
+            const auto size = static_cast<uint32_t>(std::min<size_t>(BLOCK_BYTES, field->size() - at));
+            top->add_bitfield(field->data() + at, size, routing, true, true);
+        }
+    }
+    top->merge_by_routing(BLOCK_BYTES, 0, top->get_bitfield_count() - 1, true, ORBEX_SHA_256);
+    EXPECT_TRUE(top->write_to_file(path, ORBEX_OUTPUT_BINARY, 0, top->get_bitfield_count() - 1, false));
+    return file_bytes(path);
+}
+
+// Real images for a sector array, given to the host as files, make the bitstream that
+// the library makes from the same images handed over in memory. The two sectors' images
+// differ, so an image that reaches the wrong sector changes the bitstream.
+TEST(HostBitstream, SectorImagesFromFilesGiveTheLibrarysBitstream) {
+    devdb_test::TEMP_DIR dir;
+    std::vector<BYTES> images;
+    const std::string family = SAMPLES + "talvik_family_devdb.ddb";
+    const std::string device = SAMPLES + "tk_minichip.ddb";
+    std::vector<std::string> args{"--quiet", "--family", family, "--device", device, "--sector-cram", "SECTOR_ARRAY"};
+    for (uint32_t x = 0; x < 2; ++x) {
+        BYTES image(SECTOR_CRAM_BITS / 8);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 29 + 7 + 101 * x);
+        const std::string file =
+            dir.write("sector" + std::to_string(x) + ".bin", std::string(image.begin(), image.end()));
+        args.insert(args.end(), {"--data", "SECTOR_ARRAYX" + std::to_string(x) + "Y0/CRAM=" + file});
+        images.push_back(image);
+    }
+    args.insert(args.end(), {"--out", dir.path("out")});
+    ASSERT_EQ(run_host(args, dir.path("summary.txt")), 0);
+
+    const BYTES from_files = file_bytes(dir.path("out") + "/bitstream.bin");
+    ASSERT_EQ(from_files.size(), 4u * BLOCK_BYTES);
+    EXPECT_TRUE(from_files == library_bitstream(images, dir.path("library.bin")));
+    std::swap(images[0], images[1]);
+    EXPECT_FALSE(from_files == library_bitstream(images, dir.path("swapped.bin")));
 }
 
 }  // namespace

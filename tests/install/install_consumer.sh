@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built library into a temporary prefix and builds a tiny consumer against
-# it twice, through the CMake package and through pkg-config; both must run.
+# it through the CMake package and through pkg-config, linked with liborbex.so and with
+# liborbex.a; each must run, and one linked with liborbex.a must not need liborbex.so.
 # Usage: install_consumer.sh BUILD_DIR CONSUMER_SOURCE_DIR [EXTRA_CXX_FLAGS]
 set -euo pipefail
 build=$1
@@ -29,3 +30,27 @@ export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046,SC2086
 c++ $extra_flags "$consumer/main.cpp" -o "$work/pc-consumer" $(pkg-config --cflags --libs orbex)
 LD_LIBRARY_PATH=$libdir "$work/pc-consumer"
+# Or with the library's folder linked in, as the README shows: no LD_LIBRARY_PATH.
+# shellcheck disable=SC2046,SC2086
+c++ $extra_flags "$consumer/main.cpp" -o "$work/pc-rpath-consumer" $(pkg-config --cflags --libs orbex) \
+    -Wl,-rpath,"$(pkg-config --variable=libdir orbex)"
+env -u LD_LIBRARY_PATH "$work/pc-rpath-consumer"
+
+# The static library: the CMake package's static component and the orbex-static module
+# bring the libraries liborbex.a calls; orbex's own module lists them as private.
+[ -e "$libdir/liborbex.a" ] || { echo "liborbex.a not installed"; exit 1; }
+static_libs="-lz -lcrypto -lprotobuf -lfmt -pthread"
+[ "$(pkg-config --static --libs-only-l --libs-only-other orbex | xargs)" = "-lorbex $static_libs" ] ||
+  { echo "orbex.pc private libraries: $(pkg-config --static --libs orbex)"; exit 1; }
+no_shared_library() {
+  if objdump -p "$1" | grep -q 'NEEDED.*liborbex'; then echo "$1 needs liborbex.so"; exit 1; fi
+}
+cmake -S "$consumer" -B "$work/cmake-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DORBEX_CONSUMER_STATIC=ON \
+      -DCMAKE_CXX_FLAGS="$extra_flags" -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" >/dev/null
+cmake --build "$work/cmake-static" >/dev/null
+no_shared_library "$work/cmake-static/consumer"
+"$work/cmake-static/consumer"
+# shellcheck disable=SC2046,SC2086
+c++ $extra_flags "$consumer/main.cpp" -o "$work/pc-static-consumer" $(pkg-config --cflags --libs orbex-static)
+no_shared_library "$work/pc-static-consumer"
+"$work/pc-static-consumer"
