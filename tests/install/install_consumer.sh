@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Installs the built library into a temporary prefix and builds a tiny consumer against
-# it twice, through the CMake package and through pkg-config; both must run.
-# Usage: install_consumer.sh BUILD_DIR CONSUMER_SOURCE_DIR [EXTRA_CXX_FLAGS]
+# it twice, through the CMake package and through pkg-config; both must run, building a
+# programming-sequence message with the installed classes and, when given the sample
+# descriptions, handing it to the blocks of a loaded device that then processes.
+# Usage: install_consumer.sh BUILD_DIR CONSUMER_SOURCE_DIR [EXTRA_CXX_FLAGS [FAMILY_FILE DEVICE_FILE]]
 set -euo pipefail
 build=$1
 consumer=$2
 extra_flags=${3:-}
+descriptions=()
+[ $# -ge 5 ] && descriptions=("$4" "$5")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -17,15 +21,18 @@ libdir=$(dirname "$(find "$prefix" -name 'liborbex.so' -print -quit)")
 soname=$(objdump -p "$libdir/liborbex.so" | awk '/SONAME/ {print $2}')
 [[ $soname =~ ^liborbex\.so\.[0-9]+$ ]] || { echo "unexpected SONAME '$soname'"; exit 1; }
 [ -e "$libdir/$soname" ] || { echo "$soname not installed"; exit 1; }
+for header in programming_sequence.pb.h programming_sequence.proto; do
+  [ -f "$prefix/include/orbex/$header" ] || { echo "include/orbex/$header not installed"; exit 1; }
+done
 
 # Through the CMake package.
 cmake -S "$consumer" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
       -DCMAKE_CXX_FLAGS="$extra_flags" -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
-"$work/cmake-build/consumer"
+"$work/cmake-build/consumer" "${descriptions[@]}"
 
 # Through pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046,SC2086
 c++ $extra_flags "$consumer/main.cpp" -o "$work/pc-consumer" $(pkg-config --cflags --libs orbex)
-LD_LIBRARY_PATH=$libdir "$work/pc-consumer"
+LD_LIBRARY_PATH=$libdir "$work/pc-consumer" "${descriptions[@]}"
