@@ -16,6 +16,8 @@
 #include "orbex/core/orbex_dblock.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/fixtures/legacy_cram_device.h"
+#include "tests/fixtures/tk_cram_sector.h"
+#include "tests/fixtures/tk_eram_sector.h"
 #include "tests/fixtures/wx_cram_device.h"
 #include "tests/fixtures/yw/yw_cram_device.h"
 #include "tests/frame_mgr/test_iocsr_device.h"
@@ -25,15 +27,37 @@ namespace {
 using BYTES = std::vector<uint8_t>;
 using BIT_LIST = std::vector<uint64_t>;  // image bits that are 1
 
+// A generator loaded with a flow's device, and the flow's block; `owner` keeps both.
+struct LOADED {
+    std::shared_ptr<void> owner;
+    ORBEX_GEN* gen = nullptr;
+    ORBEX_DBLOCK* block = nullptr;
+};
+
 // One flow's device and three images A, B and C that it accepts, as image bit numbers.
 struct FLOW {
     std::string name;
-    std::function<DEVDB_BUILDER()> describe;
-    std::string block;
+    std::function<LOADED()> load;
     ORBEX_BLOCK_DATA_TYPE slot;
     uint32_t bits;
     BIT_LIST images[3];
 };
+
+LOADED load_described(const DEVDB_BUILDER& description, const std::string& block) {
+    static std::atomic<int> id{0};
+    const DEVDB_REGISTRATION registered = description.register_as("/mem/image_again/" + std::to_string(id++));
+    auto gen = std::make_shared<ORBEX_GEN>();
+    gen->set_family_pcf(registered.name());
+    gen->set_device_pcf(registered.name());
+    EXPECT_EQ(gen->process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    return {gen, gen.get(), dynamic_cast<ORBEX_DBLOCK*>(gen->get_block(block, false))};
+}
+
+template <typename SECTOR, typename SPEC>
+LOADED load_sector(const SPEC& spec) {
+    auto sector = std::make_shared<SECTOR>(spec);
+    return {sector, &sector->gen(), sector->block};
+}
 
 // WX: SOF frame a, real bit l is image bit a + 4 l.
 uint64_t wx_bit(uint32_t frame, uint32_t bit) {
@@ -53,37 +77,46 @@ std::vector<FLOW> flows() {
     const iocsr_test::IOCSR_DEVICE iocsr;
     uint32_t iocsr_bits = 0;
     for (const uint32_t length : iocsr.iocsr) iocsr_bits += length;
+    const TK_CRAM_SPEC tk_cram;
+    const TK_ERAM_SPEC tk_eram;
+    const uint32_t tk_eram_bits = 512 * 256;  // the spec's rows x columns
     return {
         {"YW",
-         [yw] { return yw_fixture::yw_description(yw); },
-         "CRAM",
+         [yw] { return load_described(yw_fixture::yw_description(yw), "CRAM"); },
          ORBEX_DATA_CRAM,
          yw.frame_count * yw.frame_bits,
          {{yw_bit(0, 0), yw_bit(0, 93), yw_bit(7, 60)},
           {yw_bit(0, 60), yw_bit(3, 1), yw_bit(19, 94), yw_bit(33, 70), yw_bit(51, 12)},
           {yw_bit(2, 5), yw_bit(40, 88)}}},
         {"WX",
-         [] { return wx_fixture::wx_device().builder(); },
-         "CRAM",
+         [] { return load_described(wx_fixture::wx_device().builder(), "CRAM"); },
          ORBEX_DATA_CRAM,
          wx_fixture::FRAMES * wx_fixture::FRAME_BITS,
          {{wx_bit(0, 2), wx_bit(1, 23), wx_bit(3, 0)},
           {wx_bit(0, 7), wx_bit(0, 3), wx_bit(1, 0), wx_bit(3, 17)},
           {wx_bit(1, 5)}}},
         {"legacy",
-         [] { return legacy_fixture::legacy_device().builder(); },
-         "CRAM",
+         [] { return load_described(legacy_fixture::legacy_device().builder(), "CRAM"); },
          ORBEX_DATA_CRAM,
          legacy_fixture::FRAMES * legacy_fixture::FRAME_BITS,
          {{legacy_bit(0, 5), legacy_bit(1, 12), legacy_bit(2, 30)},
           {legacy_bit(0, 63), legacy_bit(1, 14), legacy_bit(1, 45), legacy_bit(2, 3)},
           {legacy_bit(1, 19)}}},
         {"IOCSR",
-         [iocsr] { return iocsr_test::describe(iocsr); },
-         "IOCSR",
+         [iocsr] { return load_described(iocsr_test::describe(iocsr), "IOCSR"); },
          ORBEX_DATA_CSR,
          iocsr_bits,
          {{0, 9, 30}, {1, 2, 17, 40, iocsr_bits - 1}, {5}}},
+        {"TK CRAM",
+         [tk_cram] { return load_sector<TK_CRAM_SECTOR>(tk_cram); },
+         ORBEX_DATA_CRAM,
+         tk_cram.rows() * tk_cram.cols(),
+         {{0, 65, 130}, {3, 64, 100, 191}, {7}}},
+        {"TK ERAM",
+         [tk_eram] { return load_sector<TK_ERAM_SECTOR>(tk_eram); },
+         ORBEX_DATA_ERAM,
+         tk_eram_bits,
+         {{0, 300, 70000}, {1, 4097, 65536, tk_eram_bits - 1}, {12}}},
     };
 }
 
@@ -93,16 +126,8 @@ BYTES image_of(const FLOW& flow, const BIT_LIST& ones) {
     return image;
 }
 
-// A generator loaded with the flow's device, and its block.
 struct RUN {
-    explicit RUN(const FLOW& flow) {
-        static std::atomic<int> id{0};
-        const DEVDB_REGISTRATION registered = flow.describe().register_as("/mem/image_again/" + std::to_string(id++));
-        gen->set_family_pcf(registered.name());
-        gen->set_device_pcf(registered.name());
-        EXPECT_EQ(gen->process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
-        block = dynamic_cast<ORBEX_DBLOCK*>(gen->get_block(flow.block, false));
-    }
+    explicit RUN(const FLOW& flow) : loaded(flow.load()), gen(loaded.gen), block(loaded.block) {}
 
     std::vector<BYTES> frames() const {
         std::vector<BYTES> all;
@@ -114,8 +139,9 @@ struct RUN {
         return all;
     }
 
-    std::unique_ptr<ORBEX_GEN> gen = std::make_unique<ORBEX_GEN>();
-    ORBEX_DBLOCK* block = nullptr;
+    LOADED loaded;
+    ORBEX_GEN* gen;
+    ORBEX_DBLOCK* block;
 };
 
 void expect_same_talkback(const ORBEX_MGR_TALKBACK& got, const ORBEX_MGR_TALKBACK& fresh) {
