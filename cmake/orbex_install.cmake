@@ -13,6 +13,12 @@ install(TARGETS orbex_static EXPORT orbexStaticTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/orbex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The programming-sequence schema and its generated header: a host builds its messages
+# with the classes liborbex.so exports (`#include "orbex/programming_sequence.pb.h"`,
+# linking protobuf as well) and never compiles the schema itself. The header is
+# generated, so it is installed from the build tree next to the exported interface.
+install(FILES ${ORBEX_SHARED_PROTO_HEADER} ${PROJECT_SOURCE_DIR}/orbex/frame_mgr/programming_sequence.proto
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbex)
 # The description check that a host may run before loading (exported from liborbex.so).
 install(FILES ${PROJECT_SOURCE_DIR}/platform/devdb/devdb_requirements.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform/devdb)

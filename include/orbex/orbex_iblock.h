@@ -57,9 +57,20 @@ public:
 
     // Data blocks: configuration data and frames. `set_data` keeps the pointers, never
     // the bytes: the buffers must stay valid until the block is processed and its frames
-    // read. `size` counts bits; `second` is a second image (read by TK CRAM only).
+    // read. `size` counts bits; `second` is a second image (read by TK CRAM only). A
+    // null `data` empties the slot and needs `size` 0; a non-zero size without a buffer
+    // is an internal error.
+    // Every call is a new image for the slot, even at the address and with the size of
+    // the one before: `process` and `partial_process` then build from the bytes as they
+    // are. A host that changes an image's bytes (refills its buffer, or reuses the memory
+    // of a freed image) calls `set_data` again before processing; without that call a
+    // `partial_process` may build from what the last processing prepared of the old bytes.
     virtual void set_data(ORBEX_BLOCK_DATA_TYPE type, const uint8_t* data, uint32_t size, const uint8_t* second) = 0;
-    // The hard-IP programming sequence, borrowed like the data.
+    // The hard-IP programming sequence, borrowed like the data. The host builds it with
+    // the classes that liborbex.so exports (`#include "orbex/programming_sequence.pb.h"`,
+    // installed with the library; link protobuf as well) and keeps it alive while the
+    // block is processed. A host must not compile the schema itself: protobuf would find
+    // "programming_sequence.proto" registered twice and end the program.
     virtual void set_programming_seq_vdata(const PB::BLOCKS_PROGRAMMING_SEQUENCE* sequence) = 0;
     // Adds a firmware file to read when the block is processed; `type` is not used.
     virtual void set_data_from_file(ORBEX_BLOCK_DATA_TYPE type, const std::string& file) = 0;

@@ -8,6 +8,7 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_frame_mgr.h"
 #include "orbex/core/orbex_tk_2d_engine.h"
+#include "orbex/core/orbex_util_msg.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
 ORBEX_DBLOCK::ORBEX_DBLOCK() {
@@ -61,9 +62,20 @@ std::unique_ptr<ORBEX_TK_2D_ENGINE> ORBEX_DBLOCK::unregister_2d_engine() {
 
 void ORBEX_DBLOCK::set_data(ORBEX_BLOCK_DATA_TYPE type, const uint8_t* data, uint32_t size, const uint8_t* second) {
     ORBEX_CHECK(type < ORBEX_BLOCK_DATA_TYPE_COUNT);
+    // A size without bytes behind it would have the managers build frames from nothing.
+    if (data == nullptr && size != 0) {
+        ORBEX_REPORT(orbex_sprintf("set_data: slot %u given a size of %u without a buffer",
+                                   static_cast<uint32_t>(type), size));
+    }
     m_user_data[type] = data;
     m_user_data_size[type] = size;
     m_user_second_data[type] = second;
+    ++m_user_data_generation[type];
+}
+
+uint64_t ORBEX_DBLOCK::get_user_data_generation(ORBEX_BLOCK_DATA_TYPE type) const {
+    ORBEX_CHECK(type < ORBEX_BLOCK_DATA_TYPE_COUNT);
+    return m_user_data_generation[type];
 }
 
 const uint8_t* ORBEX_DBLOCK::get_user_data(ORBEX_BLOCK_DATA_TYPE type) const {

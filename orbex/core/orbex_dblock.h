@@ -108,6 +108,10 @@ public:
     const uint8_t* get_user_data(ORBEX_BLOCK_DATA_TYPE type) const;
     const uint8_t* get_user_second_data(ORBEX_BLOCK_DATA_TYPE type) const;
     uint32_t get_user_data_size(ORBEX_BLOCK_DATA_TYPE type) const;
+    // Counts the set_data calls of a slot. The block keeps pointers only, so the same
+    // pointer and size may carry new bytes: a manager that keeps anything prepared from
+    // a slot prepares it again when this count has moved on since.
+    uint64_t get_user_data_generation(ORBEX_BLOCK_DATA_TYPE type) const;
     std::vector<std::string> get_user_datafile() const { return m_user_datafiles; }
 
     // Instructions, one slot per instruction type, borrowed from the description.
@@ -166,6 +170,7 @@ private:
     std::array<const uint8_t*, ORBEX_BLOCK_DATA_TYPE_COUNT> m_user_data{};
     std::array<const uint8_t*, ORBEX_BLOCK_DATA_TYPE_COUNT> m_user_second_data{};
     std::array<uint32_t, ORBEX_BLOCK_DATA_TYPE_COUNT> m_user_data_size{};
+    std::array<uint64_t, ORBEX_BLOCK_DATA_TYPE_COUNT> m_user_data_generation{};
     std::vector<std::string> m_user_datafiles;
     const PB::BLOCKS_PROGRAMMING_SEQUENCE* m_programming_seq_vdata = nullptr;
     std::vector<CHUNK_INFO> m_chunks;

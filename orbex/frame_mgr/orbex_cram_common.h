@@ -46,6 +46,7 @@ struct ORBEX_CRAM_MEMBER {
     uint32_t algo = ORBEX_INVALID_DWORD;
     uint32_t image_bits = 0;
     const uint8_t* image_data = nullptr;
+    uint64_t image_generation = 0;  // the CRAM slot's set_data count when image_data was taken
     uint32_t image_frame_count = ORBEX_INVALID_DWORD;
     uint32_t image_frame_bits = ORBEX_INVALID_DWORD;
     uint32_t image_s4_frame_bits = ORBEX_INVALID_DWORD;  // entries of s4_sof_to_rbf_map

@@ -31,8 +31,7 @@ const FRAME_INFO& cram_frame_info(const ORBEX_DBLOCK& block) {
 }
 
 bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block) {
-    return block.get_user_data(ORBEX_DATA_CRAM) == m.image_data &&
-           block.get_user_data_size(ORBEX_DATA_CRAM) == m.image_bits;
+    return block.get_user_data_generation(ORBEX_DATA_CRAM) == m.image_generation;
 }
 
 void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info) {

@@ -22,9 +22,10 @@ ORBEX_GEN& cram_generator(const ORBEX_DBLOCK& block);
 // The block's frame description; internal error "frame_info != NULL" without one.
 const FRAME_INFO& cram_frame_info(const ORBEX_DBLOCK& block);
 
-// True while the block's CRAM data slot still holds the image (pointer and size) that
-// the geometry's user data was last prepared from. The image is borrowed: once the host
-// hands over another one, the old may be gone.
+// True while the block's CRAM data slot has not been set since the geometry's user data
+// was last prepared from it. Every set_data counts as a new image, also one at the old
+// address with the old size: a host may refill its one buffer, or get a freed image's
+// block back from the allocator, and the old bytes are gone either way.
 bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block);
 
 // The header word, the EDCRC word and the check word (u16 filler, u16 CRC) of a WX or

@@ -210,6 +210,7 @@ void ORBEX_IOCSR_FRAME_MGR::merge_user_data(const ORBEX_DBLOCK& block) {
     ORBEX_CHECK(user_iocsr_size == m_pcf_iocsr_size);
     ORBEX_REQUIRE(block.get_user_data_size(ORBEX_DATA_MCU) == m_pcf_mcu_size, "user_mcu_size == m_pcf_mcu_size");
     m_merged_iocsr = std::vector<uint8_t>();
+    m_merged_generation = block.get_user_data_generation(ORBEX_DATA_CSR);
     const uint8_t* user_data = block.get_user_data(ORBEX_DATA_CSR);
     ORBEX_REQUIRE(user_iocsr_size > 0 && user_data != nullptr, "user_iocsr_size > 0 && cff_user_data != NULL");
     const std::span<const uint8_t> user(user_data, (uint64_t{user_iocsr_size} + 7) / 8);
@@ -252,8 +253,11 @@ struct ORBEX_IOCSR_FRAME_MGR::FRAME_LAYOUT {
 bool ORBEX_IOCSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
     if (block == nullptr) ORBEX_REPORT("block != NULL");
     if (last >= m_frame_count) return false;
-    // Frames are built from the data the last process merged.
+    // Frames are built from the data the last process merged, merged again when the
+    // host has handed over IOCSR data since: the old bytes may be gone, even at the old
+    // address.
     if (m_merged_iocsr.empty()) return true;
+    if (m_merged_generation != block->get_user_data_generation(ORBEX_DATA_CSR)) merge_user_data(*block);
 
     FRAME_LAYOUT layout;
     layout.block = block;

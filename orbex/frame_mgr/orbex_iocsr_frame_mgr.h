@@ -55,6 +55,7 @@ private:
     uint32_t m_segment_bits = 0;              // bits of each IOCSR segment per configuration word
     uint32_t m_lead_padding = 0;              // pad bits in front of every IOCSR segment
     std::vector<uint8_t> m_merged_iocsr;      // the user's IOCSR data with the lead padding
+    uint64_t m_merged_generation = 0;         // the IOCSR slot's set_data count it was merged from
     std::vector<uint32_t> m_iocsr_seg_order;  // the IOCSR segment at each position
     bool m_segments_ready = false;
 };

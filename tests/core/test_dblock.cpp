@@ -120,6 +120,31 @@ TEST_F(Dblock, SlotTypePastTheLastIsAnInternalError) {
     }
 }
 
+TEST_F(Dblock, SizeWithoutABufferIsRefusedAndTheSlotKept) {
+    uint8_t byte = 0x5A;
+    block.set_data(ORBEX_DATA_MCU, &byte, 8, nullptr);
+    struct CASE {
+        ORBEX_BLOCK_DATA_TYPE slot;
+        uint32_t size;
+        const char* expected;
+    };
+    const CASE cases[] = {
+        {ORBEX_DATA_MCU, 8, "set_data: slot 2 given a size of 8 without a buffer"},
+        {ORBEX_DATA_CRAM, 1, "set_data: slot 0 given a size of 1 without a buffer"},
+        {ORBEX_DATA_IO_AHB, 0xFFFFFFFF, "set_data: slot 13 given a size of 4294967295 without a buffer"},
+    };
+    for (const CASE& c : cases) {
+        EXPECT_EQ(internal_error_text([&] { block.set_data(c.slot, nullptr, c.size, nullptr); }), c.expected);
+    }
+    // The refused call left the slot as it was.
+    EXPECT_EQ(block.get_user_data(ORBEX_DATA_MCU), &byte);
+    EXPECT_EQ(block.get_user_data_size(ORBEX_DATA_MCU), 8u);
+    // No buffer and no size empties a slot.
+    block.set_data(ORBEX_DATA_MCU, nullptr, 0, nullptr);
+    EXPECT_EQ(block.get_user_data(ORBEX_DATA_MCU), nullptr);
+    EXPECT_EQ(block.get_user_data_size(ORBEX_DATA_MCU), 0u);
+}
+
 TEST_F(Dblock, DataFilesAccumulate) {
     block.set_data_from_file(ORBEX_DATA_CRAM, "a.bin");
     block.set_data_from_file(ORBEX_DATA_IO_AHB, "b.bin");

@@ -288,10 +288,15 @@ TEST(EramFrames, TheImageShapeDecidesWhetherFramesAreBuilt) {
     ASSERT_EQ(run.block->get_number_of_frames(), device.rows);
     EXPECT_EQ(serialised(*run.block->get_frame_at(0)), first_frame);
 
-    // No image but the right size: no frames, and still a success.
-    run.block->set_data(ORBEX_DATA_ERAM, nullptr, device.rows * device.cols, nullptr);
-    EXPECT_TRUE(run.block->process(false));
-    EXPECT_EQ(run.block->get_number_of_frames(), 0u);
+    // No image but the right size is refused when handed.
+    EXPECT_EQ(internal_error_text(
+                  [&] { run.block->set_data(ORBEX_DATA_ERAM, nullptr, device.rows * device.cols, nullptr); }),
+              "set_data: slot 1 given a size of " + std::to_string(device.rows * device.cols) + " without a buffer");
+    // No image at all: not the description's size, so no process; partial builds append
+    // nothing, and still succeed.
+    run.block->set_data(ORBEX_DATA_ERAM, nullptr, 0, nullptr);
+    run.block->clear_frames();
+    EXPECT_FALSE(run.block->process(false));
     EXPECT_TRUE(run.block->partial_process(0, 3));
     EXPECT_EQ(run.block->get_number_of_frames(), 0u);
 

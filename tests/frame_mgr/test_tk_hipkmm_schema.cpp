@@ -1,6 +1,6 @@
 // The programming-sequence schema as the Protocol Buffers runtime registers it: hosts
-// build their messages from the same schema, so names, numbers, labels and types must
-// match field for field.
+// build their messages with these classes (installed with the library, from the same
+// schema), so names, numbers, labels and types must match field for field.
 #include <gtest/gtest.h>
 
 #include <google/protobuf/descriptor.h>
@@ -17,8 +17,7 @@ using google::protobuf::DescriptorPool;
 using google::protobuf::FieldDescriptor;
 
 TEST(ProgrammingSequence, RegisteredSchema) {
-    // Registered under the schema's bare file name, as a host compiling the same file
-    // registers it: a path in front would give the host's copy another file name.
+    // Registered under the schema's bare file name, the name of the installed copy.
     const google::protobuf::FileDescriptor* schema =
         DescriptorPool::generated_pool()->FindFileByName("programming_sequence.proto");
     ASSERT_NE(schema, nullptr);
@@ -45,7 +44,7 @@ TEST(ProgrammingSequence, RegisteredSchema) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(top->nested_type(i)->full_name(), nested[i].first);
         EXPECT_EQ(top->nested_type(i), nested[i].second);
-        // A host building from its own copy of the schema finds the same names.
+        // A host looking the messages up by name finds the same classes.
         EXPECT_EQ(DescriptorPool::generated_pool()->FindMessageTypeByName(nested[i].first), nested[i].second);
     }
 
