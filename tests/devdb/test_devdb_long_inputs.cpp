@@ -99,13 +99,15 @@ TEST(DevdbLongInputs, AMillionValuesPastTheParameterLengthAreRefused) {
 // and the message names the problem with a cut of the token.
 TEST(DevdbLongInputs, ALongTokenIsRefusedWithACutOfIt) {
     const std::string token(LONG_TOKEN, 'Q');
+    // An unknown name is quoted by its first 128 characters and its length.
+    const std::string cut_name = "unknown parameter name \"" + std::string(128, 'Q') + "... (20971520 characters)\"\n";
     struct CASE {
         const char* label;
         std::string text;
-        const char* reason;
+        std::string reason;
     };
     const CASE cases[] = {
-        {"name", device_with("parameter { type: \"" + token + "\" block: \"CRAM\" }\n"), "unknown parameter name \"QQQQ"},
+        {"name", device_with("parameter { type: \"" + token + "\" block: \"CRAM\" }\n"), cut_name},
         {"field name", device_with(token + ": 1\n"), "QQQQ"},
         {"number", device_with("parameter { type: \"DRAS\" block: \"CRAM\" length: " + token + " }\n"), "QQQQ"},
     };
