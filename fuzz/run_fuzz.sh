@@ -44,6 +44,16 @@ malloc_limit_of() {
     esac
 }
 
+# Longest input of each target in bytes (libFuzzer's -max_len); empty: libFuzzer's own
+# choice from the seeds. The description loader gets inputs of up to 1 MiB, so that lists
+# of a hundred thousand values and long tokens are within its reach.
+max_len_of() {
+    case "$1" in
+    devdb) echo 1048576 ;;
+    *) echo "" ;;
+    esac
+}
+
 usage() {
     echo "usage: $0 [TARGET|all] [SECONDS] [libFuzzer options...]; targets: ${TARGETS[*]}" >&2
     exit 2
@@ -95,6 +105,8 @@ for target in "${RUN[@]}"; do
     options=(-max_total_time="$SECONDS_TO_RUN" -timeout=25 -rss_limit_mb=2048
              -malloc_limit_mb="$(malloc_limit_of "$target")" -close_fd_mask=3 -print_final_stats=1
              -artifact_prefix="$findings/$target-")
+    max_len=$(max_len_of "$target")
+    [ -n "$max_len" ] && options+=(-max_len="$max_len")
     dict=$(dict_of "$target")
     [ -n "$dict" ] && options+=(-dict="$dict")
     if "$BUILD/fuzz/${target}_fuzz" "${options[@]}" "$@" "${dirs[@]}" >"$log" 2>&1; then

@@ -1,6 +1,8 @@
 // Sector set-up: every element block with ARRAY_COUNT gets its grid of sectors, each
 // loaded by a generator of its own from the sector files beside the family file.
 #include <map>
+#include <string>
+#include <vector>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
@@ -11,6 +13,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/fio.h"
 #include "platform/base/mem.h"
+#include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_info.h"
 #include "platform/devdb/devdb_manager.h"
 
@@ -150,6 +153,31 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
         const uint32_t x_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0u);
         const uint32_t y_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 1u);
         eblock->set_grid_sizes(x_count, y_count);
+        const uint64_t sector_count = uint64_t{x_count} * y_count;
+        // Every place's array type and device file, and that each file is there, before
+        // any sector or generator is made: a grid of places that name no description is
+        // refused at the cost of its names, not of a generator for every place.
+        std::vector<uint32_t> types(sector_count);
+        std::vector<std::string> device_files(sector_count);
+        // As a sector's process_pcfs finds its family file; without one, no sector loads
+        // and the first one reports it, as it would with every place made.
+        const bool family_present = vestra_db ? DEVDB_DATA_SERVER::exists(family_file)
+                                              : FIO_FILE_SYSTEM::exists(family_file) ||
+                                                    FIO_FILE_SYSTEM::exists(family_file + ".ddb");
+        for (uint32_t x = 0; x < x_count; ++x) {
+            for (uint32_t y = 0; y < y_count; ++y) {
+                const uint32_t index = x + y * x_count;
+                uint32_t type = config->get_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index);
+                overwrite_block_type(block_name, x, y, type);
+                types[index] = type;
+                device_files[index] = sector_device_file(m_family_pcf, forms, prefix, type);
+                if (family_present && !device_files[index].empty() &&
+                    !DEVDB_DATA_SERVER::exists(device_files[index])) {
+                    ORBEX_REPORT(orbex_sprintf("Sector device file (%s) of sector %u %u does not exist",
+                                               device_files[index], x, y));
+                }
+            }
+        }
         eblock->create_sectors();
 
         for (uint32_t x = 0; x < x_count && result == ORBEX_NO_ERROR; ++x) {
@@ -161,10 +189,8 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
                 const uint32_t cnoc_y = eblock->get_arg_value("CNOC_ADDRESSES", index, 1);
                 const bool cnoc_flag = eblock->get_arg_value("CNOC_ADDRESSES", index, 2) == 1;
 
-                uint32_t type = config->get_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index);
-                overwrite_block_type(block_name, x, y, type);
-                config->set_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index, type);
-                const std::string device_file = sector_device_file(m_family_pcf, forms, prefix, type);
+                config->set_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index, types[index]);
+                const std::string& device_file = device_files[index];
                 if (device_file.empty()) continue;
                 // A sector description may hold sector arrays of its own; one that leads
                 // back to a file still loading further up would nest without end.

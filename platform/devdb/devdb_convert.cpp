@@ -8,6 +8,7 @@
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_tables.h"
+#include "platform/devdb/devdb_text_cut.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 uint32_t value_of(DEVDB_ENUM_KIND kind, const std::string& name) {
     uint32_t value = 0;
     if (!DEVDB_MANAGER::check_type_name_supported(kind, name, &value)) {
-        DEVDB_REPORT("description was not validated: unknown name \"" + name + "\"");
+        DEVDB_REPORT("description was not validated: unknown name \"" + devdb_text_cut(name) + "\"");
     }
     return value;
 }

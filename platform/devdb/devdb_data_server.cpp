@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -74,10 +73,14 @@ FOUND find_exact(const std::string& name) {
         return {FOUND_STATE::INVALID, nullptr,
                 fmt::format("{}: description of {} bytes is past the limit of {}", name, size, DEVDB_MAX_FILE_BYTES)};
     }
+    // Read in one piece of the size just checked; a file that grew since is read up to it
+    // and is checked again on its next load, by its new size and time.
     std::ifstream in(name, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
+    std::string text(size, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    if (in.bad() || !in.is_open())
         return {FOUND_STATE::INVALID, nullptr, fmt::format("{}: cannot read description", name)};
+    text.resize(static_cast<std::size_t>(in.gcount()));
     DEVDB_PARSED parsed = devdb_parse_text(text, name);
     if (!parsed.description) return {FOUND_STATE::INVALID, nullptr, std::move(parsed.error)};
     STORE& s = store();

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/devdb/devdb_limits.h"
+#include "platform/devdb/devdb_text_cut.h"
 #include "platform/devdb/devdb_validate.h"
 
 namespace {
@@ -18,7 +19,8 @@ public:
         if (!m_found) {
             m_found = true;
             m_line = line + 1;
-            m_message = message;
+            // The parser quotes the offending token whole, however long it is.
+            m_message = devdb_text_cut(message);
         }
     }
     bool found() const { return m_found; }

@@ -8,6 +8,7 @@
 // `devdb_release` does exactly that.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -46,9 +47,11 @@ class DEVDB_OWNED_LIST {
 public:
     T* adopt(std::unique_ptr<T> record) {
         T* raw = record.get();
-        raw->m_owned = true;
-        m_view.reserve(m_view.size() + 1);
+        // Room in the view first, so that nothing can fail between taking the record and
+        // listing it. Doubling keeps a list of n records at O(n) moves in all.
+        if (m_view.size() == m_view.capacity()) m_view.reserve(std::max<std::size_t>(8, 2 * m_view.size()));
         m_storage.push_back(std::move(record));
+        raw->m_owned = true;
         m_view.push_back(raw);
         return raw;
     }

@@ -13,6 +13,7 @@
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_tables.h"
+#include "platform/devdb/devdb_text_cut.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ uint32_t name_value(DEVDB_ENUM_KIND kind, bool present, const std::string& name,
     if (!present) fail(line, fmt::format("{} without a {}", owner, kind_word(kind)));
     uint32_t value = 0;
     if (!DEVDB_MANAGER::check_type_name_supported(kind, name, &value)) {
-        fail(line, fmt::format("unknown {} name \"{}\"", kind_word(kind), name));
+        fail(line, fmt::format("unknown {} name \"{}\"", kind_word(kind), devdb_text_cut(name)));
     }
     return value;
 }
