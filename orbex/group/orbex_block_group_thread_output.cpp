@@ -1,7 +1,6 @@
 // What the host reads of a DC thread: its size, its compressed stream (or, when the
 // group does not compress, its bare frames in stream order) and the 2D-engine set-up
 // tables of its data blocks.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -95,7 +94,7 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
         total += frame_size;
     }
     if (total == 0) return;
-    ORBEX_CHECK(buffer != nullptr);
+    if (buffer == nullptr) report_null_buffer(total, "DC thread data");
     // The frames must fit the buffer the caller declares.
     if (total > size) {
         ORBEX_REPORT(orbex_sprintf("Invalid argument: the frames of DC thread %u take %llu bytes, buffer holds %u",

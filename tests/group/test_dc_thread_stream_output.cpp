@@ -140,10 +140,12 @@ TEST_F(DcThreadStreamOutput, UncompressedThreadsCopyTheirFrames) {
         expected.insert(expected.end(), {UNTOUCHED, UNTOUCHED});
         EXPECT_EQ(out, expected);
 
-        // The frames must fit the size the caller gives.
+        // The frames must fit the size the caller gives, in a buffer.
+        const std::string frame_bytes = std::to_string(expected.size() - 2);
         EXPECT_EQ(internal_error_text([&] { plain.get_thread_data(out.data(), 3, 0); }),
-                  "Invalid argument: the frames of DC thread 0 take " + std::to_string(expected.size() - 2) +
-                      " bytes, buffer holds 3");
+                  "Invalid argument: the frames of DC thread 0 take " + frame_bytes + " bytes, buffer holds 3");
+        EXPECT_EQ(internal_error_text([&] { plain.get_thread_data(nullptr, 100, 0); }),
+                  "Invalid parameter: a null buffer for " + frame_bytes + " bytes of DC thread data");
     }
 }
 
