@@ -62,8 +62,12 @@ public:
     // - real_rif_device_info: an already loaded device description (DEVDB_DEVICE_INFO)
     //   whose S4 list is borrowed when `fake_s4` is set; null from a host.
     // - top_device_type: the device type (DEVDB_DEVICE_TYPE) recorded as this device's top
-    //   device; TK CRAM and sector-parameter managers choose device-specific forms by it.
-    //   A generator passes its own device's type to its sectors.
+    //   device; TK CRAM and sector-parameter managers and the 2D engines choose
+    //   device-specific forms by it (the small TK devices TK_MINICHIP, TK_MINIMINICHIP and
+    //   TK5 take theirs). A generator passes its own device's type to its sectors, so a
+    //   top-level generator's value reaches only its own top-level blocks: a host passes
+    //   0 (none, as the sample host does), which gives those blocks the forms of a device
+    //   that is not a small TK device; the sectors still get the loaded device's type.
     // Returns ORBEX_ERR_FAMILY_FILE_MISSING (nothing loaded), the code of the first sector
     // that failed to load, or ORBEX_ERR_FRAME_MGR_INIT; any other failure is an internal
     // error. Sector generators are made in this call, so they load with default options.

@@ -50,22 +50,36 @@ public:
     virtual void enable_interleaving(bool on) = 0;
 
     // Results, valid after `collect_data`.
-    // The descriptor plus every page of both threads counted as a whole 4096 bytes.
+    // The descriptor plus every page of both threads counted as a whole 4096 bytes; with
+    // `group_compress` off it still counts the pages of the uncompressed thread sizes,
+    // though `get_group_data` then delivers none.
     virtual uint32_t get_group_full_size() = 0;
     virtual uint32_t get_group_descriptor_size() = 0;
     // A thread's data: its compressed stream (eight trailing zero bytes included) or,
     // without compression, its data blocks.
     virtual uint32_t get_thread_size(uint32_t thread) = 0;
     // The two threads' compressed streams interleaved in 4096-byte pages: thread 0 page
-    // 0, thread 1 page 0, ...; the gap after a short page is zero. `buffer` must hold
-    // `size` bytes, at least the pages (`get_group_full_size()` minus the descriptor).
-    // Copies nothing when the generator's `group_compress` was off at `create_group`.
+    // 0, thread 1 page 0, ...; once the shorter thread has no page left, the longer
+    // thread's pages follow one after another. `size` must be at least
+    // `get_group_full_size() - get_group_descriptor_size()` (every page whole, the last
+    // partial page too); every byte of those pages that no stream fills, between pages
+    // and after the last one, is written as zero, and nothing past them is touched.
+    // A smaller size, or a null buffer while there are pages, is an internal error
+    // ("Invalid parameter: a null buffer ..." for the latter) and nothing is copied.
+    // With the generator's `group_compress` off when the group was made, nothing is
+    // copied: a host then takes each thread's frames with `get_thread_data` (sized by
+    // `get_thread_size`) and lays them out itself; the descriptor's page count and
+    // bitmap still describe the uncompressed sizes.
     virtual void get_group_data(uint8_t* buffer, uint32_t size) = 0;
-    // With compression, the first `size` bytes of the thread's compressed stream (at most
-    // `get_thread_size`); without, the thread's frames back to back, which `size` must
-    // hold. A thread without a stream to copy is an internal error.
+    // With compression, the first `size` bytes of the thread's compressed stream; a size
+    // above `get_thread_size(thread)` is an internal error, and 0 copies nothing.
+    // Without, the thread's frames back to back in stream order, which `size` must hold
+    // (no records, no padding). A null buffer for a non-zero count is an internal error
+    // ("Invalid parameter: ..."), and so, with compression, is a thread that has no
+    // stream (the buffer is then cleared over `size` bytes).
     virtual void get_thread_data(uint8_t* buffer, uint32_t size, uint32_t thread) = 0;
-    // The first `bytes` of the descriptor; more than its size is an internal error.
+    // The first `bytes` of the descriptor; more than its size, or a null buffer for a
+    // non-zero count, is an internal error. Its layout: docs/group-descriptor.md.
     virtual void get_group_descriptor_data(uint8_t* buffer, uint32_t bytes) = 0;
     // Writes nothing.
     virtual void dump(korlan_ofstream& stream, ORBEX_OUTPUT_FORMAT format) = 0;
@@ -78,7 +92,19 @@ public:
                                         const std::string& block_name, bool adjust) = 0;
     // Resolves the sectors, sizes the threads, builds the partial-reconfiguration maps,
     // compresses the streams (with `group_compress`) and builds the descriptor; run it
-    // once per group. `multithread` is only logged.
+    // once per group, after the member sectors (or added data blocks) were processed
+    // (`do_all_blocks`). A member block that holds no frames, never processed or marked
+    // to skip, is an internal error naming its thread, sector and block. So is a thread
+    // whose ERAM blocks interleaving takes two at a time (4-CNOC ERAM with
+    // `enable_interleaving`) while it holds an odd number of them: sectors resolved
+    // under the 4-CNOC rules turn interleaving off for such a thread themselves.
+    //
+    // `multithread` is only logged. Where the two threads' streams are deflated is
+    // the configuration's choice instead: by default each on a worker thread of its
+    // own, both joined before `collect_data` returns (an error in one reaches the caller
+    // as if it ran on the caller's thread). A host that keeps all work on its own
+    // thread sets the environment variable `ORBEX_DEFLATE_WORKERS=1` or the INI key
+    // `orbex_deflate_workers=1`; the output is the same either way.
     virtual void collect_data(bool multithread) = 0;
     // The thread holds data; its compression ratio (always 100).
     virtual bool is_thread_active(uint32_t thread) = 0;

@@ -12,9 +12,13 @@
 #include "orbex/orbex_export.h"
 #include "orbex/orbex_types.h"
 
-// The 2-bit routing code of a field (0 to 3), chosen by the host; the library gives
-// meaning only to the code of hash blocks.
+// The 2-bit routing code of a field (0 to 3), chosen by the host and carried into the
+// hash blocks' route lists. The library gives meaning only to the code of hash blocks;
+// it compares the others for equality only. The device reads a group's blocks by the
+// first two: a host routes a group descriptor's blocks as 0 and its data pages as 1.
 enum ORBEX_TK_BLOCK_ROUTING : uint32_t {
+    ORBEX_TK_ROUTE_DESCRIPTOR = 0,
+    ORBEX_TK_ROUTE_DATA_PAGE = 1,
     ORBEX_TK_ROUTE_HASH = 2,
 };
 
@@ -45,10 +49,19 @@ public:
     // while the object refers to them) at the end when `append`, else at the front.
     virtual void add_bitfield(uint8_t* data, uint32_t size, ORBEX_TK_BLOCK_ROUTING routing, bool append,
                               bool hashed) = 0;
-    // Re-packs fields first to last into blocks of `block_size` bytes, one run of equal
-    // routing and hashed flag at a time; with `hash`, puts hash blocks in front of them.
-    // Returns the list indices at which hash blocks were inserted, deepest first; an
-    // empty range changes nothing. A field larger than a block is an internal error.
+    // Re-packs fields `first` to `last` (indices from the front, both included) into
+    // blocks of `block_size` bytes, one run of equal routing and hashed flag at a time;
+    // with `hash`, puts hash blocks in front of them. Returns the list indices at which
+    // hash blocks were inserted, deepest first. When `first` > `last` or `last` is not
+    // below `get_bitfield_count()`, it returns an empty vector and changes nothing (no
+    // re-packing, no hash block). A field larger than a block is an internal error.
+    //
+    // Which bytes stay the host's: a field of the range of exactly `block_size` bytes
+    // keeps its place and the host's pointer, so those bytes must stay valid until the
+    // last `write_to_file` or read of the object; so must every field outside the
+    // range. Smaller fields are copied into blocks the object owns, together with the
+    // hash blocks (valid while the object lives); their own buffers are no longer read
+    // and the host may free them once the call returns.
     virtual std::vector<uint32_t> merge_by_routing(uint32_t block_size, uint32_t first, uint32_t last, bool hash,
                                                    ORBEX_SHA_MODE mode) = 0;
     // Writes the digest of the first `length` bytes of field `index` to `destination`
@@ -61,10 +74,13 @@ public:
     virtual uint8_t* get_bitfield_data(uint32_t index) = 0;
     // Does nothing.
     virtual void clear(bool) = 0;
-    // Format 2 (binary) writes the bytes of fields first to last; any other format
-    // writes nothing and returns true.
+    // Format 2 (binary) writes the bytes of fields `first` to `last` (both included) and
+    // returns whether the file was written whole; `last` not below the count returns
+    // false and leaves any earlier file as it was, `first` > `last` writes an empty file
+    // (or appends nothing). Any other format writes nothing and returns true.
     virtual bool write_to_file(const std::string& path, ORBEX_OUTPUT_FORMAT format, uint32_t first, uint32_t last,
                                bool append) = 0;
-    // The routing codes of fields first to last, stopping at the end of the list.
+    // The routing codes of fields `first` to `last` (both included), stopping at the end
+    // of the list; empty when `first` > `last` or `first` is not below the count.
     virtual std::vector<ORBEX_TK_BLOCK_ROUTING> get_bitfiled_routings(uint32_t first, uint32_t last) = 0;
 };

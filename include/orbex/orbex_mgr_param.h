@@ -54,8 +54,11 @@ struct ORBEX_MGR_PARAM {
     // YW CRAM: non-zero puts its low 16 bits into the frames' check words as filler.
     uint32_t cram_random_filler = 0;
     // Read by `create_group`: the group compresses its DC-thread streams. A group made
-    // while it is off keeps it off: its `get_group_data` copies nothing and its
-    // `get_thread_data` gives the bare frames.
+    // while it is off keeps it off: its `get_group_data` copies nothing (the buffer is
+    // left as it was) while `get_group_full_size` still counts the pages of the
+    // uncompressed thread sizes. A host then reads each thread itself: a buffer of
+    // `get_thread_size(t)` bytes filled by `get_thread_data`, which gives the thread's
+    // bare frames in stream order, without records or padding.
     uint8_t group_compress = 0;
     // 2D compression bits: bit 0 (`ORBEX_CRAM_2D_COMP_CHECK_BIT`) TK CRAM blocks build 2D
     // engines, bit 1 TK ERAM blocks do, bit 3 a further 2D switch of the streams,

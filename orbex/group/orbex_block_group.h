@@ -51,6 +51,10 @@ constexpr uint32_t NW_BUFFER_SIZE = 0x3800;
 // ("dr1 > 0") and within the description limit before it sizes a buffer.
 uint32_t cram_dr1_bits(ORBEX_BLOCK& block);
 
+// A caller's null buffer for `bytes` bytes of `what` (group data, a thread's data, the
+// descriptor): reported as the invalid parameter it is, before anything is copied.
+[[noreturn]] void report_null_buffer(uint64_t bytes, const char* what);
+
 // One run of requested frames: the start frame, frames in the run and the number of
 // consecutive IP rows that carry it.
 struct ORBEX_PR_FRAME_INFO {

@@ -9,11 +9,15 @@
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_block.h"
+#include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/group/orbex_block_group.h"
+#include "orbex/group/orbex_dc_thread_stream.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
 
 namespace {
 
@@ -37,6 +41,41 @@ struct COLLECT_MODE {
 
 const char* on_off(bool on) {
     return on ? "on" : "off";
+}
+
+// A member data block without frames was never processed (or was skipped): its thread
+// would carry nothing for it, and the group would still look complete. Names the
+// sector (its element block and CNOC address) and the block. Other kinds of block are
+// left to the stream, which takes data blocks only.
+void check_member_processed(ORBEX_BLOCK& block, uint32_t thread, size_t index) {
+    if (dynamic_cast<ORBEX_DBLOCK*>(&block) == nullptr || block.get_number_of_frames() != 0) return;
+    const char* block_name = orbex_table_name(s_block_type_names, block.block_type());
+    const ORBEX_GEN* gen = block.get_parent();
+    const ORBEX_MBLOCK* sector = gen != nullptr ? gen->mblock() : nullptr;
+    if (sector != nullptr) {
+        const ORBEX_EBLOCK* owner = sector->owner();
+        const char* element = owner != nullptr ? orbex_table_name(s_block_type_names, owner->stored_block_type()) : "";
+        ORBEX_REPORT(orbex_sprintf("Block group DC thread %u member %u, sector %s at x %u, y %u: its %s block holds no "
+                                   "frames; process the sectors before collect_data",
+                                   thread, static_cast<uint32_t>(index), element, sector->x(), sector->y(),
+                                   block_name));
+    }
+    ORBEX_REPORT(orbex_sprintf("Block group DC thread %u member %u: its %s block holds no frames; process it before "
+                               "collect_data",
+                               thread, static_cast<uint32_t>(index), block_name));
+}
+
+// A thread whose slots take its blocks two at a time must hold whole pairs, or the last
+// block's frames would get no slot. `qb4cnoc` and `block_type` are what the reader of
+// the thread (the stream with compression, the frame copy without) decides it by.
+void check_whole_slot_groups(const ORBEX_DC_THREAD& dc, uint32_t thread, bool qb4cnoc, uint32_t block_type) {
+    const uint64_t n = dc.m_DBlocksArray.size();
+    if (n == 0) return;
+    const uint64_t group = dc_slot_group(qb4cnoc, dc.m_InterleaveEn != 0, block_type, n);
+    if (n % group == 0) return;
+    ORBEX_REPORT(orbex_sprintf("Block group DC thread %u holds %u ERAM data blocks, which its interleaving takes %u "
+                               "at a time: give the thread an even number of sectors or turn interleaving off",
+                               thread, static_cast<uint32_t>(n), static_cast<uint32_t>(group)));
 }
 
 // Resolves the thread's sectors to their data blocks of the group type, placing each
@@ -185,6 +224,7 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
         for (size_t k = 0; k < block_count; ++k) {
             ORBEX_BLOCK* bl = dc.m_DBlocksArray[k];
             ORBEX_CHECK(bl != nullptr);
+            check_member_processed(*bl, t, k);
             thread_size += bl->get_block_size();
             const uint32_t block_frames = bl->get_number_of_frames();
             if (block_frames > frames) frames = block_frames;
@@ -230,5 +270,14 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
                                        static_cast<unsigned long long>(thread_frames)));
         }
         dc.m_DcThreadFrames = static_cast<uint32_t>(thread_frames);
+        if (block_count > 0) {
+            // The stream reads the thread's type from its last block, the frame copy from
+            // its first.
+            if (m_Compress) {
+                check_whole_slot_groups(dc, t, dc.m_Qb4Cnoc, dc.m_DBlocksArray.back()->block_type());
+            } else {
+                check_whole_slot_groups(dc, t, m_Qb4Cnoc, dc.m_DBlocksArray.front()->block_type());
+            }
+        }
     }
 }

@@ -24,7 +24,7 @@ uint32_t ORBEX_MBLOCK_GROUP::get_group_full_size() {
 void ORBEX_MBLOCK_GROUP::get_group_descriptor_data(uint8_t* buffer, uint32_t bytes) {
     ORBEX_CHECK(bytes <= m_DescriptorSize);
     if (bytes == 0) return;
-    ORBEX_CHECK(buffer != nullptr);
+    if (buffer == nullptr) report_null_buffer(bytes, "the group descriptor");
     ORBEX_CHECK(m_Descriptor != nullptr);
     std::memcpy(buffer, m_Descriptor.get(), bytes);
 }
@@ -68,8 +68,8 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     // Without compression the threads have no page stream to deliver.
     if (!m_Compress) return;
 
-    // Every stream page read must lie in its thread's compressed buffer, and every
-    // byte written in the caller's buffer; both are checked before anything is copied.
+    // Every stream page read must lie in its thread's compressed buffer; checked before
+    // anything is copied.
     const uint64_t extent = walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
         const ORBEX_DC_THREAD& dc = m_DcThreads[copy.thread];
         if (dc.m_CompBuffer == nullptr || copy.page * TK_GROUP_PAGE_SIZE + copy.bytes > dc.m_CompCapacity) {
@@ -77,19 +77,26 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
                 orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread, dc.m_ThreadSize));
         }
     });
-    if (extent == 0) return;
-    ORBEX_CHECK(buffer != nullptr);
-    if (extent > size) {
+    // The caller's buffer holds every page whole, as get_group_full_size counts them.
+    const uint64_t page_bytes = (uint64_t{m_Pages[0]} + m_Pages[1]) * TK_GROUP_PAGE_SIZE;
+    ORBEX_CHECK(extent <= page_bytes);
+    if (page_bytes == 0) return;
+    if (buffer == nullptr) report_null_buffer(page_bytes, "group data");
+    if (page_bytes > size) {
         ORBEX_REPORT(orbex_sprintf("group data needs %llu bytes, buffer holds %u",
-                                   static_cast<unsigned long long>(extent), size));
+                                   static_cast<unsigned long long>(page_bytes), size));
     }
 
-    uint64_t written = 0;
+    // The device reads whole pages: what no stream fills, between pages and after the
+    // last one, is zero rather than whatever the caller's buffer held.
+    std::memset(buffer, 0, page_bytes);
     walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
-        // The gap after a short page reads as zeros rather than as stale caller bytes.
-        std::memset(buffer + written, 0, copy.position - written);
         std::memcpy(buffer + copy.position,
                     m_DcThreads[copy.thread].m_CompBuffer.get() + copy.page * TK_GROUP_PAGE_SIZE, copy.bytes);
-        written = copy.position + copy.bytes;
     });
+}
+
+void report_null_buffer(uint64_t bytes, const char* what) {
+    ORBEX_REPORT(orbex_sprintf("Invalid parameter: a null buffer for %llu bytes of %s",
+                               static_cast<unsigned long long>(bytes), what));
 }

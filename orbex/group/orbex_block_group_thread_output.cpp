@@ -1,7 +1,6 @@
 // What the host reads of a DC thread: its size, its compressed stream (or, when the
 // group does not compress, its bare frames in stream order) and the 2D-engine set-up
 // tables of its data blocks.
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -46,20 +45,18 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
     ORBEX_DC_THREAD& dc = thread_at(thread);
     if (m_Compress) {
         if (size == 0) return;
-        if (buffer == nullptr || dc.m_CompBuffer == nullptr) {
-            if (buffer != nullptr) std::memset(buffer, 0, size);
-            ORBEX_REPORT(orbex_sprintf("Invalid argument: DC thread %u has no compressed stream to copy into %s",
-                                       thread, buffer == nullptr ? "a null buffer" : "the buffer"));
+        if (buffer == nullptr) report_null_buffer(size, "DC thread data");
+        if (dc.m_CompBuffer == nullptr) {
+            std::memset(buffer, 0, size);
+            ORBEX_REPORT(orbex_sprintf("Invalid argument: DC thread %u has no compressed stream", thread));
         }
-        if (size > dc.m_CompCapacity) {
+        // The stream is get_thread_size bytes, its eight closing zero bytes included.
+        if (size > dc.m_ThreadSize) {
             ORBEX_REPORT(orbex_sprintf("Invalid argument: %u bytes asked of the %u-byte stream of DC thread %u", size,
                                        dc.m_ThreadSize, thread));
         }
-        // Past the stream and its closing zero bytes the buffer was never written: that
-        // room reads as zeros.
-        const uint32_t written = std::min(size, dc.m_CompSize);
-        std::memcpy(buffer, dc.m_CompBuffer.get(), written);
-        std::memset(buffer + written, 0, size - written);
+        ORBEX_CHECK(size <= dc.m_CompCapacity);
+        std::memcpy(buffer, dc.m_CompBuffer.get(), size);
         return;
     }
 
@@ -67,8 +64,11 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
     const uint64_t n = blocks.size();
     if (n == 0 || dc.m_DcThreadFrames == 0) return;
     ORBEX_CHECK(blocks[0] != nullptr);
-    const uint64_t group = m_Qb4Cnoc && m_InterleaveReq && blocks[0]->block_type() == DEVDB_BLOCK_ERAM ? 2 : n;
-    const DC_SLOT_PLAN plan(dc.m_DcThreadFrames, n, group, m_InterleaveReq != 0);
+    // The thread's own interleaving, as its stream would take it: collect_data turns it
+    // off for a 4-CNOC ERAM thread of an odd number of sectors, whose last block two at
+    // a time would leave out.
+    const uint64_t group = dc_slot_group(m_Qb4Cnoc, dc.m_InterleaveEn != 0, blocks[0]->block_type(), n);
+    const DC_SLOT_PLAN plan(dc.m_DcThreadFrames, n, group, dc.m_InterleaveEn != 0);
     const bool io_fw_type = m_Gen->get_mgr_param()->fw_type == ORBEX_TK_IO_FW;
 
     // Every slot is placed (and a slot past the blocks raises) before any byte is copied.
@@ -94,7 +94,7 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
         total += frame_size;
     }
     if (total == 0) return;
-    ORBEX_CHECK(buffer != nullptr);
+    if (buffer == nullptr) report_null_buffer(total, "DC thread data");
     // The frames must fit the buffer the caller declares.
     if (total > size) {
         ORBEX_REPORT(orbex_sprintf("Invalid argument: the frames of DC thread %u take %llu bytes, buffer holds %u",

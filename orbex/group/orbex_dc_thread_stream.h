@@ -149,8 +149,13 @@ struct DC_STREAM_SLOT {
     const ORBEX_FRAME* written = nullptr;
 };
 
+// How many blocks a thread's slots take at a time (G): two for a 4-CNOC ERAM thread
+// with interleaving on, else all of its `block_count` blocks.
+uint64_t dc_slot_group(bool qb4cnoc, bool interleave, uint32_t block_type, uint64_t block_count);
+
 // How stream slots map to blocks and frames: n blocks taken G at a time over
-// m_DcThreadFrames slots, P slots per group of G.
+// m_DcThreadFrames slots, P slots per group of G. Internal error unless n is a whole
+// number of groups: a block left over would get no slot.
 struct DC_SLOT_PLAN {
     DC_SLOT_PLAN(uint64_t thread_frames, uint64_t block_count, uint64_t group, bool interleave);
     uint64_t frames;

@@ -162,10 +162,14 @@ bool dc_is_fw_params_type(uint32_t block_type) {
            block_type == DEVDB_BLOCK_FW_PARAMS_WEST || block_type == DEVDB_BLOCK_FW_PARAMS_EAST;
 }
 
+uint64_t dc_slot_group(bool qb4cnoc, bool interleave, uint32_t block_type, uint64_t block_count) {
+    return qb4cnoc && interleave && block_type == DEVDB_BLOCK_ERAM ? 2 : block_count;
+}
+
 DC_SLOT_PLAN::DC_SLOT_PLAN(uint64_t thread_frames, uint64_t block_count, uint64_t group_size, bool interleaved)
     : frames(thread_frames), blocks(block_count), group(group_size), per_group(0), interleave(interleaved) {
     const uint64_t groups = group > 0 ? blocks / group : 0;
-    if (groups == 0) {
+    if (groups == 0 || blocks % group != 0) {
         ORBEX_REPORT(orbex_sprintf("DC thread of %llu data blocks cannot take them %llu at a time",
                                    static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(group)));
     }
@@ -203,7 +207,7 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
     const uint64_t n = run.blocks.size();
     const bool eram = run.type == DEVDB_BLOCK_ERAM;
     const bool cram_sparse = run.pr_mode == 2 && run.type == DEVDB_BLOCK_CRAM;
-    const uint64_t group = dc.m_Qb4Cnoc && dc.m_InterleaveEn && eram ? 2 : n;
+    const uint64_t group = dc_slot_group(dc.m_Qb4Cnoc, dc.m_InterleaveEn != 0, run.type, n);
     const bool io_firmware = dc_is_fw_params_type(run.type) && run.fw_type == ORBEX_TK_IO_FW;
     const DC_SLOT_PLAN plan(dc.m_DcThreadFrames, n, group, dc.m_InterleaveEn != 0);
 

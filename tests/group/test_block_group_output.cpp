@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,7 +55,8 @@ TEST_F(GroupOutput, DescriptorSizeAndCopy) {
     group_.get_group_descriptor_data(nullptr, 0);
     EXPECT_EQ(internal_error_text([&] { group_.get_group_descriptor_data(out.data(), 41); }),
               "bytes <= m_DescriptorSize");
-    EXPECT_EQ(internal_error_text([&] { group_.get_group_descriptor_data(nullptr, 1); }), "buffer != nullptr");
+    EXPECT_EQ(internal_error_text([&] { group_.get_group_descriptor_data(nullptr, 1); }),
+              "Invalid parameter: a null buffer for 1 bytes of the group descriptor");
 }
 
 TEST_F(GroupOutput, FullSizeCountsEveryPageWhole) {
@@ -105,15 +107,14 @@ TEST_F(GroupOutput, PagesAlternateBetweenThreads) {
         std::vector<uint8_t> out(room, UNTOUCHED);
         group_.get_group_data(out.data(), static_cast<uint32_t>(room));
 
-        // Copies land where listed; gaps between them read as zero; the tail after the
-        // last copy is left alone.
+        // Copies land where listed; every other byte of the pages reads as zero, the
+        // rest of the last partial page too; past the pages the buffer is left alone.
+        const uint64_t page_bytes = (uint64_t{c.pages0} + c.pages1) * 4096;
         std::vector<uint8_t> expected(room, UNTOUCHED);
-        uint64_t end = 0;
+        std::fill(expected.begin(), expected.begin() + static_cast<ptrdiff_t>(page_bytes), 0);
         for (const COPY& copy : c.copies) {
-            for (uint64_t i = end; i < copy.position; ++i) expected[i] = 0;
             for (uint64_t i = 0; i < copy.bytes; ++i)
                 expected[copy.position + i] = stream_byte(copy.thread, copy.offset + i);
-            end = copy.position + copy.bytes;
         }
         EXPECT_EQ(out, expected) << c.name;
     }
@@ -129,25 +130,42 @@ TEST_F(GroupOutput, NothingIsCopiedWithoutCompression) {
     group_.get_group_data(nullptr, 0);
 }
 
+// Misuse of get_group_data: the call and its internal error; nothing is copied before
+// the error. The two pages and the partial page of "long and short" take 3 x 4096 bytes.
 TEST_F(GroupOutput, BuffersAreCheckedBeforeAnyCopy) {
-    set_thread(0, 5000, 2);
-    set_thread(1, 100, 1);
-    const uint32_t extent = 8192 + 904;
-    std::vector<uint8_t> out(3 * 4096, UNTOUCHED);
-    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(out.data(), extent - 1); }),
-              "group data needs 9096 bytes, buffer holds 9095");
-    EXPECT_EQ(out, std::vector<uint8_t>(3 * 4096, UNTOUCHED));
-    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(nullptr, extent); }), "buffer != nullptr");
-    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(out.data(), extent); }), NO_INTERNAL_ERROR);
-
-    // A thread whose size outgrows its compressed buffer, or that has none.
-    ACCESS::thread(group_, 1).m_CompCapacity = 99;
-    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(out.data(), extent); }),
-              "DC thread 1 has no compressed stream of 100 bytes");
-    ACCESS::thread(group_, 1).m_CompCapacity = 108;
-    ACCESS::thread(group_, 0).m_CompBuffer.reset();
-    EXPECT_EQ(internal_error_text([&] { group_.get_group_data(out.data(), extent); }),
-              "DC thread 0 has no compressed stream of 5000 bytes");
+    struct CASE {
+        const char* name;
+        bool null_buffer;
+        uint32_t size;
+        std::function<void(ORBEX_MBLOCK_GROUP&)> setup;
+        std::string error;
+    };
+    const CASE cases[] = {
+        {"every page whole", false, 3 * 4096, nullptr, NO_INTERNAL_ERROR},
+        {"one byte short of the pages", false, 3 * 4096 - 1, nullptr,
+         "group data needs 12288 bytes, buffer holds 12287"},
+        {"up to the last byte of data only", false, 8192 + 904, nullptr,
+         "group data needs 12288 bytes, buffer holds 9096"},
+        {"null buffer", true, 3 * 4096, nullptr, "Invalid parameter: a null buffer for 12288 bytes of group data"},
+        {"a stream outgrowing its compressed buffer", false, 3 * 4096,
+         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::thread(g, 1).m_CompCapacity = 99; },
+         "DC thread 1 has no compressed stream of 100 bytes"},
+        {"no compressed stream", false, 3 * 4096,
+         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::thread(g, 0).m_CompBuffer.reset(); },
+         "DC thread 0 has no compressed stream of 5000 bytes"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_thread(0, 5000, 2);
+        set_thread(1, 100, 1);
+        if (c.setup) c.setup(group_);
+        std::vector<uint8_t> out(3 * 4096, UNTOUCHED);
+        EXPECT_EQ(internal_error_text([&] { group_.get_group_data(c.null_buffer ? nullptr : out.data(), c.size); }),
+                  c.error);
+        if (c.error != NO_INTERNAL_ERROR) {
+            EXPECT_EQ(out, std::vector<uint8_t>(3 * 4096, UNTOUCHED));
+        }
+    }
 }
 
 }  // namespace

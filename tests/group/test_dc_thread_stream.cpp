@@ -166,6 +166,9 @@ TEST(DcThreadStream, SlotsThatMissTheBlocksAreRefused) {
          "DC thread of 2 data blocks has too few stream frames (1) for each block"},
         {"one block taken two at a time", DEVDB_BLOCK_ERAM, 1, 2, true, true,
          "DC thread of 1 data blocks cannot take them 2 at a time"},
+        // Two at a time, the third block would get no slot.
+        {"three blocks taken two at a time", DEVDB_BLOCK_ERAM, 3, 6, true, true,
+         "DC thread of 3 data blocks cannot take them 2 at a time"},
         {"fewer slots than block pairs", DEVDB_BLOCK_ERAM, 4, 1, true, true,
          "DC thread of 4 data blocks has too few stream frames (1) for each block"},
     };

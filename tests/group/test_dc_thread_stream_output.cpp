@@ -43,28 +43,47 @@ TEST_F(DcThreadStreamOutput, CompressedThreadsCopyTheirStream) {
     // The stream ends with eight zero bytes after the deflate output.
     for (uint32_t i = size - 8; i < size; ++i) EXPECT_EQ(out[i], 0) << i;
 
-    // Asked past the stream, the thread's buffer reads as the cleared room it is.
-    ASSERT_LE(size + 5, thread(1).m_CompCapacity);
-    std::vector<uint8_t> beyond(size + 5, UNTOUCHED);
-    group.get_thread_data(beyond.data(), size + 5, 1);
-    EXPECT_TRUE(std::equal(beyond.begin(), beyond.begin() + size, thread(1).m_CompBuffer.get()));
-    EXPECT_EQ(std::vector<uint8_t>(beyond.begin() + size, beyond.end()), std::vector<uint8_t>(5, 0));
-
+    // Part of the stream, from its start.
+    std::vector<uint8_t> part(5, UNTOUCHED);
+    group.get_thread_data(part.data(), 4, 1);
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4, thread(1).m_CompBuffer.get()));
+    EXPECT_EQ(part[4], UNTOUCHED);
     // Nothing asked, nothing copied, even without a buffer.
     group.get_thread_data(nullptr, 0, 1);
-    EXPECT_EQ(internal_error_text([&] { group.get_thread_data(nullptr, 4, 1); }),
-              "Invalid argument: DC thread 1 has no compressed stream to copy into a null buffer");
-    // A thread without a stream clears the buffer it was given.
-    std::vector<uint8_t> cleared(6, UNTOUCHED);
-    EXPECT_EQ(internal_error_text([&] { group.get_thread_data(cleared.data(), 4, 0); }),
-              "Invalid argument: DC thread 0 has no compressed stream to copy into the buffer");
-    EXPECT_EQ(cleared, (std::vector<uint8_t>{0, 0, 0, 0, UNTOUCHED, UNTOUCHED}));
-    // No read past the thread's compressed buffer.
-    const uint32_t capacity = static_cast<uint32_t>(thread(1).m_CompCapacity);
-    std::vector<uint8_t> large(capacity + 1);
-    EXPECT_EQ(internal_error_text([&] { group.get_thread_data(large.data(), capacity + 1, 1); }),
-              "Invalid argument: " + std::to_string(capacity + 1) + " bytes asked of the " + std::to_string(size) +
-                  "-byte stream of DC thread 1");
+
+    // Misuse: the call, its internal error, and what the caller's buffer holds after it.
+    struct CASE {
+        const char* name;
+        bool null_buffer;
+        uint32_t size;
+        uint32_t thread;
+        std::string error;
+        std::vector<uint8_t> after;  // the first bytes of the buffer afterwards
+    };
+    ASSERT_LT(size + 1, thread(1).m_CompCapacity);
+    const CASE cases[] = {
+        // Past the stream, even while inside the room the deflate was given.
+        {"one byte past the stream", false, size + 1, 1,
+         "Invalid argument: " + std::to_string(size + 1) + " bytes asked of the " + std::to_string(size) +
+             "-byte stream of DC thread 1",
+         {UNTOUCHED, UNTOUCHED}},
+        // A null buffer is the caller's error; the thread's stream is there.
+        {"null buffer", true, 4, 1, "Invalid parameter: a null buffer for 4 bytes of DC thread data", {}},
+        {"null buffer, thread without a stream", true, 4, 0,
+         "Invalid parameter: a null buffer for 4 bytes of DC thread data", {}},
+        // A thread without a stream clears the buffer it was given.
+        {"thread without a stream", false, 4, 0, "Invalid argument: DC thread 0 has no compressed stream",
+         {0, 0, 0, 0, UNTOUCHED, UNTOUCHED}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> buffer(size + 8, UNTOUCHED);
+        EXPECT_EQ(internal_error_text(
+                      [&] { group.get_thread_data(c.null_buffer ? nullptr : buffer.data(), c.size, c.thread); }),
+                  c.error);
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(c.after.size())),
+                  c.after);
+    }
 
     EXPECT_EQ(internal_error_text([&] { group.get_thread_size(2); }), "DC thread index (2) must be below 2");
 }
@@ -78,6 +97,9 @@ TEST_F(DcThreadStreamOutput, UncompressedThreadsCopyTheirFrames) {
         bool interleave;
         bool qb4;
         std::vector<std::pair<size_t, size_t>> order;
+        // Interleaving asked of the group but off for the thread, as data collection
+        // leaves a 4-CNOC ERAM thread of an odd number of sectors.
+        bool thread_interleave_off = false;
     };
     const CASE cases[] = {
         {"block after block", DEVDB_BLOCK_CRAM, 2, false, false, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
@@ -88,6 +110,13 @@ TEST_F(DcThreadStreamOutput, UncompressedThreadsCopyTheirFrames) {
          true,
          true,
          {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {2, 0}, {3, 0}, {2, 1}, {3, 1}}},
+        {"three 4-CNOC ERAM blocks, the thread's interleaving off",
+         DEVDB_BLOCK_ERAM,
+         3,
+         true,
+         true,
+         {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}},
+         true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,6 +127,7 @@ TEST_F(DcThreadStreamOutput, UncompressedThreadsCopyTheirFrames) {
         ORBEX_DC_THREAD& dc = ACCESS::thread(plain, 0);
         local.prepare(dc, blocks);
         plain.enable_interleaving(c.interleave);
+        if (c.thread_interleave_off) dc.m_InterleaveEn = 0;
         ACCESS::qb4cnoc(plain) = c.qb4;
 
         std::vector<uint8_t> expected;
@@ -110,10 +140,12 @@ TEST_F(DcThreadStreamOutput, UncompressedThreadsCopyTheirFrames) {
         expected.insert(expected.end(), {UNTOUCHED, UNTOUCHED});
         EXPECT_EQ(out, expected);
 
-        // The frames must fit the size the caller gives.
+        // The frames must fit the size the caller gives, in a buffer.
+        const std::string frame_bytes = std::to_string(expected.size() - 2);
         EXPECT_EQ(internal_error_text([&] { plain.get_thread_data(out.data(), 3, 0); }),
-                  "Invalid argument: the frames of DC thread 0 take " + std::to_string(expected.size() - 2) +
-                      " bytes, buffer holds 3");
+                  "Invalid argument: the frames of DC thread 0 take " + frame_bytes + " bytes, buffer holds 3");
+        EXPECT_EQ(internal_error_text([&] { plain.get_thread_data(nullptr, 100, 0); }),
+                  "Invalid parameter: a null buffer for " + frame_bytes + " bytes of DC thread data");
     }
 }
 

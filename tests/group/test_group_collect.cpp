@@ -3,6 +3,7 @@
 // later steps share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -140,6 +141,12 @@ protected:
         return sectors_.back().get();
     }
     ORBEX_IBLOCK* block_of(ORBEX_MBLOCK* s, const std::string& type) { return s->sector_gen()->get_block(type, false); }
+    // A sector whose data blocks hold a frame each, as processing leaves them.
+    ORBEX_MBLOCK* processed_sector(uint32_t x, uint32_t y = 0, bool cnoc_flag = false) {
+        ORBEX_MBLOCK* made = sector(x, y, cnoc_flag);
+        for (const char* type : {"CRAM", "ERAM", "REGSCAN", "CNT_FW"}) add_frames(block_of(made, type), {4});
+        return made;
+    }
 
     // A data block of the top generator, outside every sector.
     ORBEX_DBLOCK* top_block(uint32_t type) {
@@ -399,7 +406,7 @@ TEST_F(GroupCollect, SectorPlacementRules) {
         std::vector<ORBEX_MBLOCK*> made[2];
         for (uint32_t t = 0; t < 2; ++t) {
             for (const SECTOR_AT& at : c.sectors[t]) {
-                made[t].push_back(sector(at.x, 0, at.cnoc_flag));
+                made[t].push_back(processed_sector(at.x, 0, at.cnoc_flag));
                 g.add_mblock(made[t].back(), t);
             }
         }
@@ -445,13 +452,130 @@ TEST_F(GroupCollect, HostBlocksSkipTheSectorRules) {
     group().add_dblock(block_of(a, "CRAM"), 0);
     dc(0).m_SectorFlags[1] = 1;
     add_frames(block_of(c, "CRAM"), {12});
+    add_frames(block_of(a, "CRAM"), {4});
 
     ACCESS::collect_threads(group());
     EXPECT_EQ(dc(0).m_DBlocksArray, (std::vector<ORBEX_BLOCK*>{dynamic_cast<ORBEX_BLOCK*>(block_of(c, "CRAM")),
                                                                dynamic_cast<ORBEX_BLOCK*>(block_of(a, "CRAM"))}));
     EXPECT_EQ(dc(0).m_SectorFlags[1], 1);
-    EXPECT_EQ(dc(0).m_ThreadSize, 12u);
+    EXPECT_EQ(dc(0).m_ThreadSize, 16u);
     EXPECT_EQ(dc(0).m_DcThreadFrames, 2u);
+}
+
+// Collected before its members were processed, a thread would carry no frame of them:
+// a member data block without frames is refused, naming its thread, sector and block.
+TEST_F(GroupCollect, MembersMustBeProcessed) {
+    struct CASE {
+        const char* name;
+        std::function<void(ORBEX_MBLOCK_GROUP&)> populate;
+        std::string error;
+    };
+    const CASE cases[] = {
+        {"every sector processed",
+         [this](ORBEX_MBLOCK_GROUP& g) {
+             g.add_mblock(processed_sector(3), 0);
+             g.add_mblock(processed_sector(5), 1);
+         },
+         NO_INTERNAL_ERROR},
+        {"the second sector of thread 0 never processed",
+         [this](ORBEX_MBLOCK_GROUP& g) {
+             g.add_mblock(processed_sector(3), 0);
+             g.add_mblock(sector(5, 1), 0);
+         },
+         "Block group DC thread 0 member 1, sector SECTOR_ARRAY at x 5, y 1: its CRAM block holds no frames; "
+         "process the sectors before collect_data"},
+        {"a sector of thread 1 never processed",
+         [this](ORBEX_MBLOCK_GROUP& g) {
+             g.add_mblock(processed_sector(3), 0);
+             g.add_mblock(sector(6), 1);
+         },
+         "Block group DC thread 1 member 0, sector SECTOR_ARRAY at x 6, y 0: its CRAM block holds no frames; "
+         "process the sectors before collect_data"},
+        {"an added block of the top generator never processed",
+         [this](ORBEX_MBLOCK_GROUP& g) { g.add_dblock(top_block(DEVDB_BLOCK_CRAM), 0); },
+         "Block group DC thread 0 member 0: its CRAM block holds no frames; process it before collect_data"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        group_.reset();
+        c.populate(group());
+        EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), c.error);
+    }
+}
+
+// A thread whose ERAM blocks interleaving takes two at a time holds whole pairs, or the
+// last block would get no slot: such a thread is refused when collected, unless the
+// 4-CNOC rules, which turn interleaving off for an odd number of sectors, placed it.
+TEST_F(GroupCollect, EramPairsMustBeWhole) {
+    const std::string odd_thread =
+        "Block group DC thread 0 holds 3 ERAM data blocks, which its interleaving takes 2 at a time: give the "
+        "thread an even number of sectors or turn interleaving off";
+    struct CASE {
+        const char* name;
+        uint8_t tk_test_mode;
+        uint8_t group_compress;
+        bool added;  // blocks added with add_dblock rather than resolved from sectors
+        uint32_t sectors;
+        std::string error;
+    };
+    const CASE cases[] = {
+        {"4-CNOC rules, three sectors", 0, 0, false, 3, NO_INTERNAL_ERROR},
+        {"4-CNOC rules, four sectors", 0, 0, false, 4, NO_INTERNAL_ERROR},
+        {"three added blocks", 0, 0, true, 3, odd_thread},
+        {"three added blocks, compressing", 0, 1, true, 3, odd_thread},
+        {"four added blocks", 0, 0, true, 4, NO_INTERNAL_ERROR},
+        {"split-CNOC test mode, three sectors", 1, 0, false, 3, odd_thread},
+        {"split-CNOC test mode, two sectors", 1, 0, false, 2, NO_INTERNAL_ERROR},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        group_.reset();
+        param().qb_4cnoc = 1;
+        param().tk_test_mode = c.tk_test_mode;
+        param().group_compress = c.group_compress;
+        ORBEX_MBLOCK_GROUP& g = group("ERAM");
+        g.enable_interleaving(true);
+        for (uint32_t i = 0; i < c.sectors; ++i) {
+            ORBEX_MBLOCK* s = processed_sector(1 + 2 * i);
+            if (c.added) {
+                g.add_dblock(block_of(s, "ERAM"), 0);
+            } else {
+                g.add_mblock(s, 0);
+            }
+        }
+        EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(g); }), c.error);
+    }
+    param().group_compress = 0;
+    param().tk_test_mode = 0;
+}
+
+// Three 4-CNOC ERAM sectors with interleaving asked: the thread's interleaving is off,
+// and the uncompressed thread data holds every frame of the three blocks, block after
+// block (taken two at a time, the third block's frames were lost).
+TEST_F(GroupCollect, OddEramThreadGivesEveryFrame) {
+    param().qb_4cnoc = 1;
+    ORBEX_MBLOCK_GROUP& g = group("ERAM");
+    g.enable_interleaving(true);
+    std::vector<uint8_t> expected;
+    for (uint32_t i = 0; i < 3; ++i) {
+        ORBEX_MBLOCK* s = sector(1 + 2 * i);
+        auto* block = dynamic_cast<ORBEX_DBLOCK*>(block_of(s, "ERAM"));
+        ASSERT_NE(block, nullptr);
+        for (uint32_t j = 0; j < 2; ++j) {
+            ORBEX_FRAME* frame = frame_of(4);
+            const uint8_t value = static_cast<uint8_t>(0x10 * (i + 1) + j);
+            std::fill_n(frame->get_segment(ORBEX_SEG_CORE)->m_data.get(), 4, value);
+            block->add_frame(frame);
+            expected.insert(expected.end(), 4, value);
+        }
+        g.add_mblock(s, 0);
+    }
+    ACCESS::collect_threads(g);
+    EXPECT_EQ(dc(0).m_InterleaveEn, 0);
+    ASSERT_EQ(g.get_thread_size(0), expected.size());
+    std::vector<uint8_t> out(expected.size(), 0xEE);
+    g.get_thread_data(out.data(), static_cast<uint32_t>(out.size()), 0);
+    EXPECT_EQ(out, expected);
 }
 
 TEST_F(GroupCollect, SizesFramesAndThreadState) {
@@ -578,8 +702,8 @@ TEST_F(GroupCollect, Sector52) {
         group_.reset();
         param().advanced_s4 = c.advanced_s4;
         param().tk_2d_compression = c.tk_2d_compression;
-        for (const auto& [x, y] : c.thread0) group().add_mblock(sector(x, y), 0);
-        group().add_mblock(sector(7, 2), 1);
+        for (const auto& [x, y] : c.thread0) group().add_mblock(processed_sector(x, y), 0);
+        group().add_mblock(processed_sector(7, 2), 1);
         EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), c.error);
         EXPECT_EQ(ACCESS::sector52(group()), c.sector52);
     }
@@ -588,7 +712,9 @@ TEST_F(GroupCollect, Sector52) {
     group_.reset();
     param().advanced_s4 = 0;
     param().tk_2d_compression = 1;
-    group().add_dblock(top_block(DEVDB_BLOCK_CRAM), 0);
+    ORBEX_DBLOCK* top_cram = top_block(DEVDB_BLOCK_CRAM);
+    add_frames(top_cram, {4});
+    group().add_dblock(top_cram, 0);
     EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), "mblk != nullptr");
 }
 

@@ -77,10 +77,11 @@ BYTES sample_image(uint32_t bytes, uint32_t seed) {
 }
 
 // The device registered under `dir`, loaded, every sector of its width x height grid
-// given an image of `image_bits` and processed. Sectors and their CRAM blocks are
-// listed row by row.
+// given an image of `image_bits` and (unless `process` is false) processed. Sectors and
+// their CRAM blocks are listed row by row.
 struct PROCESSED_GRID {
-    PROCESSED_GRID(const std::string& dir, uint32_t width, uint32_t height, uint32_t image_bits) {
+    PROCESSED_GRID(const std::string& dir, uint32_t width, uint32_t height, uint32_t image_bits,
+                   bool process = true) {
         gen.set_family_pcf(dir + "family");
         gen.set_device_pcf(dir + "device");
         // The descriptions are registered in memory, not files on disk.
@@ -100,7 +101,9 @@ struct PROCESSED_GRID {
             sectors.push_back(sector);
             blocks.push_back(block);
         }
-        EXPECT_TRUE(gen.do_all_blocks());
+        if (process) {
+            EXPECT_TRUE(gen.do_all_blocks());
+        }
     }
 
     ORBEX_GEN gen;
@@ -221,8 +224,10 @@ void run_cram_group(bool compress) {
     group->get_group_data(group_data.data(), static_cast<uint32_t>(group_data.size()));
     if (compress) {
         for (uint32_t t = 0; t < 2; ++t) {
-            EXPECT_EQ(BYTES(group_data.begin() + 4096 * t, group_data.begin() + 4096 * t + thread_data[t].size()),
-                      thread_data[t]);
+            const auto page = group_data.begin() + 4096 * t;
+            EXPECT_EQ(BYTES(page, page + thread_data[t].size()), thread_data[t]);
+            // The rest of a partial page is zero, not what the buffer held.
+            EXPECT_EQ(BYTES(page + thread_data[t].size(), page + 4096), BYTES(4096 - thread_data[t].size(), 0));
         }
     } else {
         EXPECT_EQ(group_data, BYTES(2 * 4096, 0xEE));
@@ -235,6 +240,25 @@ TEST_F(GroupEndToEnd, CompressedCramGroupOfTwoThreads) {
 
 TEST_F(GroupEndToEnd, UncompressedCramGroupOfTwoThreads) {
     run_cram_group(false);
+}
+
+// Collected before its sectors were processed, a group would carry no frame and still
+// look complete: it is refused, naming the sector and its block; processed, it collects.
+TEST_F(GroupEndToEnd, SectorsMustBeProcessedBeforeCollecting) {
+    PROCESSED_GRID grid(SAMPLE_DIR, 2, 2, SAMPLE_IMAGE_BITS, false);
+    ASSERT_EQ(grid.sectors.size(), 4u);
+    grid.gen.get_mgr_param()->group_compress = 1;
+    const auto collect = [&grid] {
+        std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(grid.gen.create_group());
+        group->set_group_type("CRAM", "");
+        for (uint32_t i = 0; i < 4; ++i) group->add_mblock(grid.sectors[i], i / 2);
+        group->collect_data(false);
+    };
+    EXPECT_EQ(internal_error_text(collect),
+              "Block group DC thread 0 member 0, sector SECTOR_ARRAY at x 1, y 0: its CRAM block holds no frames; "
+              "process the sectors before collect_data");
+    ASSERT_TRUE(grid.gen.do_all_blocks());
+    EXPECT_EQ(internal_error_text(collect), NO_INTERNAL_ERROR);
 }
 
 // Three sectors of a large CRAM: 65 rows of 2048 bits, the last a spare row, so 64

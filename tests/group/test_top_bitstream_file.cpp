@@ -94,6 +94,23 @@ TEST_F(TopBitstreamFile, UnopenablePathFails) {
     EXPECT_EQ(files_in_dir(), 0u);
 }
 
+// After a merge the host keeps only the buffers of whole-block fields: a short field's
+// bytes were copied into a block of the object's, so what the host does to its buffer
+// afterwards no longer reaches the file, while a whole-block field is still read there.
+TEST_F(TopBitstreamFile, OnlyWholeBlockFieldsStayBorrowedAfterAMerge) {
+    // Blocks of 4 bytes: field 0 (3 bytes) is copied into a block, field 1 (4 bytes, a
+    // run of its own) keeps its place and the host's pointer.
+    EXPECT_TRUE(top_.merge_by_routing(4, 0, 1, false, ORBEX_SHA_256).empty());
+    ASSERT_EQ(top_.get_bitfield_count(), 2u);
+    EXPECT_NE(top_.get_bitfield_data(0), reinterpret_cast<uint8_t*>(first_));
+    EXPECT_EQ(top_.get_bitfield_data(1), reinterpret_cast<uint8_t*>(second_));
+
+    first_[0] = 'Q';
+    second_[0] = 'Q';
+    ASSERT_TRUE(top_.write_to_file(path_.string(), ORBEX_OUTPUT_BINARY, 0, 1, false));
+    EXPECT_EQ(read_all(path_), std::string("ABC\0Qefg", 8));
+}
+
 TEST_F(TopBitstreamFile, FieldWithoutBytesIsAnInternalErrorAndWritesNothing) {
     top_.add_bitfield(nullptr, 5, ORBEX_TK_BLOCK_ROUTING{0}, true, false);
     write_all(path_, "old");
