@@ -10,6 +10,7 @@
 #include <set>
 #include <tuple>
 
+#include "orbex/orbex_internal_error.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_manager.h"
@@ -92,6 +93,17 @@ std::unique_ptr<DEVDB_REQ_DESCRIPTION> load_pair(const std::string& family_file,
         device.reset();
     }
     if (!family || !device) return nullptr;
+    // A device of another family fails every other rule for that reason alone; loading
+    // refuses it too, so it is the one thing to say.
+    const uint32_t family_type = family->get_family_info()->get_family_type();
+    const uint32_t device_family = device->get_device_info()->get_family_type();
+    if (device_family != family_type) {
+        findings.push_back({device->get_source(), 0, "", "device family",
+                            fmt::format("is {}, but family description {} describes family {}",
+                                        orbex_table_name(s_family_type_names, device_family), family->get_source(),
+                                        orbex_table_name(s_family_type_names, family_type))});
+        return nullptr;
+    }
     return describe(std::move(family), std::move(device), options);
 }
 
@@ -113,6 +125,7 @@ public:
         scene.options = &m_settings.options;
         scene.sector_options = &m_settings.sector_options;
         scene.top_device = m_settings.top_device_type;
+        if (m_settings.sector_files) scene.sector_files = &m_settings.sector_files;
         check_description(scene);
         if (!m_settings.sector) {
             for (const std::string& group : m_settings.group_types) run_lists(DEVDB_REQ_SCOPE::GROUP, group, scene);
@@ -175,14 +188,10 @@ private:
         for (uint32_t x = 0; x < count[0]; ++x) {
             for (uint32_t y = 0; y < count[1]; ++y) {
                 const uint64_t index = x + uint64_t{y} * count[0];
-                DEVDB_SECTOR_PLACE place{here.family_file,
-                                         here.family_info().get_family_type(),
-                                         here.device_info().get_device_type(),
-                                         element.type_name(),
-                                         x,
-                                         y,
-                                         index < types.size() ? types[index] : 0};
-                const std::optional<DEVDB_SECTOR_FILES> files = m_settings.sector_files(place);
+                // A refused array type is the ARRAY_TYPE row's finding.
+                bool refused = false;
+                const std::optional<DEVDB_SECTOR_FILES> files = devdb_name_sector(
+                    m_settings.sector_files, here, element, x, y, index < types.size() ? types[index] : 0, refused);
                 if (!files || !m_checked.insert({files->family, files->device}).second) continue;
                 check_sector(scene, element, *files);
             }
@@ -224,6 +233,25 @@ private:
 };
 
 }  // namespace
+
+std::optional<DEVDB_SECTOR_FILES> devdb_name_sector(const DEVDB_SECTOR_NAMER& namer, const DEVDB_REQ_DESCRIPTION& here,
+                                                    const DEVDB_REQ_BLOCK& element, uint32_t x, uint32_t y,
+                                                    uint32_t array_type, bool& refused) {
+    const DEVDB_SECTOR_PLACE place{here.family_file,
+                                   here.family_info().get_family_type(),
+                                   here.device_info().get_device_type(),
+                                   element.type_name(),
+                                   x,
+                                   y,
+                                   array_type};
+    refused = false;
+    try {
+        return namer(place);
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION&) {
+        refused = true;
+        return std::nullopt;
+    }
+}
 
 const DEVDB_PARAMETER* DEVDB_REQ_BLOCK::param(uint32_t type) const {
     for (const DEVDB_PARAMETER* p : params) {

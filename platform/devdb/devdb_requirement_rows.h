@@ -62,6 +62,10 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     YW_DRAS,               // every element below 0x4000, element 0 non-zero
     ERAM_TILE_ROWS,        // the rows less the spare rows a multiple of ERAM_ROWS_PER_BLOCK
     ELEMENTS_FOR_SECTORS,  // an element for every sector of the array
+    NAMES_SECTORS,         // every element names a sector kind of the family
+    TK_ROW_IN_DRS,         // element 0 at most DRAS elements 0 + 1
+    LEGACY_BIT_COUNT,      // element 0 is SOF_CRAM_INCLUDE_EDCRC_BITS + width x CRAM_PARALLEL_FRAME_SIZE - sum of DRAS
+    YW_EC_BITS,            // the frame (DRAS) and EDCRC column room for the error-correction signature bits
     // Arguments.
     ONE_ROW,              // exactly one row
     ONE_BYTE_ROW,         // exactly one row of bytes
@@ -140,6 +144,7 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     ERAM_TRAIL,         // the ERAM closing frames are on
     LUTRAM_REORDER,     // cram_lutram_reorder is on
     LUTRAM_INFO,        // cram_lutram_info is on
+    EC_SIGNATURES,      // cram_ec_mode 0 or 1: the YW flow reports error-correction signatures
     FW_LSM,             // fw_type 0
     FW_IO,              // fw_type 2
     FW_UIB,             // fw_type 5

@@ -28,6 +28,10 @@ constexpr uint32_t PHANTOMLESS_FLASH_BIT = 0x80000000u;
 constexpr uint32_t PHANTOMLESS_MEMORY_BIT = 0x20000000u;
 // The SOF frame of each LUTRAM row that carries the YW in-use flags, and a data line's window.
 constexpr uint32_t LUTRAM_INFO_FRAME = 50;
+// The last bits the YW error-correction signatures read: of a bitstream frame, and of
+// an EDCRC column.
+constexpr uint64_t YW_EC_FRAME_BIT = 97;
+constexpr uint64_t YW_EC_COLUMN_BIT = 128;
 constexpr uint32_t DATALINE_BITS = 16;
 // The CRAM flow whose spare rows are the two S4 boundary rows.
 constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
@@ -147,6 +151,78 @@ PROBLEM tk_dr_data(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
         }
     }
     return std::nullopt;
+}
+
+// Every array type of the grid must name a sector kind the family's sector set-up knows.
+PROBLEM names_sectors(const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE& judge) {
+    const std::optional<uint64_t> sectors = sector_count(judge.block);
+    if (!sectors || judge.scene.sector_files == nullptr || !*judge.scene.sector_files) return std::nullopt;
+    const std::vector<uint32_t> count = devdb_param_values(*judge.block.param(DEVDB_PARAMETER_ARRAY_COUNT));
+    for (uint64_t index = 0; index < *sectors && index < types.size(); ++index) {
+        bool refused = false;
+        devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
+                          static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]),
+                          types[index], refused);
+        if (refused) {
+            return fmt::format("has element {} = {}, which names no sector kind of family {}", index, types[index],
+                               orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
+        }
+    }
+    return std::nullopt;
+}
+
+// The TK frame row holds the bits of DR0 and DR1 and no more.
+PROBLEM tk_row_in_drs(uint32_t row_bits, const DEVDB_REQ_JUDGE& judge) {
+    const DEVDB_PARAMETER* dras = judge.refs.param(DEVDB_PARAMETER_DRAS);
+    if (dras == nullptr) return std::nullopt;
+    const std::vector<uint32_t> values = devdb_param_values(*dras);
+    if (values.size() < 2) return std::nullopt;
+    const uint64_t room = uint64_t{values[0]} + values[1];
+    if (row_bits <= room) return std::nullopt;
+    return fmt::format("is {}, more than the {} bits of DRAS elements 0 and 1", row_bits, room);
+}
+
+// A legacy SOF frame: the bits the EDCRC word replaces, then the frame bits of the
+// config_width DRAs side by side, less each DRA's dummy bits.
+PROBLEM legacy_bit_count(uint32_t row_bits, const DEVDB_REQ_JUDGE& judge) {
+    const std::optional<uint32_t> edcrc = first_of(judge.refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS);
+    const std::optional<uint32_t> parallel = first_of(judge.refs, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
+    const DEVDB_PARAMETER* dras = judge.refs.param(DEVDB_PARAMETER_DRAS);
+    if (!edcrc || !parallel || dras == nullptr || *edcrc == UNSET_VALUE || *parallel == UNSET_VALUE) {
+        return std::nullopt;
+    }
+    int64_t expected = int64_t{*edcrc} + int64_t{judge.config_width()} * *parallel;
+    for (const uint32_t dummy : devdb_param_values(*dras)) {
+        if (dummy > *parallel) return fmt::format("is {}, with a DRAS element {} above CRAM_PARALLEL_FRAME_SIZE", row_bits, dummy);
+        expected -= dummy;
+    }
+    if (expected == int64_t{row_bits}) return std::nullopt;
+    return fmt::format("is {}; SOF_CRAM_INCLUDE_EDCRC_BITS + {} x CRAM_PARALLEL_FRAME_SIZE - sum of DRAS is {}", row_bits,
+                       judge.config_width(), expected);
+}
+
+// The YW error-correction signatures read bit 97 of a bitstream frame (DRAS element 0 x
+// config_width x the DRAS count bits) and bit 128 of an EDCRC column (one word per DRA of
+// every bitstream frame, and one more).
+PROBLEM yw_ec_bits(const std::vector<uint32_t>& dras, const DEVDB_REQ_JUDGE& judge) {
+    // Another word width is the word-width row's finding.
+    if (dras.empty() || judge.config_width() != 32) return std::nullopt;
+    const uint64_t width = judge.config_width();
+    const uint64_t frame_bits = uint64_t{dras[0]} * width * dras.size();
+    if (frame_bits <= YW_EC_FRAME_BIT) {
+        return fmt::format("gives a bitstream frame of {} bits; the error-correction signature reads bit {}",
+                           frame_bits, YW_EC_FRAME_BIT);
+    }
+    const std::optional<uint32_t> frames = first_of(judge.refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
+    const uint32_t spare = spare_total(judge.refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
+    if (!frames || spare > *frames) return std::nullopt;
+    uint64_t bs_frames = *frames - spare;
+    const uint32_t fake = first_of(judge.refs, DEVDB_PARAMETER_FAKE_EDCRC_FRAME_COUNT).value_or(0);
+    if (fake != 0 && fake != bs_frames) bs_frames = fake;
+    const uint64_t column_bits = (bs_frames * dras.size() + 1) * width;
+    if (column_bits > YW_EC_COLUMN_BIT) return std::nullopt;
+    return fmt::format("gives an EDCRC column of {} bits; the error-correction signature reads bit {}", column_bits,
+                       YW_EC_COLUMN_BIT);
 }
 
 // The DR segment count each phantomless row selects must be one the WX flow packs.
@@ -349,6 +425,14 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     }
     case S::WX_DR_SEGMENTS:
         return wx_dr_segments(param, judge);
+    case S::NAMES_SECTORS:
+        return names_sectors(values, judge);
+    case S::TK_ROW_IN_DRS:
+        return tk_row_in_drs(first, judge);
+    case S::LEGACY_BIT_COUNT:
+        return legacy_bit_count(first, judge);
+    case S::YW_EC_BITS:
+        return yw_ec_bits(values, judge);
     case S::DR1_WHOLE_WORDS:
         if (values.size() < 2) return std::nullopt;
         return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));

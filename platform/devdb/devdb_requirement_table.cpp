@@ -206,6 +206,7 @@ ROWS yw_rows() {
             arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
             param("DRAS", S::ELEMENTS_BETWEEN, 1, 8),
             param("DRAS", S::YW_DRAS),
+            param("DRAS", S::YW_EC_BITS).when(W::EC_SIGNATURES),
             param("DRAS_ORDER", S::PERMUTATION),
             arg("DRA_BIT_INFO", S::DRA_BIT_INFO_ROW),
             arg("RBF_TO_SOF_MAP", S::YW_FRAME_BITS),
@@ -269,6 +270,7 @@ ROWS legacy_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 1).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::PRESENT),
             param("DRAS", S::ELEMENTS_AS_WIDTH),
+            param("CRAM_BIT_COUNT", S::LEGACY_BIT_COUNT),
             arg("DRA_S4_INFO", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
             arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
@@ -295,6 +297,7 @@ ROWS tk_cram_rows() {
         {
             param("DRAS", S::ELEMENTS_EITHER, 2, 4),
             param("DRAS", S::TK_DR_DATA),
+            param("CRAM_BIT_COUNT", S::TK_ROW_IN_DRS),
             arg("S4_RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_ADVANCED),
             arg("RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_BASIC),
             arg("S4_4BIT_MASK", S::WIDTH_MULTIPLE, 16).when(W::S4_CODES_ADVANCED),
@@ -480,6 +483,7 @@ ROWS sector_array_rows() {
     return {
         param("ARRAY_COUNT", S::FIRST_NONZERO, 2),
         param("ARRAY_TYPE", S::PRESENT),
+        param("ARRAY_TYPE", S::NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
         arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS),
     };

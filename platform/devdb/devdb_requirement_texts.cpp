@@ -101,6 +101,18 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "element 0 less the ERAM_SPARE_ROWS total a multiple of ERAM_ROWS_PER_BLOCK";
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
+    case S::NAMES_SECTORS:
+        return "every sector's element a sector kind of the family (docs/description-files.md lists them); the "
+               "host names the kind's files";
+    case S::TK_ROW_IN_DRS:
+        return "at most DRAS element 0 + DRAS element 1 (the bits of a frame row)";
+    case S::LEGACY_BIT_COUNT:
+        return "SOF_CRAM_INCLUDE_EDCRC_BITS + config_width x CRAM_PARALLEL_FRAME_SIZE - the sum of DRAS, every "
+               "DRAS element at most CRAM_PARALLEL_FRAME_SIZE";
+    case S::YW_EC_BITS:
+        return "a bitstream frame (DRAS element 0 x config_width x the DRAS element count) of more than 97 bits, "
+               "and an EDCRC column ((bitstream frames, or FAKE_EDCRC_FRAME_COUNT, x the DRAS element count + 1) "
+               "x config_width) of more than 128 bits";
     case S::ONE_ROW:
         return "exactly one row";
     case S::ONE_BYTE_ROW:
@@ -281,6 +293,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when cram_lutram_reorder is on (the default)";
     case W::LUTRAM_INFO:
         return "when cram_lutram_info is on (the default)";
+    case W::EC_SIGNATURES:
+        return "when cram_ec_mode is 0 or 1 (the default 0: the error-correction signatures are reported)";
     case W::FW_LSM:
         return "when fw_type is 0";
     case W::FW_IO:

@@ -92,6 +92,14 @@ TEST(DevdbRequirementRules, TkCramCheckAgreesWithTheManager) {
          "argument DRA_S4_INFO"},
         {"DRA_S4_INFO a bit per frame", [](TK_CRAM_SPEC& s) { s.args["DRA_S4_INFO"] = "width: 1 byte_row: \"\\x00\""; },
          no_options, ""},
+        // A frame row holds DR0 + DR1 bits: a longer row has nowhere to go.
+        {"a 96-bit row in two DRs of 32",
+         [](TK_CRAM_SPEC& s) {
+             s.params["CRAM_BIT_COUNT"] = "values: [96]";
+             s.args["SOF_TO_RBF_MAP"] = "width: 96 run { start: 0 count: 96 }";
+             s.args["RBF_TO_SOF_MAP"] = "width: 96 run { start: 0 count: 96 }";
+         },
+         no_options, "parameter CRAM_BIT_COUNT"},
     };
     for (const TK_CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +145,11 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
         s.frame_count = 50;
         s.addrlines_per_row = 50;
     };
+    // Three DRAs of one word: a bitstream frame of 96 bits.
+    const auto three_dras = [](SPEC& s) {
+        s.dras = {1, 1, 1};
+        s.dras_order = {2, 1, 0};
+    };
     const YW_CASE cases[] = {
         {"the fixture as it is", [](SPEC&) {}, no_options, ""},
         {"a header of two words", [](SPEC& s) { s.header_size = 2; }, no_options, "frame header_size"},
@@ -170,6 +183,10 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
          },
          no_options, ""},
         {"an 8-bit word", [](SPEC& s) { s.config_width = 8; }, no_options, "family config_width"},
+        // The error-correction signatures read bit 97 of the bitstream frame.
+        {"a 96-bit bitstream frame", three_dras, no_options, "parameter DRAS"},
+        {"a 96-bit bitstream frame without signatures", three_dras, [](ORBEX_MGR_PARAM& p) { p.cram_ec_mode = 2; },
+         ""},
         {"a PHANTOMLESS_MAP the YW flow does not read",
          [](SPEC& s) {
              s.extra = [](DEVDB_BUILDER& b) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "orbex/orbex_sector_files.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
@@ -272,6 +273,66 @@ TEST(DevdbRequirements, DeviceOptionWithoutFamilyOption) {
     EXPECT_EQ(findings[0].reason.rfind("include ERROR_DETECTION (bit 33, word 0, 1 bits), which matches none", 0), 0u)
         << findings[0].reason;
     EXPECT_NE(findings[0].line, 0u);
+}
+
+// One sample pair with one edit, checked as the sample host checks it (sectors named by
+// the library, a compressed CRAM group): the first finding names the rule the edit
+// breaks. Each edit ends processing in an internal error.
+struct SAMPLE_EDIT_CASE {
+    const char* name;
+    const char* family;
+    const char* device;
+    const char* from;  // in the device file
+    const char* to;
+    std::string finding;
+    std::string reason;  // the start of the finding's reason
+};
+
+TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
+    const SAMPLE_EDIT_CASE cases[] = {
+        {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
+         "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
+         "parameter ARRAY_TYPE", "has element 1 = 40, which names no sector kind of family TALVIK"},
+        // 3 + 32 x 3 - 2 dummy bits is 97 bits, not the 96 of a SOF frame.
+        {"legacy EDCRC bits that leave the SOF frame a bit short", "pembra_family_devdb.ddb", "pembra_d1.ddb",
+         "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2]",
+         "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3]", "parameter CRAM_BIT_COUNT", "is 96; "},
+    };
+    for (const SAMPLE_EDIT_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEMP_DIR dir;
+        for (const char* name : {c.family, c.device, "talvik_sector_family_devdb.ddb", "tk_sector_f1.ddb"}) {
+            const std::string text = read_text(sample(name));
+            dir.write(name, name == std::string(c.device) ? devdb_test::replaced(text, c.from, c.to) : text);
+        }
+        DEVDB_CHECK_SETTINGS settings = sample_settings();
+        settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
+            DEVDB_SECTOR_FILES files;
+            if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
+                                                place.element_block, place.array_type, files.family, files.device))
+                return std::nullopt;
+            return files;
+        };
+        const std::string stem = [](std::string file) { return file.substr(0, file.size() - 4); }(c.family);
+        const std::string device = [](std::string file) { return file.substr(0, file.size() - 4); }(c.device);
+        const std::vector<DEVDB_FINDING> findings =
+            DEVDB_REQUIREMENTS::check(dir.path(stem), dir.path(device), settings);
+        ASSERT_FALSE(findings.empty());
+        EXPECT_EQ(findings[0].name, c.finding) << DEVDB_REQUIREMENTS::format(findings);
+        EXPECT_EQ(findings[0].reason.rfind(c.reason, 0), 0u) << findings[0].reason;
+        EXPECT_NE(findings[0].line, 0u);
+    }
+}
+
+// A device of another family is that one problem, not the many its blocks would show.
+TEST(DevdbRequirements, DeviceOfAnotherFamilyIsTheOneFinding) {
+    const std::vector<DEVDB_FINDING> findings =
+        DEVDB_REQUIREMENTS::check(sample("yarrowin_family_devdb.ddb"), sample("tk_minichip.ddb"), sample_settings());
+    ASSERT_EQ(findings.size(), 1u) << DEVDB_REQUIREMENTS::format(findings);
+    EXPECT_EQ(findings[0].file, sample("tk_minichip.ddb"));
+    EXPECT_EQ(findings[0].name, "device family");
+    EXPECT_EQ(findings[0].reason, "is TALVIK, but family description " + sample("yarrowin_family_devdb.ddb") +
+                                      " describes family YARROWIN");
 }
 
 }  // namespace
