@@ -84,6 +84,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     PHANTOMLESS_ROWS,     // byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes; n 1: one per SOF frame
     WX_DR_SEGMENTS,       // DRAS elements 0 and 1 non-zero, each one a row selects 4, 8, 16 or 32
     RBF_BITS_IN_FRAME,    // every entry an RBF bit of the frame or a marker (n 1: only the EDCRC one)
+    INVERSE_OF_REF,       // every entry e at position i: below the width of argument ref, whose entry e is i
     SPARE_WITHIN,         // spare rows totalling at most element 0 of parameter ref
     NO_SPARE_ROWS,        // no spare rows
     ROW_NONEMPTY,         // exactly one row, at least one value wide
@@ -105,6 +106,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     GROUP_SPARE_ROWS,     // spare rows of at least one IP row; exactly two for CRAM_ALGO 5
     DR1_WHOLE_WORDS,      // DRAS element 1 / 8 a whole number of 32-bit words
     // Frame records and blocks.
+    SAME_WIDTH_AS_TOP,  // an option as wide as the top description's option of that block and name
     AT_LEAST,       // frame field at least n
     SIZE_AT_LEAST,  // settings block of at least n bytes
     SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)

@@ -521,6 +521,19 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     }
     case S::RBF_BITS_IN_FRAME:
         return rbf_bits_in_frame(row, arg, judge);
+    case S::INVERSE_OF_REF: {
+        const DEVDB_ARG* other = refs.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.ref));
+        if (other == nullptr || table.rows.size() != 1) return std::nullopt;
+        const UINT_TABLE back(other);
+        if (back.rows.size() != 1) return std::nullopt;
+        for (uint32_t i = 0; i < table.width; ++i) {
+            const uint32_t entry = table.rows[0][i];
+            if (entry >= back.width || back.rows[0][entry] != i) {
+                return fmt::format("has entry {} = {}, which {} does not map back to {}", i, entry, row.ref, i);
+            }
+        }
+        return std::nullopt;
+    }
     case S::SPARE_WITHIN: {
         const std::optional<uint32_t> limit = ref_first(row, judge);
         const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);

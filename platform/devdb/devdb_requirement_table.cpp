@@ -298,6 +298,7 @@ ROWS tk_cram_rows() {
             param("DRAS", S::ELEMENTS_EITHER, 2, 4),
             param("DRAS", S::TK_DR_DATA),
             param("CRAM_BIT_COUNT", S::TK_ROW_IN_DRS),
+            arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("S4_RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_ADVANCED),
             arg("RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_BASIC),
             arg("S4_4BIT_MASK", S::WIDTH_MULTIPLE, 16).when(W::S4_CODES_ADVANCED),
@@ -440,6 +441,7 @@ ROWS eram_rows() {
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
             arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::ROW_PER_BS_ROW),
             arg("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", S::ROW_PER_ROW),
+            arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("ERAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             instruction("CONFIG_DONE", S::PADDING_NOT_NEGATIVE).when(W::ERAM_TRAIL),
         },
         word_frames(2),
@@ -473,10 +475,17 @@ ROWS dyn_pad_rows() {
 }
 
 ROWS description_rows() {
-    return {
+    ROWS rows = {
         row(K::DESCRIPTION, "device parameters", S::HAS_PARAMETERS),
         row(K::DESCRIPTION, "device options", S::OPTIONS_MATCH_FAMILY),
     };
+    // A sector's packet-header layouts against the top's.
+    for (DEVDB_REQUIREMENT header_field : header_options()) {
+        header_field.shape = S::SAME_WIDTH_AS_TOP;
+        header_field.required = false;
+        rows.push_back(header_field);
+    }
+    return rows;
 }
 
 ROWS sector_array_rows() {

@@ -99,6 +99,11 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "every element below 0x4000, element 0 non-zero";
     case S::ERAM_TILE_ROWS:
         return "element 0 less the ERAM_SPARE_ROWS total a multiple of ERAM_ROWS_PER_BLOCK";
+    case S::INVERSE_OF_REF:
+        return fmt::format("every entry a position of {} that maps back to it", row.ref);
+    case S::SAME_WIDTH_AS_TOP:
+        return "as many bits as the same option of the top family description (the header writers fix each "
+               "field's width on first use)";
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
     case S::NAMES_SECTORS:

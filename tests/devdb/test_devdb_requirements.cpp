@@ -275,14 +275,15 @@ TEST(DevdbRequirements, DeviceOptionWithoutFamilyOption) {
     EXPECT_NE(findings[0].line, 0u);
 }
 
-// One sample pair with one edit, checked as the sample host checks it (sectors named by
+// One sample pair (with the TALVIK sector pair beside it) with one edit, checked as the sample host checks it (sectors named by
 // the library, a compressed CRAM group): the first finding names the rule the edit
 // breaks. Each edit ends processing in an internal error.
 struct SAMPLE_EDIT_CASE {
     const char* name;
     const char* family;
     const char* device;
-    const char* from;  // in the device file
+    const char* edited;  // the file the edit is in
+    const char* from;
     const char* to;
     std::string finding;
     std::string reason;  // the start of the finding's reason
@@ -291,19 +292,29 @@ struct SAMPLE_EDIT_CASE {
 TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
     const SAMPLE_EDIT_CASE cases[] = {
         {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
-         "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
+         "tk_minichip.ddb", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
          "parameter ARRAY_TYPE", "has element 1 = 40, which names no sector kind of family TALVIK"},
         // 3 + 32 x 3 - 2 dummy bits is 97 bits, not the 96 of a SOF frame.
         {"legacy EDCRC bits that leave the SOF frame a bit short", "pembra_family_devdb.ddb", "pembra_d1.ddb",
+         "pembra_d1.ddb",
          "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2]",
          "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3]", "parameter CRAM_BIT_COUNT", "is 96; "},
+        // Bitstream frame 2 takes row 4, which the row map gives frame 3.
+        {"ERAM maps that are not each other's inverse", "yarrowin_family_devdb.ddb", "yarrowin1.ddb", "yarrowin1.ddb",
+         "width: 4 values: [0, 1, 3, 4]", "width: 4 values: [0, 1, 4, 3]", "argument ERAM_BS_FRAME_TO_SOF_FRAME_MAP",
+         "has entry 2 = 4, which ERAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 2"},
+        // The header writers keep the width the first layout gives a field.
+        {"a sector CNOC source field narrower than the top's", "talvik_family_devdb.ddb", "tk_minichip.ddb",
+         "talvik_sector_family_devdb.ddb", "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 2 }",
+         "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 1 }",
+         "option CNOC_HDR_SRC of settings block CNOC_HEADER", "is 1 bits wide, 2 bits in "},
     };
     for (const SAMPLE_EDIT_CASE& c : cases) {
         SCOPED_TRACE(c.name);
         TEMP_DIR dir;
         for (const char* name : {c.family, c.device, "talvik_sector_family_devdb.ddb", "tk_sector_f1.ddb"}) {
             const std::string text = read_text(sample(name));
-            dir.write(name, name == std::string(c.device) ? devdb_test::replaced(text, c.from, c.to) : text);
+            dir.write(name, name == std::string(c.edited) ? devdb_test::replaced(text, c.from, c.to) : text);
         }
         DEVDB_CHECK_SETTINGS settings = sample_settings();
         settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
