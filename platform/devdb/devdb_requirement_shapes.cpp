@@ -28,6 +28,8 @@ constexpr uint32_t PHANTOMLESS_FLASH_BIT = 0x80000000u;
 constexpr uint32_t PHANTOMLESS_MEMORY_BIT = 0x20000000u;
 // The SOF frame of each LUTRAM row that carries the YW in-use flags, and a data line's window.
 constexpr uint32_t LUTRAM_INFO_FRAME = 50;
+// LUTRAM_INFO's value of a frame without LUTRAM, and so the column limit.
+constexpr uint32_t NOT_A_LUTRAM_FRAME = 255;
 // The last bits the YW error-correction signatures read: of a bitstream frame, and of
 // an EDCRC column.
 constexpr uint64_t YW_EC_FRAME_BIT = 97;
@@ -223,6 +225,72 @@ PROBLEM yw_ec_bits(const std::vector<uint32_t>& dras, const DEVDB_REQ_JUDGE& jud
     if (column_bits > YW_EC_COLUMN_BIT) return std::nullopt;
     return fmt::format("gives an EDCRC column of {} bits; the error-correction signature reads bit {}", column_bits,
                        YW_EC_COLUMN_BIT);
+}
+
+// A phantomless row's real bits are bits of the SOF frame.
+PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const std::optional<uint32_t> bits = first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
+    const BYTE_TABLE rows(&arg);
+    if (!bits || rows.width < PHANTOMLESS_HEAD_BYTES) return std::nullopt;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        const uint8_t* row = rows.rows[i] + 4;
+        const uint32_t real = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
+        if (real > *bits) return fmt::format("has {} real bits in row {}", real, i);
+    }
+    return std::nullopt;
+}
+
+// The legacy EDCRC masks the LUTRAM blocks of every LUTRAM frame: the simplified LUTRAM
+// columns and rows it reads, with the RSCNT26 flag bit of each row, lie in the image.
+PROBLEM legacy_lutram(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const DEVDB_REQ_BLOCK& refs = judge.refs;
+    const std::optional<uint32_t> frames = first_of(refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
+    const std::optional<uint32_t> bits = first_of(refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
+    const BYTE_TABLE info(&arg);
+    if (!frames || !bits || info.rows.size() != 1) return std::nullopt;
+    std::vector<uint32_t> columns;
+    std::vector<uint32_t> rows;
+    judge.description.device_info().get_simplified_lutram(columns, rows);
+    std::vector<bool> used(columns.size(), false);
+    bool any = false;
+    for (uint32_t f = 0; f < info.width; ++f) {
+        const uint8_t column = info.rows[0][f];
+        if (column == NOT_A_LUTRAM_FRAME) continue;
+        any = true;
+        if (columns.size() >= NOT_A_LUTRAM_FRAME) {
+            return fmt::format("names LUTRAM columns with {} simplified columns given", columns.size());
+        }
+        if (column >= columns.size() || rows.empty()) {
+            return fmt::format("has value {} = {} with {} simplified LUTRAM columns and {} rows", f, column,
+                               columns.size(), rows.size());
+        }
+        used[column] = true;
+    }
+    if (!any) return std::nullopt;
+    const auto value = [&](uint32_t type) { return uint64_t{first_of(refs, type).value_or(0)}; };
+    const uint64_t col_offset = value(DEVDB_PARAMETER_RSCNT26_BIT_COL_OFFSET);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (used[c] && columns[c] + col_offset >= *frames) {
+            return fmt::format("names simplified LUTRAM column {} (frame {}), whose flag frame {} is past the image",
+                               c, columns[c], columns[c] + col_offset);
+        }
+    }
+    const uint64_t block_count = value(DEVDB_PARAMETER_LUTRAM_BLOCK_COUNT);
+    const uint64_t walked = block_count == 0 ? 0
+                                             : block_count * value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS) +
+                                                   (block_count - 1) * value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS_OFFSET);
+    if (walked != value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE)) {
+        return fmt::format("needs LUTRAM rows of {} bits, LUTRAM_ROW_SIZE gives {}", walked,
+                           value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE));
+    }
+    const uint64_t row_offset = value(DEVDB_PARAMETER_RSCNT26_BIT_ROW_OFFSET);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r] + row_offset >= *bits || rows[r] + walked > *bits) {
+            return fmt::format("needs simplified LUTRAM row {} (bit {}), which reaches past the frame's {} bits", r,
+                               rows[r], *bits);
+        }
+    }
+    return std::nullopt;
 }
 
 // The DR segment count each phantomless row selects must be one the WX flow packs.
@@ -534,6 +602,10 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         }
         return std::nullopt;
     }
+    case S::WX_REAL_BITS:
+        return wx_real_bits(arg, judge);
+    case S::LEGACY_LUTRAM:
+        return legacy_lutram(arg, judge);
     case S::SPARE_WITHIN: {
         const std::optional<uint32_t> limit = ref_first(row, judge);
         const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);

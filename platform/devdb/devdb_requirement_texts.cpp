@@ -104,6 +104,14 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::SAME_WIDTH_AS_TOP:
         return "as many bits as the same option of the top family description (the header writers fix each "
                "field's width on first use)";
+    case S::WX_REAL_BITS:
+        return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT";
+    case S::LEGACY_LUTRAM:
+        return "with a LUTRAM frame (a value other than 255), fewer than 255 simplified LUTRAM columns, each value a "
+               "column; each column's base frame + RSCNT26_BIT_COL_OFFSET below CRAM_FRAME_COUNT; each row's first "
+               "bit + RSCNT26_BIT_ROW_OFFSET below CRAM_BIT_COUNT, and + LUTRAM_ROW_SIZE at most CRAM_BIT_COUNT; "
+               "LUTRAM_ROW_SIZE the bits of LUTRAM_BLOCK_COUNT blocks of LUTRAM_BLOCK_BITS with "
+               "LUTRAM_BLOCK_BITS_OFFSET between them";
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
     case S::NAMES_SECTORS:

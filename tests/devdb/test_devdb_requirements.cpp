@@ -303,6 +303,14 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"ERAM maps that are not each other's inverse", "yarrowin_family_devdb.ddb", "yarrowin1.ddb", "yarrowin1.ddb",
          "width: 4 values: [0, 1, 3, 4]", "width: 4 values: [0, 1, 4, 3]", "argument ERAM_BS_FRAME_TO_SOF_FRAME_MAP",
          "has entry 2 = 4, which ERAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 2"},
+        // 0x31 = 49 real bits in a SOF frame of 48.
+        {"a WX frame with more real bits than the SOF frame", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
+         "wx_d1_non_vr_cpld.ddb", "byte_row: \"\\x02\\x00\\x00\\xc0\" \"\\x30",
+         "byte_row: \"\\x02\\x00\\x00\\xc0\" \"\\x31", "argument PHANTOMLESS_MAP", "has 49 real bits in row 1"},
+        // The RSCNT26 flag of LUTRAM column 0 (base frame 4) would lie in frame 9 of 6.
+        {"a LUTRAM flag column past the image", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
+         "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [0]",
+         "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [5]", "argument LUTRAM_INFO", "names simplified LUTRAM column"},
         // The header writers keep the width the first layout gives a field.
         {"a sector CNOC source field narrower than the top's", "talvik_family_devdb.ddb", "tk_minichip.ddb",
          "talvik_sector_family_devdb.ddb", "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 2 }",
