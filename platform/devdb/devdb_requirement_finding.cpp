@@ -360,6 +360,19 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
         what = fmt::format("has {} bytes and {} has {}", bytes, row.ref, other_bytes);
         bytes += other_bytes;
     }
+    if (row.shape == S::DESCRIPTOR_HEADS) {
+        // The group sizes its descriptor by these blocks and writes fixed heads in their room.
+        uint64_t room = uint64_t{bytes} * 2;
+        for (const char* name : {"SECTOR_GROUP_ACTION", "ACTION_HDR"}) {
+            const DEVDB_REQ_BLOCK* other = description.first(name);
+            if (!is_settings(other)) return;
+            room += settings_bytes(description, *other->record);
+        }
+        if (room < row.n) {
+            look.problem = fmt::format("has {} bytes, so the descriptor heads get {} bytes", bytes, room);
+        }
+        return;
+    }
     if ((row.shape == S::SIZE_AT_LEAST && bytes < row.n) || (row.shape == S::SIZE_IS && bytes != row.n)) {
         look.problem = what;
     }

@@ -112,6 +112,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     AT_LEAST,       // frame field at least n
     SIZE_AT_LEAST,  // settings block of at least n bytes
     SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)
+    DESCRIPTOR_HEADS,  // twice the block, SECTOR_GROUP_ACTION and ACTION_HDR together at least n bytes
     IOCSR_CORE,     // core_size non-zero, or derived from the CRAM frame
     // Instructions.
     PADDING_NOT_NEGATIVE,  // present with padding_words of 0 or more

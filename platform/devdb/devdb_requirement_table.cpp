@@ -500,6 +500,11 @@ ROWS sector_array_rows() {
     };
 }
 
+// The descriptor action (24 bytes) and the two DC thread headers (12 bytes each) that a
+// group writes in the room of its SECTOR_GROUP_HALF, SECTOR_GROUP_ACTION and ACTION_HDR
+// copies.
+constexpr uint32_t DESCRIPTOR_HEAD_BYTES = 24 + 2 * 12;
+
 // What the top description gives every sector group: the grid's IP rows and the
 // settings blocks the group copies and fills.
 ROWS group_rows(bool cram) {
@@ -518,6 +523,7 @@ ROWS group_rows(bool cram) {
             settings("ERAM_HEADER", S::SIZE_AT_LEAST, 1),
             settings("SECTOR_GROUP_ACTION"),
             settings("SECTOR_GROUP_HALF"),
+            settings("SECTOR_GROUP_HALF", S::DESCRIPTOR_HEADS, DESCRIPTOR_HEAD_BYTES),
             settings("DC_THREAD_PARAMS"),
         },
         header_options(),

@@ -112,6 +112,10 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                "bit + RSCNT26_BIT_ROW_OFFSET below CRAM_BIT_COUNT, and + LUTRAM_ROW_SIZE at most CRAM_BIT_COUNT; "
                "LUTRAM_ROW_SIZE the bits of LUTRAM_BLOCK_COUNT blocks of LUTRAM_BLOCK_BITS with "
                "LUTRAM_BLOCK_BITS_OFFSET between them";
+    case S::DESCRIPTOR_HEADS:
+        return fmt::format("2 x its bytes + SECTOR_GROUP_ACTION's + ACTION_HDR's at least {} bytes (the descriptor action "
+                           "and the two DC thread headers the group writes in that room)",
+                           row.n);
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
     case S::NAMES_SECTORS:

@@ -263,6 +263,12 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
                              "block { type: \"ACTION_HDR\" settings: true length: 3");
          },
          same, same, true, "settings block ACTION_HDR"},
+        {"a half-group header of two words",
+         [](const std::string& t) {
+             return replaced(t, "block { type: \"SECTOR_GROUP_HALF\" settings: true length: 3",
+                             "block { type: \"SECTOR_GROUP_HALF\" settings: true length: 2");
+         },
+         same, same, true, "settings block SECTOR_GROUP_HALF"},
         {"no stream record header", [](const std::string& t) { return replaced(t, "\"COMP_FRAME_HDR\"", "\"PAD9\""); },
          same, same, true, "settings block COMP_FRAME_HDR"},
         {"no stream record header, uncompressed",
