@@ -87,6 +87,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     INVERSE_OF_REF,       // every entry e at position i: below the width of argument ref, whose entry e is i
     WX_REAL_BITS,         // every row's real-bit count at most CRAM_BIT_COUNT
     LEGACY_LUTRAM,        // the simplified LUTRAM columns and rows the LUTRAM frames name lie in the image
+    S4_LISTED,            // every frame with a non-zero byte has an entry in the device's S4 list
     SPARE_WITHIN,         // spare rows totalling at most element 0 of parameter ref
     NO_SPARE_ROWS,        // no spare rows
     ROW_NONEMPTY,         // exactly one row, at least one value wide
@@ -149,6 +150,7 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     ERAM_TRAIL,         // the ERAM closing frames are on
     LUTRAM_REORDER,     // cram_lutram_reorder is on
     LUTRAM_INFO,        // cram_lutram_info is on
+    S4_ON,              // s4_mode is not 0
     EC_SIGNATURES,      // cram_ec_mode 0 or 1: the YW flow reports error-correction signatures
     FW_LSM,             // fw_type 0
     FW_IO,              // fw_type 2

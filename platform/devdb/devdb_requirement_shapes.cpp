@@ -606,6 +606,18 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         return wx_real_bits(arg, judge);
     case S::LEGACY_LUTRAM:
         return legacy_lutram(arg, judge);
+    case S::S4_LISTED: {
+        const BYTE_TABLE info(&arg);
+        if (info.rows.size() != 1) return std::nullopt;
+        const S4_SII_LIST* list = judge.description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
+        for (uint32_t f = 0; f < info.width; ++f) {
+            if (info.rows[0][f] == 0) continue;
+            if (list == nullptr || f >= list->size() || (*list)[f] == nullptr) {
+                return fmt::format("marks SOF frame {} S4, which the S4 list does not give", f);
+            }
+        }
+        return std::nullopt;
+    }
     case S::SPARE_WITHIN: {
         const std::optional<uint32_t> limit = ref_first(row, judge);
         const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);

@@ -211,6 +211,7 @@ ROWS yw_rows() {
             arg("DRA_BIT_INFO", S::DRA_BIT_INFO_ROW),
             arg("RBF_TO_SOF_MAP", S::YW_FRAME_BITS),
             arg("DRA_S4_INFO", S::PRESENT),
+            arg("DRA_S4_INFO", S::S4_LISTED).when(W::S4_ON),
             arg("LUTRAM_DATALINES", S::ROW_NONEMPTY),
             arg("LUTRAM_REMAP_ADDRLINES", S::ROW_NONEMPTY),
             arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_REORDER).when(W::LUTRAM_REORDER),

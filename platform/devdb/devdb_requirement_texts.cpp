@@ -116,6 +116,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return fmt::format("2 x its bytes + SECTOR_GROUP_ACTION's + ACTION_HDR's at least {} bytes (the descriptor action "
                            "and the two DC thread headers the group writes in that room)",
                            row.n);
+    case S::S4_LISTED:
+        return "an entry in the device's S4 list (s4 section) for every SOF frame whose byte is not 0";
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
     case S::NAMES_SECTORS:
@@ -310,6 +312,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when cram_lutram_reorder is on (the default)";
     case W::LUTRAM_INFO:
         return "when cram_lutram_info is on (the default)";
+    case W::S4_ON:
+        return "when s4_mode is not 0 (the default 1)";
     case W::EC_SIGNATURES:
         return "when cram_ec_mode is 0 or 1 (the default 0: the error-correction signatures are reported)";
     case W::FW_LSM:

@@ -150,6 +150,10 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
         s.dras = {1, 1, 1};
         s.dras_order = {2, 1, 0};
     };
+    const auto s4_frame_three = [](SPEC& s) {
+        s.dra_s4_info.assign(s.frame_count, 0);
+        s.dra_s4_info[3] = 1;
+    };
     const YW_CASE cases[] = {
         {"the fixture as it is", [](SPEC&) {}, no_options, ""},
         {"a header of two words", [](SPEC& s) { s.header_size = 2; }, no_options, "frame header_size"},
@@ -165,6 +169,9 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
         {"no SKIP_DOWN, frames from 7", [](SPEC& s) { s.omit = {"SKIP_DOWN"}; },
          [](ORBEX_MGR_PARAM& p) { p.first_frame[DEVDB_BLOCK_CRAM] = 7; }, "instruction SKIP_DOWN"},
         {"no DRA_S4_INFO", [](SPEC& s) { s.omit = {"DRA_S4_INFO"}; }, no_options, "argument DRA_S4_INFO"},
+        // An S4 frame codes from its S4 list; the fixture gives none.
+        {"SOF frame 3 marked S4", s4_frame_three, no_options, "argument DRA_S4_INFO"},
+        {"SOF frame 3 marked S4 with S4 off", s4_frame_three, [](ORBEX_MGR_PARAM& p) { p.s4_mode = 0; }, ""},
         {"no DRAS_ORDER", [](SPEC& s) { s.omit = {"DRAS_ORDER"}; }, no_options, "parameter DRAS_ORDER"},
         {"DRAS_ORDER no permutation",
          [](SPEC& s) {
