@@ -85,7 +85,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     WX_DR_SEGMENTS,       // DRAS elements 0 and 1 non-zero, each one a row selects 4, 8, 16 or 32
     RBF_BITS_IN_FRAME,    // every entry an RBF bit of the frame or a marker (n 1: only the EDCRC one)
     INVERSE_OF_REF,       // every entry e at position i: below the width of argument ref, whose entry e is i
-    WX_REAL_BITS,         // every row's real-bit count at most CRAM_BIT_COUNT
+    WX_REAL_BITS,         // every row's real-bit count at most CRAM_BIT_COUNT, and as many flags set
     LEGACY_LUTRAM,        // the simplified LUTRAM columns and rows the LUTRAM frames name lie in the image
     S4_LISTED,            // every frame with a non-zero byte has an entry in the device's S4 list
     SPARE_WITHIN,         // spare rows totalling at most element 0 of parameter ref

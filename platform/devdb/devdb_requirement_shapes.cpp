@@ -236,6 +236,12 @@ PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
         const uint8_t* row = rows.rows[i] + 4;
         const uint32_t real = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
         if (real > *bits) return fmt::format("has {} real bits in row {}", real, i);
+        // The flags of the frame's bits mark exactly that many real bits.
+        uint64_t flagged = 0;
+        for (uint32_t bit = 0; bit < *bits; ++bit) {
+            flagged += (rows.rows[i][PHANTOMLESS_HEAD_BYTES + bit / 8] >> (bit % 8)) & 1u;
+        }
+        if (flagged != real) return fmt::format("flags {} real bits in row {}, which states {}", flagged, i, real);
     }
     return std::nullopt;
 }

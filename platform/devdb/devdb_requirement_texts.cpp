@@ -105,7 +105,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "as many bits as the same option of the top family description (the header writers fix each "
                "field's width on first use)";
     case S::WX_REAL_BITS:
-        return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT";
+        return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of the row's "
+               "CRAM_BIT_COUNT real-bit flags (from byte 16, bit k of the frame at bit k % 8 of byte 16 + k / 8) set";
     case S::LEGACY_LUTRAM:
         return "with a LUTRAM frame (a value other than 255), fewer than 255 simplified LUTRAM columns, each value a "
                "column; each column's base frame + RSCNT26_BIT_COL_OFFSET below CRAM_FRAME_COUNT; each row's first "

@@ -307,6 +307,12 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"a WX frame with more real bits than the SOF frame", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
          "wx_d1_non_vr_cpld.ddb", "byte_row: \"\\x02\\x00\\x00\\xc0\" \"\\x30",
          "byte_row: \"\\x02\\x00\\x00\\xc0\" \"\\x31", "argument PHANTOMLESS_MAP", "has 49 real bits in row 1"},
+        // Row 3 flags 45 of its 48 bits real, and states 48.
+        {"a WX frame whose flags miss real bits", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
+         "wx_d1_non_vr_cpld.ddb",
+         "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xff",
+         "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xf2",
+         "argument PHANTOMLESS_MAP", "flags 45 real bits in row 3, which states 48"},
         // The RSCNT26 flag of LUTRAM column 0 (base frame 4) would lie in frame 9 of 6.
         {"a LUTRAM flag column past the image", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
          "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [0]",
