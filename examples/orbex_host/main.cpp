@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -175,7 +176,9 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
     };
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(options.family, options.device, check_settings);
-    if (!findings.empty()) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
+    if (DEVDB_REQUIREMENTS::errors(findings) != 0) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
+    // What runs but is almost certainly not meant is shown, and the run goes on.
+    std::cerr << DEVDB_REQUIREMENTS::format_warnings(findings);
 
     progress.step("loading descriptions");
     ORBEX_ERROR_CODE code = gen->process_pcfs(false, false, false, nullptr, 0);

@@ -4,6 +4,7 @@
 // the sector groups the host builds.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "platform/devdb/devdb_parse.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
+#include "platform/devdb/devdb_requirement_warnings.h"
 #include "platform/devdb/devdb_requirements.h"
 
 namespace {
@@ -152,6 +154,9 @@ private:
     void check_description(DEVDB_REQ_SCENE scene) {
         scene.block = nullptr;
         run_lists(DEVDB_REQ_SCOPE::DESCRIPTION, "", scene);
+        FINDINGS warnings;
+        devdb_requirement_warnings(*scene.here, *scene.options, warnings);
+        for (DEVDB_FINDING& warning : warnings) add(std::move(warning));
         for (const DEVDB_REQ_BLOCK& block : scene.here->blocks) {
             scene.block = &block;
             if (const DEVDB_FRAME_INFO* frame = block.record->get_frame_info()) {
@@ -290,15 +295,37 @@ std::vector<DEVDB_FINDING> DEVDB_REQUIREMENTS::check(const std::string& family_f
     return CHECKER(settings).run(family_file, device_file);
 }
 
+namespace {
+
+std::string finding_line(const DEVDB_FINDING& finding) {
+    std::string where = finding.file;
+    if (finding.line != 0) where += fmt::format(":{}", finding.line);
+    const std::string block = finding.block.empty() ? "" : "block " + finding.block + ": ";
+    return fmt::format("{}: {}{} {}\n", where, block, finding.name, finding.reason);
+}
+
+}  // namespace
+
+size_t DEVDB_REQUIREMENTS::errors(const std::vector<DEVDB_FINDING>& findings) {
+    return static_cast<size_t>(
+        std::count_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) { return !f.warning; }));
+}
+
 std::string DEVDB_REQUIREMENTS::format(const std::vector<DEVDB_FINDING>& findings) {
-    if (findings.empty()) return "";
-    std::string message = fmt::format("The descriptions do not give what the library needs ({} problem{}):\n",
-                                      findings.size(), findings.size() == 1 ? "" : "s");
+    const size_t count = errors(findings);
+    if (count == 0) return "";
+    std::string message = fmt::format("The descriptions do not give what the library needs ({} problem{}):\n", count,
+                                      count == 1 ? "" : "s");
     for (const DEVDB_FINDING& finding : findings) {
-        std::string where = finding.file;
-        if (finding.line != 0) where += fmt::format(":{}", finding.line);
-        const std::string block = finding.block.empty() ? "" : "block " + finding.block + ": ";
-        message += fmt::format("  {}: {}{} {}\n", where, block, finding.name, finding.reason);
+        if (!finding.warning) message += "  " + finding_line(finding);
+    }
+    return message;
+}
+
+std::string DEVDB_REQUIREMENTS::format_warnings(const std::vector<DEVDB_FINDING>& findings) {
+    std::string message;
+    for (const DEVDB_FINDING& finding : findings) {
+        if (finding.warning) message += "warning: " + finding_line(finding);
     }
     return message;
 }

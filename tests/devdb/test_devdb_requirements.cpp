@@ -360,4 +360,45 @@ TEST(DevdbRequirements, DeviceOfAnotherFamilyIsTheOneFinding) {
                                       " describes family YARROWIN");
 }
 
+// The YW sample pair with one edit that loads and runs but is almost certainly not
+// meant: the check passes it with one warning.
+TEST(DevdbRequirements, WarningsLeaveThePairPassing) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* from;
+        const char* to;
+        std::string finding;
+        std::string reason;
+    } cases[] = {
+        {"no FIRST_FRAME instruction", "yarrowin_family_devdb.ddb",
+         "instruction { type: \"FIRST_FRAME\" code: 0x000000F1 }", "", "instruction FIRST_FRAME",
+         "absent: the first frame's code word is FFFFFFFF"},
+        {"a link past the last of the three blocks", "yarrowin_family_devdb.ddb",
+         "link { first_block: 2 further_blocks: 1 }", "link { first_block: 2 further_blocks: 2 }",
+         "link POF_LENGTH", "runs over blocks 2 to 4 of 3: the option keeps its default"},
+        {"a parameter given twice", "yarrowin1.ddb", "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [52] }",
+         "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [52] }\n"
+         "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [50] }",
+         "parameter CRAM_FRAME_COUNT", "given twice: the first (line 29) is used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEMP_DIR dir;
+        for (const char* name : {"yarrowin_family_devdb.ddb", "yarrowin1.ddb"}) {
+            const std::string text = read_text(sample(name));
+            dir.write(name, name == std::string(c.file) ? devdb_test::replaced(text, c.from, c.to) : text);
+        }
+        const std::vector<DEVDB_FINDING> findings =
+            DEVDB_REQUIREMENTS::check(dir.path("yarrowin_family_devdb"), dir.path("yarrowin1"));
+        ASSERT_EQ(findings.size(), 1u) << DEVDB_REQUIREMENTS::format_warnings(findings);
+        EXPECT_TRUE(findings[0].warning);
+        EXPECT_EQ(findings[0].name, c.finding);
+        EXPECT_EQ(findings[0].reason, c.reason);
+        EXPECT_EQ(DEVDB_REQUIREMENTS::errors(findings), 0u);
+        EXPECT_EQ(DEVDB_REQUIREMENTS::format(findings), "");
+        EXPECT_NE(DEVDB_REQUIREMENTS::format_warnings(findings).find("warning: "), std::string::npos);
+    }
+}
+
 }  // namespace
