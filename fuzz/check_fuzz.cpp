@@ -1,6 +1,6 @@
 // Fuzz target of the description check's promise: a description pair that the check
 // passes runs. The input's descriptions go through `DEVDB_REQUIREMENTS::check` with the
-// settings the sample host uses; when it finds nothing, the pair is loaded, every data
+// settings the sample host uses; when it finds no error (warnings aside), the pair is loaded, every data
 // block of every generator gets an image of the size its parameters give, every block
 // is processed and read back, and for a sector array a CRAM sector group of its
 // sectors and a top bitstream are made. An internal error after a clean check, or a
@@ -185,7 +185,8 @@ bool run_input(std::string_view input) {
     } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
         finding(std::string("the check itself ended in an internal error: ") + error.what());
     }
-    if (findings.empty()) {
+    // Warnings leave the pair passing: it must run.
+    if (DEVDB_REQUIREMENTS::errors(findings) == 0) {
         try {
             run_checked(*gen, options, fill);
             passed = true;
