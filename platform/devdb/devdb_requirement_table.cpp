@@ -273,6 +273,7 @@ ROWS legacy_rows() {
             arg("S4_SOF_TO_RBF_MAP", S::PRESENT),
             param("DRAS", S::ELEMENTS_AS_WIDTH),
             param("CRAM_BIT_COUNT", S::LEGACY_BIT_COUNT),
+            arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("DRA_S4_INFO", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
             arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),

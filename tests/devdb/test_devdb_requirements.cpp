@@ -299,6 +299,11 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
          "pembra_d1.ddb",
          "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2]",
          "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3]", "parameter CRAM_BIT_COUNT", "is 96; "},
+        // Bitstream frame 1 takes SOF frame 2, which the SOF map gives bitstream frame 2.
+        {"legacy CRAM maps that are not each other's inverse", "pembra_family_devdb.ddb", "pembra_d1.ddb",
+         "pembra_d1.ddb", "width: 5 values: [4, 3, 2, 1, 0]", "width: 5 values: [4, 2, 2, 1, 0]",
+         "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
+         "has entry 1 = 2, which CRAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 1"},
         // Bitstream frame 2 takes row 4, which the row map gives frame 3.
         {"ERAM maps that are not each other's inverse", "yarrowin_family_devdb.ddb", "yarrowin1.ddb", "yarrowin1.ddb",
          "width: 4 values: [0, 1, 3, 4]", "width: 4 values: [0, 1, 4, 3]", "argument ERAM_BS_FRAME_TO_SOF_FRAME_MAP",
