@@ -137,7 +137,9 @@ public:
 
 private:
     void add(DEVDB_FINDING finding) {
-        if (m_seen.insert({finding.file, finding.block, finding.name}).second) m_findings.push_back(std::move(finding));
+        // A warning never hides a break of the same name.
+        if (m_seen.insert({finding.file, finding.block, finding.name, finding.warning}).second)
+            m_findings.push_back(std::move(finding));
     }
 
     // Runs the lists of a scope (of one group type, for the group scopes) at a scene.
@@ -233,7 +235,7 @@ private:
 
     const DEVDB_CHECK_SETTINGS& m_settings;
     FINDINGS m_findings;
-    std::set<std::tuple<std::string, std::string, std::string>> m_seen;
+    std::set<std::tuple<std::string, std::string, std::string, bool>> m_seen;
     std::set<std::pair<std::string, std::string>> m_checked;
 };
 

@@ -3,6 +3,7 @@
 // and the sector groups and generator options decide what is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -275,9 +276,10 @@ TEST(DevdbRequirements, DeviceOptionWithoutFamilyOption) {
     EXPECT_NE(findings[0].line, 0u);
 }
 
-// One sample pair (with the TALVIK sector pair beside it) with one edit, checked as the sample host checks it (sectors named by
-// the library, a compressed CRAM group): the first finding names the rule the edit
-// breaks. Each edit ends processing in an internal error.
+// One sample pair (with the TALVIK sector pair beside it) with one edit, checked as the
+// sample host checks it (sectors named by the library, a compressed CRAM group): the
+// first error (warnings aside) names the rule the edit breaks. Each edit ends processing
+// in an internal error.
 struct SAMPLE_EDIT_CASE {
     const char* name;
     const char* family;
@@ -299,6 +301,12 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
          "pembra_d1.ddb",
          "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2]",
          "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3]", "parameter CRAM_BIT_COUNT", "is 96; "},
+        // Given twice, the first entry counts, and its break is still reported.
+        {"legacy EDCRC bits given twice, the first leaving the SOF frame a bit short", "pembra_family_devdb.ddb",
+         "pembra_d1.ddb", "pembra_d1.ddb", "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2] }",
+         "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3] }\n"
+         "parameter { type: \"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2] }",
+         "parameter CRAM_BIT_COUNT", "is 96; "},
         // Bitstream frame 1 takes SOF frame 2, which the SOF map gives bitstream frame 2.
         {"legacy CRAM maps that are not each other's inverse", "pembra_family_devdb.ddb", "pembra_d1.ddb",
          "pembra_d1.ddb", "width: 5 values: [4, 3, 2, 1, 0]", "width: 5 values: [4, 2, 2, 1, 0]",
@@ -347,10 +355,11 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         const std::string device = [](std::string file) { return file.substr(0, file.size() - 4); }(c.device);
         const std::vector<DEVDB_FINDING> findings =
             DEVDB_REQUIREMENTS::check(dir.path(stem), dir.path(device), settings);
-        ASSERT_FALSE(findings.empty());
-        EXPECT_EQ(findings[0].name, c.finding) << DEVDB_REQUIREMENTS::format(findings);
-        EXPECT_EQ(findings[0].reason.rfind(c.reason, 0), 0u) << findings[0].reason;
-        EXPECT_NE(findings[0].line, 0u);
+        const auto error = std::find_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) { return !f.warning; });
+        ASSERT_NE(error, findings.end());
+        EXPECT_EQ(error->name, c.finding) << DEVDB_REQUIREMENTS::format(findings);
+        EXPECT_EQ(error->reason.rfind(c.reason, 0), 0u) << error->reason;
+        EXPECT_NE(error->line, 0u);
     }
 }
 
