@@ -152,6 +152,8 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return options.cram_lutram_reorder != 0;
     case W::LUTRAM_INFO:
         return options.cram_lutram_info != 0;
+    case W::MEMORY_FRAMES:
+        return options.cram_skip_eram_frame == 0;
     case W::S4_ON:
         return options.s4_mode != 0;
     case W::EC_SIGNATURES:

@@ -151,6 +151,7 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     LUTRAM_REORDER,     // cram_lutram_reorder is on
     LUTRAM_INFO,        // cram_lutram_info is on
     S4_ON,              // s4_mode is not 0
+    MEMORY_FRAMES,      // cram_skip_eram_frame is off: the WX memory frames are built
     EC_SIGNATURES,      // cram_ec_mode 0 or 1: the YW flow reports error-correction signatures
     FW_LSM,             // fw_type 0
     FW_IO,              // fw_type 2

@@ -256,6 +256,9 @@ ROWS wx_rows() {
             arg("CRAM_SPARE_ROWS", S::NO_SPARE_ROWS).optional(),
             arg("PHANTOMLESS_MAP", S::PHANTOMLESS_ROWS, 1),
             arg("PHANTOMLESS_MAP", S::WX_REAL_BITS),
+            arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF)
+                .of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP")
+                .when(W::MEMORY_FRAMES),
         },
         wx_legacy_unused(),
         lutram_edcrc(false),

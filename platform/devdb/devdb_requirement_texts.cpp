@@ -313,6 +313,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when cram_lutram_reorder is on (the default)";
     case W::LUTRAM_INFO:
         return "when cram_lutram_info is on (the default)";
+    case W::MEMORY_FRAMES:
+        return "when cram_skip_eram_frame is off (the default)";
     case W::S4_ON:
         return "when s4_mode is not 0 (the default 1)";
     case W::EC_SIGNATURES:

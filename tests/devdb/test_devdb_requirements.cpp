@@ -307,6 +307,11 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
          "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3] }\n"
          "parameter { type: \"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2] }",
          "parameter CRAM_BIT_COUNT", "is 96; "},
+        // SOF frame 3 is mapped to bitstream frame 6 of 4.
+        {"WX CRAM maps that are not each other's inverse", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
+         "wx_d1_non_vr_cpld.ddb", "width: 4 values: [0, 1, 2, 3] }", "width: 4 values: [0, 1, 2, 6] }",
+         "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
+         "has entry 3 = 3, which CRAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 3"},
         // Bitstream frame 1 takes SOF frame 2, which the SOF map gives bitstream frame 2.
         {"legacy CRAM maps that are not each other's inverse", "pembra_family_devdb.ddb", "pembra_d1.ddb",
          "pembra_d1.ddb", "width: 5 values: [4, 3, 2, 1, 0]", "width: 5 values: [4, 2, 2, 1, 0]",
