@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -133,6 +135,56 @@ DEVDB_CHECK_SETTINGS check_settings(ORBEX_IGEN& gen, bool groups) {
     return settings;
 }
 
+// The packet-header fields whose widths the writers fix for the whole process on first
+// use, by header block.
+const std::map<std::string, std::vector<std::string>> HEADER_FIELDS = {
+    {"CNOC_HEADER", {"CNOC_HDR_SRC", "CNOC_HDR_LEN", "CNOC_HDR_MSG_TYPE", "CNOC_HDR_X", "CNOC_HDR_Y"}},
+    {"CNT_HEADER", {"CNT_HDR_WRITE_OP", "CNT_HDR_LEN", "CNT_HDR_AREG", "CNT_HDR_OFFSET", "CNT_HDR_RSVD"}},
+    {"COMP_FRAME_HDR",
+     {"COMP_HDR_CH", "COMP_HDR_FRTYPE", "COMP_HDR_ULEN", "COMP_HDR_S4", "COMP_HDR_THR", "COMP_HDR_CHEXT",
+      "COMP_HDR_BANK"}},
+    {"ERAM_HEADER", {"ERAM_HDR_ADDR", "ERAM_HDR_CMD", "ERAM_HDR_SIZE", "ERAM_HDR_RESERVED"}},
+};
+using HEADER_WIDTHS = std::map<std::pair<std::string, std::string>, uint32_t>;
+
+// The header field widths of a generator's header blocks (0: no such field).
+void add_header_widths(ORBEX_IGEN& gen, HEADER_WIDTHS& widths) {
+    for (const auto& [block_name, fields] : HEADER_FIELDS) {
+        ORBEX_IBLOCK* block = gen.get_block(block_name, false);
+        if (block == nullptr) continue;
+        for (const std::string& field : fields) {
+            const uint32_t width = block->get_option_size(field, block_name);
+            if (width != 0) widths.emplace(std::make_pair(block_name, field), width);
+        }
+    }
+}
+
+// The widths the flow's sample fixed at start-up; a run whose layouts differ from them
+// would fail for the process's history, not for its descriptions, so it stops after
+// loading (a host runs one device per process).
+HEADER_WIDTHS& sample_widths() {
+    static HEADER_WIDTHS widths;
+    return widths;
+}
+bool recording_sample = false;
+
+bool widths_match(ORBEX_IGEN& gen, const std::vector<std::vector<ORBEX_IMBLOCK*>>& grids) {
+    HEADER_WIDTHS widths;
+    add_header_widths(gen, widths);
+    for (const std::vector<ORBEX_IMBLOCK*>& sectors : grids) {
+        for (ORBEX_IMBLOCK* sector : sectors) add_header_widths(*sector->generator(), widths);
+    }
+    if (recording_sample) {
+        sample_widths().insert(widths.begin(), widths.end());
+        return true;
+    }
+    for (const auto& [field, width] : widths) {
+        const auto fixed = sample_widths().find(field);
+        if (fixed != sample_widths().end() && fixed->second != width) return false;
+    }
+    return true;
+}
+
 [[noreturn]] void finding(const std::string& what) {
     std::fprintf(stderr, "check_fuzz: the check passed the descriptions, then %s\n", what.c_str());
     std::abort();
@@ -144,6 +196,7 @@ void run_checked(ORBEX_IGEN& gen, uint8_t options, uint8_t fill) {
     std::vector<std::vector<uint8_t>> images;
     if (!hand_over_images(gen, fill, images)) return;
     const std::vector<std::vector<ORBEX_IMBLOCK*>> grids = fuzz::sector_grids(gen);
+    if (!widths_match(gen, grids)) return;
     for (const std::vector<ORBEX_IMBLOCK*>& sectors : grids) {
         for (ORBEX_IMBLOCK* sector : sectors) {
             if (!hand_over_images(*sector->generator(), fill, images)) return;
@@ -206,7 +259,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string seed = std::string(ORBEX_SOURCE_DIR) + "/fuzz/corpus/check_" + CHECK_FLOW + "/sample";
     std::ifstream in(seed, std::ios::binary);
     const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!run_input(input)) {
+    recording_sample = true;
+    const bool passed = run_input(input);
+    recording_sample = false;
+    if (!passed) {
         std::fprintf(stderr, "check_fuzz: the sample %s does not pass the check\n", seed.c_str());
         std::abort();
     }
