@@ -257,15 +257,14 @@ PROBLEM legacy_lutram(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     std::vector<uint32_t> columns;
     std::vector<uint32_t> rows;
     judge.description.device_info().get_simplified_lutram(columns, rows);
+    // The flow refuses as many columns as LUTRAM_INFO's "no column" value when it starts.
+    if (columns.size() >= NOT_A_LUTRAM_FRAME) return fmt::format("comes with {} simplified LUTRAM columns", columns.size());
     std::vector<bool> used(columns.size(), false);
     bool any = false;
     for (uint32_t f = 0; f < info.width; ++f) {
         const uint8_t column = info.rows[0][f];
         if (column == NOT_A_LUTRAM_FRAME) continue;
         any = true;
-        if (columns.size() >= NOT_A_LUTRAM_FRAME) {
-            return fmt::format("names LUTRAM columns with {} simplified columns given", columns.size());
-        }
         if (column >= columns.size() || rows.empty()) {
             return fmt::format("has value {} = {} with {} simplified LUTRAM columns and {} rows", f, column,
                                columns.size(), rows.size());

@@ -108,7 +108,7 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of the row's "
                "CRAM_BIT_COUNT real-bit flags (from byte 16, bit k of the frame at bit k % 8 of byte 16 + k / 8) set";
     case S::LEGACY_LUTRAM:
-        return "with a LUTRAM frame (a value other than 255), fewer than 255 simplified LUTRAM columns, each value a "
+        return "fewer than 255 simplified LUTRAM columns; with a LUTRAM frame (a value other than 255), each value a "
                "column; each column's base frame + RSCNT26_BIT_COL_OFFSET below CRAM_FRAME_COUNT; each row's first "
                "bit + RSCNT26_BIT_ROW_OFFSET below CRAM_BIT_COUNT, and + LUTRAM_ROW_SIZE at most CRAM_BIT_COUNT; "
                "LUTRAM_ROW_SIZE the bits of LUTRAM_BLOCK_COUNT blocks of LUTRAM_BLOCK_BITS with "

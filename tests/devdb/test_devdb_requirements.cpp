@@ -292,6 +292,10 @@ struct SAMPLE_EDIT_CASE {
 };
 
 TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
+    // 255 simplified LUTRAM columns: as many as LUTRAM_INFO's "no column" value.
+    std::string many_columns = "column: [4";
+    for (int i = 1; i < 255; ++i) many_columns += ", 4";
+    many_columns += "]";
     const SAMPLE_EDIT_CASE cases[] = {
         {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
          "tk_minichip.ddb", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
@@ -331,6 +335,8 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
          "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xff",
          "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xf2",
          "argument PHANTOMLESS_MAP", "flags 45 real bits in row 3, which states 48"},
+        {"255 simplified LUTRAM columns", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb", "column: [4]",
+         many_columns.c_str(), "argument LUTRAM_INFO", "comes with 255 simplified LUTRAM columns"},
         // The RSCNT26 flag of LUTRAM column 0 (base frame 4) would lie in frame 9 of 6.
         {"a LUTRAM flag column past the image", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
          "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [0]",
