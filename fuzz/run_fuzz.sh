@@ -15,7 +15,7 @@ set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${ORBEX_FUZZ_BUILD:-"$ROOT/build/fuzz"}
-TARGETS=(devdb pipeline set_data fw_hex fw_rom ini host_args)
+TARGETS=(devdb pipeline set_data fw_hex fw_rom ini host_args check_tk check_yw check_wx check_legacy)
 
 # Seed directories of each target, besides its own fuzz/corpus/<target>.
 seeds_of() {
@@ -30,6 +30,7 @@ seeds_of() {
 dict_of() {
     case "$1" in
     devdb | pipeline) echo "$ROOT/fuzz/devdb.dict" ;;
+    check_*) echo "$ROOT/fuzz/check.dict" ;;
     fw_hex | ini | host_args) echo "$ROOT/fuzz/$1.dict" ;;
     *) echo "" ;;
     esac

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -191,8 +192,11 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
     HOST_STDERR_CAPTURE loader_lines;
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(options.family, options.device, check_settings);
-    loader_lines.release(findings.empty());
-    if (!findings.empty()) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
+    const bool no_errors = DEVDB_REQUIREMENTS::errors(findings) == 0;
+    loader_lines.release(no_errors);
+    if (!no_errors) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
+    // What runs but is almost certainly not meant is shown, and the run goes on.
+    std::cerr << DEVDB_REQUIREMENTS::format_warnings(findings);
 
     progress.step("loading descriptions");
     ORBEX_ERROR_CODE code = gen->process_pcfs(false, false, false, nullptr, 0);

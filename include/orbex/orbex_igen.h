@@ -4,7 +4,11 @@
 // generator with `create_gen` (the host owns it and deletes it), names the family and
 // device description files, sets options through `get_mgr_param`, loads with
 // `process_pcfs`, hands configuration data to the data blocks, runs `do_all_blocks`
-// and reads or writes the results. Any call may end the run with an internal error
+// (which also updates the links), writes any option values of its own into the
+// settings blocks, then calls `crc_update` on every block, and only then reads or writes
+// the results: link and option writes leave a settings block's CRC word as processing
+// made it, so a host that skips `crc_update` writes a stale CRC (OPTION_BITS, for
+// one). Any call may end the run with an internal error
 // (`MSG_INTERNAL_ERROR_EXCEPTION`, orbex/orbex_internal_error.h).
 #pragma once
 

@@ -4,18 +4,21 @@
 // the sector groups the host builds.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <tuple>
 
+#include "orbex/orbex_internal_error.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_parse.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
+#include "platform/devdb/devdb_requirement_warnings.h"
 #include "platform/devdb/devdb_requirements.h"
 
 namespace {
@@ -92,6 +95,17 @@ std::unique_ptr<DEVDB_REQ_DESCRIPTION> load_pair(const std::string& family_file,
         device.reset();
     }
     if (!family || !device) return nullptr;
+    // A device of another family fails every other rule for that reason alone; loading
+    // refuses it too, so it is the one thing to say.
+    const uint32_t family_type = family->get_family_info()->get_family_type();
+    const uint32_t device_family = device->get_device_info()->get_family_type();
+    if (device_family != family_type) {
+        findings.push_back({device->get_source(), 0, "", "device family",
+                            fmt::format("is {}, but family description {} describes family {}",
+                                        orbex_table_name(s_family_type_names, device_family), family->get_source(),
+                                        orbex_table_name(s_family_type_names, family_type))});
+        return nullptr;
+    }
     return describe(std::move(family), std::move(device), options);
 }
 
@@ -113,6 +127,7 @@ public:
         scene.options = &m_settings.options;
         scene.sector_options = &m_settings.sector_options;
         scene.top_device = m_settings.top_device_type;
+        if (m_settings.sector_files) scene.sector_files = &m_settings.sector_files;
         check_description(scene);
         if (!m_settings.sector) {
             for (const std::string& group : m_settings.group_types) run_lists(DEVDB_REQ_SCOPE::GROUP, group, scene);
@@ -122,7 +137,9 @@ public:
 
 private:
     void add(DEVDB_FINDING finding) {
-        if (m_seen.insert({finding.file, finding.block, finding.name}).second) m_findings.push_back(std::move(finding));
+        // A warning never hides a break of the same name.
+        if (m_seen.insert({finding.file, finding.block, finding.name, finding.warning}).second)
+            m_findings.push_back(std::move(finding));
     }
 
     // Runs the lists of a scope (of one group type, for the group scopes) at a scene.
@@ -139,6 +156,9 @@ private:
     void check_description(DEVDB_REQ_SCENE scene) {
         scene.block = nullptr;
         run_lists(DEVDB_REQ_SCOPE::DESCRIPTION, "", scene);
+        FINDINGS warnings;
+        devdb_requirement_warnings(*scene.here, *scene.options, warnings);
+        for (DEVDB_FINDING& warning : warnings) add(std::move(warning));
         for (const DEVDB_REQ_BLOCK& block : scene.here->blocks) {
             scene.block = &block;
             if (const DEVDB_FRAME_INFO* frame = block.record->get_frame_info()) {
@@ -175,14 +195,10 @@ private:
         for (uint32_t x = 0; x < count[0]; ++x) {
             for (uint32_t y = 0; y < count[1]; ++y) {
                 const uint64_t index = x + uint64_t{y} * count[0];
-                DEVDB_SECTOR_PLACE place{here.family_file,
-                                         here.family_info().get_family_type(),
-                                         here.device_info().get_device_type(),
-                                         element.type_name(),
-                                         x,
-                                         y,
-                                         index < types.size() ? types[index] : 0};
-                const std::optional<DEVDB_SECTOR_FILES> files = m_settings.sector_files(place);
+                // A refused array type is the ARRAY_TYPE row's finding.
+                bool refused = false;
+                const std::optional<DEVDB_SECTOR_FILES> files = devdb_name_sector(
+                    m_settings.sector_files, here, element, x, y, index < types.size() ? types[index] : 0, refused);
                 if (!files || !m_checked.insert({files->family, files->device}).second) continue;
                 check_sector(scene, element, *files);
             }
@@ -219,11 +235,30 @@ private:
 
     const DEVDB_CHECK_SETTINGS& m_settings;
     FINDINGS m_findings;
-    std::set<std::tuple<std::string, std::string, std::string>> m_seen;
+    std::set<std::tuple<std::string, std::string, std::string, bool>> m_seen;
     std::set<std::pair<std::string, std::string>> m_checked;
 };
 
 }  // namespace
+
+std::optional<DEVDB_SECTOR_FILES> devdb_name_sector(const DEVDB_SECTOR_NAMER& namer, const DEVDB_REQ_DESCRIPTION& here,
+                                                    const DEVDB_REQ_BLOCK& element, uint32_t x, uint32_t y,
+                                                    uint32_t array_type, bool& refused) {
+    const DEVDB_SECTOR_PLACE place{here.family_file,
+                                   here.family_info().get_family_type(),
+                                   here.device_info().get_device_type(),
+                                   element.type_name(),
+                                   x,
+                                   y,
+                                   array_type};
+    refused = false;
+    try {
+        return namer(place);
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION&) {
+        refused = true;
+        return std::nullopt;
+    }
+}
 
 const DEVDB_PARAMETER* DEVDB_REQ_BLOCK::param(uint32_t type) const {
     for (const DEVDB_PARAMETER* p : params) {
@@ -262,15 +297,37 @@ std::vector<DEVDB_FINDING> DEVDB_REQUIREMENTS::check(const std::string& family_f
     return CHECKER(settings).run(family_file, device_file);
 }
 
+namespace {
+
+std::string finding_line(const DEVDB_FINDING& finding) {
+    std::string where = finding.file;
+    if (finding.line != 0) where += fmt::format(":{}", finding.line);
+    const std::string block = finding.block.empty() ? "" : "block " + finding.block + ": ";
+    return fmt::format("{}: {}{} {}\n", where, block, finding.name, finding.reason);
+}
+
+}  // namespace
+
+size_t DEVDB_REQUIREMENTS::errors(const std::vector<DEVDB_FINDING>& findings) {
+    return static_cast<size_t>(
+        std::count_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) { return !f.warning; }));
+}
+
 std::string DEVDB_REQUIREMENTS::format(const std::vector<DEVDB_FINDING>& findings) {
-    if (findings.empty()) return "";
-    std::string message = fmt::format("The descriptions do not give what the library needs ({} problem{}):\n",
-                                      findings.size(), findings.size() == 1 ? "" : "s");
+    const size_t count = errors(findings);
+    if (count == 0) return "";
+    std::string message = fmt::format("The descriptions do not give what the library needs ({} problem{}):\n", count,
+                                      count == 1 ? "" : "s");
     for (const DEVDB_FINDING& finding : findings) {
-        std::string where = finding.file;
-        if (finding.line != 0) where += fmt::format(":{}", finding.line);
-        const std::string block = finding.block.empty() ? "" : "block " + finding.block + ": ";
-        message += fmt::format("  {}: {}{} {}\n", where, block, finding.name, finding.reason);
+        if (!finding.warning) message += "  " + finding_line(finding);
+    }
+    return message;
+}
+
+std::string DEVDB_REQUIREMENTS::format_warnings(const std::vector<DEVDB_FINDING>& findings) {
+    std::string message;
+    for (const DEVDB_FINDING& finding : findings) {
+        if (finding.warning) message += "warning: " + finding_line(finding);
     }
     return message;
 }

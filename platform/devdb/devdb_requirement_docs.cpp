@@ -8,6 +8,7 @@
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_requirement_rows.h"
+#include "platform/devdb/devdb_requirement_warnings.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ defaults; a sector group reads the top generator's.
         "that type in each sector need more.\n\n";
     text += scope_sections(DEVDB_REQ_SCOPE::GROUP, "###", " groups: the top description");
     text += scope_sections(DEVDB_REQ_SCOPE::GROUP_BLOCK, "###", " groups: each sector's block");
+    text += std::string("## Warnings\n\n") + devdb_requirement_warnings_text() + "\n";
     return ended(text);
 }
 

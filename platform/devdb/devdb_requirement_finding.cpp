@@ -152,6 +152,12 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return options.cram_lutram_reorder != 0;
     case W::LUTRAM_INFO:
         return options.cram_lutram_info != 0;
+    case W::MEMORY_FRAMES:
+        return options.cram_skip_eram_frame == 0;
+    case W::S4_ON:
+        return options.s4_mode != 0;
+    case W::EC_SIGNATURES:
+        return options.cram_ec_mode <= 1;
     case W::FW_LSM:
         return options.fw_type == FW_LSM;
     case W::FW_IO:
@@ -358,12 +364,40 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
         what = fmt::format("has {} bytes and {} has {}", bytes, row.ref, other_bytes);
         bytes += other_bytes;
     }
+    if (row.shape == S::DESCRIPTOR_HEADS) {
+        // The group sizes its descriptor by these blocks and writes fixed heads in their room.
+        uint64_t room = uint64_t{bytes} * 2;
+        for (const char* name : {"SECTOR_GROUP_ACTION", "ACTION_HDR"}) {
+            const DEVDB_REQ_BLOCK* other = description.first(name);
+            if (!is_settings(other)) return;
+            room += settings_bytes(description, *other->record);
+        }
+        if (room < row.n) {
+            look.problem = fmt::format("has {} bytes, so the descriptor heads get {} bytes", bytes, room);
+        }
+        return;
+    }
     if ((row.shape == S::SIZE_AT_LEAST && bytes < row.n) || (row.shape == S::SIZE_IS && bytes != row.n)) {
         look.problem = what;
     }
 }
 
-void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
+// The option of a settings block's dynamic value of the block's name; null when the
+// block, the value or the option is missing.
+const DEVDB_OB_DATA* option_of(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description) {
+    const DEVDB_REQ_BLOCK* block = description.first(row.block);
+    if (!is_settings(block)) return nullptr;
+    const DEVDB_DYN_DATA* value = dyn_value_of(*block->record, type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
+    if (value == nullptr) return nullptr;
+    const uint32_t type = type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
+    for (const DEVDB_OB_DATA* option : value->get_ob_list()) {
+        if (option->get_ob_data_type() == type) return option;
+    }
+    return nullptr;
+}
+
+void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_SCENE& scene,
+                 LOOK& look) {
     const DEVDB_REQ_BLOCK* block = description.first(row.block);
     look.file = description.family_file;
     if (!is_settings(block)) {
@@ -372,12 +406,17 @@ void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& desc
         return;
     }
     look.line = description.family_lines.block(block->index);
-    const DEVDB_DYN_DATA* value = dyn_value_of(*block->record, type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
-    if (value == nullptr) return;
-    const uint32_t type = type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
-    const std::vector<DEVDB_OB_DATA*>& options = value->get_ob_list();
-    look.present = std::any_of(options.begin(), options.end(),
-                               [&](const DEVDB_OB_DATA* option) { return option->get_ob_data_type() == type; });
+    const DEVDB_OB_DATA* option = option_of(row, description);
+    look.present = option != nullptr;
+    if (option == nullptr || row.shape != S::SAME_WIDTH_AS_TOP || scene.top == nullptr || scene.top == &description)
+        return;
+    // The packet-header writers fix each field's width on first use in the process: the
+    // top's layout and every sector's must agree.
+    const DEVDB_OB_DATA* top_option = option_of(row, *scene.top);
+    if (top_option != nullptr && top_option->get_bit_count() != option->get_bit_count()) {
+        look.problem = fmt::format("is {} bits wide, {} bits in {}", option->get_bit_count(),
+                                   top_option->get_bit_count(), scene.top->family_file);
+    }
 }
 
 // Device options must each match a family option of OPTION_BITS, or loading ends.
@@ -483,7 +522,7 @@ std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& 
         }
         switch (row.kind) {
         case K::OPTION:
-            look_option(row, *description, look);
+            look_option(row, *description, scene, look);
             break;
         case K::DESCRIPTION:
         case K::TOP_DEVICE:

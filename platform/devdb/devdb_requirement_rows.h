@@ -62,6 +62,10 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     YW_DRAS,               // every element below 0x4000, element 0 non-zero
     ERAM_TILE_ROWS,        // the rows less the spare rows a multiple of ERAM_ROWS_PER_BLOCK
     ELEMENTS_FOR_SECTORS,  // an element for every sector of the array
+    NAMES_SECTORS,         // every element names a sector kind of the family
+    TK_ROW_IN_DRS,         // element 0 at most DRAS elements 0 + 1
+    LEGACY_BIT_COUNT,      // element 0 is SOF_CRAM_INCLUDE_EDCRC_BITS + width x CRAM_PARALLEL_FRAME_SIZE - sum of DRAS
+    YW_EC_BITS,            // the frame (DRAS) and EDCRC column room for the error-correction signature bits
     // Arguments.
     ONE_ROW,              // exactly one row
     ONE_BYTE_ROW,         // exactly one row of bytes
@@ -80,6 +84,10 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     PHANTOMLESS_ROWS,     // byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes; n 1: one per SOF frame
     WX_DR_SEGMENTS,       // DRAS elements 0 and 1 non-zero, each one a row selects 4, 8, 16 or 32
     RBF_BITS_IN_FRAME,    // every entry an RBF bit of the frame or a marker (n 1: only the EDCRC one)
+    INVERSE_OF_REF,       // every entry e at position i: below the width of argument ref, whose entry e is i
+    WX_REAL_BITS,         // every row's real-bit count at most CRAM_BIT_COUNT, and as many flags set
+    LEGACY_LUTRAM,        // the simplified LUTRAM columns and rows the LUTRAM frames name lie in the image
+    S4_LISTED,            // every frame with a non-zero byte has an entry in the device's S4 list
     SPARE_WITHIN,         // spare rows totalling at most element 0 of parameter ref
     NO_SPARE_ROWS,        // no spare rows
     ROW_NONEMPTY,         // exactly one row, at least one value wide
@@ -101,9 +109,11 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     GROUP_SPARE_ROWS,     // spare rows of at least one IP row; exactly two for CRAM_ALGO 5
     DR1_WHOLE_WORDS,      // DRAS element 1 / 8 a whole number of 32-bit words
     // Frame records and blocks.
+    SAME_WIDTH_AS_TOP,  // an option as wide as the top description's option of that block and name
     AT_LEAST,       // frame field at least n
     SIZE_AT_LEAST,  // settings block of at least n bytes
     SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)
+    DESCRIPTOR_HEADS,  // twice the block, SECTOR_GROUP_ACTION and ACTION_HDR together at least n bytes
     IOCSR_CORE,     // core_size non-zero, or derived from the CRAM frame
     // Instructions.
     PADDING_NOT_NEGATIVE,  // present with padding_words of 0 or more
@@ -140,6 +150,9 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     ERAM_TRAIL,         // the ERAM closing frames are on
     LUTRAM_REORDER,     // cram_lutram_reorder is on
     LUTRAM_INFO,        // cram_lutram_info is on
+    S4_ON,              // s4_mode is not 0
+    MEMORY_FRAMES,      // cram_skip_eram_frame is off: the WX memory frames are built
+    EC_SIGNATURES,      // cram_ec_mode 0 or 1: the YW flow reports error-correction signatures
     FW_LSM,             // fw_type 0
     FW_IO,              // fw_type 2
     FW_UIB,             // fw_type 5

@@ -56,7 +56,15 @@ struct DEVDB_REQ_SCENE {
     const ORBEX_MGR_PARAM* sector_options = nullptr;  // a sector generator's (advanced S4 of a group's block)
     uint32_t top_device = 0;                          // the top device type the generator records
     const char* group = nullptr;                      // the group type of a group list
+    const DEVDB_SECTOR_NAMER* sector_files = nullptr;  // the host's namer; null when sectors are not checked
 };
+
+// A sector's description files as the host's namer names them (nothing for a position
+// without a sector). `refused` is set when the namer raises the library's internal
+// error instead: the array type names no sector kind of the family.
+std::optional<DEVDB_SECTOR_FILES> devdb_name_sector(const DEVDB_SECTOR_NAMER& namer, const DEVDB_REQ_DESCRIPTION& here,
+                                                    const DEVDB_REQ_BLOCK& element, uint32_t x, uint32_t y,
+                                                    uint32_t array_type, bool& refused);
 
 // The finding of one row at a scene, or nothing when the row holds there (or does not
 // apply, or cannot be judged because something it refers to is missing, which another

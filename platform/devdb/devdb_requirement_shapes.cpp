@@ -28,6 +28,12 @@ constexpr uint32_t PHANTOMLESS_FLASH_BIT = 0x80000000u;
 constexpr uint32_t PHANTOMLESS_MEMORY_BIT = 0x20000000u;
 // The SOF frame of each LUTRAM row that carries the YW in-use flags, and a data line's window.
 constexpr uint32_t LUTRAM_INFO_FRAME = 50;
+// LUTRAM_INFO's value of a frame without LUTRAM, and so the column limit.
+constexpr uint32_t NOT_A_LUTRAM_FRAME = 255;
+// The last bits the YW error-correction signatures read: of a bitstream frame, and of
+// an EDCRC column.
+constexpr uint64_t YW_EC_FRAME_BIT = 97;
+constexpr uint64_t YW_EC_COLUMN_BIT = 128;
 constexpr uint32_t DATALINE_BITS = 16;
 // The CRAM flow whose spare rows are the two S4 boundary rows.
 constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
@@ -144,6 +150,149 @@ PROBLEM tk_dr_data(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
         if (dras[dr] == 0) return fmt::format("has element {} = 0", dr);
         if (phantoms[dr] > dras[dr] || (dras[dr] - phantoms[dr]) % 32 != 0) {
             return fmt::format("has element {} = {} with {} phantom bits", dr, dras[dr], phantoms[dr]);
+        }
+    }
+    return std::nullopt;
+}
+
+// Every array type of the grid must name a sector kind the family's sector set-up knows.
+PROBLEM names_sectors(const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE& judge) {
+    const std::optional<uint64_t> sectors = sector_count(judge.block);
+    if (!sectors || judge.scene.sector_files == nullptr || !*judge.scene.sector_files) return std::nullopt;
+    const std::vector<uint32_t> count = devdb_param_values(*judge.block.param(DEVDB_PARAMETER_ARRAY_COUNT));
+    for (uint64_t index = 0; index < *sectors && index < types.size(); ++index) {
+        bool refused = false;
+        devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
+                          static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]),
+                          types[index], refused);
+        if (refused) {
+            return fmt::format("has element {} = {}, which names no sector kind of family {}", index, types[index],
+                               orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
+        }
+    }
+    return std::nullopt;
+}
+
+// The TK frame row holds the bits of DR0 and DR1 and no more.
+PROBLEM tk_row_in_drs(uint32_t row_bits, const DEVDB_REQ_JUDGE& judge) {
+    const DEVDB_PARAMETER* dras = judge.refs.param(DEVDB_PARAMETER_DRAS);
+    if (dras == nullptr) return std::nullopt;
+    const std::vector<uint32_t> values = devdb_param_values(*dras);
+    if (values.size() < 2) return std::nullopt;
+    const uint64_t room = uint64_t{values[0]} + values[1];
+    if (row_bits <= room) return std::nullopt;
+    return fmt::format("is {}, more than the {} bits of DRAS elements 0 and 1", row_bits, room);
+}
+
+// A legacy SOF frame: the bits the EDCRC word replaces, then the frame bits of the
+// config_width DRAs side by side, less each DRA's dummy bits.
+PROBLEM legacy_bit_count(uint32_t row_bits, const DEVDB_REQ_JUDGE& judge) {
+    const std::optional<uint32_t> edcrc = first_of(judge.refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS);
+    const std::optional<uint32_t> parallel = first_of(judge.refs, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
+    const DEVDB_PARAMETER* dras = judge.refs.param(DEVDB_PARAMETER_DRAS);
+    if (!edcrc || !parallel || dras == nullptr || *edcrc == UNSET_VALUE || *parallel == UNSET_VALUE) {
+        return std::nullopt;
+    }
+    int64_t expected = int64_t{*edcrc} + int64_t{judge.config_width()} * *parallel;
+    for (const uint32_t dummy : devdb_param_values(*dras)) {
+        if (dummy > *parallel) return fmt::format("is {}, with a DRAS element {} above CRAM_PARALLEL_FRAME_SIZE", row_bits, dummy);
+        expected -= dummy;
+    }
+    if (expected == int64_t{row_bits}) return std::nullopt;
+    return fmt::format("is {}; SOF_CRAM_INCLUDE_EDCRC_BITS + {} x CRAM_PARALLEL_FRAME_SIZE - sum of DRAS is {}", row_bits,
+                       judge.config_width(), expected);
+}
+
+// The YW error-correction signatures read bit 97 of a bitstream frame (DRAS element 0 x
+// config_width x the DRAS count bits) and bit 128 of an EDCRC column (one word per DRA of
+// every bitstream frame, and one more).
+PROBLEM yw_ec_bits(const std::vector<uint32_t>& dras, const DEVDB_REQ_JUDGE& judge) {
+    // Another word width is the word-width row's finding.
+    if (dras.empty() || judge.config_width() != 32) return std::nullopt;
+    const uint64_t width = judge.config_width();
+    const uint64_t frame_bits = uint64_t{dras[0]} * width * dras.size();
+    if (frame_bits <= YW_EC_FRAME_BIT) {
+        return fmt::format("gives a bitstream frame of {} bits; the error-correction signature reads bit {}",
+                           frame_bits, YW_EC_FRAME_BIT);
+    }
+    const std::optional<uint32_t> frames = first_of(judge.refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
+    const uint32_t spare = spare_total(judge.refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
+    if (!frames || spare > *frames) return std::nullopt;
+    uint64_t bs_frames = *frames - spare;
+    const uint32_t fake = first_of(judge.refs, DEVDB_PARAMETER_FAKE_EDCRC_FRAME_COUNT).value_or(0);
+    if (fake != 0 && fake != bs_frames) bs_frames = fake;
+    const uint64_t column_bits = (bs_frames * dras.size() + 1) * width;
+    if (column_bits > YW_EC_COLUMN_BIT) return std::nullopt;
+    return fmt::format("gives an EDCRC column of {} bits; the error-correction signature reads bit {}", column_bits,
+                       YW_EC_COLUMN_BIT);
+}
+
+// A phantomless row's real bits are bits of the SOF frame.
+PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const std::optional<uint32_t> bits = first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
+    const BYTE_TABLE rows(&arg);
+    if (!bits || rows.width < PHANTOMLESS_HEAD_BYTES) return std::nullopt;
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+        const uint8_t* row = rows.rows[i] + 4;
+        const uint32_t real = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
+        if (real > *bits) return fmt::format("has {} real bits in row {}", real, i);
+        // The flags of the frame's bits mark exactly that many real bits.
+        uint64_t flagged = 0;
+        for (uint32_t bit = 0; bit < *bits; ++bit) {
+            flagged += (rows.rows[i][PHANTOMLESS_HEAD_BYTES + bit / 8] >> (bit % 8)) & 1u;
+        }
+        if (flagged != real) return fmt::format("flags {} real bits in row {}, which states {}", flagged, i, real);
+    }
+    return std::nullopt;
+}
+
+// The legacy EDCRC masks the LUTRAM blocks of every LUTRAM frame: the simplified LUTRAM
+// columns and rows it reads, with the RSCNT26 flag bit of each row, lie in the image.
+PROBLEM legacy_lutram(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const DEVDB_REQ_BLOCK& refs = judge.refs;
+    const std::optional<uint32_t> frames = first_of(refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
+    const std::optional<uint32_t> bits = first_of(refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
+    const BYTE_TABLE info(&arg);
+    if (!frames || !bits || info.rows.size() != 1) return std::nullopt;
+    std::vector<uint32_t> columns;
+    std::vector<uint32_t> rows;
+    judge.description.device_info().get_simplified_lutram(columns, rows);
+    // The flow refuses as many columns as LUTRAM_INFO's "no column" value when it starts.
+    if (columns.size() >= NOT_A_LUTRAM_FRAME) return fmt::format("comes with {} simplified LUTRAM columns", columns.size());
+    std::vector<bool> used(columns.size(), false);
+    bool any = false;
+    for (uint32_t f = 0; f < info.width; ++f) {
+        const uint8_t column = info.rows[0][f];
+        if (column == NOT_A_LUTRAM_FRAME) continue;
+        any = true;
+        if (column >= columns.size() || rows.empty()) {
+            return fmt::format("has value {} = {} with {} simplified LUTRAM columns and {} rows", f, column,
+                               columns.size(), rows.size());
+        }
+        used[column] = true;
+    }
+    if (!any) return std::nullopt;
+    const auto value = [&](uint32_t type) { return uint64_t{first_of(refs, type).value_or(0)}; };
+    const uint64_t col_offset = value(DEVDB_PARAMETER_RSCNT26_BIT_COL_OFFSET);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (used[c] && columns[c] + col_offset >= *frames) {
+            return fmt::format("names simplified LUTRAM column {} (frame {}), whose flag frame {} is past the image",
+                               c, columns[c], columns[c] + col_offset);
+        }
+    }
+    const uint64_t block_count = value(DEVDB_PARAMETER_LUTRAM_BLOCK_COUNT);
+    const uint64_t walked = block_count == 0 ? 0
+                                             : block_count * value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS) +
+                                                   (block_count - 1) * value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS_OFFSET);
+    if (walked != value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE)) {
+        return fmt::format("needs LUTRAM rows of {} bits, LUTRAM_ROW_SIZE gives {}", walked,
+                           value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE));
+    }
+    const uint64_t row_offset = value(DEVDB_PARAMETER_RSCNT26_BIT_ROW_OFFSET);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r] + row_offset >= *bits || rows[r] + walked > *bits) {
+            return fmt::format("needs simplified LUTRAM row {} (bit {}), which reaches past the frame's {} bits", r,
+                               rows[r], *bits);
         }
     }
     return std::nullopt;
@@ -349,6 +498,14 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     }
     case S::WX_DR_SEGMENTS:
         return wx_dr_segments(param, judge);
+    case S::NAMES_SECTORS:
+        return names_sectors(values, judge);
+    case S::TK_ROW_IN_DRS:
+        return tk_row_in_drs(first, judge);
+    case S::LEGACY_BIT_COUNT:
+        return legacy_bit_count(first, judge);
+    case S::YW_EC_BITS:
+        return yw_ec_bits(values, judge);
     case S::DR1_WHOLE_WORDS:
         if (values.size() < 2) return std::nullopt;
         return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));
@@ -437,6 +594,35 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     }
     case S::RBF_BITS_IN_FRAME:
         return rbf_bits_in_frame(row, arg, judge);
+    case S::INVERSE_OF_REF: {
+        const DEVDB_ARG* other = refs.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.ref));
+        if (other == nullptr || table.rows.size() != 1) return std::nullopt;
+        const UINT_TABLE back(other);
+        if (back.rows.size() != 1) return std::nullopt;
+        for (uint32_t i = 0; i < table.width; ++i) {
+            const uint32_t entry = table.rows[0][i];
+            if (entry >= back.width || back.rows[0][entry] != i) {
+                return fmt::format("has entry {} = {}, which {} does not map back to {}", i, entry, row.ref, i);
+            }
+        }
+        return std::nullopt;
+    }
+    case S::WX_REAL_BITS:
+        return wx_real_bits(arg, judge);
+    case S::LEGACY_LUTRAM:
+        return legacy_lutram(arg, judge);
+    case S::S4_LISTED: {
+        const BYTE_TABLE info(&arg);
+        if (info.rows.size() != 1) return std::nullopt;
+        const S4_SII_LIST* list = judge.description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
+        for (uint32_t f = 0; f < info.width; ++f) {
+            if (info.rows[0][f] == 0) continue;
+            if (list == nullptr || f >= list->size() || (*list)[f] == nullptr) {
+                return fmt::format("marks SOF frame {} S4, which the S4 list does not give", f);
+            }
+        }
+        return std::nullopt;
+    }
     case S::SPARE_WITHIN: {
         const std::optional<uint32_t> limit = ref_first(row, judge);
         const uint32_t spare = DEVDB_MANAGER::get_total_spare_rows(&arg);

@@ -206,10 +206,12 @@ ROWS yw_rows() {
             arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
             param("DRAS", S::ELEMENTS_BETWEEN, 1, 8),
             param("DRAS", S::YW_DRAS),
+            param("DRAS", S::YW_EC_BITS).when(W::EC_SIGNATURES),
             param("DRAS_ORDER", S::PERMUTATION),
             arg("DRA_BIT_INFO", S::DRA_BIT_INFO_ROW),
             arg("RBF_TO_SOF_MAP", S::YW_FRAME_BITS),
             arg("DRA_S4_INFO", S::PRESENT),
+            arg("DRA_S4_INFO", S::S4_LISTED).when(W::S4_ON),
             arg("LUTRAM_DATALINES", S::ROW_NONEMPTY),
             arg("LUTRAM_REMAP_ADDRLINES", S::ROW_NONEMPTY),
             arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_REORDER).when(W::LUTRAM_REORDER),
@@ -253,6 +255,10 @@ ROWS wx_rows() {
             arg("DRA_S4_INFO", S::ABSENT),
             arg("CRAM_SPARE_ROWS", S::NO_SPARE_ROWS).optional(),
             arg("PHANTOMLESS_MAP", S::PHANTOMLESS_ROWS, 1),
+            arg("PHANTOMLESS_MAP", S::WX_REAL_BITS),
+            arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF)
+                .of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP")
+                .when(W::MEMORY_FRAMES),
         },
         wx_legacy_unused(),
         lutram_edcrc(false),
@@ -269,10 +275,13 @@ ROWS legacy_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 1).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::PRESENT),
             param("DRAS", S::ELEMENTS_AS_WIDTH),
+            param("CRAM_BIT_COUNT", S::LEGACY_BIT_COUNT),
+            arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("DRA_S4_INFO", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
             arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
             arg("S4_RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
+            arg("LUTRAM_INFO", S::LEGACY_LUTRAM).optional(),
         },
         wx_legacy_unused(),
         lutram_edcrc(true),
@@ -295,6 +304,8 @@ ROWS tk_cram_rows() {
         {
             param("DRAS", S::ELEMENTS_EITHER, 2, 4),
             param("DRAS", S::TK_DR_DATA),
+            param("CRAM_BIT_COUNT", S::TK_ROW_IN_DRS),
+            arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("S4_RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_ADVANCED),
             arg("RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_BASIC),
             arg("S4_4BIT_MASK", S::WIDTH_MULTIPLE, 16).when(W::S4_CODES_ADVANCED),
@@ -437,6 +448,7 @@ ROWS eram_rows() {
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
             arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::ROW_PER_BS_ROW),
             arg("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", S::ROW_PER_ROW),
+            arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("ERAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             instruction("CONFIG_DONE", S::PADDING_NOT_NEGATIVE).when(W::ERAM_TRAIL),
         },
         word_frames(2),
@@ -470,20 +482,33 @@ ROWS dyn_pad_rows() {
 }
 
 ROWS description_rows() {
-    return {
+    ROWS rows = {
         row(K::DESCRIPTION, "device parameters", S::HAS_PARAMETERS),
         row(K::DESCRIPTION, "device options", S::OPTIONS_MATCH_FAMILY),
     };
+    // A sector's packet-header layouts against the top's.
+    for (DEVDB_REQUIREMENT header_field : header_options()) {
+        header_field.shape = S::SAME_WIDTH_AS_TOP;
+        header_field.required = false;
+        rows.push_back(header_field);
+    }
+    return rows;
 }
 
 ROWS sector_array_rows() {
     return {
         param("ARRAY_COUNT", S::FIRST_NONZERO, 2),
         param("ARRAY_TYPE", S::PRESENT),
+        param("ARRAY_TYPE", S::NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
         arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS),
     };
 }
+
+// The descriptor action (24 bytes) and the two DC thread headers (12 bytes each) that a
+// group writes in the room of its SECTOR_GROUP_HALF, SECTOR_GROUP_ACTION and ACTION_HDR
+// copies.
+constexpr uint32_t DESCRIPTOR_HEAD_BYTES = 24 + 2 * 12;
 
 // What the top description gives every sector group: the grid's IP rows and the
 // settings blocks the group copies and fills.
@@ -503,6 +528,7 @@ ROWS group_rows(bool cram) {
             settings("ERAM_HEADER", S::SIZE_AT_LEAST, 1),
             settings("SECTOR_GROUP_ACTION"),
             settings("SECTOR_GROUP_HALF"),
+            settings("SECTOR_GROUP_HALF", S::DESCRIPTOR_HEADS, DESCRIPTOR_HEAD_BYTES),
             settings("DC_THREAD_PARAMS"),
         },
         header_options(),

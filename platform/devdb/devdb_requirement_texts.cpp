@@ -99,8 +99,40 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "every element below 0x4000, element 0 non-zero";
     case S::ERAM_TILE_ROWS:
         return "element 0 less the ERAM_SPARE_ROWS total a multiple of ERAM_ROWS_PER_BLOCK";
+    case S::INVERSE_OF_REF:
+        return fmt::format("every entry a position of {} that maps back to it", row.ref);
+    case S::SAME_WIDTH_AS_TOP:
+        return "as many bits as the same option of the top family description (the header writers fix each "
+               "field's width on first use)";
+    case S::WX_REAL_BITS:
+        return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of the row's "
+               "CRAM_BIT_COUNT real-bit flags (from byte 16, bit k of the frame at bit k % 8 of byte 16 + k / 8) set";
+    case S::LEGACY_LUTRAM:
+        return "fewer than 255 simplified LUTRAM columns; with a LUTRAM frame (a value other than 255), each value a "
+               "column; each column's base frame + RSCNT26_BIT_COL_OFFSET below CRAM_FRAME_COUNT; each row's first "
+               "bit + RSCNT26_BIT_ROW_OFFSET below CRAM_BIT_COUNT, and + LUTRAM_ROW_SIZE at most CRAM_BIT_COUNT; "
+               "LUTRAM_ROW_SIZE the bits of LUTRAM_BLOCK_COUNT blocks of LUTRAM_BLOCK_BITS with "
+               "LUTRAM_BLOCK_BITS_OFFSET between them";
+    case S::DESCRIPTOR_HEADS:
+        return fmt::format("2 x its bytes + SECTOR_GROUP_ACTION's + ACTION_HDR's at least {} bytes (the descriptor action "
+                           "and the two DC thread headers the group writes in that room)",
+                           row.n);
+    case S::S4_LISTED:
+        return "an entry in the device's S4 list (s4 section) for every SOF frame whose byte is not 0";
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
+    case S::NAMES_SECTORS:
+        return "every sector's element a sector kind of the family (docs/description-files.md lists them); the "
+               "host names the kind's files";
+    case S::TK_ROW_IN_DRS:
+        return "at most DRAS element 0 + DRAS element 1 (the bits of a frame row)";
+    case S::LEGACY_BIT_COUNT:
+        return "SOF_CRAM_INCLUDE_EDCRC_BITS + config_width x CRAM_PARALLEL_FRAME_SIZE - the sum of DRAS, every "
+               "DRAS element at most CRAM_PARALLEL_FRAME_SIZE";
+    case S::YW_EC_BITS:
+        return "a bitstream frame (DRAS element 0 x config_width x the DRAS element count) of more than 97 bits, "
+               "and an EDCRC column ((bitstream frames, or FAKE_EDCRC_FRAME_COUNT, x the DRAS element count + 1) "
+               "x config_width) of more than 128 bits";
     case S::ONE_ROW:
         return "exactly one row";
     case S::ONE_BYTE_ROW:
@@ -281,6 +313,12 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when cram_lutram_reorder is on (the default)";
     case W::LUTRAM_INFO:
         return "when cram_lutram_info is on (the default)";
+    case W::MEMORY_FRAMES:
+        return "when cram_skip_eram_frame is off (the default)";
+    case W::S4_ON:
+        return "when s4_mode is not 0 (the default 1)";
+    case W::EC_SIGNATURES:
+        return "when cram_ec_mode is 0 or 1 (the default 0: the error-correction signatures are reported)";
     case W::FW_LSM:
         return "when fw_type is 0";
     case W::FW_IO:

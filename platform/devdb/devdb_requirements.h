@@ -18,8 +18,14 @@
 //   ARRAY_COUNT is checked too, with its own description pair as the callback names it
 //   and default sector options unless the settings say otherwise. Without it, only the
 //   pair given is checked.
-// - `format(findings)` is the one message a host shows: a count line, then one line per
-//   finding as "file[:line]: block B: name reason"; empty for no findings.
+// - Warnings (`DEVDB_FINDING::warning`) are findings of what loads and runs but is almost
+//   certainly not meant (frame-code instructions left out, a link past the last block, a
+//   parameter or argument given twice); the pair passes when every finding is a warning.
+// - `format(findings)` is the one message a host shows for the errors: a count line, then
+//   one line per error as "file[:line]: block B: name reason"; empty without errors.
+//   `format_warnings(findings)` gives the warnings, one line each as "warning:
+//   file[:line]: block B: name reason"; empty without warnings. `errors(findings)` counts
+//   the findings that are no warning.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +72,7 @@ struct DEVDB_FINDING {
     std::string block;   // the block the name belongs to or is needed by; empty for the pair
     std::string name;    // e.g. "argument S4_RBF_TO_SOF_MAP"
     std::string reason;  // e.g. "missing (advanced S4 is on for device TK4)"
+    bool warning = false;  // loads and runs, but is almost certainly not meant
 };
 
 class ORBEX_EXPORT DEVDB_REQUIREMENTS {
@@ -73,4 +80,6 @@ public:
     static std::vector<DEVDB_FINDING> check(const std::string& family_file, const std::string& device_file,
                                             const DEVDB_CHECK_SETTINGS& settings = {});
     static std::string format(const std::vector<DEVDB_FINDING>& findings);
+    static std::string format_warnings(const std::vector<DEVDB_FINDING>& findings);
+    static size_t errors(const std::vector<DEVDB_FINDING>& findings);
 };

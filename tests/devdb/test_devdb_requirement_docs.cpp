@@ -2,9 +2,12 @@
 // things the vocabulary knows, with one list per frame type.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
+#include "orbex/core/orbex_eblock.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_docs.h"
@@ -30,6 +33,26 @@ TEST(DevdbRequirementDocs, NamesReferenceListsEveryName) {
          {"| 41 | TK_MINICHIP |", "| 37 | CRAM |", "| 27 | JB_ESRAM_BBUS |", "| 88 | RIF_ROWS_AWAY_BITS |",
           "| 54 | S4_SW_MASK |", "| 16 | ERAM_SIZE |", "| 26 | JESSBERG_ESRAM |"}) {
         EXPECT_NE(names.find(row), std::string::npos) << row;
+    }
+}
+
+// The sector-kind table of docs/description-files.md against the kind tables the sector
+// set-up names files by: every family's column holds its kinds in value order.
+TEST(DevdbRequirementDocs, SectorKindTableMatchesTheKindTables) {
+    const std::string text = doc("description-files.md");
+    const ORBEX_SECTOR_NAME_TABLE families[] = {
+        {ORBEX_EBLOCK::s_tk_sector_types, std::size(ORBEX_EBLOCK::s_tk_sector_types)},
+        {ORBEX_EBLOCK::s_qb_sector_types, std::size(ORBEX_EBLOCK::s_qb_sector_types)},
+        {ORBEX_EBLOCK::s_jb_sector_types, std::size(ORBEX_EBLOCK::s_jb_sector_types)},
+    };
+    size_t rows = 0;
+    for (const ORBEX_SECTOR_NAME_TABLE& family : families) rows = std::max<size_t>(rows, family.size);
+    for (size_t value = 0; value < rows; ++value) {
+        std::string row = "| " + std::to_string(value) + " |";
+        for (const ORBEX_SECTOR_NAME_TABLE& family : families) {
+            row += value < family.size ? " `" + std::string(family.names[value]) + "` |" : " |";
+        }
+        EXPECT_NE(text.find(row + "\n"), std::string::npos) << row;
     }
 }
 

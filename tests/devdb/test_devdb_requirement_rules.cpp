@@ -92,6 +92,14 @@ TEST(DevdbRequirementRules, TkCramCheckAgreesWithTheManager) {
          "argument DRA_S4_INFO"},
         {"DRA_S4_INFO a bit per frame", [](TK_CRAM_SPEC& s) { s.args["DRA_S4_INFO"] = "width: 1 byte_row: \"\\x00\""; },
          no_options, ""},
+        // A frame row holds DR0 + DR1 bits: a longer row has nowhere to go.
+        {"a 96-bit row in two DRs of 32",
+         [](TK_CRAM_SPEC& s) {
+             s.params["CRAM_BIT_COUNT"] = "values: [96]";
+             s.args["SOF_TO_RBF_MAP"] = "width: 96 run { start: 0 count: 96 }";
+             s.args["RBF_TO_SOF_MAP"] = "width: 96 run { start: 0 count: 96 }";
+         },
+         no_options, "parameter CRAM_BIT_COUNT"},
     };
     for (const TK_CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +145,15 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
         s.frame_count = 50;
         s.addrlines_per_row = 50;
     };
+    // Three DRAs of one word: a bitstream frame of 96 bits.
+    const auto three_dras = [](SPEC& s) {
+        s.dras = {1, 1, 1};
+        s.dras_order = {2, 1, 0};
+    };
+    const auto s4_frame_three = [](SPEC& s) {
+        s.dra_s4_info.assign(s.frame_count, 0);
+        s.dra_s4_info[3] = 1;
+    };
     const YW_CASE cases[] = {
         {"the fixture as it is", [](SPEC&) {}, no_options, ""},
         {"a header of two words", [](SPEC& s) { s.header_size = 2; }, no_options, "frame header_size"},
@@ -152,6 +169,9 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
         {"no SKIP_DOWN, frames from 7", [](SPEC& s) { s.omit = {"SKIP_DOWN"}; },
          [](ORBEX_MGR_PARAM& p) { p.first_frame[DEVDB_BLOCK_CRAM] = 7; }, "instruction SKIP_DOWN"},
         {"no DRA_S4_INFO", [](SPEC& s) { s.omit = {"DRA_S4_INFO"}; }, no_options, "argument DRA_S4_INFO"},
+        // An S4 frame codes from its S4 list; the fixture gives none.
+        {"SOF frame 3 marked S4", s4_frame_three, no_options, "argument DRA_S4_INFO"},
+        {"SOF frame 3 marked S4 with S4 off", s4_frame_three, [](ORBEX_MGR_PARAM& p) { p.s4_mode = 0; }, ""},
         {"no DRAS_ORDER", [](SPEC& s) { s.omit = {"DRAS_ORDER"}; }, no_options, "parameter DRAS_ORDER"},
         {"DRAS_ORDER no permutation",
          [](SPEC& s) {
@@ -170,6 +190,10 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
          },
          no_options, ""},
         {"an 8-bit word", [](SPEC& s) { s.config_width = 8; }, no_options, "family config_width"},
+        // The error-correction signatures read bit 97 of the bitstream frame.
+        {"a 96-bit bitstream frame", three_dras, no_options, "parameter DRAS"},
+        {"a 96-bit bitstream frame without signatures", three_dras, [](ORBEX_MGR_PARAM& p) { p.cram_ec_mode = 2; },
+         ""},
         {"a PHANTOMLESS_MAP the YW flow does not read",
          [](SPEC& s) {
              s.extra = [](DEVDB_BUILDER& b) {
@@ -246,6 +270,12 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
                              "block { type: \"ACTION_HDR\" settings: true length: 3");
          },
          same, same, true, "settings block ACTION_HDR"},
+        {"a half-group header of two words",
+         [](const std::string& t) {
+             return replaced(t, "block { type: \"SECTOR_GROUP_HALF\" settings: true length: 3",
+                             "block { type: \"SECTOR_GROUP_HALF\" settings: true length: 2");
+         },
+         same, same, true, "settings block SECTOR_GROUP_HALF"},
         {"no stream record header", [](const std::string& t) { return replaced(t, "\"COMP_FRAME_HDR\"", "\"PAD9\""); },
          same, same, true, "settings block COMP_FRAME_HDR"},
         {"no stream record header, uncompressed",

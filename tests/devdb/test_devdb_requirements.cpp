@@ -3,11 +3,13 @@
 // and the sector groups and generator options decide what is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "orbex/orbex_sector_files.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
@@ -272,6 +274,156 @@ TEST(DevdbRequirements, DeviceOptionWithoutFamilyOption) {
     EXPECT_EQ(findings[0].reason.rfind("include ERROR_DETECTION (bit 33, word 0, 1 bits), which matches none", 0), 0u)
         << findings[0].reason;
     EXPECT_NE(findings[0].line, 0u);
+}
+
+// One sample pair (with the TALVIK sector pair beside it) with one edit, checked as the
+// sample host checks it (sectors named by the library, a compressed CRAM group): the
+// first error (warnings aside) names the rule the edit breaks. Each edit ends processing
+// in an internal error.
+struct SAMPLE_EDIT_CASE {
+    const char* name;
+    const char* family;
+    const char* device;
+    const char* edited;  // the file the edit is in
+    const char* from;
+    const char* to;
+    std::string finding;
+    std::string reason;  // the start of the finding's reason
+};
+
+TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
+    // 255 simplified LUTRAM columns: as many as LUTRAM_INFO's "no column" value.
+    std::string many_columns = "column: [4";
+    for (int i = 1; i < 255; ++i) many_columns += ", 4";
+    many_columns += "]";
+    const SAMPLE_EDIT_CASE cases[] = {
+        {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
+         "tk_minichip.ddb", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
+         "parameter ARRAY_TYPE", "has element 1 = 40, which names no sector kind of family TALVIK"},
+        // 3 + 32 x 3 - 2 dummy bits is 97 bits, not the 96 of a SOF frame.
+        {"legacy EDCRC bits that leave the SOF frame a bit short", "pembra_family_devdb.ddb", "pembra_d1.ddb",
+         "pembra_d1.ddb",
+         "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2]",
+         "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3]", "parameter CRAM_BIT_COUNT", "is 96; "},
+        // Given twice, the first entry counts, and its break is still reported.
+        {"legacy EDCRC bits given twice, the first leaving the SOF frame a bit short", "pembra_family_devdb.ddb",
+         "pembra_d1.ddb", "pembra_d1.ddb", "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2] }",
+         "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3] }\n"
+         "parameter { type: \"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2] }",
+         "parameter CRAM_BIT_COUNT", "is 96; "},
+        // SOF frame 3 is mapped to bitstream frame 6 of 4.
+        {"WX CRAM maps that are not each other's inverse", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
+         "wx_d1_non_vr_cpld.ddb", "width: 4 values: [0, 1, 2, 3] }", "width: 4 values: [0, 1, 2, 6] }",
+         "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
+         "has entry 3 = 3, which CRAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 3"},
+        // Bitstream frame 1 takes SOF frame 2, which the SOF map gives bitstream frame 2.
+        {"legacy CRAM maps that are not each other's inverse", "pembra_family_devdb.ddb", "pembra_d1.ddb",
+         "pembra_d1.ddb", "width: 5 values: [4, 3, 2, 1, 0]", "width: 5 values: [4, 2, 2, 1, 0]",
+         "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
+         "has entry 1 = 2, which CRAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 1"},
+        // Bitstream frame 2 takes row 4, which the row map gives frame 3.
+        {"ERAM maps that are not each other's inverse", "yarrowin_family_devdb.ddb", "yarrowin1.ddb", "yarrowin1.ddb",
+         "width: 4 values: [0, 1, 3, 4]", "width: 4 values: [0, 1, 4, 3]", "argument ERAM_BS_FRAME_TO_SOF_FRAME_MAP",
+         "has entry 2 = 4, which ERAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 2"},
+        // 0x31 = 49 real bits in a SOF frame of 48.
+        {"a WX frame with more real bits than the SOF frame", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
+         "wx_d1_non_vr_cpld.ddb", "byte_row: \"\\x02\\x00\\x00\\xc0\" \"\\x30",
+         "byte_row: \"\\x02\\x00\\x00\\xc0\" \"\\x31", "argument PHANTOMLESS_MAP", "has 49 real bits in row 1"},
+        // Row 3 flags 45 of its 48 bits real, and states 48.
+        {"a WX frame whose flags miss real bits", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
+         "wx_d1_non_vr_cpld.ddb",
+         "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xff",
+         "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xf2",
+         "argument PHANTOMLESS_MAP", "flags 45 real bits in row 3, which states 48"},
+        {"255 simplified LUTRAM columns", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb", "column: [4]",
+         many_columns.c_str(), "argument LUTRAM_INFO", "comes with 255 simplified LUTRAM columns"},
+        // The RSCNT26 flag of LUTRAM column 0 (base frame 4) would lie in frame 9 of 6.
+        {"a LUTRAM flag column past the image", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
+         "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [0]",
+         "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [5]", "argument LUTRAM_INFO", "names simplified LUTRAM column"},
+        // The header writers keep the width the first layout gives a field.
+        {"a sector CNOC source field narrower than the top's", "talvik_family_devdb.ddb", "tk_minichip.ddb",
+         "talvik_sector_family_devdb.ddb", "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 2 }",
+         "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 1 }",
+         "option CNOC_HDR_SRC of settings block CNOC_HEADER", "is 1 bits wide, 2 bits in "},
+    };
+    for (const SAMPLE_EDIT_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEMP_DIR dir;
+        for (const char* name : {c.family, c.device, "talvik_sector_family_devdb.ddb", "tk_sector_f1.ddb"}) {
+            const std::string text = read_text(sample(name));
+            dir.write(name, name == std::string(c.edited) ? devdb_test::replaced(text, c.from, c.to) : text);
+        }
+        DEVDB_CHECK_SETTINGS settings = sample_settings();
+        settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
+            DEVDB_SECTOR_FILES files;
+            if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
+                                                place.element_block, place.array_type, files.family, files.device))
+                return std::nullopt;
+            return files;
+        };
+        const std::string stem = [](std::string file) { return file.substr(0, file.size() - 4); }(c.family);
+        const std::string device = [](std::string file) { return file.substr(0, file.size() - 4); }(c.device);
+        const std::vector<DEVDB_FINDING> findings =
+            DEVDB_REQUIREMENTS::check(dir.path(stem), dir.path(device), settings);
+        const auto error = std::find_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) { return !f.warning; });
+        ASSERT_NE(error, findings.end());
+        EXPECT_EQ(error->name, c.finding) << DEVDB_REQUIREMENTS::format(findings);
+        EXPECT_EQ(error->reason.rfind(c.reason, 0), 0u) << error->reason;
+        EXPECT_NE(error->line, 0u);
+    }
+}
+
+// A device of another family is that one problem, not the many its blocks would show.
+TEST(DevdbRequirements, DeviceOfAnotherFamilyIsTheOneFinding) {
+    const std::vector<DEVDB_FINDING> findings =
+        DEVDB_REQUIREMENTS::check(sample("yarrowin_family_devdb.ddb"), sample("tk_minichip.ddb"), sample_settings());
+    ASSERT_EQ(findings.size(), 1u) << DEVDB_REQUIREMENTS::format(findings);
+    EXPECT_EQ(findings[0].file, sample("tk_minichip.ddb"));
+    EXPECT_EQ(findings[0].name, "device family");
+    EXPECT_EQ(findings[0].reason, "is TALVIK, but family description " + sample("yarrowin_family_devdb.ddb") +
+                                      " describes family YARROWIN");
+}
+
+// The YW sample pair with one edit that loads and runs but is almost certainly not
+// meant: the check passes it with one warning.
+TEST(DevdbRequirements, WarningsLeaveThePairPassing) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* from;
+        const char* to;
+        std::string finding;
+        std::string reason;
+    } cases[] = {
+        {"no FIRST_FRAME instruction", "yarrowin_family_devdb.ddb",
+         "instruction { type: \"FIRST_FRAME\" code: 0x000000F1 }", "", "instruction FIRST_FRAME",
+         "absent: the first frame's code word is FFFFFFFF"},
+        {"a link past the last of the three blocks", "yarrowin_family_devdb.ddb",
+         "link { first_block: 2 further_blocks: 1 }", "link { first_block: 2 further_blocks: 2 }",
+         "link POF_LENGTH", "runs over blocks 2 to 4 of 3: the option keeps its default"},
+        {"a parameter given twice", "yarrowin1.ddb", "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [52] }",
+         "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [52] }\n"
+         "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [50] }",
+         "parameter CRAM_FRAME_COUNT", "given twice: the first (line 29) is used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TEMP_DIR dir;
+        for (const char* name : {"yarrowin_family_devdb.ddb", "yarrowin1.ddb"}) {
+            const std::string text = read_text(sample(name));
+            dir.write(name, name == std::string(c.file) ? devdb_test::replaced(text, c.from, c.to) : text);
+        }
+        const std::vector<DEVDB_FINDING> findings =
+            DEVDB_REQUIREMENTS::check(dir.path("yarrowin_family_devdb"), dir.path("yarrowin1"));
+        ASSERT_EQ(findings.size(), 1u) << DEVDB_REQUIREMENTS::format_warnings(findings);
+        EXPECT_TRUE(findings[0].warning);
+        EXPECT_EQ(findings[0].name, c.finding);
+        EXPECT_EQ(findings[0].reason, c.reason);
+        EXPECT_EQ(DEVDB_REQUIREMENTS::errors(findings), 0u);
+        EXPECT_EQ(DEVDB_REQUIREMENTS::format(findings), "");
+        EXPECT_NE(DEVDB_REQUIREMENTS::format_warnings(findings).find("warning: "), std::string::npos);
+    }
 }
 
 }  // namespace
