@@ -16,10 +16,6 @@ constexpr uint32_t MAX_SECTORS_PER_THREAD = 4;
 // Far above any sample; keeps a corrupt size from driving a huge allocation.
 constexpr uint64_t MAX_GROUP_BYTES = uint64_t{1} << 30;
 
-// Routing codes the host gives its fields (the hash blocks' code is the library's).
-constexpr ORBEX_TK_BLOCK_ROUTING ROUTE_GROUP_DESCRIPTOR = static_cast<ORBEX_TK_BLOCK_ROUTING>(0);
-constexpr ORBEX_TK_BLOCK_ROUTING ROUTE_GROUP_DATA = static_cast<ORBEX_TK_BLOCK_ROUTING>(1);
-
 uint64_t pages_of(uint64_t bytes) {
     return (bytes + HOST_PAGE_BYTES - 1) / HOST_PAGE_BYTES;
 }
@@ -106,8 +102,8 @@ HOST_BITSTREAM_SUMMARY write_cram_bitstream(ORBEX_IGEN& gen, const std::vector<H
     std::unique_ptr<ORBEX_ITOP_BITSTREAM> top(gen.create_top_bitstream());
     if (top == nullptr) throw std::runtime_error("no top bitstream");
     for (GROUP_BYTES& group : groups) {
-        add_fields(*top, group.descriptor, ROUTE_GROUP_DESCRIPTOR);
-        add_fields(*top, group.data, ROUTE_GROUP_DATA);
+        add_fields(*top, group.descriptor, ORBEX_TK_ROUTE_DESCRIPTOR);
+        add_fields(*top, group.data, ORBEX_TK_ROUTE_DATA_PAGE);
     }
     const uint32_t added = top->get_bitfield_count();
     if (added == 0) throw std::runtime_error("nothing to put in the bitstream");

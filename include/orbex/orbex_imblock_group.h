@@ -93,8 +93,9 @@ public:
     // Resolves the sectors, sizes the threads, builds the partial-reconfiguration maps,
     // compresses the streams (with `group_compress`) and builds the descriptor; run it
     // once per group, after the member sectors (or added data blocks) were processed
-    // (`do_all_blocks`). A member block that holds no frames, never processed or marked
-    // to skip, is an internal error naming its thread, sector and block. So is a thread
+    // (`do_all_blocks`). A member data block that was never processed is an internal
+    // error naming its thread, sector and block (one processed to no frames, marked to
+    // skip or of a target that builds none, adds nothing to its thread). So is a thread
     // whose ERAM blocks interleaving takes two at a time (4-CNOC ERAM with
     // `enable_interleaving`) while it holds an odd number of them: sectors resolved
     // under the 4-CNOC rules turn interleaving off for such a thread themselves.

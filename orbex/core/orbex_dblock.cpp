@@ -171,12 +171,18 @@ ORBEX_FRAME_MGR* ORBEX_DBLOCK::frame_mgr_on_demand() {
 }
 
 bool ORBEX_DBLOCK::process(bool keep) {
-    if (m_skip || m_processed) return true;
+    if (m_processed) return true;
+    if (m_skip) {
+        // Skipping is this block's processing: it is meant to carry no frames.
+        m_has_been_processed = true;
+        return true;
+    }
     ORBEX_FRAME_MGR* mgr = frame_mgr_on_demand();
     if (mgr == nullptr) return false;
     ORBEX_CHECK(m_block_config != nullptr);
 
     const bool ok = mgr->process(this, m_block_config.get());
+    m_has_been_processed = true;
     // Kept blocks register their engine later, through register_2d_engine.
     if (!keep) mgr->register_2d_engine(this);
     if (ok && m_2d_engine) m_2d_engine->hash_sector();
@@ -191,6 +197,7 @@ bool ORBEX_DBLOCK::partial_process(uint32_t first, uint32_t last) {
     if (mgr == nullptr) return false;
     ORBEX_CHECK(m_block_config != nullptr);
     const bool ok = mgr->partial_process(this, m_block_config.get(), first, last);
+    m_has_been_processed = true;
     invalidate_row_markers();
     return ok;
 }

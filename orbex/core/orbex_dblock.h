@@ -73,8 +73,15 @@ public:
     void dump(korlan_ofstream& stream, ORBEX_OUTPUT_FORMAT format) override;
     bool process(bool keep) override;
     uint32_t get_user_data_lfsr(uint32_t a, uint32_t b, uint64_t c, uint32_t d) override;
+    // Re-opens a kept block for processing; its frames, and whether it has ever been
+    // processed, stay as they are.
     void reset_process() override { m_processed = false; }
     void register_2d_engine() override;
+    // Whether the block has gone through processing at least once: its frame manager
+    // ran (`process` or `partial_process`, whatever it returned), or `process` found it
+    // marked to skip. A block processed to no frames thus differs from one never
+    // processed, whose empty frame list would only look like a result.
+    bool has_been_processed() const { return m_has_been_processed; }
 
     // Frame description, configuration and 2D engine.
     FRAME_INFO* frame_info() const { return m_frame_info.get(); }
@@ -179,6 +186,7 @@ private:
     std::vector<uint32_t> m_custom_frame_sizes;
     uint32_t m_custom_delay = 0;
     bool m_advanced_s4 = false;
-    bool m_processed = false;
+    bool m_processed = false;  // kept by process(true) until reset_process
+    bool m_has_been_processed = false;
     ROW_MARKER_INDEX m_row_markers;
 };

@@ -43,25 +43,27 @@ const char* on_off(bool on) {
     return on ? "on" : "off";
 }
 
-// A member data block without frames was never processed (or was skipped): its thread
-// would carry nothing for it, and the group would still look complete. Names the
-// sector (its element block and CNOC address) and the block. Other kinds of block are
-// left to the stream, which takes data blocks only.
+// A member data block that was never processed holds no frames of the caller's data:
+// its thread would carry nothing for it, and the group would still look complete. One
+// processed to no frames (marked to skip, or a target without frames) is a result and
+// passes. Names the sector (its element block and CNOC address) and the block. Other
+// kinds of block are left to the stream, which takes data blocks only.
 void check_member_processed(ORBEX_BLOCK& block, uint32_t thread, size_t index) {
-    if (dynamic_cast<ORBEX_DBLOCK*>(&block) == nullptr || block.get_number_of_frames() != 0) return;
+    const auto* data = dynamic_cast<const ORBEX_DBLOCK*>(&block);
+    if (data == nullptr || data->has_been_processed()) return;
     const char* block_name = orbex_table_name(s_block_type_names, block.block_type());
     const ORBEX_GEN* gen = block.get_parent();
     const ORBEX_MBLOCK* sector = gen != nullptr ? gen->mblock() : nullptr;
     if (sector != nullptr) {
         const ORBEX_EBLOCK* owner = sector->owner();
         const char* element = owner != nullptr ? orbex_table_name(s_block_type_names, owner->stored_block_type()) : "";
-        ORBEX_REPORT(orbex_sprintf("Block group DC thread %u member %u, sector %s at x %u, y %u: its %s block holds no "
-                                   "frames; process the sectors before collect_data",
+        ORBEX_REPORT(orbex_sprintf("Block group DC thread %u member %u, sector %s at x %u, y %u: its %s block was "
+                                   "never processed; process the sectors before collect_data",
                                    thread, static_cast<uint32_t>(index), element, sector->x(), sector->y(),
                                    block_name));
     }
-    ORBEX_REPORT(orbex_sprintf("Block group DC thread %u member %u: its %s block holds no frames; process it before "
-                               "collect_data",
+    ORBEX_REPORT(orbex_sprintf("Block group DC thread %u member %u: its %s block was never processed; process it "
+                               "before collect_data",
                                thread, static_cast<uint32_t>(index), block_name));
 }
 

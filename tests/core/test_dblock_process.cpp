@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -213,6 +214,45 @@ TEST_F(DblockProcess, InitialisingAgainReplacesTheManager) {
     ORBEX_DBLOCK untyped(DEVDB_BLOCK_CRAM, &gen);
     EXPECT_EQ(internal_error_text([&] { untyped.init_frame_mgr(); }), "Unsupported Dynamic Block");
     EXPECT_EQ(internal_error_text([&] { untyped.process(false); }), "Unsupported Dynamic Block");
+}
+
+// Whether a block went through processing, which an empty frame list cannot tell: a
+// block processed to no frames and one never processed both hold none.
+TEST_F(DblockProcess, ProcessedMarkFollowsEveryWayOfProcessing) {
+    struct CASE {
+        const char* name;
+        bool skip;
+        bool manager_result;
+        std::function<void(ORBEX_DBLOCK&)> run;
+        bool processed;
+        uint32_t manager_runs;
+    };
+    const CASE cases[] = {
+        {"never processed", false, true, [](ORBEX_DBLOCK&) {}, false, 0},
+        {"reset without processing", false, true, [](ORBEX_DBLOCK& b) { b.reset_process(); }, false, 0},
+        {"processed by the block loop", false, true, [](ORBEX_DBLOCK& b) { b.process(false); }, true, 1},
+        {"kept, then reset for another run", false, true,
+         [](ORBEX_DBLOCK& b) {
+             b.process(true);
+             b.reset_process();
+         },
+         true, 1},
+        {"the manager refused the data", false, false, [](ORBEX_DBLOCK& b) { b.process(false); }, true, 1},
+        {"built in part", false, true, [](ORBEX_DBLOCK& b) { b.partial_process(0, 3); }, true, 0},
+        {"marked to skip, then processed", true, true, [](ORBEX_DBLOCK& b) { b.process(false); }, true, 0},
+        {"marked to skip only", true, true, [](ORBEX_DBLOCK&) {}, false, 0},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        MGR_LOG case_log;
+        case_log.process_result = c.manager_result;
+        ORBEX_DBLOCK target(DEVDB_BLOCK_CRAM, &gen);
+        ORBEX_DBLOCK_TEST_ACCESS::set_frame_mgr(target, std::make_unique<FAKE_FRAME_MGR>(case_log));
+        target.set_skip(c.skip);
+        c.run(target);
+        EXPECT_EQ(target.has_been_processed(), c.processed);
+        EXPECT_EQ(case_log.processed, static_cast<int>(c.manager_runs));
+    }
 }
 
 // A TK CRAM block of four frames, two per IP row; frame i's core is 10i, 10i+1, ... 10i+5.

@@ -87,8 +87,19 @@ ORBEX_FRAME* frame_of(uint32_t bytes) {
     return frame;
 }
 
-void add_frames(ORBEX_IBLOCK* block, const std::vector<uint32_t>& sizes) {
+// The data block, processed once (its frame type builds no frames), as a manager
+// leaves it before the test gives it frames.
+ORBEX_DBLOCK* processed(ORBEX_IBLOCK* block) {
     auto* data = dynamic_cast<ORBEX_DBLOCK*>(block);
+    EXPECT_NE(data, nullptr);
+    if (data == nullptr || data->has_been_processed()) return data;
+    EXPECT_TRUE(data->process(false));
+    return data;
+}
+
+// Processed, then given frames of these core sizes as though its manager built them.
+void add_frames(ORBEX_IBLOCK* block, const std::vector<uint32_t>& sizes) {
+    ORBEX_DBLOCK* data = processed(block);
     ASSERT_NE(data, nullptr);
     for (uint32_t size : sizes) data->add_frame(frame_of(size));
 }
@@ -148,9 +159,11 @@ protected:
         return made;
     }
 
-    // A data block of the top generator, outside every sector.
+    // A data block of the top generator, outside every sector, whose frame type builds
+    // no frames (as the sector blocks').
     ORBEX_DBLOCK* top_block(uint32_t type) {
         loose_.push_back(std::make_unique<ORBEX_DBLOCK>(type, &top_));
+        loose_.back()->set_frame_info(std::make_unique<FRAME_INFO>(FRAME_INFO{DEVDB_FRAME_QB_ESRAM_BBUS}));
         return loose_.back().get();
     }
 
@@ -463,12 +476,27 @@ TEST_F(GroupCollect, HostBlocksSkipTheSectorRules) {
 }
 
 // Collected before its members were processed, a thread would carry no frame of them:
-// a member data block without frames is refused, naming its thread, sector and block.
+// a member data block that never went through processing is refused, naming its
+// thread, sector and block. One processed to no frames (its target builds none, or it
+// was marked to skip) is a result, and adds nothing to its thread.
 TEST_F(GroupCollect, MembersMustBeProcessed) {
+    const auto never_processed = [](uint32_t thread, uint32_t member, uint32_t x, uint32_t y) {
+        return "Block group DC thread " + std::to_string(thread) + " member " + std::to_string(member) +
+               ", sector SECTOR_ARRAY at x " + std::to_string(x) + ", y " + std::to_string(y) +
+               ": its CRAM block was never processed; process the sectors before collect_data";
+    };
+    // A sector whose generator ran its block loop, after `prepare` on that generator.
+    const auto looped = [this](uint32_t x, const std::function<void(ORBEX_GEN&)>& prepare = {}) {
+        ORBEX_MBLOCK* made = sector(x);
+        if (prepare) prepare(*made->sector_gen());
+        EXPECT_TRUE(made->sector_gen()->do_all_blocks());
+        return made;
+    };
     struct CASE {
         const char* name;
         std::function<void(ORBEX_MBLOCK_GROUP&)> populate;
         std::string error;
+        uint32_t thread_size[2] = {0, 0};  // when accepted
     };
     const CASE cases[] = {
         {"every sector processed",
@@ -476,30 +504,76 @@ TEST_F(GroupCollect, MembersMustBeProcessed) {
              g.add_mblock(processed_sector(3), 0);
              g.add_mblock(processed_sector(5), 1);
          },
+         NO_INTERNAL_ERROR,
+         {4, 4}},
+        {"a sector processed to no frames by its block loop",
+         [&](ORBEX_MBLOCK_GROUP& g) {
+             g.add_mblock(processed_sector(3), 0);
+             g.add_mblock(looped(5), 0);
+         },
+         NO_INTERNAL_ERROR,
+         {4, 0}},
+        {"a sector whose CRAM block was marked to skip, then processed",
+         [&](ORBEX_MBLOCK_GROUP& g) {
+             g.add_mblock(looped(5, [](ORBEX_GEN& gen) { gen.skip_block_processing("CRAM"); }), 1);
+         },
+         NO_INTERNAL_ERROR},
+        {"a sector processed, then reset for another run",
+         [&](ORBEX_MBLOCK_GROUP& g) {
+             ORBEX_MBLOCK* made = processed_sector(3);
+             made->sector_gen()->reset_all_blocks();
+             g.add_mblock(made, 0);
+         },
+         NO_INTERNAL_ERROR,
+         {4, 0}},
+        {"a sector whose CRAM block was built in part only",
+         [this](ORBEX_MBLOCK_GROUP& g) {
+             ORBEX_MBLOCK* made = sector(3);
+             EXPECT_TRUE(made->sector_gen()->do_partial_block("CRAM", 0, 0));
+             g.add_mblock(made, 0);
+         },
          NO_INTERNAL_ERROR},
         {"the second sector of thread 0 never processed",
          [this](ORBEX_MBLOCK_GROUP& g) {
              g.add_mblock(processed_sector(3), 0);
              g.add_mblock(sector(5, 1), 0);
          },
-         "Block group DC thread 0 member 1, sector SECTOR_ARRAY at x 5, y 1: its CRAM block holds no frames; "
-         "process the sectors before collect_data"},
+         never_processed(0, 1, 5, 1)},
         {"a sector of thread 1 never processed",
          [this](ORBEX_MBLOCK_GROUP& g) {
              g.add_mblock(processed_sector(3), 0);
              g.add_mblock(sector(6), 1);
          },
-         "Block group DC thread 1 member 0, sector SECTOR_ARRAY at x 6, y 0: its CRAM block holds no frames; "
-         "process the sectors before collect_data"},
+         never_processed(1, 0, 6, 0)},
+        {"a sector marked to skip but never processed",
+         [this](ORBEX_MBLOCK_GROUP& g) {
+             ORBEX_MBLOCK* made = sector(6, 2);
+             made->sector_gen()->skip_block_processing("CRAM");
+             g.add_mblock(made, 0);
+         },
+         never_processed(0, 0, 6, 2)},
+        {"a sector whose other blocks were processed, its CRAM block not",
+         [this](ORBEX_MBLOCK_GROUP& g) {
+             ORBEX_MBLOCK* made = sector(7);
+             EXPECT_TRUE(made->sector_gen()->do_block("ERAM"));
+             g.add_mblock(made, 1);
+         },
+         never_processed(1, 0, 7, 0)},
         {"an added block of the top generator never processed",
          [this](ORBEX_MBLOCK_GROUP& g) { g.add_dblock(top_block(DEVDB_BLOCK_CRAM), 0); },
-         "Block group DC thread 0 member 0: its CRAM block holds no frames; process it before collect_data"},
+         "Block group DC thread 0 member 0: its CRAM block was never processed; process it before collect_data"},
+        {"an added block of the top generator processed to no frames",
+         [this](ORBEX_MBLOCK_GROUP& g) { g.add_dblock(processed(top_block(DEVDB_BLOCK_CRAM)), 0); },
+         NO_INTERNAL_ERROR},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         group_.reset();
         c.populate(group());
         EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), c.error);
+        if (c.error != NO_INTERNAL_ERROR) continue;
+        EXPECT_EQ(dc(0).m_ThreadSize, c.thread_size[0]);
+        EXPECT_EQ(dc(1).m_ThreadSize, c.thread_size[1]);
     }
 }
 
@@ -559,7 +633,7 @@ TEST_F(GroupCollect, OddEramThreadGivesEveryFrame) {
     std::vector<uint8_t> expected;
     for (uint32_t i = 0; i < 3; ++i) {
         ORBEX_MBLOCK* s = sector(1 + 2 * i);
-        auto* block = dynamic_cast<ORBEX_DBLOCK*>(block_of(s, "ERAM"));
+        ORBEX_DBLOCK* block = processed(block_of(s, "ERAM"));
         ASSERT_NE(block, nullptr);
         for (uint32_t j = 0; j < 2; ++j) {
             ORBEX_FRAME* frame = frame_of(4);

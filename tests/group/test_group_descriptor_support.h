@@ -271,7 +271,8 @@ public:
     ORBEX_MGR_PARAM& param() { return *gen.get_mgr_param(); }
     ORBEX_EBLOCK* sector_array() { return dynamic_cast<ORBEX_EBLOCK*>(gen.get_block("SECTOR_ARRAY", false)); }
 
-    // A sector at (x, y) whose generator loads the spec's block; returns the block.
+    // A sector at (x, y) whose generator loads the spec's block, processed (its target
+    // builds no frames) and then given the spec's frames; returns the block.
     ORBEX_DBLOCK* sector(const SECTOR_SPEC& spec) {
         auto& sector = sectors.emplace_back(std::make_unique<ORBEX_MBLOCK>(spec.x, spec.y, sector_array()));
         DEVDB_BUILDER b;
@@ -294,6 +295,7 @@ public:
         auto* block = dynamic_cast<ORBEX_DBLOCK*>(sector->sector_gen()->get_block(spec.block, false));
         EXPECT_NE(block, nullptr);
         block->set_advanced_s4(spec.advanced_s4);
+        EXPECT_TRUE(block->process(false));
         for (uint32_t i = 0; i < spec.frames && spec.frame_bytes > 0; ++i) {
             auto frame = std::make_unique<ORBEX_FRAME>();
             frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(ORBEX_SEG_CORE, spec.frame_bytes, true));

@@ -255,10 +255,27 @@ TEST_F(GroupEndToEnd, SectorsMustBeProcessedBeforeCollecting) {
         group->collect_data(false);
     };
     EXPECT_EQ(internal_error_text(collect),
-              "Block group DC thread 0 member 0, sector SECTOR_ARRAY at x 1, y 0: its CRAM block holds no frames; "
-              "process the sectors before collect_data");
+              "Block group DC thread 0 member 0, sector SECTOR_ARRAY at x 1, y 0: its CRAM block was never "
+              "processed; process the sectors before collect_data");
     ASSERT_TRUE(grid.gen.do_all_blocks());
     EXPECT_EQ(internal_error_text(collect), NO_INTERNAL_ERROR);
+}
+
+// Sectors whose CRAM block is marked to skip process to no frames: that is their
+// result, so the group collects them, and its uncompressed threads carry nothing.
+TEST_F(GroupEndToEnd, SkippedSectorsCollectToEmptyThreads) {
+    PROCESSED_GRID grid(SAMPLE_DIR, 2, 2, SAMPLE_IMAGE_BITS, false);
+    ASSERT_EQ(grid.sectors.size(), 4u);
+    for (ORBEX_IMBLOCK* sector : grid.sectors) sector->generator()->skip_block_processing("CRAM");
+    ASSERT_TRUE(grid.gen.do_all_blocks());
+    for (ORBEX_DBLOCK* block : grid.blocks) EXPECT_EQ(block->get_number_of_frames(), 0u);
+
+    std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(grid.gen.create_group());
+    group->set_group_type("CRAM", "");
+    for (uint32_t i = 0; i < 4; ++i) group->add_mblock(grid.sectors[i], i / 2);
+    EXPECT_EQ(internal_error_text([&] { group->collect_data(false); }), NO_INTERNAL_ERROR);
+    EXPECT_EQ(group->get_thread_size(0), 0u);
+    EXPECT_EQ(group->get_thread_size(1), 0u);
 }
 
 // Three sectors of a large CRAM: 65 rows of 2048 bits, the last a spare row, so 64
