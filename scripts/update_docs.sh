@@ -9,4 +9,4 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBEX_TESTS=ON
 fi
 cmake --build "$build" --target orbex_devdb_docs
-"$build/tests/orbex_devdb_docs" "$root/docs"
+"$build/orbex_devdb_docs" "$root/docs"

@@ -1,6 +1,7 @@
 #include "orbex_host_options.h"
 
 #include <charconv>
+#include <string_view>
 
 #include "orbex/orbex_types.h"
 #include "orbex_host_data.h"
@@ -117,6 +118,95 @@ bool parse_generated(const std::string& rest, HOST_DATA_SPEC& spec, std::string&
     return true;
 }
 
+// --data [SECTOR/]BLOCK[:SLOT]=FILE or --generate [SECTOR/]BLOCK[:SLOT]=BITS[@SEED].
+bool add_data_spec(const std::string& flag, const std::string& value, HOST_OPTIONS& options, std::string& error) {
+    HOST_DATA_SPEC spec;
+    spec.argument = flag + " " + value;
+    std::string rest;
+    if (!split_block_spec(value, spec, rest, error)) return false;
+    if (flag == "--data") {
+        spec.file = rest;
+    } else if (!parse_generated(rest, spec, error)) {
+        return false;
+    }
+    if (!check_repeated(options.data, spec, error)) return false;
+    options.data.push_back(spec);
+    return true;
+}
+
+// --sector-cram ELEMENT_BLOCK[@SEED]; a grid's sectors get one image each and go into
+// one group, so an element block is given once.
+bool add_sector_spec(const std::string& flag, const std::string& value, HOST_OPTIONS& options, std::string& error) {
+    HOST_SECTOR_SPEC spec;
+    spec.argument = flag + " " + value;
+    const size_t at = value.find('@');
+    spec.element_block = value.substr(0, at);
+    if (spec.element_block.empty()) {
+        error = spec.argument + ": expected ELEMENT_BLOCK[@SEED]";
+        return false;
+    }
+    if (at != std::string::npos && !parse_number(value.substr(at + 1), spec.seed)) {
+        error = not_a_number(spec.argument, value.substr(at + 1));
+        return false;
+    }
+    for (const HOST_SECTOR_SPEC& earlier : options.sectors) {
+        if (earlier.element_block == spec.element_block) {
+            error = spec.argument + ": " + spec.element_block + " is already given by " + earlier.argument;
+            return false;
+        }
+    }
+    options.sectors.push_back(spec);
+    return true;
+}
+
+// --option [BLOCK.]NAME=VALUE; BLOCK defaults to OPTION_BITS.
+bool add_option_spec(const std::string& flag, const std::string& value, HOST_OPTIONS& options, std::string& error) {
+    HOST_OPTION_SPEC spec;
+    spec.argument = flag + " " + value;
+    const size_t equals = value.find('=');
+    std::string name = value.substr(0, equals);
+    const size_t dot = name.find('.');
+    if (dot != std::string::npos) {
+        spec.block = name.substr(0, dot);
+        name = name.substr(dot + 1);
+    }
+    spec.option = name;
+    if (equals == std::string::npos || name.empty()) {
+        error = spec.argument + ": expected [BLOCK.]NAME=VALUE";
+        return false;
+    }
+    if (!parse_number(value.substr(equals + 1), spec.value)) {
+        error = not_a_number(spec.argument, value.substr(equals + 1));
+        return false;
+    }
+    options.options.push_back(spec);
+    return true;
+}
+
+// --family, --device or --out FILE.
+bool set_path(const std::string& flag, const std::string& value, HOST_OPTIONS& options, std::string&) {
+    (flag == "--family" ? options.family : flag == "--device" ? options.device : options.out) = value;
+    return true;
+}
+
+// The options that take the argument after them, each with what it does with it.
+struct VALUED_OPTION {
+    std::string_view flag;
+    bool (*add)(const std::string& flag, const std::string& value, HOST_OPTIONS& options, std::string& error);
+};
+constexpr VALUED_OPTION s_valued_options[] = {
+    {"--family", set_path},        {"--device", set_path},        {"--out", set_path},
+    {"--data", add_data_spec},     {"--generate", add_data_spec}, {"--sector-cram", add_sector_spec},
+    {"--option", add_option_spec},
+};
+
+const VALUED_OPTION* find_valued_option(const std::string& flag) {
+    for (const VALUED_OPTION& option : s_valued_options) {
+        if (option.flag == flag) return &option;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const char* host_usage() {
@@ -183,84 +273,25 @@ const char* host_help() {
 std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error) {
     HOST_OPTIONS options;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto next = [&](std::string& into) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        std::string value;
-        if (arg == "--help" || arg == "--version") {
-            (arg == "--help" ? options.help : options.version) = true;
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "--version") {
+            (flag == "--help" ? options.help : options.version) = true;
             return options;
-        } else if (arg == "--quiet") {
+        }
+        if (flag == "--quiet") {
             options.quiet = true;
-        } else if (arg == "--family" || arg == "--device" || arg == "--out") {
-            if (!next(value)) return std::nullopt;
-            (arg == "--family" ? options.family : arg == "--device" ? options.device : options.out) = value;
-        } else if (arg == "--data" || arg == "--generate") {
-            if (!next(value)) return std::nullopt;
-            HOST_DATA_SPEC spec;
-            spec.argument = arg + " " + value;
-            std::string rest;
-            if (!split_block_spec(value, spec, rest, error)) return std::nullopt;
-            if (arg == "--data") {
-                spec.file = rest;
-            } else if (!parse_generated(rest, spec, error)) {
-                return std::nullopt;
-            }
-            if (!check_repeated(options.data, spec, error)) return std::nullopt;
-            options.data.push_back(spec);
-        } else if (arg == "--sector-cram") {
-            if (!next(value)) return std::nullopt;
-            HOST_SECTOR_SPEC spec;
-            spec.argument = arg + " " + value;
-            size_t at = value.find('@');
-            spec.element_block = value.substr(0, at);
-            if (spec.element_block.empty()) {
-                error = spec.argument + ": expected ELEMENT_BLOCK[@SEED]";
-                return std::nullopt;
-            }
-            if (at != std::string::npos && !parse_number(value.substr(at + 1), spec.seed)) {
-                error = not_a_number(spec.argument, value.substr(at + 1));
-                return std::nullopt;
-            }
-            // A grid's sectors get one image each and go into one group.
-            for (const HOST_SECTOR_SPEC& earlier : options.sectors) {
-                if (earlier.element_block == spec.element_block) {
-                    error = spec.argument + ": " + spec.element_block + " is already given by " + earlier.argument;
-                    return std::nullopt;
-                }
-            }
-            options.sectors.push_back(spec);
-        } else if (arg == "--option") {
-            if (!next(value)) return std::nullopt;
-            HOST_OPTION_SPEC spec;
-            spec.argument = arg + " " + value;
-            size_t equals = value.find('=');
-            std::string name = value.substr(0, equals);
-            size_t dot = name.find('.');
-            if (dot != std::string::npos) {
-                spec.block = name.substr(0, dot);
-                name = name.substr(dot + 1);
-            }
-            spec.option = name;
-            if (equals == std::string::npos || name.empty()) {
-                error = spec.argument + ": expected [BLOCK.]NAME=VALUE";
-                return std::nullopt;
-            }
-            if (!parse_number(value.substr(equals + 1), spec.value)) {
-                error = not_a_number(spec.argument, value.substr(equals + 1));
-                return std::nullopt;
-            }
-            options.options.push_back(spec);
-        } else {
-            error = "unknown argument: " + arg;
+            continue;
+        }
+        const VALUED_OPTION* valued = find_valued_option(flag);
+        if (valued == nullptr) {
+            error = "unknown argument: " + flag;
             return std::nullopt;
         }
+        if (i + 1 >= argc) {
+            error = flag + " needs a value";
+            return std::nullopt;
+        }
+        if (!valued->add(flag, argv[++i], options, error)) return std::nullopt;
     }
     if (options.family.empty() || options.device.empty() || options.out.empty()) {
         error = "--family, --device and --out are required";
