@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ class ORBEX_DBLOCK;
 class ORBEX_GEN;
 class ORBEX_MBLOCK;
 class ORBEX_SBLOCK;
+struct ORBEX_COLLECT_MODE;
+enum class ORBEX_PRE_ACTIONS : uint8_t;
 
 // DC threads per group; data blocks (and sectors) per thread.
 constexpr uint32_t TK_MAX_DC_THREADS = 2;
@@ -247,6 +251,15 @@ private:
     // up to compression and the descriptor: both threads' data blocks, sizes, PR maps
     // and frame counts.
     void collect_threads(bool multithread);
+    // Its steps, per thread: the sectors placed on the thread's CNOC targets, the
+    // thread's bytes (returning the most frames of one block), its stream set-up with
+    // the PR maps, its frame count and the check that its slots take whole groups.
+    ORBEX_COLLECT_MODE collect_mode() const;
+    void place_sectors(uint32_t thread, const ORBEX_COLLECT_MODE& mode, std::set<uint32_t>& used_columns);
+    uint64_t size_thread(uint32_t thread, const ORBEX_COLLECT_MODE& mode);
+    void set_up_stream(uint32_t thread, const ORBEX_COLLECT_MODE& mode);
+    void count_thread_frames(uint32_t thread, const ORBEX_COLLECT_MODE& mode, uint64_t frames);
+    void check_slot_groups(uint32_t thread) const;
     bool check_is_fw_block(uint32_t thread, uint32_t index);
     uint32_t get_num_sector_threads(uint32_t thread);
     void reorder_cnoc_map(const uint8_t* flags, uint32_t count, uint32_t* index_array,
@@ -264,6 +277,10 @@ private:
     uint32_t descriptor_flags() const;
     uint32_t get_pre_descriptor_size();
     uint32_t write_pre_actions(uint8_t* out);
+    // Its steps besides the CNOC sends: the PR range words of a sector (which also set
+    // the thread's PR row ranges) and the delay and wait after the sends.
+    uint8_t* write_pr_range_words(uint8_t* at, uint32_t thread, uint32_t index);
+    uint8_t* write_pre_action_waits(uint8_t* at, ORBEX_PRE_ACTIONS actions);
     uint32_t get_post_descriptor_size();
     uint32_t write_post_actions(uint8_t* out);
     uint32_t cnoc_send_no_cmd_packet(uint8_t* out, ORBEX_BLOCK* block, uint32_t payload_bytes, uint32_t thread,
@@ -274,8 +291,12 @@ private:
                                uint32_t skip_words, const uint32_t* counts);
 
     // Command templates and DC-thread parameters.
-    uint32_t fill_templates(uint8_t* out, uint32_t thread);
+    // The thread's templates into exactly `out`: internal error when they take another
+    // number of bytes. get_num_templates counts the templates so written of one set.
+    uint32_t fill_templates(std::span<uint8_t> out, uint32_t thread);
     uint32_t get_num_templates(uint32_t thread, bool second);
+    struct THREAD_TEMPLATE_LIST;
+    THREAD_TEMPLATE_LIST lay_out_templates(uint32_t thread);
     uint32_t fill_dc_params(uint8_t* out, uint32_t thread);
     uint32_t fill_qb_eram_templates(uint8_t* out, uint32_t thread, bool first, uint32_t nop_cnoc, uint32_t head_code,
                                     uint32_t cnoc_len, uint32_t index_in_set, uint32_t x, uint32_t y, uint32_t set_bit,
