@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "orbex/group/orbex_dc_stream_buffer.h"
 #include "orbex/group/orbex_group_type.h"
 #include "orbex/orbex_imblock_group.h"
 
@@ -125,12 +126,9 @@ struct ORBEX_DC_THREAD {
     // Bytes allocated for m_CompBuffer, so that every reader stays inside it.
     uint64_t m_CompCapacity = 0;
 
-    // The record stream while `compress_thread` runs: the zero-filled buffer
-    // (data_to_compress), its size and the bytes laid out so far. Released when the
-    // stream has been compressed.
-    std::unique_ptr<uint8_t[]> m_Stream;
-    uint64_t m_StreamSize = 0;
-    uint64_t m_StreamOffset = 0;
+    // The record stream while `compress_thread` runs (data_to_compress), released when
+    // it has been compressed.
+    DC_STREAM_BUFFER m_Stream;
 
     // One literal-table entry per byte value.
     static constexpr uint32_t LITERAL_TABLE_SIZE = 256;
@@ -150,18 +148,10 @@ struct ORBEX_DC_THREAD {
     // Stream layout and compression. compress_thread lays the records out
     // (lay_out_stream) and hands the stream to compress_stream, which also releases it.
     bool compress_thread();
-    // Lays the records out in m_Stream (stream_reserve) and takes the remap table from
+    // Lays the records out in m_Stream and takes the remap table from
     // setup_literal_remap into m_Deflate; false, with nothing laid out, when the thread
     // has no data blocks.
     bool lay_out_stream();
-    // Releases the record stream.
-    void release_stream();
-    // The next `bytes` bytes of the stream, after checking they lie inside its buffer
-    // ("Memory Corruption: data_to_compress_size (%d) < offset (%d)"); advances the
-    // offset.
-    uint8_t* stream_reserve(uint64_t bytes);
-    // Internal error unless `offset` lies inside the stream buffer.
-    void check_stream_offset(uint64_t offset) const;
     uint32_t write_bram_xcvr_preamble(uint32_t block_type, uint8_t* dest, uint32_t thr_data, ORBEX_DBLOCK* block);
     uint32_t write_bram_xcvr_chunks(uint32_t block_type, uint8_t* dest, uint32_t thr_data, ORBEX_DBLOCK* block);
 
@@ -170,7 +160,7 @@ struct ORBEX_DC_THREAD {
     // thread's block type; false when the stream goes out unmapped.
     bool setup_literal_remap(uint8_t* table, uint32_t block_type);
     uint32_t copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBEX_BLOCK_CONFIG* config, uint32_t block_type);
-    // Remaps (when `remap` is not null) and raw-deflates the m_StreamOffset stream
+    // Remaps (when `remap` is not null) and raw-deflates the laid-out stream
     // bytes into a new m_CompBuffer followed by eight zero bytes, then releases the
     // stream. False when a deflate step reports failure. The three steps:
     // start_deflate sizes m_CompBuffer; run_deflate remaps and deflates; finish_deflate
