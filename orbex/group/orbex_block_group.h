@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "orbex/group/orbex_dc_stream_buffer.h"
 #include "orbex/group/orbex_group_type.h"
 #include "orbex/orbex_imblock_group.h"
 
@@ -22,6 +25,8 @@ class ORBEX_DBLOCK;
 class ORBEX_GEN;
 class ORBEX_MBLOCK;
 class ORBEX_SBLOCK;
+struct ORBEX_COLLECT_MODE;
+enum class ORBEX_PRE_ACTIONS : uint8_t;
 
 // DC threads per group; data blocks (and sectors) per thread.
 constexpr uint32_t TK_MAX_DC_THREADS = 2;
@@ -121,12 +126,9 @@ struct ORBEX_DC_THREAD {
     // Bytes allocated for m_CompBuffer, so that every reader stays inside it.
     uint64_t m_CompCapacity = 0;
 
-    // The record stream while `compress_thread` runs: the zero-filled buffer
-    // (data_to_compress), its size and the bytes laid out so far. Released when the
-    // stream has been compressed.
-    std::unique_ptr<uint8_t[]> m_Stream;
-    uint64_t m_StreamSize = 0;
-    uint64_t m_StreamOffset = 0;
+    // The record stream while `compress_thread` runs (data_to_compress), released when
+    // it has been compressed.
+    DC_STREAM_BUFFER m_Stream;
 
     // One literal-table entry per byte value.
     static constexpr uint32_t LITERAL_TABLE_SIZE = 256;
@@ -146,18 +148,10 @@ struct ORBEX_DC_THREAD {
     // Stream layout and compression. compress_thread lays the records out
     // (lay_out_stream) and hands the stream to compress_stream, which also releases it.
     bool compress_thread();
-    // Lays the records out in m_Stream (stream_reserve) and takes the remap table from
+    // Lays the records out in m_Stream and takes the remap table from
     // setup_literal_remap into m_Deflate; false, with nothing laid out, when the thread
     // has no data blocks.
     bool lay_out_stream();
-    // Releases the record stream.
-    void release_stream();
-    // The next `bytes` bytes of the stream, after checking they lie inside its buffer
-    // ("Memory Corruption: data_to_compress_size (%d) < offset (%d)"); advances the
-    // offset.
-    uint8_t* stream_reserve(uint64_t bytes);
-    // Internal error unless `offset` lies inside the stream buffer.
-    void check_stream_offset(uint64_t offset) const;
     uint32_t write_bram_xcvr_preamble(uint32_t block_type, uint8_t* dest, uint32_t thr_data, ORBEX_DBLOCK* block);
     uint32_t write_bram_xcvr_chunks(uint32_t block_type, uint8_t* dest, uint32_t thr_data, ORBEX_DBLOCK* block);
 
@@ -166,7 +160,7 @@ struct ORBEX_DC_THREAD {
     // thread's block type; false when the stream goes out unmapped.
     bool setup_literal_remap(uint8_t* table, uint32_t block_type);
     uint32_t copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBEX_BLOCK_CONFIG* config, uint32_t block_type);
-    // Remaps (when `remap` is not null) and raw-deflates the m_StreamOffset stream
+    // Remaps (when `remap` is not null) and raw-deflates the laid-out stream
     // bytes into a new m_CompBuffer followed by eight zero bytes, then releases the
     // stream. False when a deflate step reports failure. The three steps:
     // start_deflate sizes m_CompBuffer; run_deflate remaps and deflates; finish_deflate
@@ -247,6 +241,15 @@ private:
     // up to compression and the descriptor: both threads' data blocks, sizes, PR maps
     // and frame counts.
     void collect_threads(bool multithread);
+    // Its steps, per thread: the sectors placed on the thread's CNOC targets, the
+    // thread's bytes (returning the most frames of one block), its stream set-up with
+    // the PR maps, its frame count and the check that its slots take whole groups.
+    ORBEX_COLLECT_MODE collect_mode() const;
+    void place_sectors(uint32_t thread, const ORBEX_COLLECT_MODE& mode, std::set<uint32_t>& used_columns);
+    uint64_t size_thread(uint32_t thread, const ORBEX_COLLECT_MODE& mode);
+    void set_up_stream(uint32_t thread, const ORBEX_COLLECT_MODE& mode);
+    void count_thread_frames(uint32_t thread, const ORBEX_COLLECT_MODE& mode, uint64_t frames);
+    void check_slot_groups(uint32_t thread) const;
     bool check_is_fw_block(uint32_t thread, uint32_t index);
     uint32_t get_num_sector_threads(uint32_t thread);
     void reorder_cnoc_map(const uint8_t* flags, uint32_t count, uint32_t* index_array,
@@ -264,6 +267,10 @@ private:
     uint32_t descriptor_flags() const;
     uint32_t get_pre_descriptor_size();
     uint32_t write_pre_actions(uint8_t* out);
+    // Its steps besides the CNOC sends: the PR range words of a sector (which also set
+    // the thread's PR row ranges) and the delay and wait after the sends.
+    uint8_t* write_pr_range_words(uint8_t* at, uint32_t thread, uint32_t index);
+    uint8_t* write_pre_action_waits(uint8_t* at, ORBEX_PRE_ACTIONS actions);
     uint32_t get_post_descriptor_size();
     uint32_t write_post_actions(uint8_t* out);
     uint32_t cnoc_send_no_cmd_packet(uint8_t* out, ORBEX_BLOCK* block, uint32_t payload_bytes, uint32_t thread,
@@ -274,8 +281,12 @@ private:
                                uint32_t skip_words, const uint32_t* counts);
 
     // Command templates and DC-thread parameters.
-    uint32_t fill_templates(uint8_t* out, uint32_t thread);
+    // The thread's templates into exactly `out`: internal error when they take another
+    // number of bytes. get_num_templates counts the templates so written of one set.
+    uint32_t fill_templates(std::span<uint8_t> out, uint32_t thread);
     uint32_t get_num_templates(uint32_t thread, bool second);
+    struct THREAD_TEMPLATE_LIST;
+    THREAD_TEMPLATE_LIST lay_out_templates(uint32_t thread);
     uint32_t fill_dc_params(uint8_t* out, uint32_t thread);
     uint32_t fill_qb_eram_templates(uint8_t* out, uint32_t thread, bool first, uint32_t nop_cnoc, uint32_t head_code,
                                     uint32_t cnoc_len, uint32_t index_in_set, uint32_t x, uint32_t y, uint32_t set_bit,

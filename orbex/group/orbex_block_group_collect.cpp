@@ -19,6 +19,20 @@
 #include "orbex/group/orbex_dc_thread_stream.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
+// How this run resolves sectors and sizes threads, from the generator's options and the
+// group type.
+struct ORBEX_COLLECT_MODE {
+    const std::string& type;
+    bool test = false;  // the generator's split-CNOC test mode
+    bool cram = false;  // exactly "CRAM"
+    bool eram = false;
+    bool qb4 = false;  // the 4-CNOC placement rules apply
+    bool il = false;   // ERAM interleaving over the two CNOC targets
+    bool cram_2d = false;
+    uint8_t interleave_req = 0;
+    int32_t pr_mode = 0;
+};
+
 namespace {
 
 // A CNOC target reaches at most two sectors of one sector x column.
@@ -28,16 +42,6 @@ constexpr uint32_t SECTOR52_X = 5;
 constexpr uint32_t SECTOR52_Y = 2;
 // Bytes a partial-request command adds per PR range around its DR1-wide dummy data.
 constexpr uint64_t PR_RANGE_COMMAND_BYTES = 48;
-
-// How this run resolves sectors, from the generator's options and the group type.
-struct COLLECT_MODE {
-    const std::string& type;
-    bool test;  // the generator's split-CNOC test mode
-    bool qb4;   // the 4-CNOC placement rules apply
-    bool il;    // ERAM interleaving over the two CNOC targets
-    bool cram_2d;
-    uint8_t interleave_req;
-};
 
 const char* on_off(bool on) {
     return on ? "on" : "off";
@@ -84,7 +88,7 @@ void check_whole_slot_groups(const ORBEX_DC_THREAD& dc, uint32_t thread, bool qb
 // on one of the thread's two CNOC targets (m_SectorFlags). `used_columns` holds the
 // sector x columns of the thread resolved before; returns whether a sector went to
 // the second target.
-bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const COLLECT_MODE& mode,
+bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const ORBEX_COLLECT_MODE& mode,
                      const std::set<uint32_t>& used_columns) {
     const size_t count = dc.m_MBlocksArray.size();
     size_t threshold = 0;
@@ -173,6 +177,14 @@ bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const COLLECT_MODE& m
     return flagged;
 }
 
+// The sector whose CRAM 2D prediction cannot share a DC thread holds `block`.
+bool is_sector52(ORBEX_BLOCK& block) {
+    ORBEX_GEN* gen = block.get_parent();
+    ORBEX_MBLOCK* mblk = gen != nullptr ? gen->mblock() : nullptr;
+    ORBEX_CHECK(mblk != nullptr);
+    return mblk->x() == SECTOR52_X && mblk->y() == SECTOR52_Y;
+}
+
 }  // namespace
 
 void ORBEX_MBLOCK_GROUP::collect_data(bool multithread) {
@@ -181,105 +193,126 @@ void ORBEX_MBLOCK_GROUP::collect_data(bool multithread) {
     create_descriptor();
 }
 
+ORBEX_COLLECT_MODE ORBEX_MBLOCK_GROUP::collect_mode() const {
+    const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
+    ORBEX_COLLECT_MODE mode{m_GroupType};
+    mode.test = param.tk_test_mode != 0;
+    mode.cram = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM);
+    mode.eram = m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM);
+    mode.qb4 = !mode.test && param.qb_4cnoc == 1 &&
+               (mode.cram || mode.eram || m_ParsedType.is(ORBEX_GROUP_TYPE::REGSCAN));
+    mode.il = mode.qb4 && m_InterleaveReq && mode.eram;
+    mode.cram_2d = (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0;
+    mode.interleave_req = m_InterleaveReq;
+    mode.pr_mode = param.pr_mode;
+    return mode;
+}
+
 void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
     ORBEX_CHECK(m_Gen != nullptr);
-    const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
-    const int32_t pr_mode = param.pr_mode;
-    const bool test = param.tk_test_mode != 0;
-    const bool cram = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM);
-    const bool eram = m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM);
-    const bool qb4 = !test && param.qb_4cnoc == 1 && (cram || eram || m_ParsedType.is(ORBEX_GROUP_TYPE::REGSCAN));
-    const bool il = qb4 && m_InterleaveReq && eram;
-    const bool cram_2d = (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0;
-    const COLLECT_MODE mode{m_GroupType, test, qb4, il, cram_2d, m_InterleaveReq};
-
+    const ORBEX_COLLECT_MODE mode = collect_mode();
     print_debug(5, "Block group collect_data() called with Multithread: %s\n", on_off(multithread));
-    print_debug(5, "Block group collect_data() called with TK Test Mode: %s\n", on_off(test));
-    print_debug(5, "Block group collect_data() called with QB 4CNOC: %s\n", on_off(qb4));
-    print_debug(5, "Block group collect_data() called with QB ERAM Interleave: %s\n", on_off(il));
+    print_debug(5, "Block group collect_data() called with TK Test Mode: %s\n", on_off(mode.test));
+    print_debug(5, "Block group collect_data() called with QB 4CNOC: %s\n", on_off(mode.qb4));
+    print_debug(5, "Block group collect_data() called with QB ERAM Interleave: %s\n", on_off(mode.il));
 
     std::set<uint32_t> used_columns;
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
         ORBEX_DC_THREAD& dc = m_DcThreads[t];
-
         // Blocks the host added itself keep their order and skip the sector rules.
-        if (dc.m_DBlocksArray.empty()) {
-            const bool flagged = resolve_sectors(dc, t, mode, used_columns);
-            if (qb4) {
-                for (const ORBEX_MBLOCK* sector : dc.m_MBlocksArray) used_columns.insert(sector->x());
-                if (!dc.m_MBlocksArray.empty() && (flagged || dc.m_Paired2d)) m_TestMode = 1;
-                // An empty thread has nothing to sort.
-                if (il && !dc.m_DBlocksArray.empty()) {
-                    std::array<uint32_t, TK_MAX_BLOCKS_PER_THREAD> earlier_positions{};
-                    reorder_cnoc_map(dc.m_SectorFlags, static_cast<uint32_t>(dc.m_DBlocksArray.size()),
-                                     earlier_positions.data(), dc.m_DBlocksArray);
-                }
-            }
-        }
+        if (dc.m_DBlocksArray.empty()) place_sectors(t, mode, used_columns);
         dc.m_FlagMode = m_TestMode;
-        if (m_Qb4Cnoc && pr_mode != 0) dc.merge_frame_ranges();
+        if (m_Qb4Cnoc && mode.pr_mode != 0) dc.merge_frame_ranges();
+        const uint64_t frames = size_thread(t, mode);
+        set_up_stream(t, mode);
+        count_thread_frames(t, mode, frames);
+        check_slot_groups(t);
+    }
+}
 
-        // Sizes: the blocks' bytes, plus for CRAM partial requests one command per range.
-        uint64_t thread_size = dc.m_ThreadSize;
-        uint64_t frames = 0;
-        const size_t block_count = dc.m_DBlocksArray.size();
-        for (size_t k = 0; k < block_count; ++k) {
-            ORBEX_BLOCK* bl = dc.m_DBlocksArray[k];
-            ORBEX_CHECK(bl != nullptr);
-            check_member_processed(*bl, t, k);
-            thread_size += bl->get_block_size();
-            const uint32_t block_frames = bl->get_number_of_frames();
-            if (block_frames > frames) frames = block_frames;
-            if (pr_mode == 2 && cram && block_frames > 0) {
-                const uint64_t dr1 = cram_dr1_bits(*bl);
-                if (k >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
-                thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrFrameRanges[k].size();
-            }
-            if (!param.advanced_s4 && cram && cram_2d) {
-                ORBEX_GEN* gen = bl->get_parent();
-                ORBEX_MBLOCK* mblk = gen != nullptr ? gen->mblock() : nullptr;
-                ORBEX_CHECK(mblk != nullptr);
-                if (mblk->x() == SECTOR52_X && mblk->y() == SECTOR52_Y) {
-                    if (block_count != 1) ORBEX_REPORT("m_DcThreads[i].m_DBlocksArray.size() == 1");
-                    m_Sector52 = 1;
-                }
-            }
-        }
-        if (thread_size > UINT32_MAX) {
-            ORBEX_REPORT(orbex_sprintf("DC thread %d data of %llu bytes exceeds 32 bits", t,
-                                       static_cast<unsigned long long>(thread_size)));
-        }
-        dc.m_ThreadSize = static_cast<uint32_t>(thread_size);
-        const bool fw = block_count > 0 && check_is_fw_block(t, static_cast<uint32_t>(block_count - 1));
+void ORBEX_MBLOCK_GROUP::place_sectors(uint32_t thread, const ORBEX_COLLECT_MODE& mode,
+                                       std::set<uint32_t>& used_columns) {
+    ORBEX_DC_THREAD& dc = m_DcThreads[thread];
+    const bool flagged = resolve_sectors(dc, thread, mode, used_columns);
+    if (!mode.qb4) return;
+    for (const ORBEX_MBLOCK* sector : dc.m_MBlocksArray) used_columns.insert(sector->x());
+    if (!dc.m_MBlocksArray.empty() && (flagged || dc.m_Paired2d)) m_TestMode = 1;
+    // An empty thread has nothing to sort.
+    if (mode.il && !dc.m_DBlocksArray.empty()) {
+        std::array<uint32_t, TK_MAX_BLOCKS_PER_THREAD> earlier_positions{};
+        reorder_cnoc_map(dc.m_SectorFlags, static_cast<uint32_t>(dc.m_DBlocksArray.size()), earlier_positions.data(),
+                         dc.m_DBlocksArray);
+    }
+}
 
-        dc.m_Gen = m_Gen;
-        dc.m_CompFrmHdrBlk = m_Gen->copy_settings_block("COMP_FRAME_HDR");
-        dc.m_Qb4Cnoc = param.qb_4cnoc == 1;
-        if (dc.m_Qb4Cnoc) dc.m_PartialRequest = 1;
-        if (pr_mode != 0 && (cram || eram)) {
-            dc.create_pr_frame_maps(cram);
-            if (pr_mode == 2) frames = cram ? dc.m_PrFrameCount : frames + 1;
+uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MODE& mode) {
+    ORBEX_DC_THREAD& dc = m_DcThreads[thread];
+    const bool advanced_s4 = m_Gen->get_mgr_param()->advanced_s4;
+    // Sizes: the blocks' bytes, plus for CRAM partial requests one command per range.
+    uint64_t thread_size = dc.m_ThreadSize;
+    uint64_t frames = 0;
+    const size_t block_count = dc.m_DBlocksArray.size();
+    for (size_t k = 0; k < block_count; ++k) {
+        ORBEX_BLOCK* bl = dc.m_DBlocksArray[k];
+        ORBEX_CHECK(bl != nullptr);
+        check_member_processed(*bl, thread, k);
+        thread_size += bl->get_block_size();
+        const uint32_t block_frames = bl->get_number_of_frames();
+        if (block_frames > frames) frames = block_frames;
+        if (mode.pr_mode == 2 && mode.cram && block_frames > 0) {
+            const uint64_t dr1 = cram_dr1_bits(*bl);
+            if (k >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
+            thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrFrameRanges[k].size();
         }
+        if (!advanced_s4 && mode.cram && mode.cram_2d && is_sector52(*bl)) {
+            if (block_count != 1) ORBEX_REPORT("m_DcThreads[i].m_DBlocksArray.size() == 1");
+            m_Sector52 = 1;
+        }
+    }
+    if (thread_size > UINT32_MAX) {
+        ORBEX_REPORT(orbex_sprintf("DC thread %d data of %llu bytes exceeds 32 bits", thread,
+                                   static_cast<unsigned long long>(thread_size)));
+    }
+    dc.m_ThreadSize = static_cast<uint32_t>(thread_size);
+    return frames;
+}
 
-        uint64_t thread_frames = 0;
-        if (fw && param.fw_type == ORBEX_TK_IO_FW) {
-            thread_frames = frames + (t == 0 ? get_cnoc_address_count(ORBEX_TK_IO_FW) : 0);
-        } else {
-            thread_frames = block_count * frames;
-        }
-        if (thread_frames > UINT32_MAX) {
-            ORBEX_REPORT(orbex_sprintf("DC thread %d stream of %llu frames exceeds 32 bits", t,
-                                       static_cast<unsigned long long>(thread_frames)));
-        }
-        dc.m_DcThreadFrames = static_cast<uint32_t>(thread_frames);
-        if (block_count > 0) {
-            // The stream reads the thread's type from its last block, the frame copy from
-            // its first.
-            if (m_Compress) {
-                check_whole_slot_groups(dc, t, dc.m_Qb4Cnoc, dc.m_DBlocksArray.back()->block_type());
-            } else {
-                check_whole_slot_groups(dc, t, m_Qb4Cnoc, dc.m_DBlocksArray.front()->block_type());
-            }
-        }
+void ORBEX_MBLOCK_GROUP::set_up_stream(uint32_t thread, const ORBEX_COLLECT_MODE& mode) {
+    ORBEX_DC_THREAD& dc = m_DcThreads[thread];
+    dc.m_Gen = m_Gen;
+    dc.m_CompFrmHdrBlk = m_Gen->copy_settings_block("COMP_FRAME_HDR");
+    dc.m_Qb4Cnoc = m_Gen->get_mgr_param()->qb_4cnoc == 1;
+    if (dc.m_Qb4Cnoc) dc.m_PartialRequest = 1;
+    if (mode.pr_mode != 0 && (mode.cram || mode.eram)) dc.create_pr_frame_maps(mode.cram);
+}
+
+void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLECT_MODE& mode, uint64_t frames) {
+    ORBEX_DC_THREAD& dc = m_DcThreads[thread];
+    // A partial request streams its PR frames (CRAM) or one frame more (ERAM).
+    if (mode.pr_mode == 2 && (mode.cram || mode.eram)) frames = mode.cram ? dc.m_PrFrameCount : frames + 1;
+    const size_t block_count = dc.m_DBlocksArray.size();
+    const bool fw = block_count > 0 && check_is_fw_block(thread, static_cast<uint32_t>(block_count - 1));
+    uint64_t thread_frames = 0;
+    if (fw && m_Gen->get_mgr_param()->fw_type == ORBEX_TK_IO_FW) {
+        thread_frames = frames + (thread == 0 ? get_cnoc_address_count(ORBEX_TK_IO_FW) : 0);
+    } else {
+        thread_frames = block_count * frames;
+    }
+    if (thread_frames > UINT32_MAX) {
+        ORBEX_REPORT(orbex_sprintf("DC thread %d stream of %llu frames exceeds 32 bits", thread,
+                                   static_cast<unsigned long long>(thread_frames)));
+    }
+    dc.m_DcThreadFrames = static_cast<uint32_t>(thread_frames);
+}
+
+void ORBEX_MBLOCK_GROUP::check_slot_groups(uint32_t thread) const {
+    const ORBEX_DC_THREAD& dc = m_DcThreads[thread];
+    if (dc.m_DBlocksArray.empty()) return;
+    // The stream reads the thread's type from its last block, the frame copy from its
+    // first.
+    if (m_Compress) {
+        check_whole_slot_groups(dc, thread, dc.m_Qb4Cnoc, dc.m_DBlocksArray.back()->block_type());
+    } else {
+        check_whole_slot_groups(dc, thread, m_Qb4Cnoc, dc.m_DBlocksArray.front()->block_type());
     }
 }

@@ -82,11 +82,12 @@ void check_template_counts(uint32_t thread, uint32_t first, uint32_t second) {
 }
 
 // 4-CNOC threads tell the device how their sectors split over the two targets.
-uint32_t thread_control(const ORBEX_DC_THREAD& dc, const std::string& group_type, bool qb_4cnoc) {
+uint32_t thread_control(const ORBEX_DC_THREAD& dc, const ORBEX_GROUP_TYPE& group_type, bool qb_4cnoc) {
     if (!qb_4cnoc) return 0;
     uint32_t control = 0;
-    if (group_type == "ERAM" && dc.m_InterleaveEn) control |= 0x1;
-    if ((group_type == "CRAM" || group_type == "ERAM") && !dc.m_MBlocksArray.empty()) {
+    const bool eram = group_type.is(ORBEX_GROUP_TYPE::ERAM);
+    if (eram && dc.m_InterleaveEn) control |= 0x1;
+    if ((group_type.is(ORBEX_GROUP_TYPE::CRAM) || eram) && !dc.m_MBlocksArray.empty()) {
         ORBEX_CHECK(dc.m_MBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD);
         uint32_t flagged = 0;
         for (size_t i = 0; i < dc.m_MBlocksArray.size(); ++i) flagged += dc.m_SectorFlags[i] != 0;
@@ -140,12 +141,13 @@ void ORBEX_MBLOCK_GROUP::create_descriptor() {
         const uint32_t second = layout.second_templates[t];
         check_template_counts(t, first, second);
         const ORBEX_DC_THREAD& dc = m_DcThreads[t];
-        const uint32_t template_word = first | second << 8 | thread_control(dc, m_GroupType, m_Qb4Cnoc != 0) << 16 |
+        const uint32_t template_word = first | second << 8 | thread_control(dc, m_ParsedType, m_Qb4Cnoc != 0) << 16 |
                                        (dc.m_Paired2d == 1 ? 1u << 24 : 0);
         write_words(cursor.take(THREAD_HEAD_BYTES, "a DC thread header"),
                     {layout.sector_threads[t], template_word, m_BrowSize << 8 | m_BrowFrameSize});
         fill_dc_params(cursor.take(layout.sector_threads[t] * record_size, "DC parameter records"), t);
-        fill_templates(cursor.take(uint64_t{TEMPLATE_BYTES} * (uint64_t{first} + second), "command templates"), t);
+        const uint64_t template_bytes = uint64_t{TEMPLATE_BYTES} * (uint64_t{first} + second);
+        fill_templates({cursor.take(template_bytes, "command templates"), template_bytes}, t);
     }
 
     write_page_bitmap(cursor.take(layout.bitmap_bytes, "the page bitmap"), m_Pages[0], m_Pages[1]);
@@ -205,7 +207,7 @@ uint32_t ORBEX_MBLOCK_GROUP::descriptor_flags() const {
         std::vector<uint32_t> types;
         m_Gen->get_korlan_codebook_types(types);
         for (uint32_t type : types) {
-            if (type < DEVDB_BLOCK_MAX && m_GroupType == s_block_type_names[type]) flags |= FLAG_CODEBOOK_REMAP;
+            if (type == m_ParsedType.block_type()) flags |= FLAG_CODEBOOK_REMAP;
         }
     }
     const bool cram_2d = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM) && !m_Sector52 &&

@@ -16,6 +16,9 @@
 #include "orbex/group/orbex_block_group.h"
 #include "platform/base/cfg.h"
 
+// Which pre-actions a group gets.
+enum class ORBEX_PRE_ACTIONS : uint8_t { NONE, CRAM_WRITE, CRAM_PR_RANGE, ERAM_WRITE, REGSCAN_MARKER };
+
 namespace {
 
 // Action codes.
@@ -42,20 +45,36 @@ constexpr uint32_t REGSCAN_WAIT = 20480;
 constexpr uint32_t POST_ACTION_AREG = 4;
 constexpr uint32_t POST_ACTION_OFFSET = 4096;
 
-// Which pre-actions a group gets.
-enum class PRE_ACTIONS { NONE, CRAM_WRITE, CRAM_PR_RANGE, ERAM_WRITE, REGSCAN_MARKER };
-
-PRE_ACTIONS pre_actions_of(uint32_t kind, const ORBEX_MGR_PARAM& param) {
-    if (kind == ORBEX_GROUP_KIND_CRAM && param.pr_mode == 0) return PRE_ACTIONS::CRAM_WRITE;
-    if (kind == ORBEX_GROUP_KIND_CRAM && param.pr_mode == 1) return PRE_ACTIONS::CRAM_PR_RANGE;
-    if (kind == ORBEX_GROUP_KIND_ERAM && param.pr_mode == 0) return PRE_ACTIONS::ERAM_WRITE;
-    if (kind == ORBEX_GROUP_KIND_REGSCAN && param.regscan_marker_mode) return PRE_ACTIONS::REGSCAN_MARKER;
-    return PRE_ACTIONS::NONE;
+ORBEX_PRE_ACTIONS pre_actions_of(uint32_t kind, const ORBEX_MGR_PARAM& param) {
+    if (kind == ORBEX_GROUP_KIND_CRAM && param.pr_mode == 0) return ORBEX_PRE_ACTIONS::CRAM_WRITE;
+    if (kind == ORBEX_GROUP_KIND_CRAM && param.pr_mode == 1) return ORBEX_PRE_ACTIONS::CRAM_PR_RANGE;
+    if (kind == ORBEX_GROUP_KIND_ERAM && param.pr_mode == 0) return ORBEX_PRE_ACTIONS::ERAM_WRITE;
+    if (kind == ORBEX_GROUP_KIND_REGSCAN && param.regscan_marker_mode) return ORBEX_PRE_ACTIONS::REGSCAN_MARKER;
+    return ORBEX_PRE_ACTIONS::NONE;
 }
 
 // Payload bytes of each pre-action CNOC send.
-uint32_t pre_payload_bytes(PRE_ACTIONS actions) {
-    return actions == PRE_ACTIONS::CRAM_PR_RANGE || actions == PRE_ACTIONS::REGSCAN_MARKER ? 12 : 4;
+uint32_t pre_payload_bytes(ORBEX_PRE_ACTIONS actions) {
+    return actions == ORBEX_PRE_ACTIONS::CRAM_PR_RANGE || actions == ORBEX_PRE_ACTIONS::REGSCAN_MARKER ? 12 : 4;
+}
+
+// Bytes the pre-actions of `blocks` data blocks take: one CNOC send each, then the
+// delay (and wait) that closes them.
+uint64_t pre_actions_bytes(ORBEX_PRE_ACTIONS actions, uint64_t blocks) {
+    if (actions == ORBEX_PRE_ACTIONS::NONE) return 0;
+    uint64_t bytes = blocks * (CNOC_SEND_ACTION_SIZE + pre_payload_bytes(actions));
+    if (actions == ORBEX_PRE_ACTIONS::CRAM_WRITE || actions == ORBEX_PRE_ACTIONS::ERAM_WRITE) {
+        bytes += CNOC_DELAY_ACTION_SIZE;
+    }
+    if (actions == ORBEX_PRE_ACTIONS::REGSCAN_MARKER) bytes += CNOC_DELAY_ACTION_SIZE + INTR_WAIT_ACTION_SIZE;
+    return bytes;
+}
+
+// The command word of the CRAM and ERAM write pre-actions.
+uint32_t pre_action_command(ORBEX_PRE_ACTIONS actions, const ORBEX_GROUP_TYPE& type, const ORBEX_MGR_PARAM& param) {
+    if (actions != ORBEX_PRE_ACTIONS::CRAM_WRITE) return CMD_ERAM_WRITE;
+    if (type.is(ORBEX_GROUP_TYPE::CRAM_HIPI)) return CMD_CRAM_HIPI_WRITE;
+    return param.cram_fixed_delays ? CMD_CRAM_FIXED_DELAY_WRITE : CMD_CRAM_WRITE;
 }
 
 uint32_t checked_size(uint64_t size, const char* what) {
@@ -68,6 +87,17 @@ uint32_t checked_size(uint64_t size, const char* what) {
 uint8_t* put_word(uint8_t* at, uint32_t value) {
     write_u32_le(value, at);
     return at + 4;
+}
+
+// The REGSCAN marker of a sector: the counters that neither of its selections uses.
+uint8_t* write_regscan_marker_words(uint8_t* at, ORBEX_BLOCK& block) {
+    ORBEX_GEN* gen = block.get_parent();
+    ORBEX_IBLOCK* regscan_blk = gen != nullptr ? gen->get_block("REGSCAN", false) : nullptr;
+    ORBEX_CHECK(regscan_blk != nullptr);
+    const uint32_t used = regscan_blk->get_param_value("CNTR_SEL", 0u) | regscan_blk->get_param_value("CNTR_SEL", 1u);
+    at = put_word(at, CMD_REGSCAN_MARKER);
+    at = put_word(at, REGSCAN_MARKER_WORD);
+    return put_word(at, ~used);
 }
 
 }  // namespace
@@ -140,8 +170,8 @@ uint32_t ORBEX_MBLOCK_GROUP::cnoc_send_to_cnts(uint8_t* out, uint32_t value, uin
 }
 
 uint32_t ORBEX_MBLOCK_GROUP::get_pre_descriptor_size() {
-    const PRE_ACTIONS actions = pre_actions_of(m_GroupKind, *m_Gen->get_mgr_param());
-    if (actions == PRE_ACTIONS::NONE) return 0;
+    const ORBEX_PRE_ACTIONS actions = pre_actions_of(m_GroupKind, *m_Gen->get_mgr_param());
+    if (actions == ORBEX_PRE_ACTIONS::NONE) return 0;
     // One CNOC send per sector: the action header, the command words, the CNOC and CNT
     // headers.
     const uint64_t sectors = group_num_blocks(0) + group_num_blocks(1);
@@ -149,100 +179,81 @@ uint32_t ORBEX_MBLOCK_GROUP::get_pre_descriptor_size() {
         uint64_t{m_action_hdr_blk_size} + 8 + pre_payload_bytes(actions) + m_cnoc_blk_size + m_cnt_blk_size;
     const uint64_t short_action = uint64_t{m_action_hdr_blk_size} + 4;
     uint64_t size = send * sectors;
-    if (actions == PRE_ACTIONS::CRAM_WRITE || actions == PRE_ACTIONS::ERAM_WRITE) size += short_action;
-    if (actions == PRE_ACTIONS::REGSCAN_MARKER) size += 2 * short_action;
+    if (actions == ORBEX_PRE_ACTIONS::CRAM_WRITE || actions == ORBEX_PRE_ACTIONS::ERAM_WRITE) size += short_action;
+    if (actions == ORBEX_PRE_ACTIONS::REGSCAN_MARKER) size += 2 * short_action;
     return checked_size(size, "pre-actions");
 }
 
 uint32_t ORBEX_MBLOCK_GROUP::write_pre_actions(uint8_t* out) {
     const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
-    const PRE_ACTIONS actions = pre_actions_of(m_GroupKind, param);
-    const uint32_t payload = pre_payload_bytes(actions);
-
+    const ORBEX_PRE_ACTIONS actions = pre_actions_of(m_GroupKind, param);
     // The descriptor was sized by get_pre_descriptor_size, which counts sectors; one
     // action goes out per data block. They must agree before anything is written.
-    uint64_t pre_written = 0;
-    if (actions != PRE_ACTIONS::NONE) {
-        const uint64_t blocks = m_DcThreads[0].m_DBlocksArray.size() + m_DcThreads[1].m_DBlocksArray.size();
-        pre_written = blocks * (CNOC_SEND_ACTION_SIZE + payload);
-        if (actions == PRE_ACTIONS::CRAM_WRITE || actions == PRE_ACTIONS::ERAM_WRITE) {
-            pre_written += CNOC_DELAY_ACTION_SIZE;
-        }
-        if (actions == PRE_ACTIONS::REGSCAN_MARKER) pre_written += CNOC_DELAY_ACTION_SIZE + INTR_WAIT_ACTION_SIZE;
-    }
+    const uint64_t blocks = m_DcThreads[0].m_DBlocksArray.size() + m_DcThreads[1].m_DBlocksArray.size();
+    const uint64_t pre_written = pre_actions_bytes(actions, blocks);
     const uint64_t pre_action_size = get_pre_descriptor_size();
     ORBEX_CHECK(pre_written == pre_action_size);
-    if (actions == PRE_ACTIONS::NONE) return 0;
+    if (actions == ORBEX_PRE_ACTIONS::NONE) return 0;
 
-    uint32_t command = CMD_ERAM_WRITE;
-    if (actions == PRE_ACTIONS::CRAM_WRITE) {
-        command = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM_HIPI) ? CMD_CRAM_HIPI_WRITE
-                  : param.cram_fixed_delays                    ? CMD_CRAM_FIXED_DELAY_WRITE
-                                                               : CMD_CRAM_WRITE;
-    }
+    const uint32_t command = pre_action_command(actions, m_ParsedType, param);
+    const uint32_t payload = pre_payload_bytes(actions);
     uint8_t* at = out;
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
-        ORBEX_DC_THREAD& dc = m_DcThreads[t];
-        if (actions == PRE_ACTIONS::CRAM_PR_RANGE && dc.m_DBlocksArray.size() > TK_MAX_BLOCKS_PER_THREAD) {
+        const std::vector<ORBEX_BLOCK*>& thread_blocks = m_DcThreads[t].m_DBlocksArray;
+        if (actions == ORBEX_PRE_ACTIONS::CRAM_PR_RANGE && thread_blocks.size() > TK_MAX_BLOCKS_PER_THREAD) {
             ORBEX_REPORT("blk_count can't be greater than array boundary");
         }
-        for (uint32_t k = 0; k < dc.m_DBlocksArray.size(); ++k) {
-            ORBEX_BLOCK* bl = dc.m_DBlocksArray[k];
+        for (uint32_t k = 0; k < thread_blocks.size(); ++k) {
+            ORBEX_BLOCK* bl = thread_blocks[k];
             ORBEX_CHECK(bl != nullptr);
             at += cnoc_send_no_cmd_packet(at, bl, payload, t, k, PRE_ACTION_AREG, 0);
-            switch (actions) {
-            case PRE_ACTIONS::CRAM_WRITE:
-            case PRE_ACTIONS::ERAM_WRITE:
+            if (actions == ORBEX_PRE_ACTIONS::CRAM_PR_RANGE) {
+                at = write_pr_range_words(at, t, k);
+            } else if (actions == ORBEX_PRE_ACTIONS::REGSCAN_MARKER) {
+                at = write_regscan_marker_words(at, *bl);
+            } else {
                 at = put_word(at, command);
-                break;
-            case PRE_ACTIONS::CRAM_PR_RANGE: {
-                // The first PR range of the block, as IP rows of the sector.
-                const std::map<uint32_t, uint32_t>& ranges = dc.m_PrFrameRanges[k];
-                const uint32_t start = ranges.empty() ? 0 : ranges.begin()->first;
-                const uint32_t value = ranges.empty() ? 0 : ranges.begin()->second;
-                const uint32_t end = value & 0xFFFF;
-                const uint32_t length = end - start + 1;
-                ORBEX_CHECK(m_BrowFrameSize > 0);
-                const uint32_t start_row = start / m_BrowFrameSize;
-                const uint32_t row_offset = start % m_BrowFrameSize;
-                const uint32_t end_row = (start + length) / m_BrowFrameSize;
-                at = put_word(at, CMD_CRAM_PR_RANGE);
-                at = put_word(at, length << 16 | row_offset << 8 | (start_row + 1));
-                at = put_word(at, value >> 16);
-                dc.m_PrRowRange[k] = end_row << 16 | start_row;
-                uint32_t spare_start = start_row;
-                uint32_t spare_end = end_row;
-                dc.get_spare_row_range(k, spare_start);
-                dc.get_spare_row_range(k, spare_end);
-                dc.m_PrSpareRowRange[k] = spare_end << 16 | spare_start;
-                break;
-            }
-            case PRE_ACTIONS::REGSCAN_MARKER: {
-                ORBEX_GEN* gen = bl->get_parent();
-                ORBEX_IBLOCK* regscan_blk = gen != nullptr ? gen->get_block("REGSCAN", false) : nullptr;
-                ORBEX_CHECK(regscan_blk != nullptr);
-                // The counters that neither selection uses.
-                const uint32_t used =
-                    regscan_blk->get_param_value("CNTR_SEL", 0u) | regscan_blk->get_param_value("CNTR_SEL", 1u);
-                at = put_word(at, CMD_REGSCAN_MARKER);
-                at = put_word(at, REGSCAN_MARKER_WORD);
-                at = put_word(at, ~used);
-                break;
-            }
-            case PRE_ACTIONS::NONE:
-                break;
             }
         }
     }
-    if (actions == PRE_ACTIONS::CRAM_WRITE) {
+    at = write_pre_action_waits(at, actions);
+    return static_cast<uint32_t>(at - out);
+}
+
+uint8_t* ORBEX_MBLOCK_GROUP::write_pr_range_words(uint8_t* at, uint32_t thread, uint32_t index) {
+    ORBEX_DC_THREAD& dc = m_DcThreads[thread];
+    // The first PR range of the block, as IP rows of the sector.
+    const std::map<uint32_t, uint32_t>& ranges = dc.m_PrFrameRanges[index];
+    const uint32_t start = ranges.empty() ? 0 : ranges.begin()->first;
+    const uint32_t value = ranges.empty() ? 0 : ranges.begin()->second;
+    const uint32_t end = value & 0xFFFF;
+    const uint32_t length = end - start + 1;
+    ORBEX_CHECK(m_BrowFrameSize > 0);
+    const uint32_t start_row = start / m_BrowFrameSize;
+    const uint32_t row_offset = start % m_BrowFrameSize;
+    const uint32_t end_row = (start + length) / m_BrowFrameSize;
+    at = put_word(at, CMD_CRAM_PR_RANGE);
+    at = put_word(at, length << 16 | row_offset << 8 | (start_row + 1));
+    at = put_word(at, value >> 16);
+    dc.m_PrRowRange[index] = end_row << 16 | start_row;
+    uint32_t spare_start = start_row;
+    uint32_t spare_end = end_row;
+    dc.get_spare_row_range(index, spare_start);
+    dc.get_spare_row_range(index, spare_end);
+    dc.m_PrSpareRowRange[index] = spare_end << 16 | spare_start;
+    return at;
+}
+
+uint8_t* ORBEX_MBLOCK_GROUP::write_pre_action_waits(uint8_t* at, ORBEX_PRE_ACTIONS actions) {
+    if (actions == ORBEX_PRE_ACTIONS::CRAM_WRITE) {
         at += cnoc_delay(at, static_cast<uint32_t>(cfg_get_int_value("orbex_usr_cram_wr_dly", 20480)));
-    } else if (actions == PRE_ACTIONS::ERAM_WRITE) {
+    } else if (actions == ORBEX_PRE_ACTIONS::ERAM_WRITE) {
         at += cnoc_delay(at, ERAM_WRITE_DELAY);
-    } else if (actions == PRE_ACTIONS::REGSCAN_MARKER) {
+    } else if (actions == ORBEX_PRE_ACTIONS::REGSCAN_MARKER) {
         at += cnoc_delay(at, REGSCAN_DELAY);
         at += intr_wait(at, REGSCAN_WAIT);
     }
-    return static_cast<uint32_t>(at - out);
+    return at;
 }
 
 uint32_t ORBEX_MBLOCK_GROUP::get_post_descriptor_size() {

@@ -1,10 +1,11 @@
 // The command templates of a DC thread: 24-byte CNOC/CNT command headers and control
 // words, written per data block in the thread's block order, with the CRAM delays taken
-// from the device description. One writer per block kind runs twice: against a counting
-// sink to size the descriptor, and against a writing sink to lay the templates out.
+// from the device description. One writer per block kind lays them out; the descriptor
+// is sized by the templates so laid out, so the count and the bytes cannot drift apart.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ struct TEMPLATE_BLOCK {
 };
 
 // What decides the templates of a thread besides each block's type and place: read
-// once, for counting and writing alike.
+// once per thread.
 struct TEMPLATE_RULES {
     int32_t pr_mode = 0;
     bool qb4 = false;
@@ -96,7 +97,7 @@ struct TEMPLATE_RULES {
 };
 
 // What only the words of the templates carry: the configuration keys, the delay names,
-// and the group's fields. Left at its defaults when counting.
+// and the group's fields.
 struct TEMPLATE_WORDS {
     uint32_t cram_f8 = 0;
     uint32_t ifr_dly = 0;
@@ -215,7 +216,7 @@ void write_qb_eram_templates(ORBEX_TEMPLATE_SINK& sink, bool first, uint32_t cno
     sink.eram_command(w | CMD_ERAM_LAST | 1 | e << 2, 6, 0);
 }
 
-// The templates of one thread, block by block, into a counting or a writing sink.
+// The templates of one thread, block by block, into a sink.
 class THREAD_TEMPLATES {
 public:
     THREAD_TEMPLATES(ORBEX_TEMPLATE_SINK& sink, const TEMPLATE_RULES& rules, const TEMPLATE_WORDS& words)
@@ -224,10 +225,7 @@ public:
     void add(const TEMPLATE_BLOCK& entry) {
         ORBEX_BLOCK& block = *entry.block;
         const BLOCK_PLACE place{entry, entry.second ? SECOND_SET_BIT : 0, entry.index_in_set, entry.index_in_set == 0};
-        if (m_sink.writing()) {
-            m_sink.target(entry.sector != nullptr ? entry.sector->x() : 0,
-                          entry.sector != nullptr ? entry.sector->y() : 0);
-        }
+        m_sink.target(entry.sector != nullptr ? entry.sector->x() : 0, entry.sector != nullptr ? entry.sector->y() : 0);
         switch (block.block_type()) {
         case DEVDB_BLOCK_CRAM:
         case DEVDB_BLOCK_CRAM_HIPI:
@@ -300,7 +298,6 @@ private:
     // The CNOC length of a command that carries a frame of the block: its headers and
     // frame 0, in words.
     uint32_t cnoc_len(const TEMPLATE_BLOCK& entry) const {
-        if (!m_sink.writing()) return 0;
         return static_cast<uint32_t>((m_words.header_bytes + entry.block->get_frame_size(0)) / 4);
     }
 
@@ -338,7 +335,7 @@ private:
             m_sink.command(w | CMD | (4 * e + 2), 6, 1, 0, len);
             if (place.first) m_sink.head(w | HEAD_START);
         }
-        if (m_sink.writing()) set_cram_delays(place.entry);
+        set_cram_delays(place.entry);
     }
 
     // The delay words of the most recent CRAM head pair, after each CRAM block: the
@@ -483,8 +480,7 @@ void sort_templates(uint8_t* buffer, uint32_t count) {
         std::memcpy(table.m_buffer + uint64_t{i} * table.m_size, table.m_entries[i].m_data, table.m_size);
 }
 
-uint32_t copy_out(const ORBEX_TEMPLATE_SINK& sink, uint8_t* out) {
-    const std::vector<ORBEX_TEMPLATE>& templates = sink.templates();
+uint32_t copy_out(const std::vector<ORBEX_TEMPLATE>& templates, uint8_t* out) {
     for (size_t i = 0; i < templates.size(); ++i)
         std::memcpy(out + uint64_t{i} * TEMPLATE_BYTES, templates[i].bytes.data(), TEMPLATE_BYTES);
     return static_cast<uint32_t>(templates.size()) * TEMPLATE_BYTES;
@@ -519,16 +515,14 @@ void ORBEX_MBLOCK_GROUP::fill_nop_cnoc_header(uint32_t& word, uint32_t thread) {
     word = read_u32(bytes.data());
 }
 
+// The templates of a thread as they are written, with the count of each CNOC target set.
+struct ORBEX_MBLOCK_GROUP::THREAD_TEMPLATE_LIST {
+    std::vector<ORBEX_TEMPLATE> templates;
+    uint32_t per_set[2] = {};
+};
+
 uint32_t ORBEX_MBLOCK_GROUP::get_num_templates(uint32_t thread, bool second) {
-    ORBEX_DC_THREAD& dc = thread_at(thread);
-    const TEMPLATE_RULES rules = template_rules(*m_Gen, m_Qb4Cnoc != 0, dc.m_BramChunks != 0);
-    ORBEX_TEMPLATE_SINK counter;
-    const TEMPLATE_WORDS no_words;
-    THREAD_TEMPLATES templates(counter, rules, no_words);
-    for (const TEMPLATE_BLOCK& entry : template_blocks(dc, m_TestMode != 0)) {
-        if (entry.second == second) templates.add(entry);
-    }
-    return counter.count();
+    return lay_out_templates(thread).per_set[second ? 1 : 0];
 }
 
 uint32_t ORBEX_MBLOCK_GROUP::fill_qb_eram_templates(uint8_t* out, uint32_t thread, bool first, uint32_t nop_cnoc,
@@ -539,10 +533,10 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_qb_eram_templates(uint8_t* out, uint32_t threa
     ORBEX_TEMPLATE_SINK sink(m_cnoc_blk.get(), m_cnt_blk.get(), m_eram_hdr_blk.get(), nop_cnoc, head_code);
     sink.target(x, y);
     write_qb_eram_templates(sink, first, cnoc_len, index_in_set, set_bit, pr_mode != 0);
-    return copy_out(sink, out);
+    return copy_out(sink.templates(), out);
 }
 
-uint32_t ORBEX_MBLOCK_GROUP::fill_templates(uint8_t* out, uint32_t thread) {
+ORBEX_MBLOCK_GROUP::THREAD_TEMPLATE_LIST ORBEX_MBLOCK_GROUP::lay_out_templates(uint32_t thread) {
     ORBEX_DC_THREAD& dc = thread_at(thread);
     const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();
     TEMPLATE_WORDS words;
@@ -581,16 +575,30 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_templates(uint8_t* out, uint32_t thread) {
 
     ORBEX_TEMPLATE_SINK sink(m_cnoc_blk.get(), m_cnt_blk.get(), m_eram_hdr_blk.get(), nop_cnoc, HEAD_CODE);
     THREAD_TEMPLATES templates(sink, rules, words);
-    for (const TEMPLATE_BLOCK& entry : blocks) templates.add(entry);
+    THREAD_TEMPLATE_LIST list;
+    for (const TEMPLATE_BLOCK& entry : blocks) {
+        const uint32_t before = sink.count();
+        templates.add(entry);
+        list.per_set[entry.second ? 1 : 0] += sink.count() - before;
+    }
+    list.templates = sink.templates();
+    return list;
+}
 
-    const uint32_t count = sink.count();
-    if (count == 0) return 0;
-    ORBEX_CHECK(out != nullptr);
-    const uint32_t written = copy_out(sink, out);
+uint32_t ORBEX_MBLOCK_GROUP::fill_templates(std::span<uint8_t> out, uint32_t thread) {
+    const THREAD_TEMPLATE_LIST list = lay_out_templates(thread);
+    const uint64_t bytes = uint64_t{TEMPLATE_BYTES} * list.templates.size();
+    if (bytes != out.size()) {
+        ORBEX_REPORT(orbex_sprintf("DC thread %u writes %llu bytes of command templates into %llu bytes", thread,
+                                   static_cast<unsigned long long>(bytes),
+                                   static_cast<unsigned long long>(out.size())));
+    }
+    if (bytes == 0) return 0;
+    copy_out(list.templates, out.data());
     // With interleaved 4-CNOC threads the device takes the templates grouped by key.
     if (m_Qb4Cnoc && m_InterleaveReq &&
         (m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM) || m_ParsedType.is(ORBEX_GROUP_TYPE::REGSCAN))) {
-        sort_templates(out, count);
+        sort_templates(out.data(), static_cast<uint32_t>(list.templates.size()));
     }
-    return written;
+    return static_cast<uint32_t>(bytes);
 }

@@ -38,9 +38,9 @@ ORBEX_HEADER_LAYOUT orbex_fitted_layout(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOC
 
 ORBEX_TEMPLATE_SINK::ORBEX_TEMPLATE_SINK(ORBEX_IBLOCK* cnoc, ORBEX_IBLOCK* cnt, ORBEX_IBLOCK* eram, uint32_t nop_cnoc,
                                          uint32_t head_code)
-    : m_layouts(LAYOUTS{orbex_fitted_layout(orbex_cnoc_header_widths(), cnoc, CNOC_ROOM),
+    : m_layouts{orbex_fitted_layout(orbex_cnoc_header_widths(), cnoc, CNOC_ROOM),
                         orbex_fitted_layout(orbex_cnt_header_widths(), cnt, CNT_ROOM),
-                        orbex_fitted_layout(orbex_eram_header_widths(), eram, ERAM_ROOM)}),
+                        orbex_fitted_layout(orbex_eram_header_widths(), eram, ERAM_ROOM)},
       m_nop_cnoc(nop_cnoc),
       m_head_code(head_code) {}
 
@@ -50,14 +50,11 @@ void ORBEX_TEMPLATE_SINK::target(uint32_t x, uint32_t y) {
 }
 
 ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::append() {
-    ++m_count;
-    if (!writing()) return m_scratch;
     return m_templates.emplace_back();
 }
 
 ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::head(uint32_t code, uint32_t param) {
     ORBEX_TEMPLATE& t = append();
-    if (!writing()) return t;
     t.set(0, code);
     t.set(1, m_nop_cnoc);
     t.set(2, m_head_code);
@@ -68,37 +65,33 @@ ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::head(uint32_t code, uint32_t param) {
 ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::command(uint32_t code, uint32_t op, uint32_t areg, uint32_t offset,
                                              uint32_t cnoc_len, bool multicast) {
     ORBEX_TEMPLATE& t = append();
-    if (!writing()) return t;
     t.set(0, code);
     if (multicast) {
         t.set(1, ORBEX_CNOC_MULTICAST_WORD);
     } else {
-        write_cnoc_header(m_layouts->cnoc, 0, cnoc_len, 0, m_x, m_y, t.bytes.data() + CNOC_AT);
+        write_cnoc_header(m_layouts.cnoc, 0, cnoc_len, 0, m_x, m_y, t.bytes.data() + CNOC_AT);
     }
-    write_cnt_header(m_layouts->cnt, op, 0, areg, offset, 0, t.bytes.data() + CNT_AT);
+    write_cnt_header(m_layouts.cnt, op, 0, areg, offset, 0, t.bytes.data() + CNT_AT);
     return t;
 }
 
 ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::eram_command(uint32_t code, uint32_t op, uint32_t eram_addr) {
     ORBEX_TEMPLATE& t = command(code, op, ERAM_AREG, ERAM_CNT_OFFSET);
-    if (!writing()) return t;
-    write_eram_header(m_layouts->eram, eram_addr, ERAM_HDR_WRITE_CMD, ERAM_HDR_WRITE_SIZE, 0, t.bytes.data() + ERAM_AT);
+    write_eram_header(m_layouts.eram, eram_addr, ERAM_HDR_WRITE_CMD, ERAM_HDR_WRITE_SIZE, 0, t.bytes.data() + ERAM_AT);
     return t;
 }
 
 ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::broadcast(uint32_t code, uint32_t cnoc_word, uint32_t op, uint32_t areg,
                                                uint32_t offset) {
     ORBEX_TEMPLATE& t = append();
-    if (!writing()) return t;
     t.set(0, code);
     t.set(1, cnoc_word);
-    write_cnt_header(m_layouts->cnt, op, 0, areg, offset, 0, t.bytes.data() + CNT_AT);
+    write_cnt_header(m_layouts.cnt, op, 0, areg, offset, 0, t.bytes.data() + CNT_AT);
     return t;
 }
 
 ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::words(uint32_t w0, uint32_t w1, uint32_t w2) {
     ORBEX_TEMPLATE& t = append();
-    if (!writing()) return t;
     t.set(0, w0);
     t.set(1, w1);
     t.set(2, w2);

@@ -1,12 +1,9 @@
-// Where the command templates of a DC thread go: counted only, so that the descriptor
-// can be sized, or laid out as 24-byte templates with the group's header blocks. The
-// same writer of each block kind runs against both, so the count and the templates
-// written cannot drift apart.
+// Where the command templates of a DC thread go: laid out as 24-byte templates with the
+// group's header blocks. The descriptor counts the templates so laid out.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "orbex/core/orbex_packet_headers.h"
@@ -26,17 +23,14 @@ struct ORBEX_TEMPLATE {
 
 class ORBEX_TEMPLATE_SINK {
 public:
-    // Counting: nothing is laid out and no header block is read.
-    ORBEX_TEMPLATE_SINK() = default;
-    // Laying out, with the CNOC, CNT and ERAM header layouts resolved once: a header
+    // With the CNOC, CNT and ERAM header layouts resolved once: a header
     // reaching past the bytes a template keeps for it is an internal error.
     ORBEX_TEMPLATE_SINK(ORBEX_IBLOCK* cnoc, ORBEX_IBLOCK* cnt, ORBEX_IBLOCK* eram, uint32_t nop_cnoc,
                         uint32_t head_code);
 
-    bool writing() const { return m_layouts.has_value(); }
-    // Templates counted or laid out so far.
-    uint32_t count() const { return m_count; }
-    // The templates laid out (none when counting).
+    // Templates laid out so far.
+    uint32_t count() const { return static_cast<uint32_t>(m_templates.size()); }
+    // The templates laid out.
     const std::vector<ORBEX_TEMPLATE>& templates() const { return m_templates; }
     // A template laid out earlier, to fill in a word learnt later.
     ORBEX_TEMPLATE& at(uint32_t index) { return m_templates.at(index); }
@@ -44,8 +38,7 @@ public:
     // The sector that the next command templates address.
     void target(uint32_t x, uint32_t y);
 
-    // Each of these appends one template and returns it; when counting, the return is
-    // scratch that is never written out.
+    // Each of these appends one template and returns it.
     // H(code, param): a control word with the NOP CNOC word and the head code.
     ORBEX_TEMPLATE& head(uint32_t code, uint32_t param = 0);
     // K(code, op, areg, offset): CNOC and CNT command headers for the current sector, or
@@ -68,14 +61,12 @@ private:
 
     ORBEX_TEMPLATE& append();
 
-    std::optional<LAYOUTS> m_layouts;
+    LAYOUTS m_layouts;
     uint32_t m_nop_cnoc = 0;
     uint32_t m_head_code = 0;
     uint32_t m_x = 0;
     uint32_t m_y = 0;
-    uint32_t m_count = 0;
     std::vector<ORBEX_TEMPLATE> m_templates;
-    ORBEX_TEMPLATE m_scratch;
 };
 
 // A header layout whose fields must land inside the `room` template bytes reserved for

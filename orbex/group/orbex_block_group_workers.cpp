@@ -20,7 +20,7 @@ class STREAMS_RELEASE {
 public:
     explicit STREAMS_RELEASE(ORBEX_DC_THREAD (&threads)[TK_MAX_DC_THREADS]) : m_threads(threads) {}
     ~STREAMS_RELEASE() {
-        for (ORBEX_DC_THREAD& dc : m_threads) dc.release_stream();
+        for (ORBEX_DC_THREAD& dc : m_threads) dc.m_Stream.release();
     }
     STREAMS_RELEASE(const STREAMS_RELEASE&) = delete;
     STREAMS_RELEASE& operator=(const STREAMS_RELEASE&) = delete;

@@ -25,7 +25,7 @@ constexpr uint32_t TK_2D_COMP_S4_BIT = 0x8;
 class STREAM_RELEASE {
 public:
     explicit STREAM_RELEASE(ORBEX_DC_THREAD& dc) : m_dc(dc) {}
-    ~STREAM_RELEASE() { m_dc.release_stream(); }
+    ~STREAM_RELEASE() { m_dc.m_Stream.release(); }
     STREAM_RELEASE(const STREAM_RELEASE&) = delete;
     STREAM_RELEASE& operator=(const STREAM_RELEASE&) = delete;
 
@@ -69,12 +69,6 @@ void build_thread_codes(DC_STREAM_RUN& run) {
 
 }  // namespace
 
-void ORBEX_DC_THREAD::release_stream() {
-    m_Stream.reset();
-    m_StreamSize = 0;
-    m_StreamOffset = 0;
-}
-
 bool ORBEX_DC_THREAD::compress_thread() {
     STREAM_RELEASE release(*this);
     if (!lay_out_stream()) return true;
@@ -95,11 +89,8 @@ bool ORBEX_DC_THREAD::lay_out_stream() {
                                    frame_hdr_size));
     }
     const uint64_t data_to_compress_size = uint64_t{m_ThreadSize} + m_DcThreadFrames * per_frame + STREAM_SLACK_BYTES;
-    m_Stream.reset(new (std::nothrow) uint8_t[data_to_compress_size]());
-    const uint8_t* data_to_compress = m_Stream.get();
+    const uint8_t* data_to_compress = m_Stream.allocate(data_to_compress_size);
     ORBEX_CHECK(data_to_compress != nullptr);
-    m_StreamSize = data_to_compress_size;
-    m_StreamOffset = 0;
 
     ORBEX_CHECK(m_Gen != nullptr);
     const ORBEX_MGR_PARAM& param = *m_Gen->get_mgr_param();

@@ -1,5 +1,6 @@
 // Literal remapping and raw-deflate compression of a DC thread's record stream.
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 
@@ -62,18 +63,36 @@ private:
 
 }  // namespace
 
-void ORBEX_DC_THREAD::check_stream_offset(uint64_t offset) const {
-    if (offset > m_StreamSize) {
-        ORBEX_REPORT(
-            orbex_sprintf("Memory Corruption: data_to_compress_size (%d) < offset (%d)", m_StreamSize, offset));
+uint8_t* DC_STREAM_BUFFER::allocate(uint64_t size) {
+    m_data.reset(new (std::nothrow) uint8_t[size]());
+    m_size = m_data != nullptr ? size : 0;
+    m_offset = 0;
+    return m_data.get();
+}
+
+void DC_STREAM_BUFFER::release() {
+    m_data.reset();
+    m_size = 0;
+    m_offset = 0;
+}
+
+uint8_t* DC_STREAM_BUFFER::reserve(uint64_t bytes) {
+    check_offset(m_offset + bytes);
+    uint8_t* at = m_data.get() + m_offset;
+    m_offset += bytes;
+    return at;
+}
+
+void DC_STREAM_BUFFER::check_offset(uint64_t offset) const {
+    if (offset > m_size) {
+        ORBEX_REPORT(orbex_sprintf("Memory Corruption: data_to_compress_size (%d) < offset (%d)", m_size, offset));
     }
 }
 
-uint8_t* ORBEX_DC_THREAD::stream_reserve(uint64_t bytes) {
-    check_stream_offset(m_StreamOffset + bytes);
-    uint8_t* at = m_Stream.get() + m_StreamOffset;
-    m_StreamOffset += bytes;
-    return at;
+bool DC_STREAM_BUFFER::contains(const uint8_t* at) const {
+    const auto base = reinterpret_cast<uintptr_t>(m_data.get());
+    const auto address = reinterpret_cast<uintptr_t>(at);
+    return m_data != nullptr && at != nullptr && address >= base && address - base <= m_size;
 }
 
 uint32_t ORBEX_DC_THREAD::copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBEX_BLOCK_CONFIG* config,
@@ -135,8 +154,8 @@ bool ORBEX_DC_THREAD::compress_stream(const uint8_t* remap) {
 
 void ORBEX_DC_THREAD::start_deflate(const uint8_t* remap) {
     ORBEX_CHECK(m_Gen != nullptr);
-    const uint64_t stream_bytes = m_StreamOffset;
-    check_stream_offset(stream_bytes);
+    const uint64_t stream_bytes = m_Stream.offset();
+    m_Stream.check_offset(stream_bytes);
 
     // Room for the fixed-code or stored output and the closing zero bytes; zlib takes
     // 32-bit counts, so a stream whose buffer would not fit them is refused. zlib's own
@@ -162,7 +181,7 @@ void ORBEX_DC_THREAD::start_deflate(const uint8_t* remap) {
 }
 
 void ORBEX_DC_THREAD::run_deflate() {
-    const uint64_t stream_bytes = m_StreamOffset;
+    const uint64_t stream_bytes = m_Stream.offset();
     z_stream stream{};
     int err = zlib_deflateInit2(&stream, m_Deflate.level, DEFLATE_METHOD, DEFLATE_WINDOW_BITS, DEFLATE_MEM_LEVEL,
                                 DEFLATE_STRATEGY);
@@ -174,10 +193,10 @@ void ORBEX_DC_THREAD::run_deflate() {
     DEFLATE_STREAM_GUARD guard(stream);
     // Only the laid-out bytes are compressed, so only they are remapped.
     if (m_Deflate.remap != nullptr) {
-        uint8_t* data = m_Stream.get();
+        uint8_t* data = m_Stream.data();
         for (uint64_t i = 0; i < stream_bytes; ++i) data[i] = m_Deflate.remap[data[i]];
     }
-    stream.next_in = m_Stream.get();
+    stream.next_in = m_Stream.data();
     stream.avail_in = static_cast<uInt>(stream_bytes);
     stream.next_out = m_CompBuffer.get();
     stream.avail_out = static_cast<uInt>(m_Deflate.capacity);
@@ -202,7 +221,7 @@ void ORBEX_DC_THREAD::run_deflate() {
 }
 
 bool ORBEX_DC_THREAD::finish_deflate() {
-    release_stream();
+    m_Stream.release();
     if (m_Deflate.failure != nullptr) {
         print_error(m_Deflate.failure, m_Deflate.error);
         return false;

@@ -4,7 +4,7 @@
 //
 // `dest` is the next write position inside the thread's stream buffer (m_Stream). Each
 // writer checks that all its records fit in the buffer before it writes a byte, and
-// returns the bytes written; advancing m_StreamOffset is the caller's.
+// returns the bytes written; advancing the stream's offset is the caller's.
 #include <cstdint>
 #include <cstring>
 
@@ -55,12 +55,8 @@ uint32_t header_size(const ORBEX_DC_THREAD& dc) {
 
 // Internal error unless `bytes` from dest lie inside the thread's stream buffer.
 void check_room(const ORBEX_DC_THREAD& dc, const uint8_t* dest, uint64_t bytes) {
-    const auto base = reinterpret_cast<uintptr_t>(dc.m_Stream.get());
-    const auto at = reinterpret_cast<uintptr_t>(dest);
-    if (dc.m_Stream == nullptr || at < base || at - base > dc.m_StreamSize) {
-        ORBEX_REPORT("PR command destination lies outside the DC thread's stream");
-    }
-    dc.check_stream_offset(at - base + bytes);
+    if (!dc.m_Stream.contains(dest)) ORBEX_REPORT("PR command destination lies outside the DC thread's stream");
+    dc.m_Stream.check_offset(static_cast<uint64_t>(dest - dc.m_Stream.data()) + bytes);
 }
 
 // Writes records one after another into the stream.

@@ -24,7 +24,7 @@ void DC_STREAM_RECORDS::write_header(const DC_RECORD_HEADER& header, uint8_t* at
 }
 
 uint8_t* DC_STREAM_RECORDS::open_record(const DC_RECORD_HEADER& header, uint64_t max_payload) {
-    m_thread.check_stream_offset(m_cursor + m_header_size + max_payload);
+    m_thread.m_Stream.check_offset(m_cursor + m_header_size + max_payload);
     uint8_t* at = position();
     write_header(header, at);
     m_open_limit = max_payload;
@@ -48,19 +48,17 @@ void DC_STREAM_RECORDS::delay(uint32_t channel, uint32_t s4, uint32_t code, uint
 }
 
 void DC_STREAM_RECORDS::skip(uint64_t bytes) {
-    m_thread.check_stream_offset(m_cursor + bytes);
+    m_thread.m_Stream.check_offset(m_cursor + bytes);
     m_cursor += bytes;
 }
 
 uint8_t* DC_STREAM_RECORDS::position() const {
-    return m_thread.m_Stream.get() + m_cursor;
+    return m_thread.m_Stream.data() + m_cursor;
 }
 
 uint64_t dc_stream_offset_of(const ORBEX_DC_THREAD& thread, const uint8_t* dest) {
-    const auto base = reinterpret_cast<uintptr_t>(thread.m_Stream.get());
-    const auto at = reinterpret_cast<uintptr_t>(dest);
-    if (thread.m_Stream == nullptr || dest == nullptr || at < base || at - base > thread.m_StreamSize) {
+    if (!thread.m_Stream.contains(dest)) {
         ORBEX_REPORT("stream record destination lies outside the DC thread's stream");
     }
-    return at - base;
+    return static_cast<uint64_t>(dest - thread.m_Stream.data());
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "orbex/vocabulary/orbex_vocabulary.h"
+
 namespace {
 
 constexpr std::array<std::pair<std::string_view, ORBEX_GROUP_TYPE::NAME>, 10> TYPE_NAMES{{
@@ -32,10 +34,18 @@ VALUE parse(const std::array<std::pair<std::string_view, VALUE>, N>& names, cons
     return other;
 }
 
+uint32_t block_type_named(const std::string& text) {
+    for (uint32_t type = 0; type < DEVDB_BLOCK_MAX; ++type) {
+        if (text == s_block_type_names[type]) return type;
+    }
+    return ORBEX_GROUP_TYPE::NO_BLOCK_TYPE;
+}
+
 }  // namespace
 
 ORBEX_GROUP_TYPE::ORBEX_GROUP_TYPE(const std::string& type, const std::string& subtype)
-    : m_name(parse(TYPE_NAMES, type, OTHER)), m_subtype(parse(SUBTYPE_NAMES, subtype, SUBTYPE_OTHER)) {}
+    : m_name(parse(TYPE_NAMES, type, OTHER)), m_subtype(parse(SUBTYPE_NAMES, subtype, SUBTYPE_OTHER)),
+      m_block_type(block_type_named(type)) {}
 
 ORBEX_GROUP_KIND ORBEX_GROUP_TYPE::kind() const {
     switch (m_name) {

@@ -34,6 +34,10 @@ public:
     bool is_cram_group() const { return m_name == CRAM || m_name == CRAM_HIPI; }
 
     ORBEX_GROUP_KIND kind() const;
+    // The block type whose name the group type is, or NO_BLOCK_TYPE: the descriptor
+    // compares it with the block types that have a literal codebook.
+    static constexpr uint32_t NO_BLOCK_TYPE = UINT32_MAX;
+    uint32_t block_type() const { return m_block_type; }
     // The COMP_FRAME_HDR frame type of the threads' data records: 1 CRAM, 2 ERAM, else 0.
     uint32_t comp_frame_type() const;
 
@@ -51,4 +55,5 @@ public:
 private:
     NAME m_name = OTHER;
     SUBTYPE m_subtype = SUBTYPE_OTHER;
+    uint32_t m_block_type = NO_BLOCK_TYPE;
 };

@@ -73,11 +73,10 @@ protected:
 
     // Lays `bytes` into a stream buffer with `spare` further bytes of 0x5A behind them.
     void lay_out(const std::vector<uint8_t>& bytes, size_t spare = 32) {
-        dc_.m_Stream = std::make_unique<uint8_t[]>(bytes.size() + spare);
-        if (!bytes.empty()) std::memcpy(dc_.m_Stream.get(), bytes.data(), bytes.size());
-        std::memset(dc_.m_Stream.get() + bytes.size(), 0x5A, spare);
-        dc_.m_StreamSize = bytes.size() + spare;
-        dc_.m_StreamOffset = bytes.size();
+        dc_.m_Stream.allocate(bytes.size() + spare);
+        if (!bytes.empty()) std::memcpy(dc_.m_Stream.data(), bytes.data(), bytes.size());
+        std::memset(dc_.m_Stream.data() + bytes.size(), 0x5A, spare);
+        dc_.m_Stream.reserve(bytes.size());
     }
 
     // The deflate stream of the thread's compressed buffer, checked for its trailer.
@@ -130,9 +129,9 @@ TEST_F(GroupDeflate, StreamsInflateBackWhole) {
                 EXPECT_NE((dc_.m_CompBuffer[0] >> 1) & 3, 2);
             }
             // The stream buffer is gone once compressed.
-            EXPECT_EQ(dc_.m_Stream, nullptr);
-            EXPECT_EQ(dc_.m_StreamOffset, 0u);
-            EXPECT_EQ(dc_.m_StreamSize, 0u);
+            EXPECT_EQ(dc_.m_Stream.data(), nullptr);
+            EXPECT_EQ(dc_.m_Stream.offset(), 0u);
+            EXPECT_EQ(dc_.m_Stream.size(), 0u);
         }
     }
 }
@@ -161,19 +160,19 @@ TEST_F(GroupDeflate, RemapReplacesEachStreamByte) {
 
 TEST_F(GroupDeflate, StreamMustLieInsideItsBuffer) {
     lay_out(pattern(16, 2), 0);
-    dc_.m_StreamOffset = 17;
+    dc_.m_Stream.cursor() = 17;
     EXPECT_EQ(internal_error_text([&] { dc_.compress_stream(nullptr); }),
               "Memory Corruption: data_to_compress_size (16) < offset (17)");
     EXPECT_EQ(dc_.m_CompBuffer, nullptr);
 
     lay_out(pattern(4, 2), 8);
-    uint8_t* first = dc_.stream_reserve(6);
-    EXPECT_EQ(first, dc_.m_Stream.get() + 4);
-    EXPECT_EQ(dc_.m_StreamOffset, 10u);
-    EXPECT_EQ(internal_error_text([&] { dc_.stream_reserve(3); }),
+    uint8_t* first = dc_.m_Stream.reserve(6);
+    EXPECT_EQ(first, dc_.m_Stream.data() + 4);
+    EXPECT_EQ(dc_.m_Stream.offset(), 10u);
+    EXPECT_EQ(internal_error_text([&] { dc_.m_Stream.reserve(3); }),
               "Memory Corruption: data_to_compress_size (12) < offset (13)");
-    EXPECT_EQ(dc_.m_StreamOffset, 10u);
-    EXPECT_EQ(dc_.stream_reserve(2), dc_.m_Stream.get() + 10);
+    EXPECT_EQ(dc_.m_Stream.offset(), 10u);
+    EXPECT_EQ(dc_.m_Stream.reserve(2), dc_.m_Stream.data() + 10);
 }
 
 // A literal list for the SECTOR_ARRAY parameter text.

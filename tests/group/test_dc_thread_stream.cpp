@@ -96,7 +96,7 @@ TEST(DcThreadStream, PairedThreadsNeedTwoBlocksAndTheCram2dBit) {
     dc.m_Paired2d = 1;
     fx.top.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "blk_count == 2");
-    EXPECT_EQ(dc.m_Stream, nullptr);
+    EXPECT_EQ(dc.m_Stream.data(), nullptr);
 
     fx.prepare(dc, {b0, b1}, 1);
     fx.top.param().tk_2d_compression = 0x8;
@@ -183,7 +183,7 @@ TEST(DcThreadStream, SlotsThatMissTheBlocksAreRefused) {
         dc.m_InterleaveEn = c.interleave;
         dc.m_Qb4Cnoc = c.qb4;
         EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), c.error);
-        EXPECT_EQ(dc.m_Stream, nullptr);
+        EXPECT_EQ(dc.m_Stream.data(), nullptr);
     }
 }
 
@@ -317,7 +317,7 @@ TEST(DcThreadStream, StreamNeverPassesItsBuffer) {
     dc.m_ThreadSize = 0;  // 1 * (5 * 8 + 4) + 4098 bytes of buffer
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "Memory Corruption: data_to_compress_size (4142) < offset (8008)");
-    EXPECT_EQ(dc.m_Stream, nullptr);
+    EXPECT_EQ(dc.m_Stream.data(), nullptr);
 }
 
 TEST(DcThreadStream, SetUpFaults) {

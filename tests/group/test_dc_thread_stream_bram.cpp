@@ -129,13 +129,12 @@ TEST(DcThreadStreamBram, Faults) {
     fx.prepare(dc, {block});
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "(chunk->frame_start + chunk->frame_num) <= m_DcThreadFrames");
-    EXPECT_EQ(dc.m_Stream, nullptr);
+    EXPECT_EQ(dc.m_Stream.data(), nullptr);
 
     // Direct calls, on a stream buffer of the thread's own.
     fx.prepare(dc, {block});
-    dc.m_Stream = std::make_unique<uint8_t[]>(256);
-    dc.m_StreamSize = 256;
-    uint8_t* at = dc.m_Stream.get();
+    dc.m_Stream.allocate(256);
+    uint8_t* at = dc.m_Stream.data();
     EXPECT_EQ(dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 0, block), 5u * HEADER_BYTES + 16);
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_CRAM, at, 0, block); }),
               "block_type == DEVDB_BLOCK_BRAM || block_type == DEVDB_BLOCK_XCVR");

@@ -202,7 +202,7 @@ public:
     // The laid-out stream of a successful compress_thread.
     BYTES stream(ORBEX_DC_THREAD& dc) {
         EXPECT_TRUE(dc.compress_thread());
-        EXPECT_EQ(dc.m_Stream, nullptr);
+        EXPECT_EQ(dc.m_Stream.data(), nullptr);
         if (dc.m_CompBuffer == nullptr || dc.m_CompSize < 8) {
             ADD_FAILURE() << "no compressed stream";
             return {};

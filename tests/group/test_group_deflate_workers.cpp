@@ -179,10 +179,9 @@ TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
     dc.m_Gen = &gen;
     dc.m_ThreadSize = 1234;
     constexpr uint32_t STREAM_BYTES = 100;
-    dc.m_Stream = std::make_unique<uint8_t[]>(STREAM_BYTES);
-    std::memset(dc.m_Stream.get(), 0x3C, STREAM_BYTES);
-    dc.m_StreamSize = STREAM_BYTES;
-    dc.m_StreamOffset = STREAM_BYTES;
+    dc.m_Stream.allocate(STREAM_BYTES);
+    std::memset(dc.m_Stream.data(), 0x3C, STREAM_BYTES);
+    dc.m_Stream.reserve(STREAM_BYTES);
 
     std::string console;
     orbex_set_util_debug_level(1);
@@ -206,7 +205,7 @@ TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
     // The thread keeps its size; the new output buffer stays, the stream is released.
     EXPECT_EQ(dc.m_ThreadSize, 1234u);
     EXPECT_NE(dc.m_CompBuffer, nullptr);
-    EXPECT_EQ(dc.m_Stream, nullptr);
+    EXPECT_EQ(dc.m_Stream.data(), nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,11 @@ public:
     // The thread's templates in a buffer of exactly the counted size.
     static std::vector<uint8_t> templates(ORBEX_MBLOCK_GROUP& g, uint32_t t) {
         std::vector<uint8_t> out(24 * (uint64_t{g.get_num_templates(t, false)} + g.get_num_templates(t, true)));
-        EXPECT_EQ(g.fill_templates(out.data(), t), out.size());
+        EXPECT_EQ(g.fill_templates(out, t), out.size());
         return out;
+    }
+    static uint32_t fill_templates(ORBEX_MBLOCK_GROUP& g, std::span<uint8_t> out, uint32_t t) {
+        return g.fill_templates(out, t);
     }
     static uint32_t qb_eram_templates(ORBEX_MBLOCK_GROUP& g, uint8_t* out, uint32_t t, bool first, uint32_t nop,
                                       uint32_t len, uint32_t e, uint32_t x, uint32_t y, uint32_t w, uint32_t pr_mode) {

@@ -61,17 +61,19 @@ struct THREAD {
         dc.m_frames_per_row = 8;
         dc.m_num_rows = 6;
         dc.m_CompFrmHdrBlk = sector.comp_frame_hdr();
-        dc.m_Stream = std::make_unique<uint8_t[]>(stream_bytes);
-        dc.m_StreamSize = stream_bytes;
-        std::fill_n(dc.m_Stream.get(), stream_bytes, UNTOUCHED);
+        stream(stream_bytes);
     }
-    uint8_t* dest() { return dc.m_Stream.get() + LEAD; }
+    void stream(uint32_t bytes) {
+        dc.m_Stream.allocate(bytes);
+        std::fill_n(dc.m_Stream.data(), bytes, UNTOUCHED);
+    }
+    uint8_t* dest() { return dc.m_Stream.data() + LEAD; }
     // The stream from the write position: `bytes` bytes, then a check that the rest is
     // untouched.
     BYTES written(uint32_t bytes) {
-        for (uint64_t i = 0; i < dc.m_StreamSize; ++i) {
+        for (uint64_t i = 0; i < dc.m_Stream.size(); ++i) {
             if (i < LEAD || i >= LEAD + bytes) {
-                EXPECT_EQ(dc.m_Stream[i], UNTOUCHED) << "byte " << i;
+                EXPECT_EQ(dc.m_Stream.data()[i], UNTOUCHED) << "byte " << i;
             }
         }
         return BYTES(dest(), dest() + bytes);
@@ -281,9 +283,9 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
         {"sparse command without header block", [](THREAD& t) { t.dc.m_CompFrmHdrBlk.reset(); }, sparse_command,
          "m_CompFrmHdrBlk != nullptr"},
         // 2 headers of 8 bytes and a 16-byte payload from offset 5: 37 bytes.
-        {"range command past the stream", [](THREAD& t) { t.dc.m_StreamSize = 36; }, range_command,
+        {"range command past the stream", [](THREAD& t) { t.stream(36); }, range_command,
          "Memory Corruption: data_to_compress_size (36) < offset (37)"},
-        {"sparse command past the stream", [](THREAD& t) { t.dc.m_StreamSize = 36; }, sparse_command,
+        {"sparse command past the stream", [](THREAD& t) { t.stream(36); }, sparse_command,
          "Memory Corruption: data_to_compress_size (36) < offset (37)"},
         {"range command without column blocks", [](THREAD& t) { t.dc.m_BlockFramesPerRow[0] = 0; }, range_command,
          "row_frames > 0"},
@@ -319,7 +321,6 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
         t.dc.m_PrFrameRanges[0] = {{4, 9}};
         c.set_up(t);
         EXPECT_EQ(internal_error_text([&] { c.write(t); }), c.error) << c.name;
-        t.dc.m_StreamSize = 64;
         t.written(0);  // nothing was written
     }
 }

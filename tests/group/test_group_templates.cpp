@@ -54,6 +54,21 @@ TEST(GroupTemplates, OneCramBlockGetsHeadPairAndTwoCommandsWithSingleDelays) {
     EXPECT_EQ(template_words(t, 3), (WORDS{0x38001, cnoc_word(3, 2, CRAM_LEN), cnt_word(6, 4), 4096, 0, 0}));
 }
 
+TEST(GroupTemplates, RoomOfAnotherSizeThanTheTemplatesIsRefusedBeforeWriting) {
+    BENCH bench;
+    ORBEX_MBLOCK_GROUP& group = thread0_group(bench, "CRAM", {cram_sector(3, 2)});
+    // One CRAM block writes four 24-byte templates: 96 bytes.
+    for (const size_t room : {size_t{0}, size_t{72}, size_t{95}, size_t{120}}) {
+        BYTES out(room, 0xAA);
+        EXPECT_EQ(internal_error_text([&] { ACCESS::fill_templates(group, out, 0); }),
+                  "DC thread 0 writes 96 bytes of command templates into " + std::to_string(room) + " bytes")
+            << room;
+        EXPECT_EQ(out, BYTES(room, 0xAA)) << room;
+    }
+    BYTES out(96, 0xAA);
+    EXPECT_EQ(ACCESS::fill_templates(group, out, 0), 96u);
+}
+
 TEST(GroupTemplates, CramCommandWordsOfTwoBlocks) {
     struct CASE {
         const char* name;
