@@ -66,6 +66,9 @@ inline constexpr ORBEX_REPORTING_ROW ORBEX_REPORTING_ROWS[] = {
     {"orbex_tk_hipkmm_frame_mgr", "orbex_tk_hipkmm_frame_mgr.cpp"},
     {"orbex_tk_kmm_common.cpp", "orbex_tk_hipkmm_frame_mgr.cpp"},
     {"orbex_tk_hnockmm_frame_mgr", "orbex_tk_hnockmm_frame_mgr.cpp"},
+    // The register-window manager reports as the manager whose window table drives it;
+    // the row covers a check spelled there without that table's file.
+    {"orbex_tk_regwin_frame_mgr.cpp", "orbex_tk_hipkmm_frame_mgr.cpp"},
     {"orbex_tk_uibmmr_frame_mgr", "orbex_tk_uibmmr_frame_mgr.cpp"},
     {"orbex_tk_iovamm_frame_mgr", "orbex_tk_iovamm_frame_mgr.cpp"},
     {"orbex_tk_ioahb_frame_mgr", "orbex_tk_ioahb_frame_mgr.cpp"},

@@ -25,10 +25,6 @@ public:
     uint32_t get_number_of_potential_frames() override { return 0; }
     // Finds the header blocks in the generator of the sector's element block.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t) override {}
-    // The frames follow from the data and the chunk sizes alone.
-    void overwrite_frame_count(uint32_t) override {}
-    void dump_expected_data(std::string&) override {}
 
     // The header blocks found at init (their sizes are known, no frame carries them).
     const ORBEX_TK_HEADERS& headers() const { return m_headers; }

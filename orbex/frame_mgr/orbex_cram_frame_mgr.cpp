@@ -127,10 +127,3 @@ uint32_t ORBEX_CRAM_FRAME_MGR::get_number_of_potential_frames() {
     return m_member.bs_frame_count;
 }
 
-void ORBEX_CRAM_FRAME_MGR::set_random_filler(uint16_t filler) {
-    m_random_filler = filler;
-    m_random_filler_bytes[0] = static_cast<uint8_t>(filler & 0xFF);
-    m_random_filler_bytes[1] = static_cast<uint8_t>(filler >> 8);
-}
-
-void ORBEX_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}

@@ -37,9 +37,6 @@ public:
     uint32_t get_number_of_potential_frames() override;
     // Reads and checks the YW geometry and reports the timing values.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override;
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
-    void dump_expected_data(std::string& path) override;
 
 private:
     // One DRA's S4 bit list per entry (null: none), as the device's S4 list gives them.
@@ -127,15 +124,12 @@ private:
                       uint8_t* out, const FRAME_OPTIONS& options) const;
 
     ORBEX_CRAM_MEMBER m_member;
-    uint32_t m_overwrite_count = 0;
     // Header bytes of a frame, from the frame description of the block last prepared.
     uint32_t m_header_bytes = 0;
     // One bitmap per SOF frame, m_sof_frame_bytes apart: bit k of bitmap f is SOF bit k
     // of frame f, after the LUTRAM reorder.
     uint32_t m_sof_frame_bytes = 0;
     std::vector<uint8_t> m_memory_remap_user_cram_data;
-    uint16_t m_random_filler = 0;
-    uint8_t m_random_filler_bytes[2] = {};
     uint32_t m_s4_dra_word = 0;
     uint32_t m_plain_dra_word = 0;
     // Per LUTRAM row one byte per data line: 1 when the data line is in use.

@@ -196,4 +196,3 @@ void ORBEX_ERAM_FRAME_MGR::attach_closing_frames(ORBEX_FRAME& frame, const ORBEX
     frame.add_sub_frame(std::move(done_frame), false);
 }
 
-void ORBEX_ERAM_FRAME_MGR::dump_expected_data(std::string&) {}

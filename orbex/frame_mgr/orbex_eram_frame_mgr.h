@@ -24,9 +24,6 @@ public:
     uint32_t get_number_of_potential_frames() override { return m_total_frames; }
     // Reads the image geometry and the frame maps of the block.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override { m_random_filler = filler; }
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
-    void dump_expected_data(std::string& path) override;
 
 private:
     struct FRAME_LAYOUT;
@@ -40,9 +37,7 @@ private:
     uint32_t m_rows = 0;
     uint32_t m_cols = 0;           // a multiple of the 40-bit ERAM block
     uint32_t m_core_size = 0;      // core bytes of a frame
-    uint32_t m_random_filler = 0;  // the low 16 bits are used
     uint32_t m_total_frames = 0;   // rows minus the spare rows
-    uint32_t m_overwrite_count = 0;
     const uint32_t* m_bs_frame_to_sof_frame_map = nullptr;  // m_total_frames entries, borrowed
     const uint32_t* m_sof_frame_to_bs_frame_map = nullptr;  // m_rows entries, borrowed
 };

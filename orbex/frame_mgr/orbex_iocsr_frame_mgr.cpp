@@ -353,4 +353,3 @@ void ORBEX_IOCSR_FRAME_MGR::build_core(const FRAME_LAYOUT& layout, uint32_t fram
     }
 }
 
-void ORBEX_IOCSR_FRAME_MGR::dump_expected_data(std::string&) {}

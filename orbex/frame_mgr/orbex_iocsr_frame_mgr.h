@@ -27,9 +27,6 @@ public:
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Reads the segment lengths and orders, the frame length and the lead padding.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override { m_random_filler = filler; }
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
-    void dump_expected_data(std::string& path) override;
 
 private:
     struct FRAME_LAYOUT;
@@ -49,9 +46,7 @@ private:
     uint32_t m_pcf_iocsr_size = 0;           // IOCSR bits the user gives
     uint32_t m_pcf_mcu_size = 0;             // MCU bits the user gives
     uint32_t m_core_words = 0;
-    uint16_t m_random_filler = 0;
     uint32_t m_frame_count = 0;
-    uint32_t m_overwrite_count = 0;
     uint32_t m_segment_bits = 0;              // bits of each IOCSR segment per configuration word
     uint32_t m_lead_padding = 0;              // pad bits in front of every IOCSR segment
     std::vector<uint8_t> m_merged_iocsr;      // the user's IOCSR data with the lead padding

@@ -29,8 +29,6 @@ ORBEX_LEGACY_CRAM_FRAME_MGR::~ORBEX_LEGACY_CRAM_FRAME_MGR() {
     release_frame_tables(m_member);
 }
 
-void ORBEX_LEGACY_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}
-
 bool ORBEX_LEGACY_CRAM_FRAME_MGR::init_frame_mgr() {
     ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     init_legacy_flow();

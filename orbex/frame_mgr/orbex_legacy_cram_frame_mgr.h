@@ -32,10 +32,6 @@ public:
     // Reads and checks the block's CRAM geometry, the device's simplified LUTRAM
     // description and the block's frame instruction codes.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override { m_random_filler = filler; }
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
-    // Legacy blocks have no expected-data image.
-    void dump_expected_data(std::string& path) override;
 
 private:
     void init_legacy_flow();
@@ -46,10 +42,8 @@ private:
     const S4_SII_BIT_LIST* s4_bit_list(uint32_t sof_frame) const;
 
     ORBEX_CRAM_MEMBER m_member;
-    uint32_t m_overwrite_count = 0;
     // The user data in SOF order: SOF frame a, bit b at bit a x image_frame_bits + b.
     std::vector<uint8_t> m_user_sof_data;
-    uint16_t m_random_filler = 0;
     uint32_t m_rbf_frame_bytes = 0;
     uint32_t m_s4_frame_bytes = 0;
     std::vector<uint32_t> m_lutram_simplified_col;

@@ -57,8 +57,6 @@ uint64_t chain_bytes(uint32_t bits) {
 
 ORBEX_TK_BBUS_FRAME_MGR::~ORBEX_TK_BBUS_FRAME_MGR() = default;
 
-void ORBEX_TK_BBUS_FRAME_MGR::set_random_filler(uint16_t) {}
-
 bool ORBEX_TK_BBUS_FRAME_MGR::init_frame_mgr() {
     const ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     read_chain_args(*m_parent, config);

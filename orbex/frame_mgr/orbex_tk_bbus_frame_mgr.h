@@ -36,9 +36,6 @@ public:
     // Reads the chain sizes of the block's sector, the clock-network segments, the
     // sector's overwrite bits and the header blocks.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override;
-    // Stored only: the chain count does not change.
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
     // One line of '0'/'1' per chain, bit 0 first, as the caller gave it.
     void dump_expected_data(std::string& path) override;
 
@@ -72,7 +69,6 @@ private:
 
     uint64_t m_expected_size = 0;
     uint32_t m_total_frames = 0;
-    uint32_t m_overwrite_count = 0;
     ORBEX_TK_HEADERS m_headers;
     ORBEX_TK_BBUS_HEADER m_bbus_header;
     std::vector<uint32_t> m_chain_sizes;

@@ -77,8 +77,6 @@ ORBEX_TK_CRAM_FRAME_MGR::~ORBEX_TK_CRAM_FRAME_MGR() {
     release_frame_tables(m_member);
 }
 
-void ORBEX_TK_CRAM_FRAME_MGR::set_random_filler(uint16_t) {}
-
 bool ORBEX_TK_CRAM_FRAME_MGR::init_frame_mgr() {
     ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     init_tk_cram(*m_parent, config);

@@ -41,9 +41,6 @@ public:
     // Reads the block's CRAM geometry, phantom rows, spare rows, header blocks, DRAs and
     // bit-swap table.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override;
-    // process builds frames 0..count-1 when 0 < count < the frame count.
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
     // One line of '0'/'1' per image row (spare rows included), highest bit first, after
     // the row's bit swaps.
     void dump_expected_data(std::string& path) override;
@@ -109,7 +106,6 @@ private:
     uint32_t m_cols = 0;
     uint32_t m_core_size = 0;
     uint32_t m_frame_count = 0;
-    uint32_t m_overwrite_count = 0;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_dr0_phantom_total = 0;
     uint32_t m_dr1_phantom_total = 0;

@@ -74,10 +74,6 @@ std::unique_ptr<ORBEX_FRAME> single_core_frame(uint64_t size, std::span<uint8_t>
 
 ORBEX_TK_CSR_FRAME_MGR::~ORBEX_TK_CSR_FRAME_MGR() = default;
 
-void ORBEX_TK_CSR_FRAME_MGR::set_random_filler(uint16_t) {}
-
-void ORBEX_TK_CSR_FRAME_MGR::overwrite_frame_count(uint32_t) {}
-
 bool ORBEX_TK_CSR_FRAME_MGR::init_frame_mgr() {
     ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     read_chain_sizes(*m_parent, config);

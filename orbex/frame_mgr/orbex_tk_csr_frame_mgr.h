@@ -50,8 +50,6 @@ public:
     // Reads the chains, the header blocks of the element block's generator, the core
     // size and the IO-aux role of the sector.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override;
-    void overwrite_frame_count(uint32_t count) override;
     // One line of '0'/'1' per regular chain, bit 0 first; no file without CSR data.
     void dump_expected_data(std::string& path) override;
 

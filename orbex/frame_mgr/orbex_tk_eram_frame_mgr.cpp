@@ -61,8 +61,6 @@ uint32_t eram_field(ORBEX_SBLOCK& block, const char* option) {
 
 ORBEX_TK_ERAM_FRAME_MGR::~ORBEX_TK_ERAM_FRAME_MGR() = default;
 
-void ORBEX_TK_ERAM_FRAME_MGR::set_random_filler(uint16_t) {}
-
 bool ORBEX_TK_ERAM_FRAME_MGR::init_frame_mgr() {
     ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     init_tk_eram(*m_parent, config);

@@ -37,9 +37,6 @@ public:
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Reads the block's ERAM geometry, spare rows and header blocks.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override;
-    // process builds frames 0..count-1 when 0 < count < the frame count.
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
     // One line of '0'/'1' per image row (spare rows included), highest bit first.
     void dump_expected_data(std::string& path) override;
     // Gives the block's engine to the generator of the sector's element block.
@@ -79,7 +76,6 @@ private:
     uint32_t m_data_bytes = 0;  // tile data of one frame
     uint32_t m_frame_count = 0;
     uint32_t m_spare_total = 0;
-    uint32_t m_overwrite_count = 0;
     ORBEX_TK_HEADERS m_headers;  // CNOC, CNT and ERAM header blocks
     uint32_t m_header_total = 0;
     uint32_t m_eram_addr_size = 0;

@@ -26,6 +26,3 @@ uint32_t ORBEX_TK_EXT_FILE_MGR::get_number_of_potential_frames() {
     return 0;
 }
 
-void ORBEX_TK_EXT_FILE_MGR::set_random_filler(uint16_t) {}
-
-void ORBEX_TK_EXT_FILE_MGR::dump_expected_data(std::string&) {}

@@ -15,11 +15,6 @@ public:
     uint32_t get_number_of_potential_frames() override;  // always 0
     // Checks the block, its configuration and its generator.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override;
-    // Stored only: there are no frames to cut.
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
-    void dump_expected_data(std::string& path) override;
 
 private:
-    uint32_t m_overwrite_count = 0;
 };

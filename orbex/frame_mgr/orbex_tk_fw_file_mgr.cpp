@@ -168,6 +168,3 @@ void ORBEX_TK_FW_FILE_MGR::append_frame(ORBEX_DBLOCK* block, std::unique_ptr<ORB
     ++m_frame_count;
 }
 
-void ORBEX_TK_FW_FILE_MGR::set_random_filler(uint16_t) {}
-
-void ORBEX_TK_FW_FILE_MGR::dump_expected_data(std::string&) {}

@@ -29,10 +29,6 @@ public:
     uint32_t get_number_of_potential_frames() override { return m_frame_count; }
     // Takes the frame form from the block's frame subtype.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override;
-    // Stored only: firmware frames are never cut short.
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
-    void dump_expected_data(std::string& path) override;
 
     // Read the current file into firmware blocks: false for a malformed file (the
     // record faults that the hex reader reports are printed on standard output).
@@ -86,7 +82,6 @@ private:
     bool m_multi_file = false;
     bool m_last_file = false;
     uint32_t m_frame_count = 0;
-    uint32_t m_overwrite_count = 0;
     std::string m_file_name;
     std::vector<std::string> m_files;
     uint32_t m_file_index = 0;

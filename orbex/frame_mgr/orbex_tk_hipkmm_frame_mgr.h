@@ -59,10 +59,6 @@ public:
     // Finds the CNOC and CNT header blocks in the generator of the sector's element block
     // and reads the frame size.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t) override {}
-    // The manager always builds every frame of its block: a count changes nothing.
-    void overwrite_frame_count(uint32_t) override {}
-    void dump_expected_data(std::string&) override {}
 
     // Bytes per channel frame, and per KMM2 frame unless a configuration key says
     // otherwise: the frame description's core words × 4.

@@ -26,10 +26,6 @@ public:
     // Finds the CNOC and CNT header blocks in the generator of the sector's element block
     // (required, though these frames carry no headers) and reads the frame size.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t) override {}
-    // The manager always builds every frame of its block: a count changes nothing.
-    void overwrite_frame_count(uint32_t) override {}
-    void dump_expected_data(std::string&) override {}
 
     // Bytes per frame: the frame description's core words × 4.
     uint32_t frame_size() const { return m_frame_size; }

@@ -31,10 +31,6 @@ public:
     uint32_t get_number_of_potential_frames() override { return 0; }
     // Finds the header blocks in the block's own generator and reads the core frame size.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t) override {}
-    // The frame count follows from the data alone.
-    void overwrite_frame_count(uint32_t) override {}
-    void dump_expected_data(std::string&) override {}
 
     // The block's core frame size in bytes, as init read it.
     uint32_t core_frame_size() const { return m_core_frame_size; }

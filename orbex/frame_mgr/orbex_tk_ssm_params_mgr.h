@@ -33,10 +33,6 @@ public:
     // Finds the header blocks in the block's own generator, the LSM record size of the
     // parent chip and the CNOC x window of the block's frame description.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t /*filler*/) override {}
-    // Kept, with no effect: the records are one per sector.
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
-    void dump_expected_data(std::string& /*path*/) override {}
 
     uint32_t lsm_blk_param_size() const { return m_lsm_blk_param_size; }
     uint32_t header_total() const { return m_headers.total(); }
@@ -62,7 +58,6 @@ private:
                             uint32_t record_size, bool first_starts_with_one) const;
     uint32_t header_room(bool headers) const { return headers ? m_headers.total() : 0; }
 
-    uint32_t m_overwrite_count = 0;
     ORBEX_TK_HEADERS m_headers;
     uint32_t m_lsm_blk_param_size = 0;
     // Sectors of the sector array get records only for CNOC x in [lowest, limit).

@@ -40,10 +40,6 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
 
 ORBEX_TK_UIB_CSR_FRAME_MGR::~ORBEX_TK_UIB_CSR_FRAME_MGR() = default;
 
-void ORBEX_TK_UIB_CSR_FRAME_MGR::set_random_filler(uint16_t) {}
-
-void ORBEX_TK_UIB_CSR_FRAME_MGR::overwrite_frame_count(uint32_t) {}
-
 bool ORBEX_TK_UIB_CSR_FRAME_MGR::init_frame_mgr() {
     ORBEX_BLOCK_CONFIG& config = ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     setup_uib_chains(*m_parent, config);

@@ -32,8 +32,6 @@ public:
     // Reads the chains, the channel map and the header blocks of the element block's
     // generator.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override;
-    void overwrite_frame_count(uint32_t count) override;
     // One line of '0'/'1' per chain in index order, bit 0 first; a chain the data lacks is
     // a line of zeros, as its frame area is. No file without data.
     void dump_expected_data(std::string& path) override;

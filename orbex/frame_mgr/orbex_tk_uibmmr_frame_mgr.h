@@ -1,39 +1,13 @@
 // The frame manager of TK UIB memory-mapped register blocks (frame type TK_UIB_MMR). The
 // block's register image (slot ORBEX_DATA_UIB_MMR, size in bits) holds the UIB's
 // register space; its eight 4 KiB register pages from 0x2C000 on are written, one frame
-// of frame-size bytes from the start of each page, without packet headers.
+// of frame-size bytes from the start of each page, without packet headers. A build
+// writes the eight page frames whatever the range; the frame count grows by eight.
 #pragma once
 
-#include <cstdint>
-#include <string>
+#include "orbex/frame_mgr/orbex_tk_regwin_frame_mgr.h"
 
-#include "orbex/frame_mgr/orbex_frame_mgr_base.h"
-#include "orbex/frame_mgr/orbex_tk_headers.h"
-
-class ORBEX_TK_UIBMMR_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
+class ORBEX_TK_UIBMMR_FRAME_MGR : public ORBEX_TK_REGWIN_FRAME_MGR {
 public:
-    // Rebuilds the block's frames; true when the block has no image. An image whose bit
-    // count is not a whole number of 32-bit words is refused.
-    bool process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) override;
-    // Appends the eight page frames, whatever the range; always true. The image must
-    // reach past the last page's frame.
-    bool partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config, uint32_t first, uint32_t last) override;
-    // The frames built since the last process.
-    uint32_t get_number_of_potential_frames() override { return m_frame_count; }
-    // Finds the CNOC and CNT header blocks in the generator of the sector's element block
-    // (required, though these frames carry no headers) and reads the frame size.
-    bool init_frame_mgr() override;
-    void set_random_filler(uint16_t) override {}
-    void overwrite_frame_count(uint32_t) override {}
-    void dump_expected_data(std::string&) override {}
-
-    // Bytes per frame: the frame description's core words × 4.
-    uint32_t frame_size() const { return m_frame_size; }
-    // CNOC header bytes plus CNT header bytes.
-    uint32_t header_total() const { return m_headers.total(); }
-
-private:
-    ORBEX_TK_HEADERS m_headers;
-    uint32_t m_frame_size = 0;
-    uint32_t m_frame_count = 0;
+    ORBEX_TK_UIBMMR_FRAME_MGR();
 };

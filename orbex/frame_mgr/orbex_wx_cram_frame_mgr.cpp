@@ -36,8 +36,6 @@ ORBEX_WX_CRAM_FRAME_MGR::~ORBEX_WX_CRAM_FRAME_MGR() {
     release_frame_tables(m_member);
 }
 
-void ORBEX_WX_CRAM_FRAME_MGR::dump_expected_data(std::string&) {}
-
 bool ORBEX_WX_CRAM_FRAME_MGR::init_frame_mgr() {
     ORBEX_INIT_CONFIG(ORBEX_INIT_TEXTS_NULL);
     init_wx_flow();

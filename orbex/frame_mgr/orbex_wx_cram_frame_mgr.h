@@ -36,10 +36,6 @@ public:
     uint32_t get_number_of_potential_frames() override;
     // Reads and checks the block's CRAM geometry.
     bool init_frame_mgr() override;
-    void set_random_filler(uint16_t filler) override { m_random_filler = filler; }
-    void overwrite_frame_count(uint32_t count) override { m_overwrite_count = count; }
-    // WX blocks have no expected-data image.
-    void dump_expected_data(std::string& path) override;
 
 private:
     void init_wx_flow();
@@ -51,9 +47,7 @@ private:
     uint32_t count_memory_frames() const;
     bool skip_memory_frames() const;
 
-    uint16_t m_random_filler = 0;
     ORBEX_CRAM_MEMBER m_member;
-    uint32_t m_overwrite_count = 0;
     // Per SOF frame, its user bits at their RBF positions: image_frame_count rows of
     // m_frame_bytes bytes.
     std::vector<uint8_t> m_user_sof_data;
