@@ -1,8 +1,8 @@
 #include "orbex/core/orbex_base.h"
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_block.h"
 #include "orbex/core/orbex_error.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"

@@ -4,10 +4,10 @@
 
 #include <utility>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_frame_mgr.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
@@ -14,7 +15,6 @@
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_packet_headers.h"
 #include "orbex/core/orbex_sblock.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_dump.h"
 #include "orbex/core/orbex_util_msg.h"

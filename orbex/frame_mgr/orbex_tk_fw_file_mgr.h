@@ -79,6 +79,18 @@ private:
     void copy_from_image(uint8_t* dst, uint64_t image_offset, uint64_t count) const;
     void append_frame(ORBEX_DBLOCK* block, std::unique_ptr<ORBEX_FRAME> frame);
 
+    // The steps of partial_process, in the order the frames go out.
+    void take_mode_from_fw_type(int32_t fw_type);
+    uint32_t data_header_size() const;
+    void append_lead_in(ORBEX_DBLOCK* block, bool qb_4cnoc);
+    void append_two_windows_lead(ORBEX_DBLOCK* block);
+    // Returns the number of data frames, the last sequence number they used.
+    uint32_t append_data_frames(ORBEX_DBLOCK* block, int32_t fw_type, const FW_LAYOUT& layout);
+    void write_data_header(ORBEX_FRAME& frame, int32_t fw_type, uint32_t sequence, uint32_t payload_bytes,
+                           uint32_t address) const;
+    void append_closing_frames(ORBEX_DBLOCK* block, int32_t fw_type, uint32_t count);
+    void append_alt_channel_close(ORBEX_DBLOCK* block);
+
     bool m_multi_file = false;
     bool m_last_file = false;
     uint32_t m_frame_count = 0;

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/group/orbex_block_group.h"

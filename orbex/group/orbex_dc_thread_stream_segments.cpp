@@ -2,9 +2,9 @@
 // write, bounded before it writes them. The segment list holds per IP row a marker
 // (row << 16 | 0xFFFF) and then ranges (start << 16 | end); a frame's read walks the
 // entries after its row's first marker up to the next row's marker.
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/group/orbex_dc_thread_stream.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_mblock.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/tk_header_blocks.h"
 

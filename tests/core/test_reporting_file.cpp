@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_reporting_file.h"
 #include "orbex/core/orbex_sblock.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/core/orbex_util_dump.h"
 #include "orbex/core/orbex_util_words.h"
@@ -80,7 +80,8 @@ TEST(ReportingFile, EveryLibrarySourceReportsAsAComponent) {
     const std::filesystem::path root = std::filesystem::path(ORBEX_SOURCE_DIR) / "orbex";
     size_t sources = 0;
     for (const char* folder : {"core", "frame_mgr", "group"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(root / folder)) {
+        // Recursive: the 2D engine has a folder of its own inside the core.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
             if (entry.path().extension() != ".cpp") continue;
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(COMPONENT_FILES.count(reporting_file(name)) == 1) << name << " -> " << reporting_file(name);

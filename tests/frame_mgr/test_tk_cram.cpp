@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_frame.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"
 #include "tests/fixtures/byte_pattern.h"

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/frame_mgr/orbex_tk_eram_frame_mgr.h"
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "orbex/core/orbex_tk_2d_engine.h"
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "tests/group/test_dc_thread_stream_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_tk_2d_engine.h"
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "tests/core/test_tk_2d_engine_support.h"
 #include "tests/fixtures/tk_group.h"
 #include "tests/group/test_dc_thread_stream_support.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "orbex/core/orbex_tk_2d_engine.h"
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/group/orbex_block_group.h"
 #include "tests/core/test_tk_2d_engine_support.h"
 #include "tests/fixtures/memory_cap.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_tk_2d_engine.h"
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "tests/group/test_group_descriptor_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_error.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The 2D engine's construction: the row grid from the block's arguments, then the IP
 // widths, the IP list, the byte classes and the set-up blobs.
-#include "orbex/core/orbex_tk_2d_engine.h"
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "platform/base/cfg.h"
 

@@ -3,8 +3,8 @@
 // of a frame row) and the block bitmap (the codes of every IP row), and their copies.
 #include <cstring>
 
+#include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_error.h"
-#include "orbex/core/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "platform/devdb/devdb_limits.h"
