@@ -25,6 +25,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace pr_test {
@@ -75,8 +76,7 @@ struct SECTOR_SPEC {
 class SECTOR {
 public:
     explicit SECTOR(const SECTOR_SPEC& spec = {}) {
-        static std::atomic<int> counter{0};
-        const std::string stem = "/mem/group_pr/" + std::to_string(counter++);
+        const std::string stem = unique_memory_path("group_pr");
         EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(stem + "_family", spec.family_text()));
         EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(stem + "_device", spec.device_text()));
         gen().set_family_pcf(stem + "_family");
