@@ -50,9 +50,7 @@ struct TK_CSR_SECTOR_SPEC {
         return "[" + text + "]";
     }
     std::string family_text() const {
-        return "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"" + block + "\" frame { type: \"" +
-               frame_type + "\" core_size: " + std::to_string(core_words) + " subtype: " + std::to_string(subtype) +
-               " } } }";
+        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words, subtype));
     }
     std::string device_text() const {
         std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n";

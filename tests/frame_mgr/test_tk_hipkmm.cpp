@@ -24,6 +24,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
@@ -95,7 +96,7 @@ VIEW view_of(const ORBEX_FRAME& frame, const BYTES& image) {
         EXPECT_EQ(code, 0x2020u);
         EXPECT_EQ(core.size(), HEADER_BYTES + 12);
         EXPECT_EQ(cnoc_at(core, 4), ZERO_CNOC);
-        EXPECT_EQ(cnt_at(core, 4 + CNOC_BYTES), (CNT{.op = 6, .areg = 1, .len = 0, .offset = 0}));
+        EXPECT_EQ(cnt_at(core, 4 + CNOC_BYTES), (CNT{.op = 6, .areg = 1, .len = 0, .rsvd = 0, .offset = 0}));
         EXPECT_EQ(u32_at(core, 8 + HEADER_BYTES), 1u);
         return {"W", u32_at(core, 4 + HEADER_BYTES), {}};
     }
@@ -106,7 +107,7 @@ VIEW view_of(const ORBEX_FRAME& frame, const BYTES& image) {
     const auto length = static_cast<uint32_t>(core.size());
     EXPECT_EQ(code >> 8, (length - 4) / 4);
     EXPECT_EQ(cnoc_at(core, 4), ZERO_CNOC);
-    EXPECT_EQ(cnt_at(core, 4 + CNOC_BYTES), (CNT{.op = 6, .areg = 4, .len = 0, .offset = 0}));
+    EXPECT_EQ(cnt_at(core, 4 + CNOC_BYTES), (CNT{.op = 6, .areg = 4, .len = 0, .rsvd = 0, .offset = 0}));
     EXPECT_EQ(u32_at(core, 4 + HEADER_BYTES), 1u);
     EXPECT_EQ(u32_at(core, 8 + HEADER_BYTES), length - HEADER_BYTES - 4);
     VIEW view{"K", code & 0xFF, {}};
@@ -186,9 +187,7 @@ public:
                  parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2] }
                  argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [3, 4, 0] } })"},
             {"talvik_sector_family_devdb",
-             "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"HIP_KMM\" frame { type: "
-             "\"TK_HIP_KMM\" core_size: " +
-                 std::to_string(spec.core_words) + " subtype: " + std::to_string(spec.subtype) + " } } }"},
+             tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", spec.core_words, spec.subtype))},
             {"tk_sector_f1",
              "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
              "parameter { type: \"ENABLE_ORBEX\" block: \"HIP_KMM\" values: [1] }\n" +
@@ -717,7 +716,8 @@ void expect_channel_frame(const ORBEX_FRAME& frame, bool headers, uint32_t frame
     ASSERT_EQ(core.size(), extra_at + 4 * want.extra.size() + want.data.size());
     if (headers) {
         EXPECT_EQ(cnoc_at(core, 0), (CNOC{3, 4, 0, static_cast<uint32_t>(core.size()) & 0x3FF, 0}));
-        EXPECT_EQ(cnt_at(core, CNOC_BYTES), (CNT{.op = 3, .areg = 0, .len = (frame_size + 3) / 4, .offset = 0}));
+        EXPECT_EQ(cnt_at(core, CNOC_BYTES),
+                  (CNT{.op = 3, .areg = 0, .len = (frame_size + 3) / 4, .rsvd = 0, .offset = 0}));
     }
     EXPECT_EQ(u32_at(core, outer), want.code);
     EXPECT_EQ(cnoc_at(core, outer + 4), ZERO_CNOC);
@@ -746,9 +746,11 @@ TEST_F(TkHipKmm, ChannelFramesOfTheImage) {
         for (uint32_t n = 0; n < 3; ++n) {
             SCOPED_TRACE(n);
             const uint32_t count = n < 2 ? 64 : 24;
-            expect_channel_frame(
-                *device.block->get_frame_at(n), headers, 64,
-                {0x2020, {.op = 6, .areg = 1, .len = 0, .offset = n * 64}, {0x3300}, slice(image, n * 64, count)});
+            expect_channel_frame(*device.block->get_frame_at(n), headers, 64,
+                                 {0x2020,
+                                  {.op = 6, .areg = 1, .len = 0, .rsvd = 0, .offset = n * 64},
+                                  {0x3300},
+                                  slice(image, n * 64, count)});
         }
     }
 }
@@ -782,7 +784,7 @@ TEST_F(TkHipKmm, ChannelFramesOfRegisterPairs) {
         const uint32_t code = (n + 1) | (((HEADER_BYTES + count) << 6) & 0xFFFFFF00);
         expect_channel_frame(*device.block->get_frame_at(n), false, 20,
                              {code,
-                              {.op = n < 3 ? 4u : 6u, .areg = 5, .len = count, .offset = n * 20},
+                              {.op = n < 3 ? 4u : 6u, .areg = 5, .len = count, .rsvd = 0, .offset = n * 20},
                               {},
                               slice(stream, n * 20, count)});
     }
@@ -808,9 +810,11 @@ TEST_F(TkHipKmm, ChannelFramesOneChannelEach) {
         const auto size = static_cast<uint32_t>(core.size());
         const uint32_t code = (n + 1) | (((HEADER_BYTES + 2048) << 6) & 0xFFFFFF00);
         std::vector<uint32_t> descriptor = {1, size, 1, 0, 0, 0, 0, 0, 1, u32_at(core, 28 + 36), 2048, 0};
-        expect_channel_frame(
-            *device.block->get_frame_at(n), true, 2048,
-            {code, {.op = 6, .areg = 4, .len = 2048 & 0xFFF, .offset = 0}, descriptor, slice(image, n * 2048, 2048)});
+        expect_channel_frame(*device.block->get_frame_at(n), true, 2048,
+                             {code,
+                              {.op = 6, .areg = 4, .len = 2048 & 0xFFF, .rsvd = 0, .offset = 0},
+                              descriptor,
+                              slice(image, n * 2048, 2048)});
         masks.push_back(descriptor[9]);
     }
     // Channels 0-23 in group 0, 24-27 in group 1, 28-33 in group 2.

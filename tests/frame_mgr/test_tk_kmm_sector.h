@@ -44,8 +44,7 @@ struct TK_KMM_SECTOR_SPEC {
     bool in_sector = true;      // false: a lone generator outside any element block
 
     std::string family_text() const {
-        return "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"" + block + "\" frame { type: \"" +
-               frame_type + "\" core_size: " + std::to_string(core_words) + " } } }";
+        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words));
     }
     std::string device_text() const {
         // A description needs a parameter; this one no manager reads.
