@@ -16,6 +16,8 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_mblock.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/memory_names.h"
+#include "tests/fixtures/tk_2d_tables.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
@@ -30,16 +32,10 @@ constexpr uint32_t TILE_ROWS = 160;
 constexpr uint32_t TILE_ROW_BYTES = 16;
 constexpr uint32_t IMAGE_BITS = 320 * 256;
 
-std::string dc_lengths(const ORBEX_TK_2D_ENGINE::WIDTH_TABLE& bytes) {
-    std::string text;
-    for (uint32_t b : bytes) text += (text.empty() ? "" : ", ") + std::to_string(8 * b);
-    return "width: 17 values: [" + text + "]";
-}
-
 // Registers the device's four description files under /mem/g2d/<n>/ while it lives.
 class ERAM_DEVICE {
 public:
-    ERAM_DEVICE() : m_dir("/mem/g2d/" + std::to_string(s_counter++) + "/") {
+    ERAM_DEVICE() : m_dir(unique_memory_path("g2d") + "/") {
         add("family", R"(info { family: "TALVIK" config_width: 32 block { type: "SECTOR_ARRAY" } })");
         add("device", R"(device { family: "TALVIK" device: "TK_MINICHIP"
               parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [2, 1] }
@@ -58,9 +54,9 @@ public:
               argument { type: "BROW_FRAME_SIZE" block: "ERAM" width: 1 values: [1] }
               argument { type: "IP_INFO" block: "ERAM" width: 1 values: [16] }
               argument { type: "DC_IP_LENGTH" block: "ERAM" )" +
-                                dc_lengths(ORBEX_TK_2D_ENGINE::s_ip_sizes) + R"( }
+                                tk_2d_tables::length_argument_text(tk_2d_tables::IP_WIDTHS) + R"( }
               argument { type: "DC_S4_IP_LENGTH" block: "ERAM" )" +
-                                dc_lengths(ORBEX_TK_2D_ENGINE::s_ip_s4_sizes) + " } }");
+                                tk_2d_tables::length_argument_text(tk_2d_tables::IP_S4_WIDTHS) + " } }");
     }
     ~ERAM_DEVICE() {
         for (const std::string& name : m_names) DEVDB_DATA_SERVER::unregister(name);
@@ -72,7 +68,6 @@ private:
         ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(path(name), text));
         m_names.push_back(path(name));
     }
-    static inline std::atomic<int> s_counter{0};
     std::string m_dir;
     std::vector<std::string> m_names;
 };

@@ -12,6 +12,7 @@
 
 #include "tests/core/orbex_gen_test_access.h"
 #include "tests/core/test_tk_2d_engine_support.h"
+#include "tests/fixtures/memory_names.h"
 
 namespace {
 
@@ -22,12 +23,11 @@ using namespace tk_2d_engine_test;
 class TOP_GEN {
 public:
     TOP_GEN() {
-        static int counter = 0;
         DEVDB_BUILDER b;
         b.family("TALVIK", 32);
         b.settings_block("CB_HEADER1", 1);
         b.device("TALVIK", "TK_MINICHIP").parameter("ENABLE_ORBEX", "CB_HEADER1", {1});
-        const DEVDB_REGISTRATION registered = b.register_as("/memory/orbex_2d_libs_test/" + std::to_string(counter++));
+        const DEVDB_REGISTRATION registered = b.register_as(unique_memory_path("2d_libs"));
         gen.set_family_pcf(registered.name());
         gen.set_device_pcf(registered.name());
         EXPECT_EQ(gen.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "orbex/core/orbex_base.h"
-#include "orbex/core/orbex_util_words.h"
 #include "orbex/orbex_imblock_group.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/le_words.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST_F(SetupRecords, TalvikS4RecordIsTheFixedTwelveWords) {
     for (int pass = 0; pass < 2; ++pass) {
         std::vector<uint8_t> record(48, 0xAA);
         gen_.copy_s4_setup(record.data(), 48);
-        for (size_t i = 0; i < 12; ++i) EXPECT_EQ(read_u32(&record[i * 4]), expected[i]) << i;
+        for (size_t i = 0; i < 12; ++i) EXPECT_EQ(u32_at(&record[i * 4]), expected[i]) << i;
     }
     std::vector<uint8_t> big(49);
     EXPECT_EQ(internal_error_text([&] { gen_.copy_s4_setup(big.data(), 49); }), "bytes <= m_s4_setup_size");
@@ -74,10 +74,10 @@ TEST_F(SetupRecords, QuillbergS4RecordFromTheSectorArray) {
     ASSERT_EQ(gen_.get_s4_setup_size(), 136u);
     std::vector<uint8_t> record(136, 0xAA);
     gen_.copy_s4_setup(record.data(), 136);
-    EXPECT_EQ(read_u32(&record[0]), 0x123u);
-    EXPECT_EQ(read_u32(&record[4]), 0x45u);
-    EXPECT_EQ(read_u32(&record[8]), 0x00020001u);
-    EXPECT_EQ(read_u32(&record[12]), 0x0007FFFFu);
+    EXPECT_EQ(u32_at(&record[0]), 0x123u);
+    EXPECT_EQ(u32_at(&record[4]), 0x45u);
+    EXPECT_EQ(u32_at(&record[8]), 0x00020001u);
+    EXPECT_EQ(u32_at(&record[12]), 0x0007FFFFu);
     for (size_t i = 16; i < 136; ++i) EXPECT_EQ(record[i], 0) << i;
 }
 
@@ -174,7 +174,7 @@ TEST(GeneratorSetup, DecompressionRecordAnnouncesItsPayload) {
         std::vector<uint8_t> record(40, 0xAA);
         EXPECT_EQ(gen.copy_decomp_setup(record.data(), 40, 1, &group, 0, c.extended), 24u);
         const uint32_t expected[] = {21, c.extended ? 40u : 24u, c.pages, 1, 4, c.extended ? 1u : 0u};
-        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(read_u32(&record[i * 4]), expected[i]) << i;
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(u32_at(&record[i * 4]), expected[i]) << i;
         for (size_t i = 24; i < 40; ++i) EXPECT_EQ(record[i], c.extended ? 0 : 0xAA) << i;
     }
     SIZED_GROUP_STUB group(10);

@@ -9,21 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_util_words.h"
 #include "tests/core/test_tk_2d_engine_support.h"
+#include "tests/fixtures/le_words.h"
+#include "tests/fixtures/tk_2d_tables.h"
 
 namespace {
 
 using namespace tk_2d_engine_test;
+using namespace tk_2d_tables;
 
 constexpr uint32_t entry(uint32_t width, uint32_t ip_type) {
     return width | ip_type << 16;
-}
-
-std::vector<uint32_t> words_of(const BYTES& bytes) {
-    std::vector<uint32_t> words;
-    for (size_t at = 0; at + 4 <= bytes.size(); at += 4) words.push_back(read_u32(bytes.data() + at));
-    return words;
 }
 
 BYTES block_struct(const ORBEX_TK_2D_ENGINE& engine) {
@@ -45,7 +41,6 @@ BYTES block_bitmap(const ORBEX_TK_2D_ENGINE& engine) {
 }
 
 TEST(Tk2dEngineGrid, OptionsLayOutTheIps) {
-    using CLASSES = ORBEX_TK_2D_ENGINE::CLASS_TABLE;
     struct CASE {
         const char* name;
         std::function<void(GRID_SPEC&)> edit;
@@ -59,172 +54,224 @@ TEST(Tk2dEngineGrid, OptionsLayOutTheIps) {
         CLASSES classes;
     };
     const std::vector<uint32_t> mapped_lengths = [] {
-        std::vector<uint32_t> bits = in_bits(ORBEX_TK_2D_ENGINE::s_ip_sizes);
+        std::vector<uint32_t> bits = in_bits(IP_WIDTHS);
         bits[0] = 80;  // 10 bytes
         bits[14] = 0;
         return bits;
     }();
     const CASE cases[] = {
-        {"no S4: plain widths",
-         [](GRID_SPEC&) {},
-         {entry(6, 0), entry(12, 2), entry(2, 7)},
-         3,
-         8,
-         1,
-         false,
-         false,
-         96,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"S4 mode 1 on TK5: two-bit codes double the widths",
-         [](GRID_SPEC& s) {
-             s.s4_mode = 1;
-             s.top_device = DEVDB_DEVICE_TK5;
-         },
-         {entry(12, 0), entry(24, 2), entry(4, 7)},
-         3,
-         8,
-         2,
-         false,
-         false,
-         192,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"S4 mode 1 on TK_MINICHIP: two-bit codes",
-         [](GRID_SPEC& s) {
-             s.s4_mode = 1;
-             s.top_device = DEVDB_DEVICE_TK_MINICHIP;
-         },
-         {entry(12, 0), entry(24, 2), entry(4, 7)},
-         3,
-         8,
-         2,
-         false,
-         false,
-         192,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"S4 mode 1 on TK4: four-bit codes",
-         [](GRID_SPEC& s) { s.s4_mode = 1; },
-         {entry(8, 0), entry(16, 2), entry(8, 7)},
-         3,
-         8,
-         1,
-         true,
-         false,
-         128,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes_s4},
-        {"S4 mode 2: two-bit codes anywhere",
-         [](GRID_SPEC& s) { s.s4_mode = 2; },
-         {entry(12, 0), entry(24, 2), entry(4, 7)},
-         3,
-         8,
-         2,
-         false,
-         false,
-         192,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"S4 mode 3: four-bit codes on TK5",
-         [](GRID_SPEC& s) {
-             s.s4_mode = 3;
-             s.top_device = DEVDB_DEVICE_TK5;
-         },
-         {entry(8, 0), entry(16, 2), entry(8, 7)},
-         3,
-         8,
-         1,
-         true,
-         false,
-         128,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes_s4},
-        {"advanced S4 with S4 off: the phantom IP follows DR0",
-         [](GRID_SPEC& s) {
-             s.advanced_s4 = 1;
-             s.dras0 = 0x1A0;  // 416 bits: 13 words, so a gap follows
-             s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
-         },
-         {entry(12, 2), entry(12, 2), entry(12, 2), entry(12, 2), entry(4, 14), entry(4, 14), entry(6, 0)},
-         7,
-         8,
-         1,
-         false,
-         true,
-         96,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"advanced S4 with an even DR0: no phantom",
-         [](GRID_SPEC& s) {
-             s.advanced_s4 = 1;
-             s.dras0 = 0x1C0;
-             s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
-         },
-         {entry(12, 2), entry(12, 2), entry(12, 2), entry(12, 2), entry(4, 14), entry(6, 0)},
-         6,
-         8,
-         1,
-         false,
-         true,
-         96,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"advanced S4 with S4 on: no phantom",
-         [](GRID_SPEC& s) {
-             s.advanced_s4 = 1;
-             s.s4_mode = 3;
-             s.dras0 = 0x1A0;
-             s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
-         },
-         {entry(16, 2), entry(16, 2), entry(16, 2), entry(16, 2), entry(8, 14), entry(8, 0)},
-         6,
-         8,
-         1,
-         true,
-         true,
-         128,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes_s4},
-        {"4-CNOC: IPs split into DC IPs of the description's widths",
-         [&](GRID_SPEC& s) {
-             s.qb_4cnoc = 1;
-             s.dc_ip_length = mapped_lengths;
-             s.s4_to_dc = {5, 0xE10, 0, 3, 9, 0x2, 0, 1};
-             s.ip_info = std::vector<uint32_t>{5, 9, 5};
-         },
-         {entry(10, 0), entry(6, 1), entry(4, 14), entry(12, 2), entry(10, 0), entry(6, 1), entry(4, 14)},
-         7,
-         8,
-         1,
-         false,
-         false,
-         96,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes_4cnoc},
-        {"4-CNOC with S4",
-         [&](GRID_SPEC& s) {
-             s.qb_4cnoc = 1;
-             s.s4_mode = 3;
-             s.dc_s4_ip_length[14] = 0;
-         },
-         {entry(8, 0), entry(16, 2), entry(8, 7)},
-         3,
-         8,
-         1,
-         true,
-         false,
-         128,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes_4cnoc_s4},
-        {"DC IPs outside 4-CNOC: one position per IP_INFO row",
-         [](GRID_SPEC& s) {
-             s.s4_to_dc = {5, 0x10, 0, 2};
-             s.ip_info = std::vector<uint32_t>{5, 5};
-         },
-         {entry(6, 0), entry(6, 1), entry(6, 0), entry(6, 1)},
-         2,
-         8,
-         1,
-         false,
-         false,
-         96,
-         ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"16 positions and room for one more take a second word",
-         [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>(16, 10); }, std::vector<uint32_t>(16, entry(1, 10)), 16,
-         16, 1, false, false, 96, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
-        {"15 positions and room for one more fit one word",
-         [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>(15, 10); }, std::vector<uint32_t>(15, entry(1, 10)), 15,
-         8, 1, false, false, 96, ORBEX_TK_2D_ENGINE::s_row_pred_classes},
+        {
+            .name = "no S4: plain widths",
+            .edit = [](GRID_SPEC&) {},
+            .ip_list = {entry(6, 0), entry(12, 2), entry(2, 7)},
+            .num_blocks = 3,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = false,
+            .padded = false,
+            .type2_bits = 96,
+            .classes = ROW_CLASSES,
+        },
+        {
+            .name = "S4 mode 1 on TK5: two-bit codes double the widths",
+            .edit =
+                [](GRID_SPEC& s) {
+                    s.s4_mode = 1;
+                    s.top_device = DEVDB_DEVICE_TK5;
+                },
+            .ip_list = {entry(12, 0), entry(24, 2), entry(4, 7)},
+            .num_blocks = 3,
+            .frame_struct_len = 8,
+            .width_factor = 2,
+            .s4 = false,
+            .padded = false,
+            .type2_bits = 192,
+            .classes = ROW_CLASSES,
+        },
+        {
+            .name = "S4 mode 1 on TK_MINICHIP: two-bit codes",
+            .edit =
+                [](GRID_SPEC& s) {
+                    s.s4_mode = 1;
+                    s.top_device = DEVDB_DEVICE_TK_MINICHIP;
+                },
+            .ip_list = {entry(12, 0), entry(24, 2), entry(4, 7)},
+            .num_blocks = 3,
+            .frame_struct_len = 8,
+            .width_factor = 2,
+            .s4 = false,
+            .padded = false,
+            .type2_bits = 192,
+            .classes = ROW_CLASSES,
+        },
+        {
+            .name = "S4 mode 1 on TK4: four-bit codes",
+            .edit = [](GRID_SPEC& s) { s.s4_mode = 1; },
+            .ip_list = {entry(8, 0), entry(16, 2), entry(8, 7)},
+            .num_blocks = 3,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = true,
+            .padded = false,
+            .type2_bits = 128,
+            .classes = ROW_CLASSES_S4,
+        },
+        {
+            .name = "S4 mode 2: two-bit codes anywhere",
+            .edit = [](GRID_SPEC& s) { s.s4_mode = 2; },
+            .ip_list = {entry(12, 0), entry(24, 2), entry(4, 7)},
+            .num_blocks = 3,
+            .frame_struct_len = 8,
+            .width_factor = 2,
+            .s4 = false,
+            .padded = false,
+            .type2_bits = 192,
+            .classes = ROW_CLASSES,
+        },
+        {
+            .name = "S4 mode 3: four-bit codes on TK5",
+            .edit =
+                [](GRID_SPEC& s) {
+                    s.s4_mode = 3;
+                    s.top_device = DEVDB_DEVICE_TK5;
+                },
+            .ip_list = {entry(8, 0), entry(16, 2), entry(8, 7)},
+            .num_blocks = 3,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = true,
+            .padded = false,
+            .type2_bits = 128,
+            .classes = ROW_CLASSES_S4,
+        },
+        {
+            .name = "advanced S4 with S4 off: the phantom IP follows DR0",
+            .edit =
+                [](GRID_SPEC& s) {
+                    s.advanced_s4 = 1;
+                    s.dras0 = 0x1A0;  // 416 bits: 13 words, so a gap follows
+                    s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
+                },
+            .ip_list = {entry(12, 2), entry(12, 2), entry(12, 2), entry(12, 2), entry(4, 14), entry(4, 14),
+                        entry(6, 0)},
+            .num_blocks = 7,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = false,
+            .padded = true,
+            .type2_bits = 96,
+            .classes = ROW_CLASSES,
+        },
+        {
+            .name = "advanced S4 with an even DR0: no phantom",
+            .edit =
+                [](GRID_SPEC& s) {
+                    s.advanced_s4 = 1;
+                    s.dras0 = 0x1C0;
+                    s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
+                },
+            .ip_list = {entry(12, 2), entry(12, 2), entry(12, 2), entry(12, 2), entry(4, 14), entry(6, 0)},
+            .num_blocks = 6,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = false,
+            .padded = true,
+            .type2_bits = 96,
+            .classes = ROW_CLASSES,
+        },
+        {
+            .name = "advanced S4 with S4 on: no phantom",
+            .edit =
+                [](GRID_SPEC& s) {
+                    s.advanced_s4 = 1;
+                    s.s4_mode = 3;
+                    s.dras0 = 0x1A0;
+                    s.ip_info = std::vector<uint32_t>{2, 2, 2, 2, 14, 0};
+                },
+            .ip_list = {entry(16, 2), entry(16, 2), entry(16, 2), entry(16, 2), entry(8, 14), entry(8, 0)},
+            .num_blocks = 6,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = true,
+            .padded = true,
+            .type2_bits = 128,
+            .classes = ROW_CLASSES_S4,
+        },
+        {
+            .name = "4-CNOC: IPs split into DC IPs of the description's widths",
+            .edit =
+                [&](GRID_SPEC& s) {
+                    s.qb_4cnoc = 1;
+                    s.dc_ip_length = mapped_lengths;
+                    s.s4_to_dc = {5, 0xE10, 0, 3, 9, 0x2, 0, 1};
+                    s.ip_info = std::vector<uint32_t>{5, 9, 5};
+                },
+            .ip_list = {entry(10, 0), entry(6, 1), entry(4, 14), entry(12, 2), entry(10, 0), entry(6, 1), entry(4, 14)},
+            .num_blocks = 7,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = false,
+            .padded = false,
+            .type2_bits = 96,
+            .classes = ROW_CLASSES_4CNOC,
+        },
+        {
+            .name = "4-CNOC with S4",
+            .edit =
+                [&](GRID_SPEC& s) {
+                    s.qb_4cnoc = 1;
+                    s.s4_mode = 3;
+                    s.dc_s4_ip_length[14] = 0;
+                },
+            .ip_list = {entry(8, 0), entry(16, 2), entry(8, 7)},
+            .num_blocks = 3,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = true,
+            .padded = false,
+            .type2_bits = 128,
+            .classes = ROW_CLASSES_4CNOC_S4,
+        },
+        {
+            .name = "DC IPs outside 4-CNOC: one position per IP_INFO row",
+            .edit =
+                [](GRID_SPEC& s) {
+                    s.s4_to_dc = {5, 0x10, 0, 2};
+                    s.ip_info = std::vector<uint32_t>{5, 5};
+                },
+            .ip_list = {entry(6, 0), entry(6, 1), entry(6, 0), entry(6, 1)},
+            .num_blocks = 2,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = false,
+            .padded = false,
+            .type2_bits = 96,
+            .classes = ROW_CLASSES,
+        },
+        {
+            .name = "16 positions and room for one more take a second word",
+            .edit = [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>(16, 10); },
+            .ip_list = std::vector<uint32_t>(16, entry(1, 10)),
+            .num_blocks = 16,
+            .frame_struct_len = 16,
+            .width_factor = 1,
+            .s4 = false,
+            .padded = false,
+            .type2_bits = 96,
+            .classes = ROW_CLASSES,
+        },
+        {
+            .name = "15 positions and room for one more fit one word",
+            .edit = [](GRID_SPEC& s) { s.ip_info = std::vector<uint32_t>(15, 10); },
+            .ip_list = std::vector<uint32_t>(15, entry(1, 10)),
+            .num_blocks = 15,
+            .frame_struct_len = 8,
+            .width_factor = 1,
+            .s4 = false,
+            .padded = false,
+            .type2_bits = 96,
+            .classes = ROW_CLASSES,
+        },
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,7 +287,7 @@ TEST(Tk2dEngineGrid, OptionsLayOutTheIps) {
         EXPECT_EQ(engine.is_s4(), c.s4);
         EXPECT_EQ(engine.pads_widths(), c.padded);
         EXPECT_EQ(engine.row_pred_classes(), c.classes);
-        const std::vector<uint32_t> words = words_of(block_struct(engine));
+        const std::vector<uint32_t> words = u32_words(block_struct(engine));
         ASSERT_EQ(words.size(), 16u);
         EXPECT_EQ(words[2], 3 | c.type2_bits << 4 | 2u << 16);
         std::vector<uint32_t> offsets;
@@ -268,10 +315,10 @@ TEST(Tk2dEngineGrid, CramSetupBlobs) {
 
     std::vector<uint32_t> expected_words;
     for (uint32_t t = 0; t < TK_IP_TYPE_MAX; ++t) {
-        expected_words.push_back((t + 1) | (8 * ORBEX_TK_2D_ENGINE::s_ip_sizes[t]) << 4 | 2u << 16);
+        expected_words.push_back((t + 1) | (8 * IP_WIDTHS[t]) << 4 | 2u << 16);
     }
     expected_words.push_back(0);
-    EXPECT_EQ(words_of(block_struct(engine)), expected_words);
+    EXPECT_EQ(u32_words(block_struct(engine)), expected_words);
     // Nibbles: type + 1 per position, low nibble first.
     EXPECT_EQ(frame_struct(engine), (BYTES{0x31, 0x08, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(block_bitmap(engine), BYTES(16, 0));

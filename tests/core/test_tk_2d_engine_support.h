@@ -22,6 +22,8 @@
 #include "platform/devdb/devdb_builder.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_names.h"
+#include "tests/fixtures/tk_2d_tables.h"
 
 namespace tk_2d_engine_test {
 
@@ -38,12 +40,7 @@ std::string out_of_range_text(FN&& fn) {
 
 using BYTES = std::vector<uint8_t>;
 
-// Widths in bytes as a length argument states them, in bits.
-inline std::vector<uint32_t> in_bits(const ORBEX_TK_2D_ENGINE::WIDTH_TABLE& bytes) {
-    std::vector<uint32_t> bits;
-    for (uint32_t b : bytes) bits.push_back(8 * b);
-    return bits;
-}
+using tk_2d_tables::in_bits;
 
 // The block's description and its generator's options. The defaults: a CRAM block of 2
 // rows of 2 frames whose frames hold IPs of types 0, 2 and 7, on a parent chip whose
@@ -56,8 +53,8 @@ struct GRID_SPEC {
     int32_t qb_4cnoc = 0;
     std::optional<uint32_t> brow_size = 2;
     std::optional<uint32_t> brow_frame_size = 2;
-    std::vector<uint32_t> dc_ip_length = in_bits(ORBEX_TK_2D_ENGINE::s_ip_sizes);
-    std::vector<uint32_t> dc_s4_ip_length = in_bits(ORBEX_TK_2D_ENGINE::s_ip_s4_sizes);
+    std::vector<uint32_t> dc_ip_length = in_bits(tk_2d_tables::IP_WIDTHS);
+    std::vector<uint32_t> dc_s4_ip_length = in_bits(tk_2d_tables::IP_S4_WIDTHS);
     uint32_t dc_width = TK_IP_TYPE_TOTAL_CNT;
     std::optional<std::vector<uint32_t>> ip_info = std::vector<uint32_t>{0, 2, 7};
     std::vector<uint32_t> s4_to_dc;  // rows of (IP type, DC types, unused, DC type count)
@@ -99,8 +96,7 @@ public:
     explicit GRID_BLOCK(const GRID_SPEC& spec)
         : m_sector(spec.in_sector ? std::make_unique<ORBEX_MBLOCK>(0, 0, &m_eblock) : nullptr),
           m_lone(spec.in_sector ? nullptr : std::make_unique<ORBEX_GEN>()) {
-        static int counter = 0;
-        const std::string name = "/memory/orbex_2d_engine_test/" + std::to_string(counter++);
+        const std::string name = unique_memory_path("2d_engine");
         const DEVDB_REGISTRATION registered = spec.describe().register_as(name);
         gen().set_family_pcf(name);
         gen().set_device_pcf(name);

@@ -19,7 +19,7 @@ using namespace tk_2d_engine_test;
 GRID_SPEC eram_ips(uint32_t ips, uint32_t width) {
     GRID_SPEC spec;
     spec.cram = false;
-    spec.qb_4cnoc = width != ORBEX_TK_2D_ENGINE::s_ip_sizes[TK_IP_TYPE_ERAM] ? 1 : 0;
+    spec.qb_4cnoc = width != tk_2d_tables::IP_WIDTHS[TK_IP_TYPE_ERAM] ? 1 : 0;
     spec.dc_ip_length[TK_IP_TYPE_ERAM] = width * 8;
     spec.ip_info = std::vector<uint32_t>(ips, TK_IP_TYPE_ERAM);
     spec.brow_size = 1;

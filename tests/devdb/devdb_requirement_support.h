@@ -15,6 +15,7 @@
 #include "orbex/core/orbex_eblock.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_requirements.h"
+#include "tests/fixtures/memory_names.h"
 
 namespace devdb_test {
 
@@ -78,8 +79,7 @@ inline uint32_t entry_line(const std::string& text, const std::string& type) {
 class REGISTERED_PAIR {
 public:
     REGISTERED_PAIR(const std::string& family_text, const std::string& device_text) {
-        static std::atomic<int> counter{0};
-        const std::string stem = "/mem/reqcheck/" + std::to_string(counter++);
+        const std::string stem = unique_memory_path("reqcheck");
         family = stem + "_family";
         device = stem + "_device";
         DEVDB_DATA_SERVER::register_text(family, family_text);

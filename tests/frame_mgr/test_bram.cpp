@@ -20,7 +20,9 @@
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
@@ -34,10 +36,8 @@ DEVDB_REGISTRATION registered(const std::string& name, const std::string& text) 
 
 // Loads a TALVIK sector family of the given blocks into gen.
 void load(ORBEX_GEN& gen, const std::string& blocks) {
-    static std::atomic<int> counter{0};
-    const std::string stem = "/mem/bram/" + std::to_string(counter++);
-    const DEVDB_REGISTRATION family =
-        registered(stem + "_family", "info { family: \"TALVIK_SECTOR\" config_width: 32\n" + blocks + " }");
+    const std::string stem = unique_memory_path("bram");
+    const DEVDB_REGISTRATION family = registered(stem + "_family", tk_sector_family_text(blocks));
     const DEVDB_REGISTRATION device = registered(stem + "_device",
                                                  "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
                                                  "parameter { type: \"ENABLE_ORBEX\" block: \"BRAM\" values: [1] } }");

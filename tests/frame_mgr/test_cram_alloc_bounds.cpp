@@ -26,6 +26,7 @@
 #include "platform/devdb/devdb_s4_records.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/legacy_cram_device.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/wx_cram_device.h"
 #include "tests/fixtures/yw/yw_cram_device.h"
 
@@ -71,8 +72,7 @@ std::unique_ptr<DEVDB_PARAMETER> dra_list(uint32_t type, uint32_t length, const 
 class LOADED_GEN {
 public:
     explicit LOADED_GEN(const DEVDB_BUILDER& description)
-        : m_name("/mem/cram_alloc_bounds/" + std::to_string(s_serial++)),
-          m_registration(description.register_as(m_name)) {}
+        : m_name(unique_memory_path("cram_alloc_bounds")), m_registration(description.register_as(m_name)) {}
 
     void load() {
         gen.set_family_pcf(m_name);
@@ -90,7 +90,6 @@ public:
     ORBEX_GEN gen;
 
 private:
-    static inline std::atomic<int> s_serial{0};
     std::string m_name;
     DEVDB_REGISTRATION m_registration;
     std::vector<uint8_t> m_image;

@@ -45,9 +45,9 @@ TEST(YwCramFrames, EachFrameIsHeaderCoreAndCheckWord) {
         ASSERT_EQ(header.size(), HEADER_BYTES);
         ASSERT_EQ(core.size(), CORE_BYTES);
         ASSERT_EQ(check.size(), 4u);
-        EXPECT_EQ(word_at(header, 0), i == 0 ? FIRST_CODE : i == 51 ? LAST_CODE : DEFAULT_CODE);
-        EXPECT_EQ(word_at(header, 4), 0xFFFFFFFCu);
-        EXPECT_EQ(word_at(header, 8), PLAIN_DRA_WORD);
+        EXPECT_EQ(u32_at(header, 0), i == 0 ? FIRST_CODE : i == 51 ? LAST_CODE : DEFAULT_CODE);
+        EXPECT_EQ(u32_at(header, 4), 0xFFFFFFFCu);
+        EXPECT_EQ(u32_at(header, 8), PLAIN_DRA_WORD);
         EXPECT_EQ(set_bits(core, 128), (i == 0 ? std::vector<uint32_t>{0, 95} : std::vector<uint32_t>{}));
 
         // Filler, then the CRC-16 over header, core and filler.
@@ -112,9 +112,9 @@ TEST(YwCramFrames, RangesFromTheGeneratorAndSkipDownPadding) {
         ASSERT_EQ(bench.block()->get_number_of_frames(), c.last - c.first + 1);
 
         const ORBEX_FRAME& first = *bench.block()->get_frame_at(0);
-        EXPECT_EQ(word_at(segment(first, ORBEX_SEG_HEADER), 0), FIRST_CODE);
+        EXPECT_EQ(u32_at(segment(first, ORBEX_SEG_HEADER), 0), FIRST_CODE);
         const uint32_t last_index = c.last - c.first;
-        EXPECT_EQ(word_at(segment(*bench.block()->get_frame_at(last_index), ORBEX_SEG_HEADER), 0), LAST_CODE);
+        EXPECT_EQ(u32_at(segment(*bench.block()->get_frame_at(last_index), ORBEX_SEG_HEADER), 0), LAST_CODE);
         if (c.skip_down_words == 0) {
             EXPECT_EQ(instruction_codes(first.m_leading_frames), std::vector<uint32_t>{ASSERT_ARIN_CODE});
         } else {
@@ -136,7 +136,7 @@ TEST(YwCramFrames, PartialBuildsAppendFromThePreparedImage) {
     ASSERT_TRUE(bench.block()->partial_process(5, 5));
     ASSERT_EQ(bench.block()->get_number_of_frames(), 53u);
     const ORBEX_FRAME& single = *bench.block()->get_frame_at(52);
-    EXPECT_EQ(word_at(segment(single, ORBEX_SEG_HEADER), 0), FIRST_CODE);
+    EXPECT_EQ(u32_at(segment(single, ORBEX_SEG_HEADER), 0), FIRST_CODE);
     EXPECT_EQ(instruction_codes(single.m_leading_frames), (std::vector<uint32_t>{ASSERT_ARIN_CODE, SKIP_DOWN_CODE}));
     EXPECT_EQ(instruction_codes(single.m_trailing_frames), (std::vector<uint32_t>{WRITE_LAST_CODE, CONFIG_DONE_CODE}));
 
@@ -419,7 +419,7 @@ TEST(YwCramSetUp, ASingleFrameDevice) {
     ASSERT_TRUE(bench.block()->process(false));
     ASSERT_EQ(bench.block()->get_number_of_frames(), 1u);
     const ORBEX_FRAME& frame = *bench.block()->get_frame_at(0);
-    EXPECT_EQ(word_at(segment(frame, ORBEX_SEG_HEADER), 0), FIRST_CODE);
+    EXPECT_EQ(u32_at(segment(frame, ORBEX_SEG_HEADER), 0), FIRST_CODE);
     EXPECT_EQ(set_bits(segment(frame, ORBEX_SEG_CORE), 96), std::vector<uint32_t>{91});  // the listed bit
     EXPECT_EQ(frame.m_leading_frames.size(), 1u);
     EXPECT_EQ(frame.m_trailing_frames.size(), 2u);

@@ -25,7 +25,7 @@ std::vector<uint8_t> core_of(YW_CRAM_BENCH& bench, uint32_t index) {
 }
 
 uint32_t edcrc_of(YW_CRAM_BENCH& bench, uint32_t index) {
-    return word_at(core_of(bench, index), 12);
+    return u32_at(core_of(bench, index), 12);
 }
 
 // The frame EDCRC over an EDCRC image whose set positions are `positions`.

@@ -85,8 +85,8 @@ TEST(YwCramS4, CodedDrasTakeTwiceTheirWords) {
     ASSERT_TRUE(bench.block()->process(false));
 
     const std::vector<uint8_t> header = segment(frame_at(bench, 3), ORBEX_SEG_HEADER);
-    EXPECT_EQ(word_at(header, 0), DEFAULT_S4_CODE);
-    EXPECT_EQ(word_at(header, 8), S4_DRA_WORD | 0b101);
+    EXPECT_EQ(u32_at(header, 0), DEFAULT_S4_CODE);
+    EXPECT_EQ(u32_at(header, 8), S4_DRA_WORD | 0b101);
     const std::vector<uint8_t>& expected = FRAME_3_CORE;
     EXPECT_EQ(segment(frame_at(bench, 3), ORBEX_SEG_CORE), expected);
 
@@ -96,10 +96,10 @@ TEST(YwCramS4, CodedDrasTakeTwiceTheirWords) {
     covered.insert(covered.end(), expected.begin(), expected.end());
     covered.insert(covered.end(), {0, 0});
     const uint16_t crc = reference::crc16_update_bits(covered.data(), 0, covered.size() * 8, 0xFFFF);
-    EXPECT_EQ(word_at(segment(frame, ORBEX_SEG_CHECK), 0), uint32_t{crc} << 16);
+    EXPECT_EQ(u32_at(segment(frame, ORBEX_SEG_CHECK), 0), uint32_t{crc} << 16);
 
     // Frames without S4 DRAs keep the plain form.
-    EXPECT_EQ(word_at(segment(frame_at(bench, 4), ORBEX_SEG_HEADER), 0), DEFAULT_CODE);
+    EXPECT_EQ(u32_at(segment(frame_at(bench, 4), ORBEX_SEG_HEADER), 0), DEFAULT_CODE);
     EXPECT_EQ(frame_at(bench, 4).get_segment_size(ORBEX_SEG_CORE), 16u);
 }
 
@@ -215,7 +215,7 @@ TEST(YwCramS4, ExtraDrasUseTheS4DraWord) {
         bench.param().s4_extra_dra_mask = mask;
         ASSERT_TRUE(bench.block()->process(false));
         const ORBEX_FRAME& frame = frame_at(bench, 9);
-        EXPECT_EQ(word_at(segment(frame, ORBEX_SEG_HEADER), 8), mask == 0 ? 0x80020u : 0x80011u);
+        EXPECT_EQ(u32_at(segment(frame, ORBEX_SEG_HEADER), 8), mask == 0 ? 0x80020u : 0x80011u);
         // DRA 1 takes its one word of slot 0, DRA 0 twice its two words.
         EXPECT_EQ(frame.get_segment_size(ORBEX_SEG_CORE), mask == 0 ? 16u : 20u);
     }
@@ -298,8 +298,8 @@ TEST(YwCramS4, ExtraDrasFromTheOptions) {
             const ORBEX_FRAME& frame = frame_at(bench, index);
             const std::vector<uint8_t> header = segment(frame, ORBEX_SEG_HEADER);
             const bool s4_form = mask != 0;
-            EXPECT_EQ(word_at(header, 8), s4_form ? S4_DRA_WORD | mask : S4_DRA_WORD);
-            EXPECT_EQ(word_at(header, 0), index == 3 && c.s4_mode != 0 ? DEFAULT_S4_CODE : DEFAULT_CODE);
+            EXPECT_EQ(u32_at(header, 8), s4_form ? S4_DRA_WORD | mask : S4_DRA_WORD);
+            EXPECT_EQ(u32_at(header, 0), index == 3 && c.s4_mode != 0 ? DEFAULT_S4_CODE : DEFAULT_CODE);
             EXPECT_EQ(frame.get_segment_size(ORBEX_SEG_CORE), 4u * (4 + std::popcount(mask)));
         }
         if ((c.frame_4_mask & 0b010) != 0) {

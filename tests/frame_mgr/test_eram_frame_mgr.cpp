@@ -19,6 +19,7 @@
 #include "platform/devdb/devdb_builder.h"
 #include "tests/core/crc_reference.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/le_words.h"
 
 namespace {
 
@@ -118,10 +119,6 @@ std::vector<uint8_t> serialised(const ORBEX_FRAME& frame) {
     return bytes;
 }
 
-uint32_t word_at(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
 // Bitstream frame `frame` as the frame rules read, bit by bit: header words, the row's
 // 40-bit blocks, then the filler and the CRC-16 over everything before it.
 std::vector<uint8_t> expected_frame(const ERAM_DEVICE& d, const std::vector<uint8_t>& image, uint32_t frame,
@@ -193,7 +190,7 @@ TEST(EramFrames, EveryFrameCarriesItsRow) {
     ASSERT_TRUE(run.block->process(false));
     const std::vector<uint8_t> bytes = own_bytes(*run.block->get_frame_at(0));
     EXPECT_EQ(run.block->get_frame_at(0)->get_segment_size(ORBEX_SEG_CORE), 16u);
-    EXPECT_EQ(word_at(bytes, 4), 4u);
+    EXPECT_EQ(u32_at(bytes, 4), 4u);
 }
 
 TEST(EramFrames, RangeFollowsTheOptionsAndTheOverwriteCount) {
@@ -289,9 +286,9 @@ TEST(EramFrames, TheImageShapeDecidesWhetherFramesAreBuilt) {
     EXPECT_EQ(serialised(*run.block->get_frame_at(0)), first_frame);
 
     // No image but the right size is refused when handed.
-    EXPECT_EQ(internal_error_text(
-                  [&] { run.block->set_data(ORBEX_DATA_ERAM, nullptr, device.rows * device.cols, nullptr); }),
-              "set_data: slot 1 given a size of " + std::to_string(device.rows * device.cols) + " without a buffer");
+    EXPECT_EQ(
+        internal_error_text([&] { run.block->set_data(ORBEX_DATA_ERAM, nullptr, device.rows * device.cols, nullptr); }),
+        "set_data: slot 1 given a size of " + std::to_string(device.rows * device.cols) + " without a buffer");
     // No image at all: not the description's size, so no process; partial builds append
     // nothing, and still succeed.
     run.block->set_data(ORBEX_DATA_ERAM, nullptr, 0, nullptr);

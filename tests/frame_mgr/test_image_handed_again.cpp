@@ -16,6 +16,7 @@
 #include "orbex/core/orbex_dblock.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/fixtures/legacy_cram_device.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_eram_sector.h"
 #include "tests/fixtures/wx_cram_device.h"
@@ -44,8 +45,7 @@ struct FLOW {
 };
 
 LOADED load_described(const DEVDB_BUILDER& description, const std::string& block) {
-    static std::atomic<int> id{0};
-    const DEVDB_REGISTRATION registered = description.register_as("/mem/image_again/" + std::to_string(id++));
+    const DEVDB_REGISTRATION registered = description.register_as(unique_memory_path("image_again"));
     auto gen = std::make_shared<ORBEX_GEN>();
     gen->set_family_pcf(registered.name());
     gen->set_device_pcf(registered.name());

@@ -31,10 +31,6 @@ std::unique_ptr<ORBEX_GEN> load(const LEGACY_DESCRIPTION& description) {
     return load_registered(description, "/memory/orbex_legacy_cram_test/device");
 }
 
-uint32_t u32_at(const uint8_t* p) {
-    return le_word_at(p);
-}
-
 // The EDCRC rule, one bit at a time, over a frame's 64 SOF bits: from 1, DRA 31 down to
 // 0, each DRA's dummy bit (DRAs 0 and 31) as a zero, then its SOF bits.
 uint32_t reference_edcrc(const uint8_t* frame) {

@@ -20,6 +20,7 @@
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/temp_file.h"
+#include "tests/fixtures/tk_2d_tables.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_frame_fields.h"
 
@@ -497,15 +498,10 @@ TEST(TkCramFaults, DataBitsAreCheckedAtTheirSegmentPosition) {
 // The arguments a CRAM 2D engine reads: three frames in rows of frames_per_row, each
 // frame's 12 core bytes cut into two IPs of type 0.
 void describe_2d_grid(TK_CRAM_SPEC& spec, uint32_t frames_per_row) {
-    const auto table = [](const ORBEX_TK_2D_ENGINE::WIDTH_TABLE& bytes) {
-        std::string text = "width: 17 values: [";
-        for (size_t t = 0; t < bytes.size(); ++t) text += (t == 0 ? "" : ", ") + std::to_string(8 * bytes[t]);
-        return text + "]";
-    };
     spec.args["BROW_FRAME_SIZE"] = "width: 1 values: [" + std::to_string(frames_per_row) + "]";
     spec.args["BROW_SIZE"] = "width: 1 values: [" + std::to_string(std::max(3 / frames_per_row, 1u)) + "]";
-    spec.args["DC_IP_LENGTH"] = table(ORBEX_TK_2D_ENGINE::s_ip_sizes);
-    spec.args["DC_S4_IP_LENGTH"] = table(ORBEX_TK_2D_ENGINE::s_ip_s4_sizes);
+    spec.args["DC_IP_LENGTH"] = tk_2d_tables::length_argument_text(tk_2d_tables::IP_WIDTHS);
+    spec.args["DC_S4_IP_LENGTH"] = tk_2d_tables::length_argument_text(tk_2d_tables::IP_S4_WIDTHS);
     spec.args["IP_INFO"] = "width: 1 values: [0, 0]";
 }
 

@@ -20,6 +20,7 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/frame_mgr/orbex_tk_cram_frame_mgr.h"
+#include "tests/fixtures/le_words.h"
 #include "tests/fixtures/temp_file.h"
 
 namespace {
@@ -49,10 +50,8 @@ std::string frames_text(ORBEX_DBLOCK& block) {
         std::snprintf(label, sizeof label, "%2u:", i);
         text += label;
         for (uint32_t at = 0; at + 4 <= core->m_size; at += 4) {
-            const uint8_t* w = core->m_data.get() + at;
             char word[16];
-            std::snprintf(word, sizeof word, " %08X",
-                          w[0] | w[1] << 8 | w[2] << 16 | static_cast<uint32_t>(w[3]) << 24);
+            std::snprintf(word, sizeof word, " %08X", u32_at(core->m_data.get() + at));
             text += word;
         }
         text += "\n";

@@ -22,7 +22,9 @@
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
+#include "tests/fixtures/tk_header_fields.h"
 
 namespace tk_csr_test {
 
@@ -48,9 +50,7 @@ struct TK_CSR_SECTOR_SPEC {
         return "[" + text + "]";
     }
     std::string family_text() const {
-        return "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"" + block + "\" frame { type: \"" +
-               frame_type + "\" core_size: " + std::to_string(core_words) + " subtype: " + std::to_string(subtype) +
-               " } } }";
+        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words, subtype));
     }
     std::string device_text() const {
         std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n";
@@ -77,8 +77,7 @@ struct TK_CSR_SECTOR_SPEC {
 class TK_CSR_SECTOR {
 public:
     explicit TK_CSR_SECTOR(const TK_CSR_SECTOR_SPEC& spec) {
-        static std::atomic<int> counter{0};
-        const std::string stem = "/mem/tk_csr/" + std::to_string(counter++);
+        const std::string stem = unique_memory_path("tk_csr");
         load(m_top, stem + "_top", spec.top_family_text(), TK_CSR_SECTOR_SPEC::top_device_text());
 
         param(DEVDB_PARAMETER_ARRAY_COUNT, {spec.grid_width, 1});
@@ -131,29 +130,7 @@ inline BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
     return BYTES(core->m_data.get(), core->m_data.get() + core->m_size);
 }
 
-inline uint32_t u32_at(const BYTES& bytes, size_t offset) {
-    return bytes.at(offset) | bytes.at(offset + 1) << 8 | bytes.at(offset + 2) << 16 |
-           static_cast<uint32_t>(bytes.at(offset + 3)) << 24;
-}
-
-// Fields of the TALVIK sector header layout (tests/fixtures/tk_header_blocks.h): CNOC at
-// byte 0 of a frame, CNT at byte 4.
-struct CNOC {
-    uint32_t x, y, type, len, src;
-    bool operator==(const CNOC&) const = default;
-};
-inline CNOC cnoc_at(const BYTES& core, size_t offset) {
-    const uint32_t w = u32_at(core, offset);
-    return {w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xF, (w >> 20) & 0x3FF, w >> 30};
-}
-struct CNT {
-    uint32_t op, areg, len, rsvd, offset;
-    bool operator==(const CNT&) const = default;
-};
-inline CNT cnt_at(const BYTES& core, size_t offset) {
-    const uint32_t w = u32_at(core, offset);
-    return {w & 0xF, (w >> 4) & 0xF, (w >> 8) & 0xFFF, w >> 20, u32_at(core, offset + 4)};
-}
+// The TALVIK sector header layout: CNOC at byte 0 of a frame, CNT at byte 4.
 inline constexpr size_t HEADER_BYTES = 12;  // CNOC (4) + CNT (8)
 
 // The reference for a chain word, bit by bit: chain word k of the chain of `bits` bits at

@@ -29,6 +29,7 @@
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/temp_file.h"
+#include "tests/fixtures/tk_2d_tables.h"
 #include "tests/fixtures/tk_eram_sector.h"
 #include "tests/fixtures/tk_frame_fields.h"
 
@@ -389,17 +390,12 @@ TEST(TkEramFaults, HeaderFieldsNeededOnlyWithHeaders) {
 // The default ERAM described with the arguments of its 2D engine: 8 block rows of 2
 // column blocks, one frame per 2D row, one ERAM IP per frame.
 TK_ERAM_SPEC eram_2d_spec() {
-    auto lengths = [](const ORBEX_TK_2D_ENGINE::WIDTH_TABLE& bytes) {
-        std::string text;
-        for (uint32_t b : bytes) text += (text.empty() ? "" : ", ") + std::to_string(8 * b);
-        return "width: 17 values: [" + text + "]";
-    };
     TK_ERAM_SPEC spec;
     spec.args["BROW_SIZE"] = "width: 1 values: [8]";
     spec.args["BROW_FRAME_SIZE"] = "width: 1 values: [1]";
     spec.args["IP_INFO"] = "width: 1 values: [16]";
-    spec.args["DC_IP_LENGTH"] = lengths(ORBEX_TK_2D_ENGINE::s_ip_sizes);
-    spec.args["DC_S4_IP_LENGTH"] = lengths(ORBEX_TK_2D_ENGINE::s_ip_s4_sizes);
+    spec.args["DC_IP_LENGTH"] = tk_2d_tables::length_argument_text(tk_2d_tables::IP_WIDTHS);
+    spec.args["DC_S4_IP_LENGTH"] = tk_2d_tables::length_argument_text(tk_2d_tables::IP_S4_WIDTHS);
     return spec;
 }
 

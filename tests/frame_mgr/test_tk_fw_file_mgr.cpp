@@ -18,6 +18,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/le_words.h"
 
 namespace fs = std::filesystem;
 
@@ -51,11 +52,7 @@ std::vector<uint8_t> segment_bytes(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT
 std::vector<uint32_t> segment_words(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind) {
     const std::vector<uint8_t> bytes = segment_bytes(frame, kind);
     EXPECT_EQ(bytes.size() % 4, 0u);
-    std::vector<uint32_t> words;
-    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-        words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
-    }
-    return words;
+    return u32_words(bytes);
 }
 
 // A frame as words: header (empty: the frame has no header segment), core, channel flags.

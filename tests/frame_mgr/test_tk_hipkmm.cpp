@@ -24,8 +24,11 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
+#include "tests/fixtures/tk_header_fields.h"
 
 namespace {
 
@@ -36,28 +39,6 @@ constexpr uint32_t CNOC_BYTES = 4;
 constexpr uint32_t CNT_BYTES = 8;
 constexpr uint32_t HEADER_BYTES = CNOC_BYTES + CNT_BYTES;
 
-uint32_t u32_at(const BYTES& bytes, size_t offset) {
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-           static_cast<uint32_t>(bytes[offset + 3]) << 24;
-}
-
-struct CNOC {
-    uint32_t x, y, type, len, src;
-    bool operator==(const CNOC&) const = default;
-};
-CNOC cnoc_at(const BYTES& core, size_t offset) {
-    const uint32_t w = u32_at(core, offset);
-    return {w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xF, (w >> 20) & 0x3FF, w >> 30};
-}
-struct CNT {
-    uint32_t op, areg, len, offset;
-    bool operator==(const CNT&) const = default;
-};
-CNT cnt_at(const BYTES& core, size_t offset) {
-    const uint32_t w = u32_at(core, offset);
-    EXPECT_EQ(w >> 20, 0u) << "CNT_HDR_RSVD";
-    return {w & 0xF, (w >> 4) & 0xF, (w >> 8) & 0xFFF, u32_at(core, offset + 4)};
-}
 constexpr CNOC ZERO_CNOC{0, 0, 0, 0, 0};
 
 BYTES core_of(const ORBEX_FRAME& frame) {
@@ -115,7 +96,7 @@ VIEW view_of(const ORBEX_FRAME& frame, const BYTES& image) {
         EXPECT_EQ(code, 0x2020u);
         EXPECT_EQ(core.size(), HEADER_BYTES + 12);
         EXPECT_EQ(cnoc_at(core, 4), ZERO_CNOC);
-        EXPECT_EQ(cnt_at(core, 4 + CNOC_BYTES), (CNT{6, 1, 0, 0}));
+        EXPECT_EQ(cnt_at(core, 4 + CNOC_BYTES), (CNT{.op = 6, .areg = 1, .len = 0, .rsvd = 0, .offset = 0}));
         EXPECT_EQ(u32_at(core, 8 + HEADER_BYTES), 1u);
         return {"W", u32_at(core, 4 + HEADER_BYTES), {}};
     }
@@ -126,7 +107,7 @@ VIEW view_of(const ORBEX_FRAME& frame, const BYTES& image) {
     const auto length = static_cast<uint32_t>(core.size());
     EXPECT_EQ(code >> 8, (length - 4) / 4);
     EXPECT_EQ(cnoc_at(core, 4), ZERO_CNOC);
-    EXPECT_EQ(cnt_at(core, 4 + CNOC_BYTES), (CNT{6, 4, 0, 0}));
+    EXPECT_EQ(cnt_at(core, 4 + CNOC_BYTES), (CNT{.op = 6, .areg = 4, .len = 0, .rsvd = 0, .offset = 0}));
     EXPECT_EQ(u32_at(core, 4 + HEADER_BYTES), 1u);
     EXPECT_EQ(u32_at(core, 8 + HEADER_BYTES), length - HEADER_BYTES - 4);
     VIEW view{"K", code & 0xFF, {}};
@@ -190,8 +171,7 @@ struct HIP_SPEC {
 class HIP_DEVICE {
 public:
     explicit HIP_DEVICE(const HIP_SPEC& spec) {
-        static std::atomic<int> counter{0};
-        dir_ = "/mem/tk_hip/" + std::to_string(counter++) + "/";
+        dir_ = unique_memory_path("tk_hip") + "/";
         std::string top_family = "info { family: \"TALVIK\" config_width: 32\n";
         if (spec.top_headers) top_family += TK_HEADER_BLOCKS_TEXT;
         top_family += "block { type: \"SECTOR_ARRAY\" } }";
@@ -207,9 +187,7 @@ public:
                  parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2] }
                  argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [3, 4, 0] } })"},
             {"talvik_sector_family_devdb",
-             "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"HIP_KMM\" frame { type: "
-             "\"TK_HIP_KMM\" core_size: " +
-                 std::to_string(spec.core_words) + " subtype: " + std::to_string(spec.subtype) + " } } }"},
+             tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", spec.core_words, spec.subtype))},
             {"tk_sector_f1",
              "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
              "parameter { type: \"ENABLE_ORBEX\" block: \"HIP_KMM\" values: [1] }\n" +
@@ -738,7 +716,8 @@ void expect_channel_frame(const ORBEX_FRAME& frame, bool headers, uint32_t frame
     ASSERT_EQ(core.size(), extra_at + 4 * want.extra.size() + want.data.size());
     if (headers) {
         EXPECT_EQ(cnoc_at(core, 0), (CNOC{3, 4, 0, static_cast<uint32_t>(core.size()) & 0x3FF, 0}));
-        EXPECT_EQ(cnt_at(core, CNOC_BYTES), (CNT{3, 0, (frame_size + 3) / 4, 0}));
+        EXPECT_EQ(cnt_at(core, CNOC_BYTES),
+                  (CNT{.op = 3, .areg = 0, .len = (frame_size + 3) / 4, .rsvd = 0, .offset = 0}));
     }
     EXPECT_EQ(u32_at(core, outer), want.code);
     EXPECT_EQ(cnoc_at(core, outer + 4), ZERO_CNOC);
@@ -768,7 +747,10 @@ TEST_F(TkHipKmm, ChannelFramesOfTheImage) {
             SCOPED_TRACE(n);
             const uint32_t count = n < 2 ? 64 : 24;
             expect_channel_frame(*device.block->get_frame_at(n), headers, 64,
-                                 {0x2020, {6, 1, 0, n * 64}, {0x3300}, slice(image, n * 64, count)});
+                                 {0x2020,
+                                  {.op = 6, .areg = 1, .len = 0, .rsvd = 0, .offset = n * 64},
+                                  {0x3300},
+                                  slice(image, n * 64, count)});
         }
     }
 }
@@ -801,7 +783,10 @@ TEST_F(TkHipKmm, ChannelFramesOfRegisterPairs) {
         const uint32_t count = n < 3 ? 20 : 4;
         const uint32_t code = (n + 1) | (((HEADER_BYTES + count) << 6) & 0xFFFFFF00);
         expect_channel_frame(*device.block->get_frame_at(n), false, 20,
-                             {code, {n < 3 ? 4u : 6u, 5, count, n * 20}, {}, slice(stream, n * 20, count)});
+                             {code,
+                              {.op = n < 3 ? 4u : 6u, .areg = 5, .len = count, .rsvd = 0, .offset = n * 20},
+                              {},
+                              slice(stream, n * 20, count)});
     }
     EXPECT_EQ(view_of(*device.block->get_frame_at(4), image).token(), "T5");
 }
@@ -826,7 +811,10 @@ TEST_F(TkHipKmm, ChannelFramesOneChannelEach) {
         const uint32_t code = (n + 1) | (((HEADER_BYTES + 2048) << 6) & 0xFFFFFF00);
         std::vector<uint32_t> descriptor = {1, size, 1, 0, 0, 0, 0, 0, 1, u32_at(core, 28 + 36), 2048, 0};
         expect_channel_frame(*device.block->get_frame_at(n), true, 2048,
-                             {code, {6, 4, 2048 & 0xFFF, 0}, descriptor, slice(image, n * 2048, 2048)});
+                             {code,
+                              {.op = 6, .areg = 4, .len = 2048 & 0xFFF, .rsvd = 0, .offset = 0},
+                              descriptor,
+                              slice(image, n * 2048, 2048)});
         masks.push_back(descriptor[9]);
     }
     // Channels 0-23 in group 0, 24-27 in group 1, 28-33 in group 2.

@@ -26,6 +26,8 @@
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/le_words.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace tk_kmm_test {
@@ -42,8 +44,7 @@ struct TK_KMM_SECTOR_SPEC {
     bool in_sector = true;      // false: a lone generator outside any element block
 
     std::string family_text() const {
-        return "info { family: \"TALVIK_SECTOR\" config_width: 32 block { type: \"" + block + "\" frame { type: \"" +
-               frame_type + "\" core_size: " + std::to_string(core_words) + " } } }";
+        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words));
     }
     std::string device_text() const {
         // A description needs a parameter; this one no manager reads.
@@ -72,8 +73,7 @@ struct TK_KMM_SECTOR_SPEC {
 class TK_KMM_SECTOR {
 public:
     explicit TK_KMM_SECTOR(const TK_KMM_SECTOR_SPEC& spec) {
-        static std::atomic<int> counter{0};
-        const std::string stem = "/mem/tk_kmm/" + std::to_string(counter++);
+        const std::string stem = unique_memory_path("tk_kmm");
         load(m_top, stem + "_top", spec.top_family_text(), TK_KMM_SECTOR_SPEC::top_device_text());
         if (spec.in_sector) {
             m_sector = std::make_unique<ORBEX_MBLOCK>(0, 0, &m_eblock);
@@ -112,10 +112,6 @@ private:
 };
 
 using BYTES = std::vector<uint8_t>;
-
-inline uint32_t u32_at(const uint8_t* bytes) {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
 // The bytes of a frame's segment of that kind; empty without one.
 inline BYTES segment_of(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind) {

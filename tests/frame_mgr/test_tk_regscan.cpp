@@ -21,7 +21,9 @@
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
+#include "tests/fixtures/tk_header_fields.h"
 
 namespace {
 
@@ -29,28 +31,6 @@ using BYTES = std::vector<uint8_t>;
 
 // The TALVIK sector header layout (tests/fixtures/tk_header_blocks.h): 4 + 8 bytes.
 constexpr uint32_t HEADER_BYTES = 12;
-
-uint32_t u32_at(const BYTES& bytes, size_t offset) {
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-           static_cast<uint32_t>(bytes[offset + 3]) << 24;
-}
-
-struct CNOC {
-    uint32_t x, y, type, len, src;
-    bool operator==(const CNOC&) const = default;
-};
-CNOC cnoc_at(const BYTES& core) {
-    const uint32_t w = u32_at(core, 0);
-    return {w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xF, (w >> 20) & 0x3FF, w >> 30};
-}
-struct CNT {
-    uint32_t op, areg, len, rsvd, offset;
-    bool operator==(const CNT&) const = default;
-};
-CNT cnt_at(const BYTES& core) {
-    const uint32_t w = u32_at(core, 4);
-    return {w & 0xF, (w >> 4) & 0xF, (w >> 8) & 0xFFF, w >> 20, u32_at(core, 8)};
-}
 
 BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
     const ORBEX_FRAME* f = block.get_frame_at(frame);
@@ -82,8 +62,7 @@ public:
     static constexpr uint32_t Y = 7;
 
     explicit REGSCAN_SECTOR(const REGSCAN_SPEC& spec = {}) {
-        static std::atomic<int> counter{0};
-        const std::string stem = "/mem/tk_regscan/" + std::to_string(counter++);
+        const std::string stem = unique_memory_path("tk_regscan");
         std::string family = "info { family: \"TALVIK_SECTOR\" config_width: 32\n";
         if (spec.header_blocks) family += TK_HEADER_BLOCKS_TEXT;
         family +=
@@ -161,8 +140,8 @@ TEST(TkRegscanFrames, CoreFrameSizeFrames) {
             EXPECT_EQ(BYTES(core.begin() + data_at, core.end()),
                       bit_slice(data, first_bit, data_bits, core.size() - data_at));
             if (c.headers) {
-                EXPECT_EQ(cnoc_at(core), (CNOC{3, 7, 0, c.cores[frame] & 0x3FF, 0}));
-                EXPECT_EQ(cnt_at(core), (CNT{3, 0, c.cores[frame] / 4, 0, 0x21000}));
+                EXPECT_EQ(cnoc_at(core, 0), (CNOC{3, 7, 0, c.cores[frame] & 0x3FF, 0}));
+                EXPECT_EQ(cnt_at(core, 4), (CNT{3, 0, c.cores[frame] / 4, 0, 0x21000}));
             }
         }
     }
@@ -202,8 +181,8 @@ TEST(TkRegscanFrames, CustomFrameSizes) {
             EXPECT_EQ(BYTES(core.begin() + data_at, core.end()),
                       BYTES(data.begin() + offset, data.begin() + offset + c.sizes[frame]));
             if (c.headers) {
-                EXPECT_EQ(cnoc_at(core).len, c.cores[frame]);
-                EXPECT_EQ(cnt_at(core), (CNT{3, 0, c.cores[frame] / 4, 0, 0x21000}));
+                EXPECT_EQ(cnoc_at(core, 0).len, c.cores[frame]);
+                EXPECT_EQ(cnt_at(core, 4), (CNT{3, 0, c.cores[frame] / 4, 0, 0x21000}));
             }
             offset += c.sizes[frame];
         }
@@ -235,8 +214,8 @@ TEST(TkRegscanFrames, MarkerStream) {
             EXPECT_EQ(u32_at(core, data_at + 11808), 0x80000000u);
             EXPECT_EQ(u32_at(core, data_at + 11812), 0u);
             if (headers) {
-                EXPECT_EQ(cnoc_at(core), (CNOC{3, 7, 0, (11808 + 20) & 0x3FF, 0}));
-                EXPECT_EQ(cnt_at(core), (CNT{5, 4, (11808 + 20) / 4, 0, 0}));
+                EXPECT_EQ(cnoc_at(core, 0), (CNOC{3, 7, 0, (11808 + 20) & 0x3FF, 0}));
+                EXPECT_EQ(cnt_at(core, 4), (CNT{5, 4, (11808 + 20) / 4, 0, 0}));
             }
         }
     }

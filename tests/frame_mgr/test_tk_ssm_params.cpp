@@ -18,6 +18,8 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/le_words.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
@@ -136,8 +138,7 @@ std::map<std::string, std::string> device_files(const SSM_DEVICE_SPEC& spec) {
 class SSM_DEVICE {
 public:
     explicit SSM_DEVICE(const SSM_DEVICE_SPEC& spec) {
-        static std::atomic<int> counter{0};
-        const std::string folder = "/mem/ssm/" + std::to_string(counter++) + "/";
+        const std::string folder = unique_memory_path("ssm") + "/";
         const std::map<std::string, std::string> files = device_files(spec);
         for (const auto& [name, text] : files)
             EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(folder + name, text)) << name;
@@ -166,11 +167,6 @@ public:
     ORBEX_DBLOCK* block = nullptr;
     ORBEX_TK_SSM_PARAMS_MGR* mgr = nullptr;
 };
-
-uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes.at(at) | bytes.at(at + 1) << 8 | bytes.at(at + 2) << 16 |
-           static_cast<uint32_t>(bytes.at(at + 3)) << 24;
-}
 
 // The sector index each LSM record carries in the high byte of its sector type.
 std::vector<uint32_t> record_sectors(SSM_DEVICE& device, size_t record_at) {

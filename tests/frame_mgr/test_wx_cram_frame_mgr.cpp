@@ -30,10 +30,6 @@ std::unique_ptr<ORBEX_GEN> load(const WX_DESCRIPTION& description) {
     return load_registered(description, "/memory/orbex_wx_cram_test/device");
 }
 
-uint32_t u32_at(const uint8_t* p) {
-    return le_word_at(p);
-}
-
 class WxCram : public ::testing::Test {
 protected:
     WxCram() : gen(load(wx_device())) {

@@ -27,6 +27,7 @@
 #include "platform/devdb/devdb_device_records.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_group_readback.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
@@ -110,8 +111,7 @@ inline BYTES pattern(size_t bytes, uint32_t seed) {
 class STREAM_GEN {
 public:
     explicit STREAM_GEN(const std::string& device = "TK_MINICHIP") {
-        static std::atomic<int> counter{0};
-        const std::string stem = "/mem/dc_thread_stream/" + std::to_string(counter++);
+        const std::string stem = unique_memory_path("dc_thread_stream");
         const std::string family = std::string("info { family: \"TALVIK\" config_width: 32\n") +
                                    TK_COMP_FRAME_HDR_BLOCK_TEXT + "block { type: \"SECTOR_ARRAY\" }\n}";
         const std::string device_text =

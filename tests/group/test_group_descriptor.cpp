@@ -13,7 +13,7 @@ using namespace group_desc_test;
 
 std::vector<uint32_t> words_at(const BYTES& bytes, uint64_t offset, uint32_t count) {
     std::vector<uint32_t> words;
-    for (uint32_t i = 0; i < count; ++i) words.push_back(word_at(bytes, offset + 4 * i));
+    for (uint32_t i = 0; i < count; ++i) words.push_back(u32_at(bytes, offset + 4 * i));
     return words;
 }
 
@@ -55,13 +55,13 @@ TEST(GroupDescriptor, CramGroupLayoutAfterCollectingData) {
     EXPECT_EQ(words_at(d, 100, 3), (std::vector<uint32_t>{2, 6, 6 << 8 | 8}));
     // DC parameter records (S4: doubled widths; S4 rows from 0 of sector row 2).
     for (uint32_t r = 0; r < 2; ++r) {
-        EXPECT_EQ(word_at(d, 112 + 40 * r), 6u << 16 | 4);
-        EXPECT_EQ(word_at(d, 112 + 40 * r + 32), 0x80000002u);
+        EXPECT_EQ(u32_at(d, 112 + 40 * r), 6u << 16 | 4);
+        EXPECT_EQ(u32_at(d, 112 + 40 * r + 32), 0x80000002u);
     }
     const BYTES templates = ACCESS::templates(group, 0);
     EXPECT_EQ(BYTES(d.begin() + 192, d.begin() + 336), templates);
     EXPECT_EQ(words_at(d, 336, 3), (std::vector<uint32_t>{0, 0, 6 << 8 | 8}));
-    EXPECT_EQ(word_at(d, 348), 0u);
+    EXPECT_EQ(u32_at(d, 348), 0u);
     // Post-actions: zeros through each sector's DR1 register (96 bits).
     for (uint32_t s = 0; s < 2; ++s) {
         EXPECT_EQ(words_at(d, 352 + 40 * s, 10),
@@ -130,8 +130,8 @@ TEST(GroupDescriptor, PageBitmapMarksThePagesOfThreadOne) {
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);
         ASSERT_EQ(d.size(), 48 + c.bitmap.size()) << c.size0 << " " << c.size1;
-        EXPECT_EQ(word_at(d, 8), c.pages);
-        EXPECT_EQ(word_at(d, 4), d.size());
+        EXPECT_EQ(u32_at(d, 8), c.pages);
+        EXPECT_EQ(u32_at(d, 4), d.size());
         EXPECT_EQ(BYTES(d.begin() + 48, d.end()), c.bitmap) << c.size0 << " " << c.size1;
         EXPECT_EQ(group.get_group_full_size(), d.size() + 4096 * c.pages);
     }
@@ -201,8 +201,8 @@ TEST(GroupDescriptor, Flags) {
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);
         const uint32_t at = ACCESS::pre_size(group);
-        EXPECT_EQ(word_at(d, at), 23u) << c.name;
-        EXPECT_EQ(word_at(d, at + 12), c.flags) << c.name;
+        EXPECT_EQ(u32_at(d, at), 23u) << c.name;
+        EXPECT_EQ(u32_at(d, at + 12), c.flags) << c.name;
     }
 }
 
@@ -222,8 +222,8 @@ TEST(GroupDescriptor, TemplateWordOfAThread) {
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);
         const uint32_t at = ACCESS::pre_size(group) + 24;
-        EXPECT_EQ(word_at(d, at), 4u);
-        EXPECT_EQ(word_at(d, at + 4), 5u | 5u << 8 | (0x1u | 1u << 1 | 1u << 3) << 16);
+        EXPECT_EQ(u32_at(d, at), 4u);
+        EXPECT_EQ(u32_at(d, at + 4), 5u | 5u << 8 | (0x1u | 1u << 1 | 1u << 3) << 16);
     }
     // A paired 2D CRAM thread: the second sector is on the second target.
     {
@@ -236,7 +236,7 @@ TEST(GroupDescriptor, TemplateWordOfAThread) {
         dc.m_ThreadSize = 1;
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);
-        EXPECT_EQ(word_at(d, ACCESS::pre_size(group) + 28), 4u | 4u << 8 | 1u << 24);
+        EXPECT_EQ(u32_at(d, ACCESS::pre_size(group) + 28), 4u | 4u << 8 | 1u << 24);
     }
     // More templates than the word's count field holds.
     {
@@ -304,7 +304,7 @@ TEST(GroupDescriptor, ActionBlocksSizeTheDescriptor) {
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);
         ASSERT_EQ(d.size(), 60u);
-        EXPECT_EQ(word_at(d, 4), 60u);
+        EXPECT_EQ(u32_at(d, 4), 60u);
         EXPECT_EQ(words_at(d, 48, 3), (std::vector<uint32_t>{0, 0, 0}));
     }
 }

@@ -14,7 +14,7 @@ using WORD_LIST = std::vector<uint32_t>;
 
 WORD_LIST all_words(const BYTES& bytes) {
     WORD_LIST words;
-    for (uint64_t at = 0; at + 4 <= bytes.size(); at += 4) words.push_back(word_at(bytes, at));
+    for (uint64_t at = 0; at + 4 <= bytes.size(); at += 4) words.push_back(u32_at(bytes, at));
     return words;
 }
 
@@ -132,7 +132,7 @@ TEST(GroupDescriptorActions, FlaggedSectorsAreReachedThroughTheSecondTarget) {
         ACCESS::take_header_sizes(group);
         const BYTES actions = ACCESS::pre_actions(group);
         const WORD_LIST expected = test_mode ? WORD_LIST{1, 4, 2, 8} : WORD_LIST{1, 1, 2, 2};
-        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(word_at(actions, 32 * i + 8), expected[i]) << test_mode << i;
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(u32_at(actions, 32 * i + 8), expected[i]) << test_mode << i;
     }
 }
 

@@ -22,13 +22,14 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
-#include "orbex/core/orbex_util_words.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/cfg.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/le_words.h"
+#include "tests/fixtures/memory_names.h"
 
 class ORBEX_GROUP_DESCRIPTOR_TEST_ACCESS {
 public:
@@ -117,13 +118,9 @@ namespace group_desc_test {
 using ACCESS = ORBEX_GROUP_DESCRIPTOR_TEST_ACCESS;
 using BYTES = std::vector<uint8_t>;
 
-inline uint32_t word_at(const BYTES& bytes, uint64_t offset) {
-    EXPECT_LE(offset + 4, bytes.size());
-    return offset + 4 <= bytes.size() ? read_u32(bytes.data() + offset) : 0xDEADBEEF;
-}
 // Word w of template i.
 inline uint32_t tword(const BYTES& templates, uint32_t i, uint32_t w) {
-    return word_at(templates, 24 * i + 4 * w);
+    return u32_at(templates, 24 * i + 4 * w);
 }
 inline std::vector<uint32_t> first_words(const BYTES& templates) {
     std::vector<uint32_t> words;
@@ -333,10 +330,7 @@ public:
     std::unique_ptr<ORBEX_MBLOCK_GROUP> group;
 
 private:
-    static std::string unique_name() {
-        static int counter = 0;
-        return "/memory/orbex_group_descriptor_test/" + std::to_string(counter++);
-    }
+    static std::string unique_name() { return unique_memory_path("group_descriptor"); }
 };
 
 }  // namespace group_desc_test

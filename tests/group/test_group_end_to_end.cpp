@@ -80,8 +80,7 @@ BYTES sample_image(uint32_t bytes, uint32_t seed) {
 // given an image of `image_bits` and (unless `process` is false) processed. Sectors and
 // their CRAM blocks are listed row by row.
 struct PROCESSED_GRID {
-    PROCESSED_GRID(const std::string& dir, uint32_t width, uint32_t height, uint32_t image_bits,
-                   bool process = true) {
+    PROCESSED_GRID(const std::string& dir, uint32_t width, uint32_t height, uint32_t image_bits, bool process = true) {
         gen.set_family_pcf(dir + "family");
         gen.set_device_pcf(dir + "device");
         // The descriptions are registered in memory, not files on disk.
@@ -201,22 +200,22 @@ void run_cram_group(bool compress) {
     for (uint32_t i = 0; i < 4; ++i) {
         SCOPED_TRACE("block " + std::to_string(i));
         const uint64_t at = 32 * i;
-        EXPECT_EQ(word_at(descriptor, at), 22u);
-        EXPECT_EQ(word_at(descriptor, at + 4), 32u);
-        EXPECT_EQ(word_at(descriptor, at + 8), i / 2 + 1);
-        EXPECT_EQ(word_at(descriptor, at + 16) & 0xFFFF, cnoc_x[i] | cnoc_y[i] << 8);
-        EXPECT_EQ(word_at(descriptor, at + 28), 0x1008u);
+        EXPECT_EQ(u32_at(descriptor, at), 22u);
+        EXPECT_EQ(u32_at(descriptor, at + 4), 32u);
+        EXPECT_EQ(u32_at(descriptor, at + 8), i / 2 + 1);
+        EXPECT_EQ(u32_at(descriptor, at + 16) & 0xFFFF, cnoc_x[i] | cnoc_y[i] << 8);
+        EXPECT_EQ(u32_at(descriptor, at + 28), 0x1008u);
     }
     const uint64_t action = 4 * 32 + 12;
-    EXPECT_EQ(word_at(descriptor, 4 * 32), 24u);
-    EXPECT_EQ(word_at(descriptor, action), 23u);
+    EXPECT_EQ(u32_at(descriptor, 4 * 32), 24u);
+    EXPECT_EQ(u32_at(descriptor, action), 23u);
     // Each thread's data fits one page.
     const uint32_t pages = 2;
     EXPECT_LE(group->get_thread_size(0), 4096u);
     EXPECT_LE(group->get_thread_size(1), 4096u);
-    EXPECT_EQ(word_at(descriptor, action + 8), pages);
-    EXPECT_EQ(word_at(descriptor, action + 16), 1u);  // CRAM group kind
-    EXPECT_EQ(word_at(descriptor, action + 24), 2u);  // thread 0's sector threads
+    EXPECT_EQ(u32_at(descriptor, action + 8), pages);
+    EXPECT_EQ(u32_at(descriptor, action + 16), 1u);  // CRAM group kind
+    EXPECT_EQ(u32_at(descriptor, action + 24), 2u);  // thread 0's sector threads
     EXPECT_EQ(group->get_group_full_size(), descriptor_size + pages * 4096);
 
     // The group data: thread 0's page, then thread 1's page.
@@ -390,9 +389,9 @@ TEST_F(GroupEndToEndPages, DescriptorBitmapAndPagesGiveBackEveryFrame) {
             SCOPED_TRACE("pre-action " + std::to_string(i));
             EXPECT_EQ(pre[i].code, ACTION_CNOC_SEND);
             EXPECT_EQ(pre[i].bytes, 32u);
-            EXPECT_EQ(word_at(descriptor, pre[i].at + 8), LARGE_SECTOR_THREAD[i] + 1);
-            EXPECT_EQ(word_at(descriptor, pre[i].at + 16) & 0xFFFF, LARGE_CNOC_X[i]);
-            EXPECT_EQ(word_at(descriptor, pre[i].at + 28), 0x1008u);
+            EXPECT_EQ(u32_at(descriptor, pre[i].at + 8), LARGE_SECTOR_THREAD[i] + 1);
+            EXPECT_EQ(u32_at(descriptor, pre[i].at + 16) & 0xFFFF, LARGE_CNOC_X[i]);
+            EXPECT_EQ(u32_at(descriptor, pre[i].at + 28), 0x1008u);
         }
         EXPECT_EQ(pre.back().code, ACTION_CNOC_DELAY);
 

@@ -24,7 +24,9 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace pr_test {
@@ -52,10 +54,10 @@ struct SECTOR_SPEC {
 
     std::string family_text() const {
         // The data blocks get a manager that builds nothing; the tests add frames.
-        std::string text = "info { family: \"TALVIK_SECTOR\" config_width: 32\n" + comp_frame_hdr;
+        std::string blocks = comp_frame_hdr;
         for (const char* name : {"CRAM", "ERAM", "REGSCAN"})
-            text += std::string("block { type: \"") + name + "\" frame { type: \"QB_ESRAM_BBUS\" } }\n";
-        return text + "}";
+            blocks += std::string("block { type: \"") + name + "\" frame { type: \"QB_ESRAM_BBUS\" } }\n";
+        return tk_sector_family_text(blocks);
     }
     std::string device_text() const {
         std::string text =
@@ -75,8 +77,7 @@ struct SECTOR_SPEC {
 class SECTOR {
 public:
     explicit SECTOR(const SECTOR_SPEC& spec = {}) {
-        static std::atomic<int> counter{0};
-        const std::string stem = "/mem/group_pr/" + std::to_string(counter++);
+        const std::string stem = unique_memory_path("group_pr");
         EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(stem + "_family", spec.family_text()));
         EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(stem + "_device", spec.device_text()));
         gen().set_family_pcf(stem + "_family");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
+#include "tests/fixtures/tk_2d_tables.h"
 #include "tests/group/test_group_descriptor_support.h"
 
 namespace {
@@ -15,7 +16,7 @@ using namespace group_desc_test;
 constexpr uint32_t RECORD = 40;  // DC_THREAD_PARAMS of 10 words
 
 uint32_t field(const BYTES& records, uint32_t slot, uint32_t offset) {
-    return word_at(records, slot * RECORD + offset);
+    return u32_at(records, slot * RECORD + offset);
 }
 
 SECTOR_SPEC cram_sector(uint32_t x, uint32_t y) {
@@ -28,14 +29,10 @@ SECTOR_SPEC cram_sector(uint32_t x, uint32_t y) {
 // The 2D engine arguments of a block of 6 IP rows of 2 frames with IPs of types 0, 2 and
 // 7: 3 IPs per row, a frame structure (and bitmap row) of 8 bytes, a bitmap of 48 bytes.
 void add_engine_args(SECTOR_SPEC& s) {
-    std::vector<uint32_t> dc_bits;
-    for (uint32_t bytes : ORBEX_TK_2D_ENGINE::s_ip_sizes) dc_bits.push_back(8 * bytes);
-    std::vector<uint32_t> s4_bits;
-    for (uint32_t bytes : ORBEX_TK_2D_ENGINE::s_ip_s4_sizes) s4_bits.push_back(8 * bytes);
     s.args["BROW_SIZE"] = {1, {6}};
     s.args["BROW_FRAME_SIZE"] = {1, {2}};
-    s.args["DC_IP_LENGTH"] = {TK_IP_TYPE_TOTAL_CNT, dc_bits};
-    s.args["DC_S4_IP_LENGTH"] = {TK_IP_TYPE_TOTAL_CNT, s4_bits};
+    s.args["DC_IP_LENGTH"] = {TK_IP_TYPE_TOTAL_CNT, tk_2d_tables::in_bits(tk_2d_tables::IP_WIDTHS)};
+    s.args["DC_S4_IP_LENGTH"] = {TK_IP_TYPE_TOTAL_CNT, tk_2d_tables::in_bits(tk_2d_tables::IP_S4_WIDTHS)};
     s.args["IP_INFO"] = {1, {0, 2, 7}};
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_top_bitstream_support.h"
+#include "tests/fixtures/le_words.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ std::ostream& operator<<(std::ostream& out, const HEADER& header) {
     return out << "{" << header.digests << ", " << header.routes << ", " << header.action_size << "}";
 }
 
-uint32_t word_at(const std::vector<uint8_t>& bytes, size_t offset) {
-    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
-           static_cast<uint32_t>(bytes[offset + 3]) << 24;
-}
-
 // Checks every hash block of the chain that `result` lists, byte for byte, against the
 // finished list: each block holds the digests of the hashed fields up to the next
 // block and, when one follows, that block's digest last; the blocks together list the
@@ -68,7 +64,7 @@ std::vector<HEADER> check_chain(ORBEX_TK_TOP_BITSTREAM& top, const std::vector<u
         EXPECT_TRUE(block->hashed);
         EXPECT_EQ(block->size, block_size);
         const std::vector<uint8_t> bytes = field_bytes(top, place);
-        const HEADER header{word_at(bytes, 8), word_at(bytes, 12), word_at(bytes, 4)};
+        const HEADER header{u32_at(bytes, 8), u32_at(bytes, 12), u32_at(bytes, 4)};
         headers.push_back(header);
 
         std::vector<uint8_t> want;

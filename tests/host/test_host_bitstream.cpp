@@ -109,10 +109,10 @@ BYTES block_of(const BYTES& bitstream, uint32_t index) {
 // route codes) and appends its route codes; returns the number of digests.
 uint32_t check_hash_block(const BYTES& bitstream, uint32_t index, std::vector<uint32_t>& routes) {
     const BYTES block = block_of(bitstream, index);
-    const uint32_t digests = word_at(block, 8);
-    const uint32_t route_count = word_at(block, 12);
-    EXPECT_EQ(word_at(block, 0), 1u);
-    EXPECT_EQ(word_at(block, 4), 16 + digests * DIGEST_BYTES + (route_count + 15) / 16 * 4);
+    const uint32_t digests = u32_at(block, 8);
+    const uint32_t route_count = u32_at(block, 12);
+    EXPECT_EQ(u32_at(block, 0), 1u);
+    EXPECT_EQ(u32_at(block, 4), 16 + digests * DIGEST_BYTES + (route_count + 15) / 16 * 4);
     const uint64_t codes_at = 16 + uint64_t{digests} * DIGEST_BYTES;
     const uint64_t codes_end = codes_at + (route_count + 3) / 4;
     if (digests == 0 || codes_end > BLOCK_BYTES || index + uint64_t{digests} >= bitstream.size() / BLOCK_BYTES) {
@@ -194,7 +194,7 @@ TEST(HostBitstream, HashBlocksCoverEveryBlockAndThePagesCarryTheSectorFrames) {
     ASSERT_EQ(pre.size(), sectors + 1);
     for (uint32_t g = 0; g < sectors; ++g) {
         EXPECT_EQ(pre[g].code, ACTION_CNOC_SEND);
-        EXPECT_EQ(word_at(descriptor, pre[g].at + 8), g + 1) << "CNOC target of block " << g;
+        EXPECT_EQ(u32_at(descriptor, pre[g].at + 8), g + 1) << "CNOC target of block " << g;
     }
     EXPECT_EQ(pre.back().code, ACTION_CNOC_DELAY);
     EXPECT_EQ(action.body_bytes, action.end - action.at);
