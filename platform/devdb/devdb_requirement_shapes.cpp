@@ -685,6 +685,20 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         }
         return std::nullopt;
     }
+    case S::LEGACY_S4_MAP: {
+        // Each two SOF bits past the EDCRC bits make a code of four bitstream bits.
+        const DEVDB_ARG* rbf = refs.arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP);
+        if (!bits || rbf == nullptr || table.rows.size() != 1) return std::nullopt;
+        const uint64_t edcrc = first_of(refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS).value_or(0);
+        const uint64_t codes = *bits > edcrc ? (*bits - edcrc + 1) / 2 : 0;
+        const uint64_t end = edcrc + 4 * codes;
+        if (codes > 0 && table.width < end) return table_text(arg);
+        const uint64_t core_bits = uint64_t{UINT_TABLE(rbf).width} / 8 * 8;
+        for (uint64_t i = edcrc; i < end; ++i) {
+            if (table.rows[0][i] >= core_bits) return fmt::format("has value {} = {}", i, table.rows[0][i]);
+        }
+        return std::nullopt;
+    }
     case S::S4_MASK_IN_ROW: {
         if (!bits || table.rows.size() != 1) return std::nullopt;
         for (uint32_t k = 0; k < table.width; ++k) {

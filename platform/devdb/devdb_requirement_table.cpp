@@ -285,6 +285,7 @@ ROWS legacy_rows() {
             arg("PHANTOMLESS_MAP", S::ABSENT),
             arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
             arg("S4_RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
+            arg("S4_SOF_TO_RBF_MAP", S::LEGACY_S4_MAP).optional(),
             arg("LUTRAM_INFO", S::LEGACY_LUTRAM).optional(),
         },
         wx_legacy_unused(),

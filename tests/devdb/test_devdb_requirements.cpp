@@ -341,6 +341,10 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"a LUTRAM flag column past the image", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
          "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [0]",
          "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [5]", "argument LUTRAM_INFO", "names simplified LUTRAM column"},
+        // The first S4 code's bits go to bitstream bits 192 down to 189 of a 192-bit S4 frame.
+        {"a legacy S4 code past the S4 frame", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
+         "run { start: 189 step: -1 count: 188 }", "run { start: 192 step: -1 count: 188 }",
+         "argument S4_SOF_TO_RBF_MAP", "has value 2 = 192"},
         // The subtype's extra rows are held to the ceiling of 2^24 any stated count has.
         {"an IOCSR subtype one past the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb",
          "pembra_family_devdb.ddb", "frame { type: \"IOCSR\" header_size: 2",
