@@ -120,6 +120,8 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return !s4_codes(scene) && !advanced;
     case W::S4_CODES_ADVANCED:
         return s4_codes(scene) && advanced;
+    case W::S4_CODES_BASIC:
+        return s4_codes(scene) && !advanced;
     case W::HEADERS:
         return headers;
     case W::HEADERS_WITH_S4:
@@ -318,6 +320,7 @@ void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK
     if (field == "subtype") value = frame->get_frame_subtype();
     if (row.shape == S::EQUALS && value != row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::AT_LEAST && value < row.n) look.problem = fmt::format("is {}", value);
+    if (row.shape == S::AT_MOST && value > row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::IOCSR_CORE && value == 0) {
         // The core then takes the CRAM frame's length less this frame's other words.
         const DEVDB_REQ_BLOCK* cram = judge.description.first(DEVDB_BLOCK_CRAM);

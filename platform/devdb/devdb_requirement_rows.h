@@ -95,6 +95,10 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     ADDRLINES_INFO,       // wider than 50, its width divides CRAM_FRAME_COUNT
     DATALINES_REORDER,    // every value + 16 at most CRAM_BIT_COUNT
     DATALINES_INFO,       // every value + 16 below CRAM_BIT_COUNT
+    MAP_IN_ROW,           // each of the first CRAM_BIT_COUNT entries below CRAM_BIT_COUNT or 0xFFFFFFFF
+    MAP_PAIRS_IN_ROW,     // entries 0, 2, .. for CRAM_BIT_COUNT / 2 two-bit codes: a pair in the row or 0xFFFFFFFF
+    LEGACY_S4_MAP,        // the entries the S4 codes take: present, each a bit of the S4 bitstream frame
+    S4_MASK_IN_ROW,       // every four-bit code's source: -1, 3 up to the row's last bit, or an odd pair end in the row
     WIDTH,                // width n
     WIDTH_AT_LEAST,       // width at least n
     HAS_ROWS,             // at least one row
@@ -111,6 +115,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     // Frame records and blocks.
     SAME_WIDTH_AS_TOP,  // an option as wide as the top description's option of that block and name
     AT_LEAST,       // frame field at least n
+    AT_MOST,        // frame field at most n
     SIZE_AT_LEAST,  // settings block of at least n bytes
     SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)
     DESCRIPTOR_HEADS,  // twice the block, SECTOR_GROUP_ACTION and ACTION_HDR together at least n bytes
@@ -136,6 +141,7 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     PLAIN_ADVANCED,     // frames without S4 codes, advanced-S4 maps
     PLAIN_BASIC,        // frames without S4 codes, plain maps
     S4_CODES_ADVANCED,  // frames of four-bit S4 codes
+    S4_CODES_BASIC,     // frames of two-bit S4 codes from the plain map
     HEADERS,            // packet headers are written (tk_bypass_lsm 0)
     HEADERS_WITH_S4,    // packet headers and S4 both on
     SUBTYPE,            // the frame subtype is n

@@ -20,6 +20,12 @@ using PROBLEM = std::optional<std::string>;
 constexpr uint32_t RBF_SKIP_PB3 = 0xFFFFFFFFu;
 constexpr uint32_t RBF_SKIP_EDCRC = 0xFFFFFFFEu;
 constexpr uint32_t RBF_INVALID = 0xFFFFFFFDu;
+// The RBF-to-SOF entry of a bitstream bit that takes no image bit.
+constexpr uint32_t NO_IMAGE_BIT = 0xFFFFFFFFu;
+// An S4_4BIT_MASK value: -1 for a code of 0, the top bit set for a two-bit code whose
+// second image bit is the rest, else the highest of four image bits.
+constexpr uint32_t S4_ZERO_CODE = 0xFFFFFFFFu;
+constexpr uint32_t S4_PAIR_FLAG = 0x80000000u;
 // A CRAM parameter that stands for "not given".
 constexpr uint32_t UNSET_VALUE = 0xFFFFFFFFu;
 // Bytes in front of the real-bit flags of a phantomless row, and its info bits.
@@ -653,6 +659,55 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
             const uint64_t end = uint64_t{table.rows[0][i]} + DATALINE_BITS;
             const bool holds = row.shape == S::DATALINES_REORDER ? end <= *bits : end < *bits;
             if (!holds) return fmt::format("has value {} = {}", i, table.rows[0][i]);
+        }
+        return std::nullopt;
+    }
+    case S::MAP_IN_ROW: {
+        // Each bit of the row takes the image bit its entry names; 0xFFFFFFFF leaves it 0.
+        if (!bits || table.rows.size() != 1) return std::nullopt;
+        const uint32_t used = std::min(table.width, *bits);
+        for (uint32_t i = 0; i < used; ++i) {
+            const uint32_t entry = table.rows[0][i];
+            if (entry != NO_IMAGE_BIT && entry >= *bits) return fmt::format("has value {} = {}", i, entry);
+        }
+        return std::nullopt;
+    }
+    case S::MAP_PAIRS_IN_ROW: {
+        // Code k takes image bits e and e + 1, e being entry 2k.
+        if (!bits || table.rows.size() != 1) return std::nullopt;
+        const uint64_t codes = *bits / 2;
+        if (codes > 0 && table.width < 2 * codes - 1) return table_text(arg);
+        for (uint64_t k = 0; k < codes; ++k) {
+            const uint32_t entry = table.rows[0][2 * k];
+            if (entry != NO_IMAGE_BIT && uint64_t{entry} + 1 >= *bits) {
+                return fmt::format("has value {} = {}", 2 * k, entry);
+            }
+        }
+        return std::nullopt;
+    }
+    case S::LEGACY_S4_MAP: {
+        // Each two SOF bits past the EDCRC bits make a code of four bitstream bits.
+        const DEVDB_ARG* rbf = refs.arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP);
+        if (!bits || rbf == nullptr || table.rows.size() != 1) return std::nullopt;
+        const uint64_t edcrc = first_of(refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS).value_or(0);
+        const uint64_t codes = *bits > edcrc ? (*bits - edcrc + 1) / 2 : 0;
+        const uint64_t end = edcrc + 4 * codes;
+        if (codes > 0 && table.width < end) return table_text(arg);
+        const uint64_t core_bits = uint64_t{UINT_TABLE(rbf).width} / 8 * 8;
+        for (uint64_t i = edcrc; i < end; ++i) {
+            if (table.rows[0][i] >= core_bits) return fmt::format("has value {} = {}", i, table.rows[0][i]);
+        }
+        return std::nullopt;
+    }
+    case S::S4_MASK_IN_ROW: {
+        if (!bits || table.rows.size() != 1) return std::nullopt;
+        for (uint32_t k = 0; k < table.width; ++k) {
+            const uint32_t value = table.rows[0][k];
+            const uint32_t pair_end = value & ~S4_PAIR_FLAG;
+            const bool holds = value == S4_ZERO_CODE ||
+                               ((value & S4_PAIR_FLAG) == 0 ? value >= 3 && value < *bits
+                                                            : pair_end % 2 == 1 && pair_end < *bits);
+            if (!holds) return fmt::format("has value {} = {}", k, static_cast<int32_t>(value));
         }
         return std::nullopt;
     }

@@ -5,9 +5,13 @@
 #include <utility>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_requirement_rows.h"
 
 namespace {
+
+// The bytes of a register-scan frame's core when the host gives no frame sizes.
+constexpr uint32_t REGSCAN_CORE_BYTES = 4096;
 
 using K = DEVDB_REQ_KIND;
 using S = DEVDB_REQ_SHAPE;
@@ -281,6 +285,7 @@ ROWS legacy_rows() {
             arg("PHANTOMLESS_MAP", S::ABSENT),
             arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
             arg("S4_RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
+            arg("S4_SOF_TO_RBF_MAP", S::LEGACY_S4_MAP).optional(),
             arg("LUTRAM_INFO", S::LEGACY_LUTRAM).optional(),
         },
         wx_legacy_unused(),
@@ -308,7 +313,11 @@ ROWS tk_cram_rows() {
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("S4_RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_ADVANCED),
             arg("RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_BASIC),
+            arg("S4_RBF_TO_SOF_MAP", S::MAP_IN_ROW).optional().when(W::PLAIN_ADVANCED),
+            arg("RBF_TO_SOF_MAP", S::MAP_IN_ROW).optional().when(W::PLAIN_BASIC),
+            arg("RBF_TO_SOF_MAP", S::MAP_PAIRS_IN_ROW).optional().when(W::S4_CODES_BASIC),
             arg("S4_4BIT_MASK", S::WIDTH_MULTIPLE, 16).when(W::S4_CODES_ADVANCED),
+            arg("S4_4BIT_MASK", S::S4_MASK_IN_ROW).when(W::S4_CODES_ADVANCED),
             arg("CRAM_BIT_SWAP_IDX", S::BIT_SWAPS).optional(),
             arg("BROW_FRAME_SIZE", S::FIRST_VALUE_NONZERO),
             frame("subtype", S::EQUALS, 1).when(W::HEADERS_WITH_S4),
@@ -415,7 +424,9 @@ ROWS tk_hnoc_rows() {
 
 ROWS tk_regscan_rows() {
     return join({
-        {frame("core_size", S::AT_LEAST, 1)},
+        // Without frame sizes from the host the data is cut into frames of this size,
+        // the one size the register-scan engine takes.
+        {frame("core_size", S::EQUALS, REGSCAN_CORE_BYTES)},
         header_blocks(),
         with_rows(header_options(), W::HEADERS),
     });
@@ -463,6 +474,9 @@ ROWS iocsr_rows() {
             param("IOCSR_CFF_SEQ", S::PERMUTATION_OF_REF).of("IOCSR_CFF").optional(),
             param("MCU_CFF_SEQ", S::PERMUTATION_OF_REF).of("MCU_CFF").optional(),
             frame("core_size", S::IOCSR_CORE),
+            // The subtype adds rows to every frame; the frames it gives are held to the
+            // same ceiling as any count a description states.
+            frame("subtype", S::AT_MOST, static_cast<uint32_t>(DEVDB_MAX_COUNT)),
             row(K::DATA_BLOCK, "CRAM", S::PRESENT).when(W::CORE_DERIVED),
             param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             param("CRAM_RBF_PADDING", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),

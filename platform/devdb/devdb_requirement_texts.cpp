@@ -189,6 +189,19 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "every value + 16 at most CRAM_BIT_COUNT";
     case S::DATALINES_INFO:
         return "every value + 16 below CRAM_BIT_COUNT";
+    case S::MAP_PAIRS_IN_ROW:
+        return "entries 0, 2, 4, .. for each of the CRAM_BIT_COUNT / 2 two-bit codes, each the first of two image "
+               "bits of the row (at most CRAM_BIT_COUNT - 2), or 0xFFFFFFFF for a code of 0";
+    case S::LEGACY_S4_MAP:
+        return "four entries per two-bit code from entry SOF_CRAM_INCLUDE_EDCRC_BITS on (one code per two SOF bits "
+               "after SOF_CRAM_INCLUDE_EDCRC_BITS, the last pair may be one bit), each a bit of the S4 bitstream "
+               "frame (below the whole bytes of S4_RBF_TO_SOF_MAP's width)";
+    case S::S4_MASK_IN_ROW:
+        return "every value -1 (a code of 0), the highest of four image bits (3 up to CRAM_BIT_COUNT - 1), or "
+               "0x80000000 plus the second bit of a pair, odd and below CRAM_BIT_COUNT";
+    case S::MAP_IN_ROW:
+        return "each of the first CRAM_BIT_COUNT entries (one per bit of the DR0 + DR1 row) an image bit below "
+               "CRAM_BIT_COUNT, or 0xFFFFFFFF for a bit that stays 0";
     case S::WIDTH:
         return fmt::format("width {}", row.n);
     case S::WIDTH_AT_LEAST:
@@ -219,6 +232,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "element 1 / 8 a multiple of 4 (whole words of post-action payload)";
     case S::AT_LEAST:
         return fmt::format("at least {}", row.n);
+    case S::AT_MOST:
+        return fmt::format("at most {}", row.n);
     case S::SIZE_AT_LEAST:
         return row.n == 1 ? "at least one byte" : fmt::format("at least {} bytes", row.n);
     case S::SIZE_IS:
@@ -285,6 +300,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when frames carry no S4 codes and advanced S4 is off";
     case W::S4_CODES_ADVANCED:
         return "when frames carry four-bit S4 codes (s4_mode non-zero, frame subtype not 1, advanced S4 on)";
+    case W::S4_CODES_BASIC:
+        return "when frames carry two-bit S4 codes (s4_mode non-zero, frame subtype not 1, advanced S4 off)";
     case W::HEADERS:
         return "when packet headers are written (tk_bypass_lsm 0, the default)";
     case W::HEADERS_WITH_S4:

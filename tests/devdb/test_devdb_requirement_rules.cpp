@@ -40,6 +40,41 @@ struct TK_CASE {
 
 void no_options(ORBEX_MGR_PARAM&) {}
 
+// S4 codes in frames without packet headers: two-bit codes from the plain map, or
+// four-bit codes as S4_4BIT_MASK says.
+void two_bit_codes(ORBEX_MGR_PARAM& p) {
+    p.tk_bypass_lsm = 1;
+}
+void four_bit_codes(ORBEX_MGR_PARAM& p) {
+    p.tk_bypass_lsm = 1;
+    p.s4_mode = 3;
+}
+
+// A 64-bit RBF-to-SOF map, bit i from image bit i, but bit `at` from `entry`.
+std::string map_with_entry(uint32_t at, const std::string& entry) {
+    std::string values;
+    for (uint32_t i = 0; i < 64; ++i) values += (i == 0 ? "" : ", ") + (i == at ? entry : std::to_string(i));
+    return "width: 64 values: [" + values + "]";
+}
+
+// Two-bit codes from the plain map with entry `at` changed.
+std::function<void(TK_CRAM_SPEC&)> two_bit_map(uint32_t at, std::string entry) {
+    return [at, entry](TK_CRAM_SPEC& s) {
+        s.subtype = 0;
+        s.args["RBF_TO_SOF_MAP"] = map_with_entry(at, entry);
+    };
+}
+
+// Sixteen four-bit codes over the 64-bit row, all 0 (-1) but code 5.
+void with_mask_code(TK_CRAM_SPEC& s, const std::string& code) {
+    s.subtype = 0;
+    s.args["S4_SOF_TO_RBF_MAP"] = "width: 64 run { start: 0 count: 64 }";
+    s.args["S4_RBF_TO_SOF_MAP"] = "width: 64 run { start: 0 count: 64 }";
+    std::string values;
+    for (int k = 0; k < 16; ++k) values += (k == 0 ? "" : ", ") + (k == 5 ? code : std::string("0xFFFFFFFF"));
+    s.args["S4_4BIT_MASK"] = "width: 16 values: [" + values + "]";
+}
+
 TEST(DevdbRequirementRules, TkCramCheckAgreesWithTheManager) {
     const TK_CASE cases[] = {
         {"the fixture as it is", [](TK_CRAM_SPEC&) {}, no_options, ""},
@@ -100,6 +135,42 @@ TEST(DevdbRequirementRules, TkCramCheckAgreesWithTheManager) {
              s.args["RBF_TO_SOF_MAP"] = "width: 96 run { start: 0 count: 96 }";
          },
          no_options, "parameter CRAM_BIT_COUNT"},
+        // Each bit of the row takes an image bit of the row, or none.
+        {"an RBF bit taking image bit 64 of a 64-bit row",
+         [](TK_CRAM_SPEC& s) { s.args["RBF_TO_SOF_MAP"] = map_with_entry(5, "64"); }, no_options,
+         "argument RBF_TO_SOF_MAP"},
+        {"the last RBF bit taking image bit 63",
+         [](TK_CRAM_SPEC& s) { s.args["RBF_TO_SOF_MAP"] = map_with_entry(63, "63"); }, no_options, ""},
+        {"an RBF bit taking no image bit",
+         [](TK_CRAM_SPEC& s) { s.args["RBF_TO_SOF_MAP"] = map_with_entry(0, "0xFFFFFFFF"); }, no_options, ""},
+        // A two-bit code k takes image bits e and e + 1 of entry 2k; odd entries go unread.
+        {"a two-bit code taking image bits 63 and 64",
+         two_bit_map(2, "63"), two_bit_codes, "argument RBF_TO_SOF_MAP"},
+        {"a two-bit code taking image bits 62 and 63",
+         two_bit_map(62, "62"), two_bit_codes, ""},
+        {"an odd entry past the row under two-bit codes",
+         two_bit_map(3, "1000"), two_bit_codes, ""},
+        {"a two-bit code of no image bits",
+         two_bit_map(4, "0xFFFFFFFF"), two_bit_codes, ""},
+        // Four-bit codes: -1, the highest of four bits (3 to 63), or the top bit and the
+        // odd second bit of a pair.
+        {"four-bit codes all 0", [](TK_CRAM_SPEC& s) { with_mask_code(s, "0xFFFFFFFF"); }, four_bit_codes, ""},
+        {"a four-bit code from bits 63 down to 60", [](TK_CRAM_SPEC& s) { with_mask_code(s, "63"); },
+         four_bit_codes, ""},
+        {"a four-bit code from bits 3 down to 0", [](TK_CRAM_SPEC& s) { with_mask_code(s, "3"); }, four_bit_codes,
+         ""},
+        {"a four-bit code from bit 64", [](TK_CRAM_SPEC& s) { with_mask_code(s, "64"); }, four_bit_codes,
+         "argument S4_4BIT_MASK"},
+        {"a four-bit code from bit 2 down to before the row", [](TK_CRAM_SPEC& s) { with_mask_code(s, "2"); },
+         four_bit_codes, "argument S4_4BIT_MASK"},
+        {"a pair ending at bit 63", [](TK_CRAM_SPEC& s) { with_mask_code(s, "0x8000003F"); }, four_bit_codes, ""},
+        {"a pair ending at bit 65", [](TK_CRAM_SPEC& s) { with_mask_code(s, "0x80000041"); }, four_bit_codes,
+         "argument S4_4BIT_MASK"},
+        {"a pair ending at even bit 62", [](TK_CRAM_SPEC& s) { with_mask_code(s, "0x8000003E"); }, four_bit_codes,
+         "argument S4_4BIT_MASK"},
+        {"an RBF bit taking image bit 0xFFFFFFFE",
+         [](TK_CRAM_SPEC& s) { s.args["RBF_TO_SOF_MAP"] = map_with_entry(63, "0xFFFFFFFE"); }, no_options,
+         "argument RBF_TO_SOF_MAP"},
     };
     for (const TK_CASE& c : cases) {
         SCOPED_TRACE(c.name);

@@ -341,6 +341,14 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"a LUTRAM flag column past the image", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
          "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [0]",
          "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [5]", "argument LUTRAM_INFO", "names simplified LUTRAM column"},
+        // The first S4 code's bits go to bitstream bits 192 down to 189 of a 192-bit S4 frame.
+        {"a legacy S4 code past the S4 frame", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
+         "run { start: 189 step: -1 count: 188 }", "run { start: 192 step: -1 count: 188 }",
+         "argument S4_SOF_TO_RBF_MAP", "has value 2 = 192"},
+        // The subtype's extra rows are held to the ceiling of 2^24 any stated count has.
+        {"an IOCSR subtype one past the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb",
+         "pembra_family_devdb.ddb", "frame { type: \"IOCSR\" header_size: 2",
+         "frame { type: \"IOCSR\" subtype: 16777217 header_size: 2", "frame subtype", "is 16777217"},
         // The header writers keep the width the first layout gives a field.
         {"a sector CNOC source field narrower than the top's", "talvik_family_devdb.ddb", "tk_minichip.ddb",
          "talvik_sector_family_devdb.ddb", "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 2 }",
@@ -371,6 +379,28 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         EXPECT_EQ(error->name, c.finding) << DEVDB_REQUIREMENTS::format(findings);
         EXPECT_EQ(error->reason.rfind(c.reason, 0), 0u) << error->reason;
         EXPECT_NE(error->line, 0u);
+    }
+}
+
+// A register-scan block: without frame sizes from the host its frames are 4096-byte cores.
+TEST(DevdbRequirements, RegisterScanCoreIsTheEngineSize) {
+    const struct {
+        uint32_t core_size;
+        std::string finding;
+    } cases[] = {{4096, ""}, {2048, "frame core_size"}, {4100, "frame core_size"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.core_size);
+        const std::string family = std::string("info { family: \"TALVIK_SECTOR\" config_width: 32\n") +
+                                   TK_HEADER_BLOCKS_TEXT +
+                                   "block { type: \"REGSCAN\" frame { type: \"TK_REGSCAN\" core_size: " +
+                                   std::to_string(c.core_size) + " } } }";
+        const REGISTERED_PAIR pair(family, "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+                                           "parameter { type: \"CRAM_ALGO\" block: \"REGSCAN\" values: [0] } }");
+        DEVDB_CHECK_SETTINGS settings;
+        settings.sector = true;
+        settings.top_device_type = DEVDB_DEVICE_TK_MINICHIP;
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings);
+        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.finding) << DEVDB_REQUIREMENTS::format(findings);
     }
 }
 
