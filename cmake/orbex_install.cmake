@@ -19,9 +19,6 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/orbex DESTINATION ${CMAKE_INSTAL
 # generated, so it is installed from the build tree next to the exported interface.
 install(FILES ${ORBEX_SHARED_PROTO_HEADER} ${PROJECT_SOURCE_DIR}/orbex/frame_mgr/programming_sequence.proto
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orbex)
-# The description check that a host may run before loading (exported from liborbex.so).
-install(FILES ${PROJECT_SOURCE_DIR}/platform/devdb/devdb_requirements.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/platform/devdb)
 
 set(ORBEX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/orbex)
 install(EXPORT orbexTargets NAMESPACE orbex:: DESTINATION ${ORBEX_CMAKE_DIR})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails, listing every offending line, when an include of the library points up the
-# layers (docs/architecture.md), when a source lies in a folder that has no layer, or
-# when code outside platform/ includes an operating-system header.
+# layers (docs/architecture.md), when a source lies in a folder that has no layer, when
+# code outside platform/ includes an operating-system header, or when the sample host
+# (examples/) includes anything of the library but the exported folder.
 # Usage: check_layers.sh [REPOSITORY_ROOT]   (default: the repository of this script)
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -64,6 +65,20 @@ while IFS= read -r file; do
     fi
   done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
 done < <(find include orbex platform -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+
+# The sample host is built as any host is, with include/ alone on its include path: of
+# the library it may name the exported folder only ("orbex/<file>"). Its own headers and
+# the system's, operating-system headers included, are its own affair.
+while IFS= read -r file; do
+  while IFS=: read -r line text; do
+    [[ $text =~ include[[:space:]]*[\<\"]([^\>\"]*) ]] && name=${BASH_REMATCH[1]}
+    checked=$((checked + 1))
+    case $name in
+      orbex/*/* | platform/* | *../*)
+        report "$file:$line: the host includes \"$name\", which is not in the exported folder" ;;
+    esac
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" || true)
+done < <(find examples -type f \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 if [ "$problems" -ne 0 ]; then
   echo "layer check: $problems problem(s) in $checked includes" >&2

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "orbex/korlan_ofstream.h"
+#include "orbex/orbex_description_check.h"
 #include "orbex/orbex_igen.h"
 #include "orbex/orbex_names.h"
 #include "orbex/orbex_sector_files.h"
@@ -28,7 +29,6 @@
 #include "orbex_host_options.h"
 #include "orbex_host_output.h"
 #include "orbex_host_stderr.h"
-#include "platform/devdb/devdb_requirements.h"
 
 namespace {
 

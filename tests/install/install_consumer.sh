@@ -3,7 +3,9 @@
 # it through the CMake package and through pkg-config, linked with liborbex.so and with
 # liborbex.a; each must run, building a programming-sequence message with the installed
 # classes and, when given the sample descriptions, handing it to the blocks of a loaded
-# device that then processes. One linked with liborbex.a must not need liborbex.so.
+# device that then processes, and running the description check on them. One linked
+# with liborbex.a must not need liborbex.so. The install holds no header outside the
+# exported folder.
 # Usage: install_consumer.sh BUILD_DIR CONSUMER_SOURCE_DIR [EXTRA_CXX_FLAGS [FAMILY_FILE DEVICE_FILE]]
 set -euo pipefail
 build=$1
@@ -22,9 +24,13 @@ libdir=$(dirname "$(find "$prefix" -name 'liborbex.so' -print -quit)")
 soname=$(objdump -p "$libdir/liborbex.so" | awk '/SONAME/ {print $2}')
 [[ $soname =~ ^liborbex\.so\.[0-9]+$ ]] || { echo "unexpected SONAME '$soname'"; exit 1; }
 [ -e "$libdir/$soname" ] || { echo "$soname not installed"; exit 1; }
-for header in programming_sequence.pb.h programming_sequence.proto; do
+for header in programming_sequence.pb.h programming_sequence.proto orbex_description_check.h; do
   [ -f "$prefix/include/orbex/$header" ] || { echo "include/orbex/$header not installed"; exit 1; }
 done
+# A host includes the exported folder only: nothing else is installed under include/, and
+# nothing of the library's inside (platform/) anywhere.
+outside=$(cd "$prefix" && find include -mindepth 1 ! -path include/orbex ! -path 'include/orbex/*'; find . -path '*platform*')
+[ -z "$outside" ] || { echo "installed beside the exported folder:"; echo "$outside"; exit 1; }
 
 # Through the CMake package.
 cmake -S "$consumer" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \

@@ -2,13 +2,17 @@
 // the one it runs with, the factory must hand out a working generator, and a
 // programming-sequence message built with the installed classes must reach a block of
 // a loaded device, which then processes. The schema is registered once, by the shared
-// library: a second registration would have ended the program before main.
+// library: a second registration would have ended the program before main. The
+// description check, from the exported folder too, passes the given pair and reports a
+// pair that does not load as one error.
 // Usage: consumer [FAMILY_FILE DEVICE_FILE]
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "orbex/orbex_description_check.h"
 #include "orbex/orbex_igen.h"
 #include "orbex/orbex_version.h"
 #include "orbex/programming_sequence.pb.h"
@@ -63,6 +67,23 @@ bool run_with_sequence(const char* family, const char* device, const PB::BLOCKS_
     return true;
 }
 
+// The check passes the pair (warnings allowed) and refuses a family file that is not there.
+bool description_check_runs(const char* family, const char* device) {
+    const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(family, device);
+    if (DEVDB_REQUIREMENTS::errors(findings) != 0) {
+        std::fprintf(stderr, "the description check refuses %s / %s:\n%s", family, device,
+                     DEVDB_REQUIREMENTS::format(findings).c_str());
+        return false;
+    }
+    const std::vector<DEVDB_FINDING> missing = DEVDB_REQUIREMENTS::check("no_such_family_file", device);
+    if (missing.size() != 1 || DEVDB_REQUIREMENTS::errors(missing) != 1 ||
+        DEVDB_REQUIREMENTS::format(missing).empty()) {
+        std::fprintf(stderr, "the description check does not report a family file that is not there\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +100,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc == 3 && !run_with_sequence(argv[1], argv[2], sequence)) return 1;
+    if (argc == 3 && !description_check_runs(argv[1], argv[2])) return 1;
     std::printf("orbex %s\n", orbex_get_version());
     return 0;
 }

@@ -1,0 +1,87 @@
+// The check of a description pair against what the library's frame managers, sector
+// set-up and sector groups need of it (docs/flow-requirements.md lists it), run by a
+// host before `process_pcfs` so that a description missing a name is reported whole,
+// in one message, instead of ending the run at the first manager that misses it.
+// `liborbex.so` exports it with the rest of the interface.
+//
+// Contract:
+// - `check(family_file, device_file, settings)` loads the pair as the generator does
+//   (names as given, then with ".ddb"; registered descriptions first), hands the device
+//   parameters and arguments to blocks as the generator does (skipping the block types
+//   the options skip), and checks every applicable requirement. It returns every
+//   finding, in description order, each name at most once per block; none when the
+//   pair meets every requirement. A pair that does not load gives one finding with the
+//   loader's reason.
+// - The check reads the descriptions only: it never changes the library's behaviour,
+//   and a pair it passes can still fail on configuration data (sizes, images) or on
+//   host calls. It asks nothing that processing with suitable data does not.
+// - Sectors: with `settings.sector_files`, every sector of an element block holding
+//   ARRAY_COUNT is checked too, with its own description pair as the callback names it
+//   and default sector options unless the settings say otherwise. Without it, only the
+//   pair given is checked.
+// - Warnings (`DEVDB_FINDING::warning`) are findings of what loads and runs but is almost
+//   certainly not meant (frame-code instructions left out, a link past the last block, a
+//   parameter or argument given twice); the pair passes when every finding is a warning.
+// - `format(findings)` is the one message a host shows for the errors: a count line, then
+//   one line per error as "file[:line]: block B: name reason"; empty without errors.
+//   `format_warnings(findings)` gives the warnings, one line each as "warning:
+//   file[:line]: block B: name reason"; empty without warnings. `errors(findings)` counts
+//   the findings that are no warning.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orbex/orbex_export.h"
+#include "orbex/orbex_mgr_param.h"
+
+// The position of one sector, as the sector set-up knows it when it names the sector's
+// description files.
+struct DEVDB_SECTOR_PLACE {
+    std::string family_file;    // the family description holding the element block
+    uint32_t family_type = 0;   // of that description
+    uint32_t device_type = 0;   // of its device description
+    std::string element_block;  // the element block's type name, e.g. "SECTOR_ARRAY"
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint32_t array_type = 0;  // the sector's ARRAY_TYPE value
+};
+
+struct DEVDB_SECTOR_FILES {
+    std::string family;
+    std::string device;
+};
+
+// Names a sector's description files; nothing for a position that holds no sector.
+using DEVDB_SECTOR_NAMER = std::function<std::optional<DEVDB_SECTOR_FILES>(const DEVDB_SECTOR_PLACE&)>;
+
+struct DEVDB_CHECK_SETTINGS {
+    ORBEX_MGR_PARAM options;               // the options of the pair's generator
+    ORBEX_MGR_PARAM sector_options;        // those of every sector generator (the library's defaults)
+    uint32_t top_device_type = 0;          // the top device type passed to process_pcfs
+    bool sector = false;                   // the pair is one sector's, checked without its top description
+    std::vector<std::string> group_types;  // the sector groups the host builds: "CRAM", "ERAM"
+    DEVDB_SECTOR_NAMER sector_files;       // empty: sectors are not checked
+};
+
+struct DEVDB_FINDING {
+    std::string file;    // the description the name belongs in
+    uint32_t line = 0;   // 0: no line (a missing name, or a description without a file)
+    std::string block;   // the block the name belongs to or is needed by; empty for the pair
+    std::string name;    // e.g. "argument S4_RBF_TO_SOF_MAP"
+    std::string reason;  // e.g. "missing (advanced S4 is on for device TK4)"
+    bool warning = false;  // loads and runs, but is almost certainly not meant
+};
+
+class ORBEX_EXPORT DEVDB_REQUIREMENTS {
+public:
+    static std::vector<DEVDB_FINDING> check(const std::string& family_file, const std::string& device_file,
+                                            const DEVDB_CHECK_SETTINGS& settings = {});
+    static std::string format(const std::vector<DEVDB_FINDING>& findings);
+    static std::string format_warnings(const std::vector<DEVDB_FINDING>& findings);
+    static size_t errors(const std::vector<DEVDB_FINDING>& findings);
+};
