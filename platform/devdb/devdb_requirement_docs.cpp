@@ -79,7 +79,7 @@ These lists say, for every kind of block, which parameters, arguments, instructi
 option bits, settings blocks and frame-record fields the library reads, the shape each
 must have and when the rule holds. A description that breaks one of them loads, but
 ends the run with an internal error once the block is set up or processed. The check
-`DEVDB_REQUIREMENTS::check` (platform/devdb/devdb_requirements.h) runs these same rows
+`DEVDB_REQUIREMENTS::check` (include/orbex/orbex_description_check.h) runs these same rows
 over a loaded pair and reports every break at once; see
 [Description files](description-files.md#what-the-library-needs) for its use, and
 [Names](names.md) for every name a description may use.

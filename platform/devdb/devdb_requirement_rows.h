@@ -98,6 +98,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     MAP_IN_ROW,           // each of the first CRAM_BIT_COUNT entries below CRAM_BIT_COUNT or 0xFFFFFFFF
     MAP_PAIRS_IN_ROW,     // entries 0, 2, .. for CRAM_BIT_COUNT / 2 two-bit codes: a pair in the row or 0xFFFFFFFF
     LEGACY_S4_MAP,        // the entries the S4 codes take: present, each a bit of the S4 bitstream frame
+    LEGACY_S4_LISTS,      // every frame of the device's S4 list gives the list of its DRA 0
     S4_MASK_IN_ROW,       // every four-bit code's source: -1, 3 up to the row's last bit, or an odd pair end in the row
     WIDTH,                // width n
     WIDTH_AT_LEAST,       // width at least n

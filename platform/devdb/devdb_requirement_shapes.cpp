@@ -699,6 +699,20 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         }
         return std::nullopt;
     }
+    case S::LEGACY_S4_LISTS: {
+        // A frame the S4 list names is coded from the bit list of its first DRA.
+        const S4_SII_LIST* list = judge.description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
+        if (list == nullptr) return std::nullopt;
+        for (size_t f = 0; f < list->size(); ++f) {
+            const S4_SII* entry = (*list)[f];
+            if (entry == nullptr) continue;
+            const std::vector<const S4_SII_BIT_LIST*>& dras = entry->get_data_list();
+            if (dras.empty() || dras[0] == nullptr) {
+                return fmt::format("goes with an S4 list whose SOF frame {} gives no list for DRA 0", f);
+            }
+        }
+        return std::nullopt;
+    }
     case S::S4_MASK_IN_ROW: {
         if (!bits || table.rows.size() != 1) return std::nullopt;
         for (uint32_t k = 0; k < table.width; ++k) {

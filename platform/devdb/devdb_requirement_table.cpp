@@ -286,6 +286,7 @@ ROWS legacy_rows() {
             arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
             arg("S4_RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::LEGACY_S4_MAP).optional(),
+            arg("S4_SOF_TO_RBF_MAP", S::LEGACY_S4_LISTS).optional(),
             arg("LUTRAM_INFO", S::LEGACY_LUTRAM).optional(),
         },
         wx_legacy_unused(),

@@ -196,6 +196,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "four entries per two-bit code from entry SOF_CRAM_INCLUDE_EDCRC_BITS on (one code per two SOF bits "
                "after SOF_CRAM_INCLUDE_EDCRC_BITS, the last pair may be one bit), each a bit of the S4 bitstream "
                "frame (below the whole bytes of S4_RBF_TO_SOF_MAP's width)";
+    case S::LEGACY_S4_LISTS:
+        return "every frame of the device's S4 list gives the list of its DRA 0 (the legacy S4 coding reads it)";
     case S::S4_MASK_IN_ROW:
         return "every value -1 (a code of 0), the highest of four image bits (3 up to CRAM_BIT_COUNT - 1), or "
                "0x80000000 plus the second bit of a pair, odd and below CRAM_BIT_COUNT";

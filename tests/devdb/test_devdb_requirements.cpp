@@ -345,6 +345,10 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"a legacy S4 code past the S4 frame", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
          "run { start: 189 step: -1 count: 188 }", "run { start: 192 step: -1 count: 188 }",
          "argument S4_SOF_TO_RBF_MAP", "has value 2 = 192"},
+        // SOF frame 3 is an S4 frame whose DRA 0 list is left out.
+        {"a legacy S4 frame without its DRA 0 list", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
+         "dra { index: 0 bit { index: 7 source { frame: 4 bit: 0 flag: true code: 2 } } }", "",
+         "argument S4_SOF_TO_RBF_MAP", "goes with an S4 list whose SOF frame 3 gives no list for DRA 0"},
         // The subtype's extra rows are held to the ceiling of 2^24 any stated count has.
         {"an IOCSR subtype one past the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb",
          "pembra_family_devdb.ddb", "frame { type: \"IOCSR\" header_size: 2",
