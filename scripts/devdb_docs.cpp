@@ -1,5 +1,6 @@
 // Writes the references in docs/ that are generated from the code: the requirement
-// lists of the frame managers and the names of the vocabulary.
+// lists of the frame managers, the names of the vocabulary and what each parameter and
+// argument means.
 // Usage: orbex_devdb_docs <docs directory>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/devdb/devdb_requirement_docs.h"
+#include "scripts/devdb_parameter_reference.h"
 
 namespace {
 
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path docs(argv[1]);
     for (const auto& [name, text] : {std::pair{"flow-requirements.md", devdb_requirements_markdown()},
-                                     std::pair{"names.md", devdb_names_markdown()}}) {
+                                     std::pair{"names.md", devdb_names_markdown()},
+                                     std::pair{"parameters.md", devdb_reference::markdown()}}) {
         if (!write_file(docs / name, text)) {
             std::fprintf(stderr, "cannot write %s\n", (docs / name).string().c_str());
             return 1;

@@ -12,6 +12,7 @@
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_docs.h"
 #include "platform/devdb/devdb_requirement_rows.h"
+#include "scripts/devdb_parameter_reference.h"
 #include "tests/devdb/devdb_requirement_support.h"
 
 namespace {
@@ -20,11 +21,57 @@ std::string doc(const std::string& name) {
     return devdb_test::read_text(std::string(ORBEX_SOURCE_DIR) + "/docs/" + name);
 }
 
+bool known(DEVDB_ENUM_KIND kind, const char* name) {
+    uint32_t value = 0;
+    return name != nullptr && DEVDB_MANAGER::check_type_name_supported(kind, name, &value);
+}
+
 TEST(DevdbRequirementDocs, GeneratedReferencesAreUpToDate) {
     EXPECT_TRUE(doc("flow-requirements.md") == devdb_requirements_markdown())
         << "docs/flow-requirements.md differs from the requirement table: run scripts/update_docs.sh";
     EXPECT_TRUE(doc("names.md") == devdb_names_markdown())
         << "docs/names.md differs from the vocabulary: run scripts/update_docs.sh";
+    EXPECT_TRUE(doc("parameters.md") == devdb_reference::markdown())
+        << "docs/parameters.md differs from its source table: run scripts/update_docs.sh";
+}
+
+// The parameter reference names only vocabulary names, each as the kind it is, once per
+// table, and leaves no parameter or argument out (the DUMMY names excepted).
+TEST(DevdbRequirementDocs, ParameterReferenceCoversTheVocabulary) {
+    using devdb_reference::NAME_KIND;
+    std::set<std::string> parameters;
+    std::set<std::string> arguments;
+    for (const devdb_reference::NAME_TABLE& table : devdb_reference::tables()) {
+        std::set<std::string> in_table;
+        for (const devdb_reference::NAME_ROW& row : table.rows) {
+            SCOPED_TRACE(std::string(table.title) + ": " + row.name);
+            const bool parameter = row.kind == NAME_KIND::PARAMETER;
+            EXPECT_TRUE(known(parameter ? DEVDB_ENUM_TYPE_PARAMETER : DEVDB_ENUM_TYPE_ARGUMENT, row.name));
+            EXPECT_TRUE(in_table.insert(row.name).second) << "named twice in one table";
+            (parameter ? parameters : arguments).insert(row.name);
+        }
+    }
+    const auto check_all = [](const char* const* names, size_t count, const std::set<std::string>& listed) {
+        for (size_t value = 1; value < count; ++value) {
+            const std::string name = names[value];
+            if (name.rfind("DUMMY", 0) == 0) continue;
+            EXPECT_EQ(listed.count(name), 1u) << name << " has no row in docs/parameters.md";
+        }
+    };
+    check_all(s_parameter_type_names, std::size(s_parameter_type_names), parameters);
+    check_all(s_argument_type_names, std::size(s_argument_type_names), arguments);
+}
+
+// The layouts a description writer needs are in the reference: the PHANTOMLESS_MAP row
+// bytes, the image bit order switches and every bit-swap kind the TK image applies.
+TEST(DevdbRequirementDocs, ParameterReferenceStatesLayouts) {
+    const std::string text = devdb_reference::markdown();
+    for (const char* piece :
+         {"## Image bit order", "**PHANTOMLESS_MAP**", "| 4-7 | R, the number of real bits", "## Bit-swap kinds",
+          "| 0 | swap(a+1, a+2)", "| 1 | copy2(a+3 -> a+32)", "| 2 | copy2(a -> a+60)", "| 4 | swap(a, a+56)",
+          "| 5 | swap(a, a+4)", "SOF_IN_FRAME_SEQ set, a = j mod CRAM_FRAME_COUNT"}) {
+        EXPECT_NE(text.find(piece), std::string::npos) << piece;
+    }
 }
 
 TEST(DevdbRequirementDocs, NamesReferenceListsEveryName) {
@@ -54,11 +101,6 @@ TEST(DevdbRequirementDocs, SectorKindTableMatchesTheKindTables) {
         }
         EXPECT_NE(text.find(row + "\n"), std::string::npos) << row;
     }
-}
-
-bool known(DEVDB_ENUM_KIND kind, const char* name) {
-    uint32_t value = 0;
-    return name != nullptr && DEVDB_MANAGER::check_type_name_supported(kind, name, &value);
 }
 
 bool known_parameter_or_argument(const char* name) {
