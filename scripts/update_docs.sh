@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates the references in docs/ that come from the code (flow-requirements.md and
-# names.md); the test suite fails while they differ from it. Uses the test build when one
-# exists (ORBEX_DOCS_BUILD names another).
+# Regenerates the references in docs/ that come from the code (flow-requirements.md,
+# names.md and parameters.md); the test suite fails while they differ from it. Uses the
+# test build when one exists (ORBEX_DOCS_BUILD names another).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORBEX_DOCS_BUILD:-$root/build/test}
