@@ -216,6 +216,7 @@ ROWS yw_rows() {
             arg("RBF_TO_SOF_MAP", S::YW_FRAME_BITS),
             arg("DRA_S4_INFO", S::PRESENT),
             arg("DRA_S4_INFO", S::S4_LISTED).when(W::S4_ON),
+            arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("LUTRAM_DATALINES", S::ROW_NONEMPTY),
             arg("LUTRAM_REMAP_ADDRLINES", S::ROW_NONEMPTY),
             arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_REORDER).when(W::LUTRAM_REORDER),

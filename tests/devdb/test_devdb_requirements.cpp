@@ -296,6 +296,10 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
     std::string many_columns = "column: [4";
     for (int i = 1; i < 255; ++i) many_columns += ", 4";
     many_columns += "]";
+    // YARROWIN1's bitstream frames 1 and 2 swapped, its SOF frames left in order.
+    std::string swapped_frames = "type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 values: [0, 2, 1";
+    for (int i = 3; i < 52; ++i) swapped_frames += ", " + std::to_string(i);
+    swapped_frames += "]";
     const SAMPLE_EDIT_CASE cases[] = {
         {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
          "tk_minichip.ddb", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
@@ -320,6 +324,10 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"legacy CRAM maps that are not each other's inverse", "pembra_family_devdb.ddb", "pembra_d1.ddb",
          "pembra_d1.ddb", "width: 5 values: [4, 3, 2, 1, 0]", "width: 5 values: [4, 2, 2, 1, 0]",
          "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
+         "has entry 1 = 2, which CRAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 1"},
+        {"YW CRAM maps that are not each other's inverse", "yarrowin_family_devdb.ddb", "yarrowin1.ddb",
+         "yarrowin1.ddb", "type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 run { start: 0 count: 52 }",
+         swapped_frames.c_str(), "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
          "has entry 1 = 2, which CRAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 1"},
         // Bitstream frame 2 takes row 4, which the row map gives frame 3.
         {"ERAM maps that are not each other's inverse", "yarrowin_family_devdb.ddb", "yarrowin1.ddb", "yarrowin1.ddb",
