@@ -237,7 +237,8 @@ PROBLEM yw_ec_bits(const std::vector<uint32_t>& dras, const DEVDB_REQ_JUDGE& jud
 PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     const std::optional<uint32_t> bits = first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
     const BYTE_TABLE rows(&arg);
-    if (!bits || rows.width < PHANTOMLESS_HEAD_BYTES) return std::nullopt;
+    // A row too narrow for its flags is the width row's finding; it is not read here.
+    if (!bits || rows.width < PHANTOMLESS_HEAD_BYTES + (uint64_t{*bits} + 7) / 8) return std::nullopt;
     for (size_t i = 0; i < rows.rows.size(); ++i) {
         const uint8_t* row = rows.rows[i] + 4;
         const uint32_t real = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;

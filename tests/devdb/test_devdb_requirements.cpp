@@ -300,6 +300,15 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
     std::string swapped_frames = "type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 values: [0, 2, 1";
     for (int i = 3; i < 52; ++i) swapped_frames += ", " + std::to_string(i);
     swapped_frames += "]";
+    // WX_D1's four PHANTOMLESS_MAP rows, and its first row alone one flag byte short.
+    std::string wx_rows_22 = "width: 22 rows: 4\n";
+    std::string wx_rows_21 = "width: 21 rows: 1\n";
+    for (const char* head : {"\\x01\\x00\\x00\\x40", "\\x02\\x00\\x00\\xc0", "\\x03\\x00\\x00\\x20", "\\x04\\x00\\x00\\x40"}) {
+        const std::string row = std::string("    byte_row: \"") + head +
+                                "\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xff\\xff";
+        wx_rows_22 += row + "\\xff\"\n";
+        if (wx_rows_21.size() < 32) wx_rows_21 += row + "\"\n";
+    }
     const SAMPLE_EDIT_CASE cases[] = {
         {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
          "tk_minichip.ddb", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
@@ -333,6 +342,10 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"ERAM maps that are not each other's inverse", "yarrowin_family_devdb.ddb", "yarrowin1.ddb", "yarrowin1.ddb",
          "width: 4 values: [0, 1, 3, 4]", "width: 4 values: [0, 1, 4, 3]", "argument ERAM_BS_FRAME_TO_SOF_FRAME_MAP",
          "has entry 2 = 4, which ERAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 2"},
+        // A row of 21 bytes holds the flags of 40 bits, not of the frame's 48; the flags past
+        // the row are not read.
+        {"WX rows too narrow for the frame's flags", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
+         "wx_d1_non_vr_cpld.ddb", wx_rows_22.c_str(), wx_rows_21.c_str(), "argument PHANTOMLESS_MAP", "has 1 row of width 21 of bytes"},
         // 0x31 = 49 real bits in a SOF frame of 48.
         {"a WX frame with more real bits than the SOF frame", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
          "wx_d1_non_vr_cpld.ddb", "byte_row: \"\\x02\\x00\\x00\\xc0\" \"\\x30",
