@@ -209,7 +209,6 @@ void run_checked(ORBEX_IGEN& gen, uint8_t options, uint8_t fill) {
     }
     fuzz::read_setup_records(gen);
 
-    gen.get_mgr_param()->group_compress = (options & OPT_COMPRESS) != 0 ? 1 : 0;
     const uint32_t threads = (options & OPT_ONE_THREAD) != 0 ? 1 : DC_THREADS;
     std::vector<fuzz::GROUP_BYTES> groups;
     for (const std::vector<ORBEX_IMBLOCK*>& sectors : grids) {
@@ -232,6 +231,8 @@ bool run_input(std::string_view input) {
     std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
     gen->set_family_pcf(FAMILY);
     gen->set_device_pcf(DEVICE);
+    // The check is told the options the run then uses, as a host checks with its own.
+    gen->get_mgr_param()->group_compress = (options & OPT_COMPRESS) != 0 ? 1 : 0;
     std::vector<DEVDB_FINDING> findings;
     try {
         findings = DEVDB_REQUIREMENTS::check(FAMILY, DEVICE, check_settings(*gen, NAMES[2] != DIR));
