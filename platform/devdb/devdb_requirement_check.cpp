@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -109,6 +110,28 @@ std::unique_ptr<DEVDB_REQ_DESCRIPTION> load_pair(const std::string& family_file,
     return describe(std::move(family), std::move(device), options);
 }
 
+// A block type given to more than one block. The generator finds a block by its type,
+// so only the first receives the device's parameters and arguments and can be reached
+// by name: a later data or element block of the type is an error (its frames would run
+// without their parameters, its sectors could not be reached); a later settings block
+// is a warning (it is written as it stands, and option writes go to the first).
+void block_twice_findings(const DEVDB_REQ_DESCRIPTION& description, FINDINGS& findings) {
+    std::map<uint32_t, uint32_t> first_of;
+    for (const DEVDB_REQ_BLOCK& block : description.blocks) {
+        const auto [at, inserted] = first_of.emplace(block.record->get_block_type(), block.index);
+        if (inserted) continue;
+        const bool warning = block.record->is_settings();
+        findings.push_back({description.family_file, description.family_lines.block(block.index), block.type_name(),
+                            "block " + block.type_name(),
+                            fmt::format("given twice: the generator finds a block by its type, so only the first "
+                                        "(line {}) {}",
+                                        description.family_lines.block(at->second),
+                                        warning ? "receives option writes"
+                                                : "receives parameters and arguments and can be reached by name"),
+                            warning});
+    }
+}
+
 class CHECKER {
 public:
     explicit CHECKER(const DEVDB_CHECK_SETTINGS& settings) : m_settings(settings) {}
@@ -120,6 +143,7 @@ public:
         for (DEVDB_FINDING& finding : load_findings) add(std::move(finding));
         if (!top) return std::move(m_findings);
         m_checked.insert({top->family_file, top->device_file});
+        m_loading.push_back(device_file);
         DEVDB_REQ_SCENE scene;
         scene.here = top.get();
         scene.top = top.get();
@@ -156,10 +180,16 @@ private:
     void check_description(DEVDB_REQ_SCENE scene) {
         scene.block = nullptr;
         run_lists(DEVDB_REQ_SCOPE::DESCRIPTION, "", scene);
+        FINDINGS twice;
+        block_twice_findings(*scene.here, twice);
+        for (DEVDB_FINDING& finding : twice) add(std::move(finding));
         FINDINGS warnings;
         devdb_requirement_warnings(*scene.here, *scene.options, warnings);
         for (DEVDB_FINDING& warning : warnings) add(std::move(warning));
         for (const DEVDB_REQ_BLOCK& block : scene.here->blocks) {
+            // A later block of a type is reported as given twice, and nothing else is
+            // said of it: it would be checked without the parameters it cannot receive.
+            if (scene.here->first(block.record->get_block_type()) != &block) continue;
             scene.block = &block;
             if (const DEVDB_FRAME_INFO* frame = block.record->get_frame_info()) {
                 for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
@@ -199,8 +229,20 @@ private:
                 bool refused = false;
                 const std::optional<DEVDB_SECTOR_FILES> files = devdb_name_sector(
                     m_settings.sector_files, here, element, x, y, index < types.size() ? types[index] : 0, refused);
-                if (!files || !m_checked.insert({files->family, files->device}).second) continue;
+                if (!files) continue;
+                // A sector whose description leads back to a file still loading further
+                // up would nest without end; the sector set-up refuses it.
+                if (std::find(m_loading.begin(), m_loading.end(), files->device) != m_loading.end()) {
+                    add({here.device_file, 0, element.type_name(), "sector device file",
+                         fmt::format("sector {} {} is {}, which is already being loaded further up: sectors "
+                                     "would nest without end",
+                                     x, y, files->device)});
+                    continue;
+                }
+                if (!m_checked.insert({files->family, files->device}).second) continue;
+                m_loading.push_back(files->device);
                 check_sector(scene, element, *files);
+                m_loading.pop_back();
             }
         }
     }
@@ -237,6 +279,8 @@ private:
     FINDINGS m_findings;
     std::set<std::tuple<std::string, std::string, std::string, bool>> m_seen;
     std::set<std::pair<std::string, std::string>> m_checked;
+    // The device files of the top pair and of the sectors being checked inside it.
+    std::vector<std::string> m_loading;
 };
 
 }  // namespace

@@ -137,5 +137,8 @@ const char* devdb_requirement_warnings_text() {
            "DEFAULT_S4_FRAME and LAST_S4_FRAME): every such frame's code word is FFFFFFFF;\n"
            "- a link option whose run of blocks reaches past the last block: the link is skipped and the option "
            "keeps its default (a link whose first block is 0 ends the run, and is an error);\n"
-           "- a device parameter or argument given twice for one block: the first one is used.\n";
+           "- a device parameter or argument given twice for one block: the first one is used;\n"
+           "- a settings block whose type an earlier block has: option writes go to the first (a data or element "
+           "block given twice is an error: only the first of a type receives parameters and arguments and can be "
+           "reached by name).\n";
 }
