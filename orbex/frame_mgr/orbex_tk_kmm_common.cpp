@@ -16,10 +16,7 @@
 
 // A shared check reports as the manager that runs it, named by `reporting_file`.
 #define KMM_REPORT(text) ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, reporting_file, __LINE__)
-#define KMM_CHECK(cond)                 \
-    do {                                \
-        if (!(cond)) KMM_REPORT(#cond); \
-    } while (0)
+#define KMM_CHECK(cond) KMM_REQUIRE(cond, #cond)
 #define KMM_REQUIRE(cond, text)        \
     do {                               \
         if (!(cond)) KMM_REPORT(text); \
