@@ -37,7 +37,7 @@ std::vector<ORBEX_TK_2D_ENGINE*> distinct_engines(const std::vector<ORBEX_TK_2D_
     std::vector<ORBEX_TK_2D_ENGINE*> engines;
     std::set<ORBEX_TK_2D_ENGINE*> seen;
     for (ORBEX_TK_2D_ENGINE* engine : registered) {
-        if (engine == nullptr) ORBEX_REPORT(engines.empty() ? "first_eng != nullptr" : "eng != nullptr");
+        ORBEX_REQUIRE(engine != nullptr, engines.empty() ? "first_eng != nullptr" : "eng != nullptr");
         if (seen.insert(engine).second) engines.push_back(engine);
     }
     return engines;
@@ -47,14 +47,13 @@ std::vector<ORBEX_TK_2D_ENGINE*> distinct_engines(const std::vector<ORBEX_TK_2D_
 class LIB_BUFFER {
 public:
     explicit LIB_BUFFER(uint64_t size) {
-        if (size > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("2D libraries of %u bytes exceed 32 bits", size));
+        ORBEX_REQUIRE(size <= UINT32_MAX, orbex_sprintf("2D libraries of %u bytes exceed 32 bits", size));
         m_data.resize(static_cast<size_t>(size));
     }
     std::span<uint8_t> at(uint64_t offset, uint64_t bytes) {
-        if (offset + bytes > m_data.size()) {
-            ORBEX_REPORT(orbex_sprintf("Library bytes %u to %u lie past the %u-byte 2D library buffer", offset,
-                                       offset + bytes, static_cast<uint64_t>(m_data.size())));
-        }
+        ORBEX_REQUIRE(offset + bytes <= m_data.size(),
+                      orbex_sprintf("Library bytes %u to %u lie past the %u-byte 2D library buffer", offset,
+                                    offset + bytes, static_cast<uint64_t>(m_data.size())));
         return {m_data.data() + offset, static_cast<size_t>(bytes)};
     }
     std::vector<uint8_t> release() { return std::move(m_data); }
@@ -141,7 +140,7 @@ private:
         const bool found_lib = std::any_of(m_engines.begin(), m_engines.end(), [&](ORBEX_TK_2D_ENGINE* engine) {
             return engine->extract_lib(crc, ip_type, library);
         });
-        if (!found_lib) ORBEX_REPORT("found_lib");
+        ORBEX_CHECK(found_lib);
         return true;
     }
 
@@ -180,7 +179,7 @@ void ORBEX_GEN::merge_and_create_2d_libs() {
     if (!m_top_eng) {
         const DEVDB_DEVICE_INFO* device_pcf =
             m_device_pcf_info != nullptr ? m_device_pcf_info->get_device_info() : nullptr;
-        if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != nullptr");
+        ORBEX_CHECK(device_pcf != nullptr);
         m_top_eng = std::make_unique<ORBEX_TK_2D_ENGINE>(nullptr, true);
     }
     for (const ORBEX_TK_2D_ENGINE* engine : engines) m_top_eng->merge_lib_candidates(*engine);

@@ -122,7 +122,7 @@ uint32_t ORBEX_GEN::bt_size() {
 
 void ORBEX_GEN::write_to_file(const std::string& file, ORBEX_OUTPUT_FORMAT format) {
     korlan_ofstream stream;
-    if (!stream.open_text(file, format)) ORBEX_REPORT("Invalid output format");
+    ORBEX_REQUIRE(stream.open_text(file, format), "Invalid output format");
     if (!stream.is_open()) {
         print_error("Cannot open %s for writing", file.c_str());
         return;
@@ -133,8 +133,8 @@ void ORBEX_GEN::write_to_file(const std::string& file, ORBEX_OUTPUT_FORMAT forma
 }
 
 void ORBEX_GEN::dump_expected_data(const std::string& directory) {
-    if (!FIO_FILE_SYSTEM::exists(directory) && FIO_FILE_SYSTEM::mkdir(directory) != 0)
-        ORBEX_REPORT("Invalid path for dumping golden image");
+    ORBEX_REQUIRE(FIO_FILE_SYSTEM::exists(directory) || FIO_FILE_SYSTEM::mkdir(directory) == 0,
+                  "Invalid path for dumping golden image");
     const std::string base = directory.empty() || directory.back() != '/' ? directory + "/" : directory;
     for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) {
         const std::string path = base + block_name_of(block.get());

@@ -82,12 +82,12 @@ ORBEX_ERROR_CODE ORBEX_GEN::process_pcfs(bool vestra_db, bool fake_s4, bool db_f
     }
     m_family_pcf_info.reset(vestra_db ? DEVDB_DATA_SERVER::vestra_get_devdb_info(m_family_pcf, false, true, db_flag)
                                       : DEVDB_DATA_SERVER::get_devdb_info(m_family_pcf, false));
-    if (m_family_pcf_info == nullptr) ORBEX_REPORT("Invalid family pcf file");
+    ORBEX_REQUIRE(m_family_pcf_info != nullptr, "Invalid family pcf file");
     const DEVDB_FAMILY_INFO* family = m_family_pcf_info->get_family_info();
-    if (family == nullptr) ORBEX_REPORT("Invalid family info section");
+    ORBEX_REQUIRE(family != nullptr, "Invalid family info section");
 
     m_config_width = family->get_config_data_width();
-    if (m_config_width == 0) ORBEX_REPORT("Invalid configuration data width");
+    ORBEX_REQUIRE(m_config_width != 0, "Invalid configuration data width");
     const uint32_t f_type = family->get_family_type();
     ORBEX_CHECK(f_type != DEVDB_FAMILY_UNKNOWN);
 
@@ -113,9 +113,9 @@ bool ORBEX_GEN::process_device_parameters(bool vestra_db, bool fake_s4, bool db_
     ORBEX_CHECK(m_device_pcf_info == nullptr);
     m_device_pcf_info.reset(vestra_db ? DEVDB_DATA_SERVER::vestra_get_devdb_info(m_device_pcf, false, fake_s4, db_flag)
                                       : DEVDB_DATA_SERVER::get_devdb_info(m_device_pcf, fake_s4));
-    if (m_device_pcf_info == nullptr) ORBEX_REPORT("Invalid device pcf file");
+    ORBEX_REQUIRE(m_device_pcf_info != nullptr, "Invalid device pcf file");
     DEVDB_DEVICE_INFO* device = m_device_pcf_info->get_device_info();
-    if (device == nullptr) ORBEX_REPORT("Invalid device info section");
+    ORBEX_REQUIRE(device != nullptr, "Invalid device info section");
     check_device_family(*device);
 
     device->set_top_device_type(top_device_type);
@@ -191,7 +191,7 @@ void ORBEX_GEN::post_process() {
                 break;
             }
         }
-        if (family_ob == nullptr) ORBEX_REPORT("Cannot match device option bits with family option bits");
+        ORBEX_REQUIRE(family_ob != nullptr, "Cannot match device option bits with family option bits");
         uint32_t dev_length = 0;
         uint32_t family_length = 0;
         const uint8_t* device_data = device_ob->get_data(dev_length);

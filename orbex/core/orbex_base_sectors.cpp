@@ -171,11 +171,9 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
                 overwrite_block_type(block_name, x, y, type);
                 types[index] = type;
                 device_files[index] = sector_device_file(m_family_pcf, forms, prefix, type);
-                if (family_present && !device_files[index].empty() &&
-                    !DEVDB_DATA_SERVER::exists(device_files[index])) {
-                    ORBEX_REPORT(orbex_sprintf("Sector device file (%s) of sector %u %u does not exist",
-                                               device_files[index], x, y));
-                }
+                ORBEX_REQUIRE(
+                    !family_present || device_files[index].empty() || DEVDB_DATA_SERVER::exists(device_files[index]),
+                    orbex_sprintf("Sector device file (%s) of sector %u %u does not exist", device_files[index], x, y));
             }
         }
         eblock->create_sectors();
@@ -194,10 +192,9 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
                 if (device_file.empty()) continue;
                 // A sector description may hold sector arrays of its own; one that leads
                 // back to a file still loading further up would nest without end.
-                if (parent_sector_loads(device_file)) {
-                    ORBEX_REPORT(orbex_sprintf("Sector device file (%s) is already being loaded by a parent sector",
-                                               device_file));
-                }
+                ORBEX_REQUIRE(
+                    !parent_sector_loads(device_file),
+                    orbex_sprintf("Sector device file (%s) is already being loaded by a parent sector", device_file));
 
                 ORBEX_MBLOCK* sector = eblock->get_sector(x, y);
                 ORBEX_CHECK(sector != nullptr);

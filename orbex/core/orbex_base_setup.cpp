@@ -48,8 +48,9 @@ struct CODEBOOK_SOURCE {
 // has no parameter.
 static std::optional<CODEBOOK_SOURCE> codebook_source(ORBEX_GEN& gen, uint32_t block_type) {
     uint32_t literals = 0;
-    if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, "GZIP_KORLAN_LITERALS", &literals))
-        ORBEX_REPORT(orbex_sprintf("Unrecognized parameter name: %s", "GZIP_KORLAN_LITERALS"));
+    ORBEX_REQUIRE(
+        DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, "GZIP_KORLAN_LITERALS", &literals),
+        orbex_sprintf("Unrecognized parameter name: %s", "GZIP_KORLAN_LITERALS"));
     if (auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(gen.get_block(block_type, false))) {
         const ORBEX_BLOCK_CONFIG* config = dblock->block_config();
         ORBEX_CHECK(config != nullptr);
@@ -98,9 +99,8 @@ uint32_t ORBEX_GEN::copy_korlan_codebook(uint8_t* buffer, uint32_t bytes, uint32
         return 0;
     }
     const uint64_t size = uint64_t{count} * CODEBOOK_ENTRY_BYTES;
-    if (size > bytes)
-        ORBEX_REPORT(
-            orbex_sprintf("%s codebook size (%d) can't be greater than buffer size (%d)", param_name, size, bytes));
+    ORBEX_REQUIRE(size <= bytes, orbex_sprintf("%s codebook size (%d) can't be greater than buffer size (%d)",
+                                               param_name, size, bytes));
     std::memset(buffer, 0, size);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t entry = raw ? uint64_t{values[i]} : uint64_t{values[i]} << 56;
@@ -220,10 +220,10 @@ uint32_t ORBEX_GEN::copy_decomp_setup(uint8_t* buffer, uint32_t bytes, uint32_t 
     uint8_t* addr = buffer;
     ORBEX_CHECK(addr != nullptr);
     ORBEX_CHECK(group == nullptr || block_type == 0);
-    if (thread >= TK_MAX_DC_THREADS)
-        ORBEX_REPORT(orbex_sprintf("DC thread index (%d) must be < %d", thread, TK_MAX_DC_THREADS));
+    ORBEX_REQUIRE(thread < TK_MAX_DC_THREADS,
+                  orbex_sprintf("DC thread index (%d) must be < %d", thread, TK_MAX_DC_THREADS));
     const uint32_t record_size = get_decomp_setup_size(extended);
-    if (bytes < record_size) ORBEX_REPORT("bytes >= data_size");
+    ORBEX_REQUIRE(bytes >= record_size, "bytes >= data_size");
 
     // The payload it announces: a group's 2D set-up data, a codebook, or the 2D libraries.
     uint32_t payload = 0;
@@ -238,7 +238,7 @@ uint32_t ORBEX_GEN::copy_decomp_setup(uint8_t* buffer, uint32_t bytes, uint32_t 
         payload = get_2d_libs_size();
         kind = PAYLOAD_2D_LIBS;
     }
-    if (payload == 0) ORBEX_REPORT("data_size > 0");
+    ORBEX_REQUIRE(payload != 0, "data_size > 0");
     std::memset(buffer, 0, record_size);
     const uint32_t pages = static_cast<uint32_t>((uint64_t{payload} + TK_DECOMP_PAGE_BYTES - 1) / TK_DECOMP_PAGE_BYTES);
     const uint32_t words[] = {TK_DECOMP_SETUP_ID, record_size, pages, thread, kind, extended ? 1u : 0u};

@@ -11,16 +11,15 @@ namespace {
 
 uint32_t parameter_type(const std::string& name) {
     uint32_t type = 0;
-    if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type)) {
-        ORBEX_REPORT("Unrecognized parameter name");
-    }
+    ORBEX_REQUIRE(DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type),
+                  "Unrecognized parameter name");
     return type;
 }
 
 }  // namespace
 
 const ORBEX_BLOCK_CONFIG& config_of_block(const ORBEX_BLOCK_CONFIG* config) {
-    if (config == nullptr) ORBEX_REPORT("m_block_config != nullptr");
+    ORBEX_REQUIRE(config != nullptr, "m_block_config != nullptr");
     return *config;
 }
 
@@ -31,26 +30,23 @@ uint32_t block_param_size(const ORBEX_BLOCK_CONFIG& config, const std::string& n
 uint32_t block_param_value(const ORBEX_BLOCK_CONFIG& config, const std::string& name, uint32_t index) {
     const uint32_t type = parameter_type(name);
     const uint32_t size = config.get_param_size(type);
-    if (index >= size) {
-        ORBEX_REPORT(orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", name, type, index, size));
-    }
+    ORBEX_REQUIRE(index < size,
+                  orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", name, type, index, size));
     return config.get_param_value(type, index);
 }
 
 uint32_t block_param_value(const ORBEX_BLOCK_CONFIG& config, const std::string& name, std::string value_name) {
     const uint32_t type = parameter_type(name);
-    if (config.get_param_size(type) == 0 && value_name.empty()) {
-        ORBEX_REPORT(orbex_sprintf("Paramter %s size is 0 but user expected non-empty return value with name (%s)",
-                                   name, value_name));
-    }
+    ORBEX_REQUIRE(config.get_param_size(type) != 0 || !value_name.empty(),
+                  orbex_sprintf("Paramter %s size is 0 but user expected non-empty return value with name (%s)", name,
+                                value_name));
     return config.get_param_value(type, std::move(value_name));
 }
 
 const DEVDB_ARG* block_arg(const ORBEX_BLOCK_CONFIG& config, const std::string& name) {
     uint32_t type = 0;
-    if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, name, &type)) {
-        ORBEX_REPORT("Unrecognized argument name");
-    }
+    ORBEX_REQUIRE(DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, name, &type),
+                  "Unrecognized argument name");
     return config.get_arg(type);
 }
 

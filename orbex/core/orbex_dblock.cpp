@@ -16,7 +16,7 @@ ORBEX_DBLOCK::ORBEX_DBLOCK() {
 }
 
 ORBEX_DBLOCK::ORBEX_DBLOCK(uint32_t block_type, ORBEX_GEN* gen) {
-    if (gen == nullptr) ORBEX_REPORT("parent != nullptr");
+    ORBEX_REQUIRE(gen != nullptr, "parent != nullptr");
     m_block_type = block_type;
     m_gen = gen;
     m_block_config = std::make_unique<ORBEX_BLOCK_CONFIG>();
@@ -63,10 +63,8 @@ std::unique_ptr<ORBEX_TK_2D_ENGINE> ORBEX_DBLOCK::unregister_2d_engine() {
 void ORBEX_DBLOCK::set_data(ORBEX_BLOCK_DATA_TYPE type, const uint8_t* data, uint32_t size, const uint8_t* second) {
     ORBEX_CHECK(type < ORBEX_BLOCK_DATA_TYPE_COUNT);
     // A size without bytes behind it would have the managers build frames from nothing.
-    if (data == nullptr && size != 0) {
-        ORBEX_REPORT(orbex_sprintf("set_data: slot %u given a size of %u without a buffer",
-                                   static_cast<uint32_t>(type), size));
-    }
+    ORBEX_REQUIRE(data != nullptr || size == 0, orbex_sprintf("set_data: slot %u given a size of %u without a buffer",
+                                                              static_cast<uint32_t>(type), size));
     m_user_data[type] = data;
     m_user_data_size[type] = size;
     m_user_second_data[type] = second;
@@ -106,11 +104,9 @@ void ORBEX_DBLOCK::set_custom_frame_sizes(const uint32_t* sizes, uint32_t count)
 
 void ORBEX_DBLOCK::set_instruction(uint32_t type, DEVDB_INSTRUCTION* instruction) {
     static_assert(std::tuple_size_v<decltype(m_instructions)> == DEVDB_INSTRUCTION_MAX);
-    if (type >= DEVDB_INSTRUCTION_MAX || instruction == nullptr || m_instructions[type] != nullptr) {
-        ORBEX_REPORT(
-            "type < DEVDB_INSTRUCTION_MAX && instruction != nullptr && "
-            "m_instructions[static_cast<DWORD>(type)] == nullptr");
-    }
+    ORBEX_REQUIRE(type < DEVDB_INSTRUCTION_MAX && instruction != nullptr && m_instructions[type] == nullptr,
+                  "type < DEVDB_INSTRUCTION_MAX && instruction != nullptr && "
+                  "m_instructions[static_cast<DWORD>(type)] == nullptr");
     m_instructions[type] = instruction;
 }
 

@@ -98,7 +98,7 @@ size_t ORBEX_DBLOCK::row_marker_position(uint32_t row) {
         }
         position = lookup();
     }
-    if (position == ROW_MARKER_INDEX::NO_MARKER) ORBEX_REPORT("it != two_d_segs.end()");
+    ORBEX_REQUIRE(position != ROW_MARKER_INDEX::NO_MARKER, "it != two_d_segs.end()");
     return position;
 }
 

@@ -70,10 +70,9 @@ void ORBEX_EBLOCK::dump(korlan_ofstream&, ORBEX_OUTPUT_FORMAT) {}
 void ORBEX_EBLOCK::set_grid_sizes(uint32_t x_count, uint32_t y_count) {
     // Side limits keep every sector index and the packed sector position in range.
     ORBEX_CHECK(x_count <= MAX_GRID_SIDE && y_count <= MAX_GRID_SIDE);
-    if (uint64_t{x_count} * y_count > MAX_SECTORS) {
-        ORBEX_REPORT(orbex_sprintf("Sector grid of %u x %u sectors is past the limit of %u sectors", x_count, y_count,
-                                   MAX_SECTORS));
-    }
+    ORBEX_REQUIRE(
+        uint64_t{x_count} * y_count <= MAX_SECTORS,
+        orbex_sprintf("Sector grid of %u x %u sectors is past the limit of %u sectors", x_count, y_count, MAX_SECTORS));
     m_XSectorCount = x_count;
     m_YSectorCount = y_count;
 }

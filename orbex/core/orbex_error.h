@@ -21,14 +21,13 @@
 
 // Reports "<what> (<value>) exceeds the limit of <limit>" when a size or count from a
 // description or a caller is above the limit it must keep, before it can size memory.
-#define ORBEX_CHECK_LIMIT(what, value, limit)                                                                         \
-    do {                                                                                                              \
-        const uint64_t orbex_checked_value = (value);                                                                 \
-        const uint64_t orbex_checked_limit = (limit);                                                                 \
-        if (orbex_checked_value > orbex_checked_limit) {                                                              \
-            ORBEX_REPORT(std::string(what) + " (" + std::to_string(orbex_checked_value) + ") exceeds the limit of " + \
-                         std::to_string(orbex_checked_limit));                                                        \
-        }                                                                                                             \
+#define ORBEX_CHECK_LIMIT(what, value, limit)                                                                      \
+    do {                                                                                                           \
+        const uint64_t orbex_checked_value = (value);                                                              \
+        const uint64_t orbex_checked_limit = (limit);                                                              \
+        ORBEX_REQUIRE(orbex_checked_value <= orbex_checked_limit,                                                  \
+                      std::string(what) + " (" + std::to_string(orbex_checked_value) + ") exceeds the limit of " + \
+                          std::to_string(orbex_checked_limit));                                                    \
     } while (0)
 
 // Reports `text` when the condition does not hold: the condition that must hold, in its

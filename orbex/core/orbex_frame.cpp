@@ -18,22 +18,22 @@ void fill_new_bytes(uint8_t* bytes, uint32_t size, bool zeros_else_ones) {
 
 uint8_t* allocate_filled(uint32_t size, bool zeros_else_ones) {
     uint8_t* data = new (std::nothrow) uint8_t[size];
-    if (data == nullptr) ORBEX_REPORT("m_data != NULL");
+    ORBEX_REQUIRE(data != nullptr, "m_data != NULL");
     fill_new_bytes(data, size, zeros_else_ones);
     return data;
 }
 
 void check_kind(ORBEX_FRAME_SEGMENT_KIND kind) {
-    if (kind > ORBEX_SEG_PADDING) ORBEX_REPORT("kind <= ORBEX_SEG_PADDING");
+    ORBEX_CHECK(kind <= ORBEX_SEG_PADDING);
 }
 
 const ORBEX_FRAME& checked(const std::unique_ptr<ORBEX_FRAME>& frame) {
-    if (!frame) ORBEX_REPORT("frame != NULL");
+    ORBEX_REQUIRE(frame, "frame != NULL");
     return *frame;
 }
 
 const ORBEX_FRAME_SEGMENT& checked(const std::unique_ptr<ORBEX_FRAME_SEGMENT>& segment) {
-    if (!segment) ORBEX_REPORT("seg != NULL");
+    ORBEX_REQUIRE(segment, "seg != NULL");
     return *segment;
 }
 
@@ -44,7 +44,7 @@ ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t
 
 ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, std::unique_ptr<uint8_t[]> data)
     : m_kind((check_kind(kind), kind)), m_data(data.release()), m_size(size) {
-    if (!m_data && m_size != 0) ORBEX_REPORT("m_data != NULL");
+    ORBEX_REQUIRE(m_data || m_size == 0, "m_data != NULL");
 }
 
 ORBEX_FRAME_SEGMENT::ORBEX_FRAME_SEGMENT(ORBEX_FRAME_SEGMENT_KIND kind, uint32_t size, INLINE_BYTES inline_bytes)
@@ -54,7 +54,7 @@ std::unique_ptr<ORBEX_FRAME_SEGMENT> ORBEX_FRAME_SEGMENT::make(ORBEX_FRAME_SEGME
                                                                bool zeros_else_ones) {
     check_kind(kind);
     void* memory = ::operator new(sizeof(ORBEX_FRAME_SEGMENT) + size, std::nothrow);
-    if (memory == nullptr) ORBEX_REPORT("m_data != NULL");
+    ORBEX_REQUIRE(memory != nullptr, "m_data != NULL");
     uint8_t* bytes = static_cast<uint8_t*>(memory) + sizeof(ORBEX_FRAME_SEGMENT);
     fill_new_bytes(bytes, size, zeros_else_ones);
     return std::unique_ptr<ORBEX_FRAME_SEGMENT>(::new (memory) ORBEX_FRAME_SEGMENT(kind, size, INLINE_BYTES{bytes}));
@@ -68,12 +68,12 @@ ORBEX_FRAME::~ORBEX_FRAME() {
 }
 
 void ORBEX_FRAME::add_segment(std::unique_ptr<ORBEX_FRAME_SEGMENT> segment) {
-    if (!segment) ORBEX_REPORT("segment != NULL");
+    ORBEX_REQUIRE(segment, "segment != NULL");
     m_segments.push_back(std::move(segment));
 }
 
 void ORBEX_FRAME::add_sub_frame(std::unique_ptr<ORBEX_FRAME> frame, bool leading) {
-    if (!frame) ORBEX_REPORT("frame != NULL");
+    ORBEX_REQUIRE(frame, "frame != NULL");
     (leading ? m_leading_frames : m_trailing_frames).push_back(std::move(frame));
 }
 
@@ -87,14 +87,14 @@ uint64_t ORBEX_FRAME::size64() const {
 
 uint32_t ORBEX_FRAME::get_size() const {
     const uint64_t frame_size = size64();
-    if (frame_size > 0xFFFFFFFFu) ORBEX_REPORT("frame_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(frame_size <= 0xFFFFFFFFu, "frame_size <= 0xFFFFFFFF");
     return static_cast<uint32_t>(frame_size);
 }
 
 uint32_t ORBEX_FRAME::get_data(uint8_t* buf, uint32_t len) const {
     const uint32_t frame_size = get_size();
     if (len < frame_size) return 0;
-    if (buf == nullptr && frame_size != 0) ORBEX_REPORT("buf != NULL");
+    ORBEX_REQUIRE(buf != nullptr || frame_size == 0, "buf != NULL");
     uint32_t current_index = 0;
     for (const auto& frame : m_leading_frames) current_index += frame->get_data(buf + current_index, frame->get_size());
     for (const auto& segment : m_segments) {
@@ -149,7 +149,7 @@ uint32_t ORBEX_FRAME::read_segment_data(ORBEX_FRAME_SEGMENT_KIND kind, uint8_t* 
     if (segment == nullptr || pos >= segment->m_size) return 0;
     const uint32_t count = std::min(n, segment->m_size - pos);
     if (count == 0) return 0;
-    if (dst == nullptr) ORBEX_REPORT("dst != NULL");
+    ORBEX_REQUIRE(dst != nullptr, "dst != NULL");
     std::memmove(dst, segment->m_data.get() + pos, count);
     return count;
 }
@@ -159,7 +159,7 @@ uint32_t ORBEX_FRAME::write_segment_data(ORBEX_FRAME_SEGMENT_KIND kind, const ui
     if (segment == nullptr || pos >= segment->m_size) return 0;
     const uint32_t count = std::min(n, segment->m_size - pos);
     if (count == 0) return 0;
-    if (src == nullptr) ORBEX_REPORT("src != NULL");
+    ORBEX_REQUIRE(src != nullptr, "src != NULL");
     std::memmove(segment->m_data.get() + pos, src, count);
     return count;
 }

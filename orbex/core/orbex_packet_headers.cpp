@@ -78,7 +78,7 @@ void clear_bits(uint8_t* dest, uint64_t first, uint64_t count) {
 }
 
 void check_value_count(const ORBEX_HEADER_KIND& kind, std::span<const uint32_t> values) {
-    if (values.size() != kind.fields.size()) ORBEX_REPORT("values.size() == kind.fields.size()");
+    ORBEX_CHECK(values.size() == kind.fields.size());
 }
 
 }  // namespace
@@ -91,9 +91,7 @@ const ORBEX_HEADER_KIND ORBEX_ERAM_HEADER_KIND{"ERAM_HEADER", ERAM_FIELDS};
 void ORBEX_HEADER_WIDTHS::widths_for_call(std::span<const uint32_t> block_sizes, std::span<const uint32_t> values,
                                           std::span<uint32_t> widths) {
     const size_t field_count = m_kind.fields.size();
-    if (block_sizes.size() != field_count || widths.size() < field_count) {
-        ORBEX_REPORT("block_sizes.size() == field_count && widths.size() >= field_count");
-    }
+    ORBEX_CHECK(block_sizes.size() == field_count && widths.size() >= field_count);
     check_value_count(m_kind, values);
 
     // The first block fixes every width it has.
@@ -115,7 +113,7 @@ void ORBEX_HEADER_WIDTHS::widths_for_call(std::span<const uint32_t> block_sizes,
             fixed = width(i);
         }
         // A field missing from the block, or narrower there than fixed.
-        if (block_sizes[i] == 0 || block_sizes[i] < fixed) ORBEX_REPORT(write_failure_text(m_kind, i));
+        ORBEX_REQUIRE(block_sizes[i] != 0 && block_sizes[i] >= fixed, write_failure_text(m_kind, i));
         // An optional field the first block lacked keeps width 0: later values of it
         // write nothing.
         widths[i] = fixed;
@@ -158,10 +156,9 @@ ORBEX_HEADER_LAYOUT::ORBEX_HEADER_LAYOUT(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLO
         std::vector<uint8_t> probe = field_source(0, probed_bits);
         for (uint32_t bit = 0; bit < probed_bits; ++bit) {
             probe[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
-            if (block->write_option_bits(header.fields[i].option, header.dyn_name, probe.data(), bit + 1,
-                                         scratch.data()) != ORBEX_NO_ERROR) {
-                ORBEX_REPORT(write_failure_text(header, i));
-            }
+            ORBEX_REQUIRE(block->write_option_bits(header.fields[i].option, header.dyn_name, probe.data(), bit + 1,
+                                                   scratch.data()) == ORBEX_NO_ERROR,
+                          write_failure_text(header, i));
             probe[bit / 8] = 0;
             take_landings(scratch, bit, field);
         }
@@ -188,7 +185,7 @@ void ORBEX_HEADER_LAYOUT::write(std::span<const uint32_t> values, uint8_t* dest)
     if (m_block == nullptr) return;
     const ORBEX_HEADER_KIND& header = kind();
     check_value_count(header, values);
-    if (dest == nullptr) ORBEX_REPORT("dest != NULL");
+    ORBEX_REQUIRE(dest != nullptr, "dest != NULL");
     std::array<uint32_t, ORBEX_HEADER_KIND::MAX_FIELDS> block_sizes{};
     for (size_t i = 0; i < header.fields.size(); ++i) block_sizes[i] = m_fields[i].block_size;
     std::array<uint32_t, ORBEX_HEADER_KIND::MAX_FIELDS> widths{};
@@ -234,7 +231,7 @@ ORBEX_HEADER_STAMP ORBEX_HEADER_STAMP::take(size_t size, const std::function<voi
 }
 
 void ORBEX_HEADER_STAMP::apply(std::span<uint8_t> dest) const {
-    if (dest.size() != m_size) ORBEX_REPORT("dest.size() == stamp size");
+    ORBEX_REQUIRE(dest.size() == m_size, "dest.size() == stamp size");
     size_t first = 0;
     for (const STAMPED_RUN& run : m_runs) {
         uint8_t* to = dest.data() + run.offset;
@@ -265,10 +262,9 @@ void write_packet_header(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, std::
         // writer would cut them anyway.
         const auto count = static_cast<uint32_t>(placeable_bits(*block, header, call_widths[i]));
         const std::vector<uint8_t> bytes = field_source(values[i], count);
-        if (block->write_option_bits(header.fields[i].option, header.dyn_name, bytes.data(), count, dest) !=
-            ORBEX_NO_ERROR) {
-            ORBEX_REPORT(write_failure_text(header, i));
-        }
+        ORBEX_REQUIRE(block->write_option_bits(header.fields[i].option, header.dyn_name, bytes.data(), count, dest) ==
+                          ORBEX_NO_ERROR,
+                      write_failure_text(header, i));
     }
 }
 
@@ -299,7 +295,7 @@ namespace {
 
 void write_layout(const ORBEX_HEADER_LAYOUT& layout, const ORBEX_HEADER_KIND& expected,
                   std::span<const uint32_t> values, uint8_t* dest) {
-    if (&layout.kind() != &expected) ORBEX_REPORT("layout.kind() == header kind");
+    ORBEX_REQUIRE(&layout.kind() == &expected, "layout.kind() == header kind");
     layout.write(values, dest);
 }
 

@@ -43,9 +43,9 @@ ORBEX_SBLOCK::ORBEX_SBLOCK(uint32_t block_type, bool crc, uint32_t length, bool 
     m_gen = gen;
     m_block_type = block_type;
     const uint32_t width = config_data_width();
-    if (width == 0) ORBEX_REPORT("config_width > 0");
+    ORBEX_REQUIRE(width != 0, "config_width > 0");
     const uint64_t buffer_bytes = uint64_t{length} * bytes_per_word();
-    if (buffer_bytes > MAX_BUFFER_BYTES) ORBEX_REPORT("length * config_bytes + 4 <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(buffer_bytes <= MAX_BUFFER_BYTES, "length * config_bytes + 4 <= 0xFFFFFFFF");
     m_block_length = static_cast<uint32_t>(buffer_bytes);
     m_data = std::make_unique<uint8_t[]>(m_block_length);
     std::memset(m_data.get(), init_one ? 0xFF : 0x00, m_block_length);
@@ -85,7 +85,7 @@ std::unique_ptr<ORBEX_SBLOCK> ORBEX_SBLOCK::clone() const {
 
 uint32_t ORBEX_SBLOCK::get_dword_data(uint32_t offset) {
     // All four bytes of the word must lie in the buffer, not only its first.
-    if (uint64_t{offset} * 4 + 4 > m_block_length) ORBEX_REPORT("offset * sizeof(DWORD) < m_block_length");
+    ORBEX_REQUIRE(uint64_t{offset} * 4 + 4 <= m_block_length, "offset * sizeof(DWORD) < m_block_length");
     return read_u32(m_data.get() + uint64_t{offset} * 4);
 }
 
@@ -94,7 +94,7 @@ uint32_t ORBEX_SBLOCK::get_block_size() {
 }
 
 void ORBEX_SBLOCK::read_block_data(uint8_t* dest) {
-    if (dest == nullptr) ORBEX_REPORT("dest != nullptr");
+    ORBEX_CHECK(dest != nullptr);
     if (m_block_length > 0) std::memcpy(dest, m_data.get(), m_block_length);
     if (m_crc) write_u32_le(m_crc_word, dest + m_block_length);
 }
@@ -110,10 +110,10 @@ bool ORBEX_SBLOCK::process(bool) {
 }
 
 bool ORBEX_SBLOCK::process_constants() {
-    if (config_data_width() == 0) ORBEX_REPORT("data_width > 0");
+    ORBEX_REQUIRE(config_data_width() != 0, "data_width > 0");
     const uint64_t word_bytes = bytes_per_word();
     for (const DEVDB_CONST_DATA* constant : m_const_values) {
-        if (constant == nullptr) ORBEX_REPORT("const_data != nullptr");
+        ORBEX_REQUIRE(constant != nullptr, "const_data != nullptr");
         // Constants are 32-bit values in 4-byte steps, whatever the word width.
         const uint64_t offset = constant->get_offset();
         if (offset * word_bytes >= m_block_length || offset * 4 + 4 > m_block_length) return false;

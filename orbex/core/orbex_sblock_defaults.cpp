@@ -13,8 +13,8 @@
 void ORBEX_SBLOCK::set_option_shadow_mask(const std::string& dyn_name, const uint8_t* mask, uint32_t bit_size) {
     DEVDB_DYN_DATA* dyn = get_dyn_data_by_name(dyn_name);
     if (dyn == nullptr) return;
-    if (bit_size == 0) ORBEX_REPORT("bit_size > 0");
-    if (mask == nullptr) ORBEX_REPORT("mask != nullptr");
+    ORBEX_REQUIRE(bit_size != 0, "bit_size > 0");
+    ORBEX_CHECK(mask != nullptr);
     // The first mask of a value stays; the block-wide bit count is the last one given.
     m_shadow_masks.try_emplace(dyn, mask);
     m_shadow_bit_size = bit_size;
@@ -38,17 +38,16 @@ void ORBEX_SBLOCK::process_shadow_masks() {
 
 bool ORBEX_SBLOCK::process_dyn() {
     for (DEVDB_DYN_DATA* dyn : m_dyn_values) {
-        if (dyn == nullptr) ORBEX_REPORT("dyn_data != nullptr");
+        ORBEX_REQUIRE(dyn != nullptr, "dyn_data != nullptr");
         std::string dyn_name;
         for (DEVDB_OB_DATA* option : dyn->get_ob_list()) {
             const auto shadowed = m_shadowed_options.find(option);
             if (shadowed != m_shadowed_options.end() && shadowed->second) continue;
-            if (dyn_name.empty() && !DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA,
-                                                                              dyn->get_dyn_data_type(), &dyn_name)) {
-                ORBEX_REPORT(
-                    "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, dyn_data->get_dyn_data_type(), "
-                    "&dyn_name)");
-            }
+            ORBEX_REQUIRE(
+                !dyn_name.empty() || DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA,
+                                                                              dyn->get_dyn_data_type(), &dyn_name),
+                "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, dyn_data->get_dyn_data_type(), "
+                "&dyn_name)");
             uint32_t default_bits = 0;
             const uint8_t* defaults = option->get_data(default_bits);
             write_dyn_value(dyn_name, defaults, option->get_bit_index(), default_bits, nullptr);

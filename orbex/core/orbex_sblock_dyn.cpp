@@ -35,25 +35,25 @@ public:
           m_bit_count(dyn.get_bit_count()),
           m_column_first(dyn.get_column_first()) {
         if (!m_column_first) {
-            if (m_position_count == 0) ORBEX_REPORT("mask_bit_cnt > 0");
+            ORBEX_REQUIRE(m_position_count != 0, "mask_bit_cnt > 0");
             return;
         }
-        if (word_bytes == 0) ORBEX_REPORT("config_bytes != 0");
+        ORBEX_REQUIRE(word_bytes != 0, "config_bytes != 0");
         const uint64_t block_words = block_length / word_bytes;
-        if (m_base_word >= block_words) ORBEX_REPORT("words_from_base > 0");
+        ORBEX_REQUIRE(m_base_word < block_words, "words_from_base > 0");
         m_words_from_base = block_words - m_base_word;
     }
 
     // The bit's address in the block, in bits.
     uint64_t operator()(uint64_t n) const {
-        if (n >= m_bit_count) ORBEX_REPORT("bit_no < reg_bit_cnt");
+        ORBEX_REQUIRE(n < m_bit_count, "bit_no < reg_bit_cnt");
         const uint64_t k = m_bit_offset + n;
         uint64_t word;
         uint64_t position_index;
         if (m_column_first) {
             word = m_base_word + k % m_words_from_base;
             position_index = k / m_words_from_base;
-            if (position_index >= m_position_count) ORBEX_REPORT("k / words_from_base < mask_bit_cnt");
+            ORBEX_REQUIRE(position_index < m_position_count, "k / words_from_base < mask_bit_cnt");
         } else {
             word = m_base_word + k / m_position_count;
             position_index = k % m_position_count;
@@ -97,19 +97,19 @@ uint32_t walk_dyn_bits(const DEVDB_DYN_DATA& dyn, uint32_t width, uint32_t block
         uint64_t{first} + count <= value_bits) {
         if (count == 0) return 0;
         const uint64_t start = uint64_t{word_bytes} * dyn.get_base_word() * 8 + uint64_t{dyn.get_bit_offset()} + first;
-        if (start + count > block_bits) ORBEX_REPORT(texts.bounds);
-        if (caller_bits == nullptr) ORBEX_REPORT(texts.caller_null);
+        ORBEX_REQUIRE(start + count <= block_bits, texts.bounds);
+        ORBEX_REQUIRE(caller_bits != nullptr, texts.caller_null);
         run(start, count);
         return count;
     }
 
     if (count == 0 || first >= value_bits) return 0;
     const uint64_t walked = std::min<uint64_t>(count, value_bits - first);
-    if (caller_bits == nullptr) ORBEX_REPORT(texts.caller_null);
+    ORBEX_REQUIRE(caller_bits != nullptr, texts.caller_null);
     const DYN_BIT_ADDRESS address_of(dyn, positions, position_count, word_bytes, block_length);
     for (uint64_t i = 0; i < walked; ++i) {
         const uint64_t address = address_of(first + i);
-        if (address >= block_bits) ORBEX_REPORT(texts.bounds);
+        ORBEX_REQUIRE(address < block_bits, texts.bounds);
         bit(i, address);
     }
     return static_cast<uint32_t>(walked);

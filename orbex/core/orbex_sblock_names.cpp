@@ -65,7 +65,7 @@ DEVDB_DYN_DATA* ORBEX_SBLOCK::get_dyn_data_by_name(const std::string& name) {
     const NAME_INDEX& index = dyn_name_index();
     const auto found = index.first.find(name);
     const std::size_t position = found == index.first.end() ? index.list_size : found->second;
-    if (index.first_unnamed < position) ORBEX_REPORT("Unrecognized Dynamic Data type");
+    ORBEX_REQUIRE(index.first_unnamed >= position, "Unrecognized Dynamic Data type");
     return found == index.first.end() ? nullptr : m_dyn_values[position];
 }
 
@@ -75,7 +75,7 @@ DEVDB_OB_DATA* ORBEX_SBLOCK::get_ob_data_by_name(const std::string& option, cons
     const NAME_INDEX& index = option_name_index(dyn);
     const auto found = index.first.find(option);
     const std::size_t position = found == index.first.end() ? index.list_size : found->second;
-    if (index.first_unnamed < position) ORBEX_REPORT("Unrecognized OB Data type");
+    ORBEX_REQUIRE(index.first_unnamed >= position, "Unrecognized OB Data type");
     return found == index.first.end() ? nullptr : dyn->get_ob_list()[position];
 }
 

@@ -4,19 +4,18 @@
 #include "platform/devdb/devdb_block_records.h"
 
 uint32_t get_ob_list_value(const std::vector<DEVDB_OB_DATA*>* ob_list, uint32_t type, bool* found) {
-    if (ob_list == nullptr) ORBEX_REPORT("ob_list != NULL");
+    ORBEX_REQUIRE(ob_list != nullptr, "ob_list != NULL");
     uint64_t result = 0;
     uint64_t dest_index = 0;
     bool found_ob = false;
     for (const DEVDB_OB_DATA* ob : *ob_list) {
-        if (ob == nullptr) ORBEX_REPORT("ob != NULL");
+        ORBEX_REQUIRE(ob != nullptr, "ob != NULL");
         if (ob->get_ob_data_type() != type) continue;
         uint32_t length = 0;
         const uint8_t* ob_data = ob->get_data(length);
-        if (!(ob_data != nullptr && length > 0 && length <= 32 && dest_index <= 32 && (dest_index + length) <= 32)) {
-            ORBEX_REPORT(
-                "ob_data != NULL && length > 0 && length <= 32 && dest_index <= 32 && (dest_index + length) <= 32");
-        }
+        ORBEX_REQUIRE(
+            ob_data != nullptr && length > 0 && length <= 32 && dest_index <= 32 && (dest_index + length) <= 32,
+            "ob_data != NULL && length > 0 && length <= 32 && dest_index <= 32 && (dest_index + length) <= 32");
         uint64_t bits = 0;
         for (uint32_t byte = 0; byte < (length + 7) / 8; ++byte) bits |= uint64_t{ob_data[byte]} << (8 * byte);
         bits &= (uint64_t{1} << length) - 1;
@@ -28,7 +27,7 @@ uint32_t get_ob_list_value(const std::vector<DEVDB_OB_DATA*>* ob_list, uint32_t 
         if (found != nullptr) *found = true;
         return static_cast<uint32_t>(result);
     }
-    if (found == nullptr) ORBEX_REPORT("found_ob || found != NULL");
+    ORBEX_REQUIRE(found != nullptr, "found_ob || found != NULL");
     *found = false;
     return 0;
 }

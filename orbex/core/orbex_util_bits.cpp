@@ -170,7 +170,7 @@ using COPY_FN = void (*)(const uint8_t*, uint64_t, uint8_t*, uint64_t, uint64_t,
 void copy_run(COPY_FN copy, const uint8_t* src, uint64_t src_bit, uint8_t* dst, uint64_t dst_bit, uint64_t count,
               bool keep) {
     if (count == 0) return;
-    if (src == nullptr || dst == nullptr) ORBEX_REPORT("src != NULL && dst != NULL");
+    ORBEX_REQUIRE(src != nullptr && dst != nullptr, "src != NULL && dst != NULL");
     const uint64_t flip = keep ? 0 : ~uint64_t{0};
     const uint64_t src_first = src_bit / 8, src_last = (src_bit + count - 1) / 8;
     const uint64_t dst_first = dst_bit / 8, dst_last = (dst_bit + count - 1) / 8;
@@ -190,7 +190,7 @@ void copy_run(COPY_FN copy, const uint8_t* src, uint64_t src_bit, uint8_t* dst, 
 
 void check_bit_run(uint64_t size, uint64_t first, uint64_t count, const char* text) {
     const uint64_t bits = 8 * size;  // buffers are far below 2^61 bytes
-    if (count > bits || first > bits - count) ORBEX_REPORT(text);
+    ORBEX_REQUIRE(count <= bits && first <= bits - count, text);
 }
 
 void copy_bits(const uint8_t* src, uint64_t src_bit, uint8_t* dst, uint64_t dst_bit, uint64_t count, bool keep) {
@@ -218,7 +218,7 @@ uint64_t copy_bits_reversed(std::span<const uint8_t> src, uint64_t src_bit, std:
 }
 
 void swap_bits(uint8_t* p, uint64_t a, uint8_t* q, uint64_t b) {
-    if (p == nullptr || q == nullptr) ORBEX_REPORT("p != NULL && q != NULL");
+    ORBEX_REQUIRE(p != nullptr && q != nullptr, "p != NULL && q != NULL");
     uint8_t& byte_a = p[a / 8];
     uint8_t& byte_b = q[b / 8];
     const uint8_t mask_a = static_cast<uint8_t>(1u << (a % 8));
@@ -232,7 +232,7 @@ void swap_bits(uint8_t* p, uint64_t a, uint8_t* q, uint64_t b) {
 
 bool are_bits_set(const uint8_t* data, uint64_t first, uint64_t count) {
     if (count == 0) return true;
-    if (data == nullptr) ORBEX_REPORT("data != NULL");
+    ORBEX_REQUIRE(data != nullptr, "data != NULL");
     if (first % 8 != 0) {
         const unsigned n = static_cast<unsigned>(std::min<uint64_t>(count, 8 - first % 8));
         if (fetch_bits(data, first, n) != low_mask(n)) return false;

@@ -152,7 +152,7 @@ uint32_t crc32_reflected(const uint8_t* data, uint64_t first, uint64_t count, ui
 
 uint16_t crc16_update_bits(const uint8_t* data, uint64_t first, uint64_t count, uint16_t crc) {
     if (count == 0) return crc;
-    if (data == nullptr) ORBEX_REPORT("data != NULL");
+    ORBEX_REQUIRE(data != nullptr, "data != NULL");
     return reflected_run<uint16_t>(CRC16_SLICES, data, first, count, crc);
 }
 
@@ -162,8 +162,8 @@ uint16_t crc16_update_bits(std::span<const uint8_t> data, uint64_t first, uint64
 }
 
 uint32_t crc32_update_bits(const uint8_t* data, uint64_t first, uint64_t count, uint32_t crc, uint32_t poly) {
-    if (data == nullptr && poly == 0x88010000u && first % 8 == 0 && count % 8 == 0 && count != 0)
-        ORBEX_REPORT("base_address != NULL && num_bytes > 0");
+    ORBEX_REQUIRE(data != nullptr || poly != 0x88010000u || first % 8 != 0 || count % 8 != 0 || count == 0,
+                  "base_address != NULL && num_bytes > 0");
     return crc32_reflected(data, first, count, crc, poly);
 }
 
@@ -183,7 +183,7 @@ uint32_t crc32_msb_update_bits(std::span<const uint8_t> data, uint64_t first, ui
 }
 
 uint32_t crc32_of_bit_pair(uint64_t total_bit, uint64_t bit0, uint64_t bit1, std::span<const uint8_t, 32> taps) {
-    if (bit0 >= total_bit || bit1 >= total_bit) ORBEX_REPORT("bit0 < total_bit && bit1 < total_bit");
+    ORBEX_CHECK(bit0 < total_bit && bit1 < total_bit);
     uint32_t poly = 1;
     for (unsigned n = 1; n < 32; ++n)
         if (taps[n] != 0) poly |= uint32_t{1} << n;

@@ -101,8 +101,8 @@ private:
 
 void dump_hex_words(std::ostream& stream, const uint8_t* data, uint32_t size, uint32_t bytes_per_line,
                     std::string_view comment) {
-    if (bytes_per_line == 0 || (data == nullptr && size != 0))
-        ORBEX_REPORT("data != NULL && data_size > 0 && bytes_per_line > 0");
+    ORBEX_REQUIRE(bytes_per_line != 0 && (data != nullptr || size == 0),
+                  "data != NULL && data_size > 0 && bytes_per_line > 0");
     if (size == 0) return;
     const uint64_t lines = (uint64_t{size} + bytes_per_line - 1) / bytes_per_line;
     const uint64_t comment_size = comment.empty() ? 0 : COMMENT_LEAD.size() + comment.size();
@@ -130,7 +130,7 @@ void dump_data(std::ostream& stream, uint32_t format, const uint8_t* data, uint3
     if (format == FORMAT_HEX_TEXT) {
         dump_hex_words(stream, data, size, 2, comment);
     } else if (format == FORMAT_BIT_TEXT) {
-        if (data == nullptr && size != 0) ORBEX_REPORT("data != NULL");
+        ORBEX_REQUIRE(data != nullptr || size == 0, "data != NULL");
         DUMP_TEXT text(stream, 8 * uint64_t{size} + 1);
         for (uint32_t i = 0; i < size; ++i) text.put(BIT_CHARS[data[i]]);
         text.put('\n');

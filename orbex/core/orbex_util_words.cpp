@@ -8,13 +8,13 @@ namespace {
 // turns each loop into a single load or store.
 template <typename WORD>
 void store_le(WORD value, uint8_t* dst) {
-    if (dst == nullptr) ORBEX_REPORT("dst != NULL");
+    ORBEX_REQUIRE(dst != nullptr, "dst != NULL");
     for (unsigned i = 0; i < sizeof(WORD); ++i) dst[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 template <typename WORD>
 WORD load_le(const uint8_t* src) {
-    if (src == nullptr) ORBEX_REPORT("src != NULL");
+    ORBEX_REQUIRE(src != nullptr, "src != NULL");
     WORD value = 0;
     for (unsigned i = 0; i < sizeof(WORD); ++i) value |= static_cast<WORD>(static_cast<WORD>(src[i]) << (8 * i));
     return value;

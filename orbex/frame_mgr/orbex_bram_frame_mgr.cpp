@@ -37,8 +37,8 @@ bool ORBEX_BRAM_FRAME_MGR::init_frame_mgr() {
 }
 
 bool ORBEX_BRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != nullptr");
-    if (block->get_user_data_size(ORBEX_DATA_BRAM) % 32 != 0) ORBEX_REPORT("Mismatch in user data size");
+    ORBEX_CHECK(block != nullptr);
+    ORBEX_REQUIRE(block->get_user_data_size(ORBEX_DATA_BRAM) % 32 == 0, "Mismatch in user data size");
     // A rebuild starts from no chunks, or the stream would send every chunk again.
     block->clear_frames();
     block->clear_chunks();
@@ -47,7 +47,7 @@ bool ORBEX_BRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* conf
 }
 
 bool ORBEX_BRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
-    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    ORBEX_CHECK(block != nullptr);
     const uint8_t* data = block->get_user_data(ORBEX_DATA_BRAM);
     const uint32_t* chunk_words = block->custom_frame_sizes();
     const uint32_t chunk_count = block->num_custom_frames();
@@ -57,11 +57,11 @@ bool ORBEX_BRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
     uint64_t start = 0;
     uint64_t frame_start = 0;
     for (uint32_t i = 0; i < chunk_count; ++i) {
-        if (start >= data_bytes) ORBEX_REPORT("start_loc < user_data_bytes");
+        ORBEX_REQUIRE(start < data_bytes, "start_loc < user_data_bytes");
         // Counted in 64 bits: a word count too large for the buffer is refused, never
         // wrapped round to a small chunk.
         const uint64_t chunk_bytes = uint64_t{chunk_words[i]} * WORD_BYTES;
-        if (chunk_bytes > NW_BUFFER_SIZE) ORBEX_REPORT("data_size_bytes <= static_cast<DWORD>(NW_BUFFER_SIZE)");
+        ORBEX_REQUIRE(chunk_bytes <= NW_BUFFER_SIZE, "data_size_bytes <= static_cast<DWORD>(NW_BUFFER_SIZE)");
         // The last chunk may run past the data: it is cut at the end, and its run counts
         // the frames it really has, so that no reader looks for a frame that is not there.
         const uint64_t copied = std::min(chunk_bytes, data_bytes - start);

@@ -120,9 +120,8 @@ std::vector<uint32_t> dra_elements(const DEVDB_PARAMETER& param) {
     std::vector<uint32_t> values(std::min(length, CRAM_MAX_DRAS), 0);
     for (const DEVDB_CONST_DATA* element : param.get_data_list()) {
         const uint32_t offset = element->get_offset();
-        if (offset >= length) {
-            ORBEX_REPORT(orbex_sprintf("DRA list element at index %d is past the list's length %d", offset, length));
-        }
+        ORBEX_REQUIRE(offset < length,
+                      orbex_sprintf("DRA list element at index %d is past the list's length %d", offset, length));
         if (offset < values.size()) values[offset] = element->get_value();
     }
     return values;

@@ -25,16 +25,16 @@ bool ORBEX_CRAM_FRAME_MGR::init_frame_mgr() {
 }
 
 ORBEX_GEN& ORBEX_CRAM_FRAME_MGR::generator() const {
-    if (m_parent == nullptr) ORBEX_REPORT("m_parent != NULL");
+    ORBEX_REQUIRE(m_parent != nullptr, "m_parent != NULL");
     ORBEX_GEN* gen = m_parent->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
 void ORBEX_CRAM_FRAME_MGR::init_yw_flow() {
     const DEVDB_INFO* device_pcf = generator().get_device_pcf_info();
     const DEVDB_DEVICE_INFO* device = device_pcf != nullptr ? device_pcf->get_device_info() : nullptr;
-    if (device == nullptr) ORBEX_REPORT("device_pcf != NULL");
+    ORBEX_REQUIRE(device != nullptr, "device_pcf != NULL");
     init_cram_member(m_member, device, m_parent->block_config());
     m_device_header = {device->get_family_type(), device->get_device_type()};
 
@@ -51,37 +51,36 @@ void ORBEX_CRAM_FRAME_MGR::init_yw_flow() {
 
 void ORBEX_CRAM_FRAME_MGR::check_yw_geometry() const {
     const ORBEX_CRAM_MEMBER& m = m_member;
-    if (m.algo != ORBEX_CRAM_YW_FLOW) ORBEX_REPORT("m_member.algo == ORBEX_CRAM_YW_FLOW");
+    ORBEX_REQUIRE(m.algo == ORBEX_CRAM_YW_FLOW, "m_member.algo == ORBEX_CRAM_YW_FLOW");
     require_cram_table(m.sof_to_rbf_map, true, "sof_to_rbf_map");
     require_s4_maps(m, false);
     ORBEX_REQUIRE(m.dras_count > 0 && m.dras_count <= 8, "m_member.dras_count > 0 && m_member.dras_count <= 8");
-    if (m.dras.empty()) ORBEX_REPORT("m_member.dras != NULL");
-    if (m.dras_order.empty()) ORBEX_REPORT("m_member.dras_order != NULL");
+    ORBEX_REQUIRE(!m.dras.empty(), "m_member.dras != NULL");
+    ORBEX_REQUIRE(!m.dras_order.empty(), "m_member.dras_order != NULL");
     require_cram_value(m.dra_bits, true, "dra_bits");
     require_cram_table(m.dra_bit_info, true, "dra_bit_info");
     require_cram_table(m.dra_s4_info, true, "dra_s4_info");
-    if (m.lutram_datalines_count == 0) ORBEX_REPORT("m_member.lutram_datalines_count > 0");
+    ORBEX_REQUIRE(m.lutram_datalines_count != 0, "m_member.lutram_datalines_count > 0");
     require_cram_table(m.lutram_datalines, true, "lutram_datalines");
-    if (m.addrlines_per_row == 0) ORBEX_REPORT("m_member.addrlines_per_row > 0");
+    ORBEX_REQUIRE(m.addrlines_per_row != 0, "m_member.addrlines_per_row > 0");
     require_cram_table(m.lutram_remap_addrlines, true, "lutram_remap_addrlines");
     require_cram_table(m.sof_to_edcrc_map, true, "sof_to_edcrc_map");
     require_cram_table(m.edcrc_to_sof_map, true, "edcrc_to_sof_map");
-    if (!m.phantomless_map.empty()) ORBEX_REPORT("m_member.phantomless_map.size() == 0");
-    if (m.sof_in_frame_seq) ORBEX_REPORT("m_member.sof_in_frame_seq == false");
-    if (m.sof_filled_with_lowest_frame) ORBEX_REPORT("m_member.sof_filled_with_lowest_frame == false");
-    if (m.sof_filled_with_lowest_bit) ORBEX_REPORT("m_member.sof_filled_with_lowest_bit == false");
+    ORBEX_REQUIRE(m.phantomless_map.empty(), "m_member.phantomless_map.size() == 0");
+    ORBEX_REQUIRE(!m.sof_in_frame_seq, "m_member.sof_in_frame_seq == false");
+    ORBEX_REQUIRE(!m.sof_filled_with_lowest_frame, "m_member.sof_filled_with_lowest_frame == false");
+    ORBEX_REQUIRE(!m.sof_filled_with_lowest_bit, "m_member.sof_filled_with_lowest_bit == false");
     require_lutram_edcrc_fields(m, false);
 }
 
 const std::vector<DEVDB_OB_DATA*>& ORBEX_CRAM_FRAME_MGR::option_bits() const {
     auto* ob_block = dynamic_cast<ORBEX_SBLOCK*>(generator().get_block("OPTION_BITS", false));
-    if (ob_block == nullptr) ORBEX_REPORT("ob_block != NULL");
+    ORBEX_REQUIRE(ob_block != nullptr, "ob_block != NULL");
     std::string ob_name;
-    if (!DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name))
-        ORBEX_REPORT(
-            "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name)");
+    ORBEX_CHECK(
+        DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name));
     const DEVDB_DYN_DATA* dyn_data = ob_block->get_dyn_data_by_name(ob_name);
-    if (dyn_data == nullptr) ORBEX_REPORT("dyn_data != NULL");
+    ORBEX_REQUIRE(dyn_data != nullptr, "dyn_data != NULL");
     return dyn_data->get_ob_list();
 }
 
@@ -100,9 +99,9 @@ void ORBEX_CRAM_FRAME_MGR::report_timing_values() {
     const uint64_t cycle_total = 4 * columns + access;
     const uint64_t read_total = read_7 + 3;
     // The talkback carries 32-bit values: a total past them would be reported wrapped.
-    if (cycle_total > UINT32_MAX) ORBEX_REPORT("usr_cycle_total <= 0xFFFFFFFF");
-    if (read_total > UINT32_MAX) ORBEX_REPORT("usr_read_total <= 0xFFFFFFFF");
-    if ((m_member.bs_frame_bits % 32) != 0) ORBEX_REPORT("(m_member.bs_frame_bits % 32) == 0");
+    ORBEX_REQUIRE(cycle_total <= UINT32_MAX, "usr_cycle_total <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(read_total <= UINT32_MAX, "usr_read_total <= 0xFFFFFFFF");
+    ORBEX_CHECK((m_member.bs_frame_bits % 32) == 0);
 
     ORBEX_MGR_TALKBACK& talkback = *generator().get_mgr_talkback();
     talkback.usr_cycle_total = static_cast<uint32_t>(cycle_total);
@@ -112,14 +111,14 @@ void ORBEX_CRAM_FRAME_MGR::report_timing_values() {
 }
 
 bool ORBEX_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     block->clear_frames();
     prepare_user_data(*block);
     const ORBEX_MGR_PARAM& param = *generator().get_mgr_param();
     const auto range = orbex_frame_range(m_member.bs_frame_count, m_overwrite_count,
                                          param.first_frame[DEVDB_BLOCK_CRAM], param.last_frame[DEVDB_BLOCK_CRAM]);
     // A bitstream without frames has no range to build.
-    if (!range) ORBEX_REPORT("start_frame <= end_frame && end_frame < m_member.bs_frame_count");
+    ORBEX_REQUIRE(range, "start_frame <= end_frame && end_frame < m_member.bs_frame_count");
     return partial_process(block, config, range->first, range->last);
 }
 

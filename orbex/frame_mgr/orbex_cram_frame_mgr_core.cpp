@@ -94,11 +94,11 @@ void ORBEX_CRAM_FRAME_MGR::map_user_bits(const uint8_t* user, uint8_t* core, boo
             const uint32_t sof = byte * 8 + static_cast<uint32_t>(std::countr_zero(bits));
             const uint32_t rbf = m_member.sof_to_rbf_map[sof];
             if (!is_rbf_index(rbf)) continue;
-            if (rbf >= frame_bits) ORBEX_REPORT("rbf_index < m_member.bs_frame_bits");
+            ORBEX_REQUIRE(rbf < frame_bits, "rbf_index < m_member.bs_frame_bits");
             set_bit(core, rbf);
             if (column_image) {
                 const uint32_t column = m_member.sof_to_edcrc_map[sof];
-                if (column >= frame_bits) ORBEX_REPORT("dest_index < m_member.bs_frame_bits");
+                ORBEX_REQUIRE(column < frame_bits, "dest_index < m_member.bs_frame_bits");
                 set_bit(m_column_image.data(), column);
             }
         }
@@ -117,13 +117,13 @@ bool ORBEX_CRAM_FRAME_MGR::mark_lutram_bits(const uint8_t* user, uint32_t sof_fr
             edcrc_due = true;
             const uint32_t rbf = m.sof_to_rbf_map[sof];
             if (!allow_skip_bits) {
-                if (rbf == SOF_TO_RBF_SKIP_CONV_EDCRC) ORBEX_REPORT("rbf_index != SOF_TO_RBF_SKIP_CONV_EDCRC");
-                if (rbf == SOF_TO_RBF_SKIP_CONV_PB3) ORBEX_REPORT("rbf_index != SOF_TO_RBF_SKIP_CONV_PB3");
+                ORBEX_REQUIRE(rbf != SOF_TO_RBF_SKIP_CONV_EDCRC, "rbf_index != SOF_TO_RBF_SKIP_CONV_EDCRC");
+                ORBEX_REQUIRE(rbf != SOF_TO_RBF_SKIP_CONV_PB3, "rbf_index != SOF_TO_RBF_SKIP_CONV_PB3");
             }
             if (!is_rbf_index(rbf)) continue;
             const uint32_t edcrc = m.sof_to_edcrc_map[sof];
-            if (edcrc == UINT32_MAX) ORBEX_REPORT("dest_index != UINT(-1)");
-            if (edcrc >= m.bs_frame_bits) ORBEX_REPORT("dest_index < m_member.bs_frame_bits");
+            ORBEX_REQUIRE(edcrc != UINT32_MAX, "dest_index != UINT(-1)");
+            ORBEX_REQUIRE(edcrc < m.bs_frame_bits, "dest_index < m_member.bs_frame_bits");
             set_bit(m_edcrc_image.data(), edcrc);
         }
     }
@@ -161,13 +161,13 @@ bool ORBEX_CRAM_FRAME_MGR::invert_listed_bits(const uint8_t* user, uint8_t* core
         if (in_lutram_window) continue;
 
         const uint32_t rbf = m.sof_to_rbf_map[sof];
-        if (rbf >= m.bs_frame_bits) ORBEX_REPORT("rbf_index < m_member.bs_frame_bits");
+        ORBEX_REQUIRE(rbf < m.bs_frame_bits, "rbf_index < m_member.bs_frame_bits");
         // Bits of S4-coded DRAs are left to the S4 coding.
         if (dra_mask != 0 && ((dra_mask >> m.dras_order[rbf / slot_bits]) & 1) != 0) continue;
 
         edcrc_due = true;
         const uint32_t edcrc = m.sof_to_edcrc_map[sof];
-        if (edcrc >= m.bs_frame_bits) ORBEX_REPORT("dest_index < m_member.bs_frame_bits");
+        ORBEX_REQUIRE(edcrc < m.bs_frame_bits, "dest_index < m_member.bs_frame_bits");
         set_bit(m_edcrc_image.data(), edcrc);
         if (sof_list.empty()) {
             sof_list.push_back(sof_frame);
@@ -198,9 +198,9 @@ void ORBEX_CRAM_FRAME_MGR::update_column_edcrc() {
 }
 
 void ORBEX_CRAM_FRAME_MGR::set_dummy_bits(FRAME_CORE& core) const {
-    if (core.bits != m_member.bs_frame_bits) ORBEX_REPORT("frame_bits == m_member.bs_frame_bits");
+    ORBEX_REQUIRE(core.bits == m_member.bs_frame_bits, "frame_bits == m_member.bs_frame_bits");
     // Every RBF position must have an entry in the map to be known as a dummy or not.
-    if (m_member.bs_frame_bits > m_member.rbf_to_sof_map_size)
-        ORBEX_REPORT("m_member.bs_frame_bits <= rbf_to_sof_map_size");
+    ORBEX_REQUIRE(m_member.bs_frame_bits <= m_member.rbf_to_sof_map_size,
+                  "m_member.bs_frame_bits <= rbf_to_sof_map_size");
     for (uint32_t byte = 0; byte < core.bits / 8; ++byte) core.data[byte] |= m_dummy_mask[byte];
 }

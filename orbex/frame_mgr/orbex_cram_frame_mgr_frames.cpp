@@ -30,15 +30,15 @@ constexpr uint16_t CRC16_START = 0xFFFF;
 // An instruction of the block in the slot of its type.
 const DEVDB_INSTRUCTION& block_instruction(const ORBEX_DBLOCK& block, uint32_t type, const char* type_text) {
     const DEVDB_INSTRUCTION* instruction = block.get_instruction(type);
-    if (instruction == nullptr) ORBEX_REPORT("instruction != NULL");
-    if (instruction->get_instruction_type() != type) ORBEX_REPORT(type_text);
+    ORBEX_REQUIRE(instruction != nullptr, "instruction != NULL");
+    ORBEX_REQUIRE(instruction->get_instruction_type() == type, type_text);
     return *instruction;
 }
 
 // The padding of an instruction whose count the manager does not compute: a negative
 // count there would become a padding of four thousand million words.
 uint32_t fixed_padding(const DEVDB_INSTRUCTION& instruction) {
-    if (instruction.get_padding_words() < 0) ORBEX_REPORT("padding_words >= 0");
+    ORBEX_REQUIRE(instruction.get_padding_words() >= 0, "padding_words >= 0");
     return static_cast<uint32_t>(instruction.get_padding_words());
 }
 
@@ -64,7 +64,7 @@ ORBEX_CRAM_FRAME_MGR::FRAME_OPTIONS ORBEX_CRAM_FRAME_MGR::read_frame_options(con
 }
 
 bool ORBEX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     const ORBEX_CRAM_MEMBER& m = m_member;
     const FRAME_OPTIONS options = read_frame_options(*generator().get_mgr_param());
     ORBEX_MGR_TALKBACK& talkback = *generator().get_mgr_talkback();
@@ -99,7 +99,7 @@ bool ORBEX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONF
         const bool last_frame = bs_frame == last;
         std::unique_ptr<ORBEX_FRAME> frame =
             build_frame(bs_frame, sof_frame, first_frame, last_frame, s4_lists, listed_bits, options, talkback);
-        if (frame == nullptr) ORBEX_REPORT("frame != NULL");
+        ORBEX_REQUIRE(frame != nullptr, "frame != NULL");
         if (first_frame && options.lead) add_lead_instructions(*block, *frame, bs_frame);
         if (last_frame && options.trail) add_trail_instructions(*block, *frame, options);
         block->add_frame(std::move(frame));
@@ -112,7 +112,7 @@ const ORBEX_CRAM_FRAME_MGR::S4_LISTS* ORBEX_CRAM_FRAME_MGR::s4_lists_of(uint32_t
     // A frame marked S4 whose device list has no entry for it has nothing to code from.
     const S4_SII_LIST* list = m_member.s4_sii_list;
     const S4_SII* entry = list != nullptr && sof_frame < list->size() ? (*list)[sof_frame] : nullptr;
-    if (entry == nullptr) ORBEX_REPORT("s2_bits_list != NULL");
+    ORBEX_REQUIRE(entry != nullptr, "s2_bits_list != NULL");
     return &entry->get_data_list();
 }
 
@@ -137,8 +137,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(uint32_t bs_frame
                                                                const std::vector<uint32_t>& listed_bits,
                                                                const FRAME_OPTIONS& options,
                                                                ORBEX_MGR_TALKBACK& talkback) {
-    if (bs_frame == 0 && !first) ORBEX_REPORT("first");
-    if (bs_frame == m_member.bs_frame_count - 1 && !last) ORBEX_REPORT("last");
+    ORBEX_REQUIRE(bs_frame != 0 || first, "first");
+    ORBEX_REQUIRE(bs_frame != m_member.bs_frame_count - 1 || last, "last");
     auto header = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, m_header_bytes, true);
     const uint32_t dra_mask = dra_mask_of(sof_frame, s4_lists != nullptr);
     const bool s4_header = s4_lists != nullptr || m_dra_fake_s4_segment != 0;
@@ -171,16 +171,14 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::instruction_frame(const DEVDB
     // A computed padding stands in for the instruction's own field: both keep the limit of
     // every count a description states.
     const uint32_t core_words = instruction.get_core_words();
-    if (core_words > DEVDB_MAX_COUNT || padding_words > DEVDB_MAX_COUNT) {
-        ORBEX_REPORT(
-            orbex_sprintf("Instruction 0x%X with %d core words and %d padding words is past the limit of %d "
-                          "words each",
-                          instruction.get_code(), core_words, padding_words, DEVDB_MAX_COUNT));
-    }
+    ORBEX_REQUIRE(core_words <= DEVDB_MAX_COUNT && padding_words <= DEVDB_MAX_COUNT,
+                  orbex_sprintf("Instruction 0x%X with %d core words and %d padding words is past the limit of %d "
+                                "words each",
+                                instruction.get_code(), core_words, padding_words, DEVDB_MAX_COUNT));
     std::unique_ptr<ORBEX_FRAME> frame(create_instruction_frame(
         instruction.get_code(), m_member.config_width_bytes, instruction.get_double_header(), core_words,
         instruction.get_core_zero(), padding_words, instruction.get_padding_zero(), m_random_filler));
-    if (frame == nullptr) ORBEX_REPORT(frame_text);
+    ORBEX_REQUIRE(frame != nullptr, frame_text);
     return frame;
 }
 
@@ -223,7 +221,7 @@ uint32_t ORBEX_CRAM_FRAME_MGR::write_last_frame_padding() const {
                           DEVDB_OB_CFG_WRITE_ADDEN_LOW}) {
         padding += get_ob_list_value(&options, type, nullptr);
     }
-    if (padding > UINT32_MAX) ORBEX_REPORT("padding_words <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(padding <= UINT32_MAX, "padding_words <= 0xFFFFFFFF");
     return static_cast<uint32_t>(padding);
 }
 

@@ -55,10 +55,10 @@ void ORBEX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
 
 void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) {
     const FRAME_INFO* info = block.frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
     // The check word holds the u16 filler and the u16 CRC, and the header the three u32
     // words: narrower words would have them written past their segments.
-    if (m_member.config_width_bytes < 4) ORBEX_REPORT("m_member.config_width_bytes >= 4");
+    ORBEX_CHECK(m_member.config_width_bytes >= 4);
     const uint64_t header_bytes = uint64_t{info->header_size} * m_member.config_width_bytes;
     ORBEX_REQUIRE(header_bytes >= 12 && header_bytes <= UINT32_MAX, "header_size * m_member.config_width_bytes >= 12");
     m_header_bytes = static_cast<uint32_t>(header_bytes);
@@ -67,7 +67,7 @@ void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) {
 void ORBEX_CRAM_FRAME_MGR::check_dras() const {
     const ORBEX_CRAM_MEMBER& m = m_member;
     for (uint32_t dra = 0; dra < m.dras_count; ++dra) {
-        if ((m.dras[dra] & DRA_MAX_MASK) != 0) ORBEX_REPORT("(m_member.dras[dra] & dra_max_mask) == 0");
+        ORBEX_REQUIRE((m.dras[dra] & DRA_MAX_MASK) == 0, "(m_member.dras[dra] & dra_max_mask) == 0");
     }
     bool dra_checked[8] = {};
     for (uint32_t dra = 0; dra < m.dras_count; ++dra) {
@@ -78,9 +78,9 @@ void ORBEX_CRAM_FRAME_MGR::check_dras() const {
         dra_checked[order] = true;
     }
     // The first DRA sets the slot size and the column count: it cannot be empty.
-    if (m.dras[0] == 0) ORBEX_REPORT("m_member.dras[0] > 0");
-    if (m.dra_bits != uint64_t{m.dras[0]} * m.config_data_width)
-        ORBEX_REPORT("m_member.dra_bits == (m_member.dras[0] * m_member.config_data_width)");
+    ORBEX_REQUIRE(m.dras[0] != 0, "m_member.dras[0] > 0");
+    ORBEX_REQUIRE(m.dra_bits == uint64_t{m.dras[0]} * m.config_data_width,
+                  "m_member.dra_bits == (m_member.dras[0] * m_member.config_data_width)");
     ORBEX_REQUIRE(
         m.bs_frame_bits == uint64_t{m.dra_bits} * m.dras_count && (m.bs_frame_bits % m.config_data_width) == 0,
         "m_member.bs_frame_bits == m_member.dra_bits * m_member.dras_count && (m_member.bs_frame_bits % "
@@ -107,16 +107,15 @@ void ORBEX_CRAM_FRAME_MGR::split_image() {
 void ORBEX_CRAM_FRAME_MGR::reorder_lutram() {
     const ORBEX_CRAM_MEMBER& m = m_member;
     const uint32_t lines = m.addrlines_per_row;
-    if ((m.image_frame_count % lines) != 0)
-        ORBEX_REPORT("(m_member.image_frame_count % m_member.addrlines_per_row) == 0");
+    ORBEX_REQUIRE((m.image_frame_count % lines) == 0, "(m_member.image_frame_count % m_member.addrlines_per_row) == 0");
     // Each address line reads a frame of its own row, and each window lies in the frame.
     for (uint32_t addr = 0; addr < lines; ++addr) {
-        if (m.lutram_remap_addrlines[addr] >= lines)
-            ORBEX_REPORT("m_member.lutram_remap_addrlines[addr] < m_member.addrlines_per_row");
+        ORBEX_REQUIRE(m.lutram_remap_addrlines[addr] < lines,
+                      "m_member.lutram_remap_addrlines[addr] < m_member.addrlines_per_row");
     }
     for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
-        if (uint64_t{m.lutram_datalines[line]} + DATALINE_BITS > m.image_frame_bits)
-            ORBEX_REPORT("m_member.lutram_datalines[line] + 16 <= m_member.image_frame_bits");
+        ORBEX_REQUIRE(uint64_t{m.lutram_datalines[line]} + DATALINE_BITS <= m.image_frame_bits,
+                      "m_member.lutram_datalines[line] + 16 <= m_member.image_frame_bits");
     }
 
     // Every source frame of a row is read before any frame of the row is written.
@@ -146,16 +145,15 @@ void ORBEX_CRAM_FRAME_MGR::read_lutram_info() {
                   "m_yw_lutram_info == NULL && (m_member.image_frame_count % m_member.addrlines_per_row) == 0");
     // The flags sit in frame 50 of each row: shorter rows would read the next row's
     // frames, and the last row frames past the image.
-    if (lines <= LUTRAM_INFO_FRAME) ORBEX_REPORT("m_member.addrlines_per_row > 50");
+    ORBEX_REQUIRE(lines > LUTRAM_INFO_FRAME, "m_member.addrlines_per_row > 50");
     // Each data line is a window of a SOF frame: more lines than the frame has bits only
     // repeat windows, and would size the in-use flags past the image itself.
-    if (m.lutram_datalines_count > m.image_frame_bits) {
-        ORBEX_REPORT(orbex_sprintf("%d LUTRAM data lines are more than the %d bits of a SOF frame",
-                                   m.lutram_datalines_count, m.image_frame_bits));
-    }
+    ORBEX_REQUIRE(m.lutram_datalines_count <= m.image_frame_bits,
+                  orbex_sprintf("%d LUTRAM data lines are more than the %d bits of a SOF frame",
+                                m.lutram_datalines_count, m.image_frame_bits));
     for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
-        if (uint64_t{m.lutram_datalines[line]} + DATALINE_BITS >= m.image_frame_bits)
-            ORBEX_REPORT("m_member.lutram_datalines[line] + 16 < m_member.image_frame_bits");
+        ORBEX_REQUIRE(uint64_t{m.lutram_datalines[line]} + DATALINE_BITS < m.image_frame_bits,
+                      "m_member.lutram_datalines[line] + 16 < m_member.image_frame_bits");
     }
 
     const uint32_t rows = m.image_frame_count / lines;

@@ -27,8 +27,9 @@ void ORBEX_CRAM_FRAME_MGR::check_s4_lists(uint8_t s4_dras, const S4_LISTS* s4_li
     if (s4_dras == 0) {
         ORBEX_REQUIRE(m_dra_fake_s4_segment != 0 && s4_lists == nullptr,
                       "m_dra_fake_s4_segment != 0 && s2_bits_list == NULL");
-    } else if (s4_lists == nullptr || s4_lists->size() != m_member.dras_count) {
-        ORBEX_REPORT("s2_bits_list->size() == m_member.dras_count");
+    } else {
+        ORBEX_REQUIRE(s4_lists != nullptr && s4_lists->size() == m_member.dras_count,
+                      "s2_bits_list->size() == m_member.dras_count");
     }
     for (uint32_t slot = 0; slot < m_member.dras_count; ++slot) {
         const uint32_t dra = m_member.dras_order[slot];
@@ -39,7 +40,7 @@ void ORBEX_CRAM_FRAME_MGR::check_s4_lists(uint8_t s4_dras, const S4_LISTS* s4_li
             ORBEX_REQUIRE(s4_lists == nullptr || s4_lists->at(dra) == nullptr,
                           "s2_bits_list == NULL || s2_bits_list->at(effective_dra) == NULL");
         } else if (s4_dras != 0) {
-            if (s4_lists->at(dra) != nullptr) ORBEX_REPORT("s2_bits_list->at(effective_dra) == NULL");
+            ORBEX_REQUIRE(s4_lists->at(dra) == nullptr, "s2_bits_list->at(effective_dra) == NULL");
         }
     }
 }
@@ -66,7 +67,7 @@ ORBEX_CRAM_FRAME_MGR::FRAME_CORE ORBEX_CRAM_FRAME_MGR::code_s4_dras(const uint8_
         const uint64_t source = uint64_t{slot} * m.dra_bits / 8;
         const uint64_t length = uint64_t{m.dras[dra]} * m.config_width_bytes;
         // A DRA larger than the slot it sits in would be read past the frame's end.
-        if (source + length > core_bytes) ORBEX_REPORT("source_offset + length <= core_bytes");
+        ORBEX_REQUIRE(source + length <= core_bytes, "source_offset + length <= core_bytes");
         if (!has_dra(dra_mask, dra)) {
             std::memcpy(result.data.get() + out, core + source, length);
             out += length;
@@ -100,8 +101,7 @@ void ORBEX_CRAM_FRAME_MGR::code_s4_slot(const uint8_t* core, uint32_t slot, uint
                           "rbf_index < rbf_to_sof_map_size");
             const uint32_t checked = m.rbf_to_sof_map[set_rbf];
             const uint32_t partner = m.rbf_to_sof_map[clear_rbf];
-            if (checked == RBF_TO_SOF_SKIP_CONV_DUMMY)
-                ORBEX_REPORT("s2_checked_bit_index != RBF_TO_SOF_SKIP_CONV_DUMMY");
+            ORBEX_REQUIRE(checked != RBF_TO_SOF_SKIP_CONV_DUMMY, "s2_checked_bit_index != RBF_TO_SOF_SKIP_CONV_DUMMY");
             if (const S4_SII_BIT* entry = walk_to(*list, checked_position, checked)) {
                 if (const auto source_code = s4_source_code(*entry, image)) code = *source_code;
             } else if (options.s4_pair_check && partner != UINT32_MAX) {

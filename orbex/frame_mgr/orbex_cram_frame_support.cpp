@@ -14,19 +14,19 @@ const DEVDB_DEVICE_INFO& cram_device_section(const ORBEX_DBLOCK& block) {
     const ORBEX_GEN* gen = block.get_parent();
     const DEVDB_INFO* device_pcf = gen != nullptr ? gen->get_device_pcf_info() : nullptr;
     const DEVDB_DEVICE_INFO* section = device_pcf != nullptr ? device_pcf->get_device_info() : nullptr;
-    if (section == nullptr) ORBEX_REPORT("device_pcf != NULL");
+    ORBEX_REQUIRE(section != nullptr, "device_pcf != NULL");
     return *section;
 }
 
 ORBEX_GEN& cram_generator(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
 const FRAME_INFO& cram_frame_info(const ORBEX_DBLOCK& block) {
     const FRAME_INFO* frame_info = block.frame_info();
-    if (frame_info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    ORBEX_REQUIRE(frame_info != nullptr, "frame_info != NULL");
     return *frame_info;
 }
 
@@ -35,8 +35,8 @@ bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block
 }
 
 void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info) {
-    if (m.config_width_bytes < 4) ORBEX_REPORT("m_member.config_width_bytes >= 4");
-    if (frame_info.header_size == 0) ORBEX_REPORT("frame_info.header_size > 0");
+    ORBEX_REQUIRE(m.config_width_bytes >= 4, "m_member.config_width_bytes >= 4");
+    ORBEX_REQUIRE(frame_info.header_size != 0, "frame_info.header_size > 0");
 }
 
 uint32_t two_word_header_bytes(const ORBEX_DBLOCK& block, uint32_t word_bytes) {
@@ -51,14 +51,13 @@ uint32_t two_word_header_bytes(const ORBEX_DBLOCK& block, uint32_t word_bytes) {
 void check_cram_range_bytes(uint32_t first, uint32_t last, uint64_t frame_bytes) {
     const uint64_t frames = uint64_t{last} - first + 1;
     // frames x frame_bytes > UINT32_MAX, without a product that could wrap.
-    if (frame_bytes > UINT32_MAX / frames) {
-        ORBEX_REPORT(orbex_sprintf("%d CRAM frames of at least %d bytes each are past the block's 32-bit size", frames,
-                                   frame_bytes));
-    }
+    ORBEX_REQUIRE(frame_bytes <= UINT32_MAX / frames,
+                  orbex_sprintf("%d CRAM frames of at least %d bytes each are past the block's 32-bit size", frames,
+                                frame_bytes));
 }
 
 void write_check_word(ORBEX_FRAME& frame, uint16_t crc, uint16_t filler) {
-    if (frame.get_segment_size(ORBEX_SEG_CHECK) < 4) ORBEX_REPORT("crc_segm_size >= 4");
+    ORBEX_REQUIRE(frame.get_segment_size(ORBEX_SEG_CHECK) >= 4, "crc_segm_size >= 4");
     uint8_t filler_bytes[2];
     write_u16_le(filler, filler_bytes);
     crc = crc16_update_bits(filler_bytes, 0, 16, crc);

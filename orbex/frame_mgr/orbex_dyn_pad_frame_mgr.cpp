@@ -17,7 +17,7 @@ namespace {
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
@@ -25,13 +25,13 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
 uint64_t pad_to_cram_frame(const ORBEX_DBLOCK& block) {
     ORBEX_GEN& gen = generator_of(block);
     const auto* cram_block = dynamic_cast<const ORBEX_DBLOCK*>(gen.get_block("CRAM", false));
-    if (cram_block == nullptr) ORBEX_REPORT("cram_block != NULL");
+    ORBEX_REQUIRE(cram_block != nullptr, "cram_block != NULL");
     auto* ob_block = dynamic_cast<ORBEX_SBLOCK*>(gen.get_block("OPTION_BITS", false));
-    if (ob_block == nullptr) ORBEX_REPORT("ob_block != NULL");
+    ORBEX_REQUIRE(ob_block != nullptr, "ob_block != NULL");
     const ORBEX_BLOCK_CONFIG* cram_config = cram_block->block_config();
-    if (cram_config == nullptr) ORBEX_REPORT("cram_config != NULL");
+    ORBEX_REQUIRE(cram_config != nullptr, "cram_config != NULL");
     const FRAME_INFO* cram_info = cram_block->frame_info();
-    if (cram_info == nullptr) ORBEX_REPORT("cram_frame_info != NULL");
+    ORBEX_REQUIRE(cram_info != nullptr, "cram_frame_info != NULL");
 
     const uint64_t word_bytes = block.config_data_width() / 8;
     const uint64_t cram_frame_bytes = cram_frame_words(*cram_config, *cram_info) * word_bytes;
@@ -72,7 +72,7 @@ bool ORBEX_DYN_OB_PAD_FRAME_MGR::init_frame_mgr() {
 }
 
 bool ORBEX_DYN_OB_PAD_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     block->clear_frames();
     m_pad_size = pad_size_of(*block);
     auto frame = std::make_unique<ORBEX_FRAME>();
@@ -83,7 +83,7 @@ bool ORBEX_DYN_OB_PAD_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
 
 uint32_t ORBEX_DYN_OB_PAD_FRAME_MGR::pad_size_of(const ORBEX_DBLOCK& block) const {
     const FRAME_INFO* info = block.frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
     const uint64_t pad = info->padding_size != 0 ? pad_to_cram_frame(block) : pad_to_multiple(block, *info);
     ORBEX_REQUIRE(pad <= UINT32_MAX, "pad_size <= 0xFFFFFFFF");
     return static_cast<uint32_t>(pad);

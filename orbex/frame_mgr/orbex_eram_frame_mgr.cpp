@@ -40,7 +40,7 @@ constexpr uint16_t CRC16_START = 0xFFFF;
 // A frame map: one row of `entries` values that must exist.
 const uint32_t* frame_map(const ORBEX_BLOCK_CONFIG& config, uint32_t type, uint32_t entries, const char* shape_text) {
     const DEVDB_ARG* arg = config.get_arg(type);
-    if (arg == nullptr) ORBEX_REPORT("arg != NULL");
+    ORBEX_REQUIRE(arg != nullptr, "arg != NULL");
     uint32_t width = 0;
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(arg, width);
     ORBEX_REQUIRE(width == entries && rows.size() == 1, shape_text);
@@ -48,13 +48,13 @@ const uint32_t* frame_map(const ORBEX_BLOCK_CONFIG& config, uint32_t type, uint3
 }
 
 std::unique_ptr<ORBEX_FRAME_SEGMENT> zeroed_segment(ORBEX_FRAME_SEGMENT_KIND kind, uint64_t bytes) {
-    if (bytes > UINT32_MAX) ORBEX_REPORT("segment_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(bytes <= UINT32_MAX, "segment_size <= 0xFFFFFFFF");
     return ORBEX_FRAME_SEGMENT::make(kind, static_cast<uint32_t>(bytes), true);
 }
 
 const ORBEX_MGR_PARAM& mgr_param(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen->get_mgr_param();
 }
 
@@ -98,7 +98,7 @@ void ORBEX_ERAM_FRAME_MGR::init_eram(const ORBEX_BLOCK_CONFIG& config) {
 }
 
 bool ORBEX_ERAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     if (uint64_t{m_rows} * m_cols != block->get_user_data_size(ORBEX_DATA_ERAM)) return false;
     block->clear_frames();
     const ORBEX_MGR_PARAM& params = mgr_param(*block);
@@ -110,7 +110,7 @@ bool ORBEX_ERAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* conf
 }
 
 bool ORBEX_ERAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     if (last >= m_total_frames) return false;
 
     const uint8_t* image = block->get_user_data(ORBEX_DATA_ERAM);
@@ -186,7 +186,7 @@ void ORBEX_ERAM_FRAME_MGR::attach_closing_frames(ORBEX_FRAME& frame, const ORBEX
     frame.add_sub_frame(std::move(closing), false);
 
     const DEVDB_INSTRUCTION* done = block.get_instruction(DEVDB_INSTRUCTION_CONFIG_DONE);
-    if (done == nullptr) ORBEX_REPORT("instruction != NULL");
+    ORBEX_REQUIRE(done != nullptr, "instruction != NULL");
     // A negative count asks the manager to compute one; this frame has no rule for it.
     ORBEX_REQUIRE(done->get_padding_words() >= 0, "padding_words >= 0");
     std::unique_ptr<ORBEX_FRAME> done_frame(

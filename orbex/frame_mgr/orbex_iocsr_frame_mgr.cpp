@@ -120,7 +120,7 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
     ORBEX_REQUIRE(mcu_count == 0 || mcu_count == width,
                   "pcf_mcu_segments == 0 || pcf_mcu_segments == config_data_width");
     m_segment_bits = width / segment_count;
-    if (m_segments_ready) ORBEX_REPORT("m_mcu_segments == NULL");
+    ORBEX_REQUIRE(!m_segments_ready, "m_mcu_segments == NULL");
 
     SEGMENTS mcu = read_segments(config, DEVDB_PARAMETER_MCU_CFF, DEVDB_PARAMETER_MCU_CFF_SEQ, mcu_count);
     SEGMENTS iocsr = read_segments(config, DEVDB_PARAMETER_IOCSR_CFF, DEVDB_PARAMETER_IOCSR_CFF_SEQ, segment_count);
@@ -175,18 +175,18 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
 
 uint32_t ORBEX_IOCSR_FRAME_MGR::core_words_of(const ORBEX_DBLOCK& block) const {
     const FRAME_INFO* info = block.frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
     if (info->core_size != 0) return info->core_size;
 
     // As long as a CRAM frame: its words less this block's header, check and padding.
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     const auto* cram_block = dynamic_cast<const ORBEX_DBLOCK*>(gen->get_block("CRAM", false));
-    if (cram_block == nullptr) ORBEX_REPORT("cram_block != NULL");
+    ORBEX_REQUIRE(cram_block != nullptr, "cram_block != NULL");
     const ORBEX_BLOCK_CONFIG* cram_config = cram_block->block_config();
-    if (cram_config == nullptr) ORBEX_REPORT("cram_config != NULL");
+    ORBEX_REQUIRE(cram_config != nullptr, "cram_config != NULL");
     const FRAME_INFO* cram_info = cram_block->frame_info();
-    if (cram_info == nullptr) ORBEX_REPORT("cram_frame_info != NULL");
+    ORBEX_REQUIRE(cram_info != nullptr, "cram_frame_info != NULL");
     const uint64_t cram_words = cram_frame_words(*cram_config, *cram_info);
     const uint64_t own_words = uint64_t{info->header_size} + info->check_size + info->padding_size;
     // A CRAM frame shorter than this block's own words would leave a negative core.
@@ -196,7 +196,7 @@ uint32_t ORBEX_IOCSR_FRAME_MGR::core_words_of(const ORBEX_DBLOCK& block) const {
 }
 
 bool ORBEX_IOCSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     merge_user_data(*block);
     block->clear_frames();
     // Only the overwrite count cuts the IOCSR frames.
@@ -251,7 +251,7 @@ struct ORBEX_IOCSR_FRAME_MGR::FRAME_LAYOUT {
 };
 
 bool ORBEX_IOCSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     if (last >= m_frame_count) return false;
     // Frames are built from the data the last process merged, merged again when the
     // host has handed over IOCSR data since: the old bytes may be gone, even at the old
@@ -292,7 +292,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_IOCSR_FRAME_MGR::build_frame(const FRAME_LAYO
     auto header = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, layout.header_bytes, true);
     if (frame == m_frame_count - 1) {
         const DEVDB_INSTRUCTION* write_last = layout.block->get_instruction(DEVDB_INSTRUCTION_WRITE_LAST_FRAME);
-        if (write_last == nullptr) ORBEX_REPORT("instruction != NULL");
+        ORBEX_REQUIRE(write_last != nullptr, "instruction != NULL");
         write_u32_le(write_last->get_code(), header->m_data.get());
     }
     write_u32_le(m_core_words, header->m_data.get() + layout.word_bytes);

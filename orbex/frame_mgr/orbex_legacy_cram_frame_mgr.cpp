@@ -72,7 +72,7 @@ void ORBEX_LEGACY_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
 }
 
 bool ORBEX_LEGACY_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     ORBEX_CHECK(m_initialised);
     block->clear_frames();
     prepare_user_data(*block);
@@ -88,14 +88,14 @@ const S4_SII_BIT_LIST* ORBEX_LEGACY_CRAM_FRAME_MGR::s4_bit_list(uint32_t sof_fra
     const S4_SII* entry = (*m_member.s4_sii_list)[sof_frame];
     if (entry == nullptr) return nullptr;
     const std::vector<const S4_SII_BIT_LIST*>& dra_lists = entry->get_data_list();
-    if (dra_lists.empty()) ORBEX_REPORT("s2_bits_list != NULL");
-    if (dra_lists[0] == nullptr) ORBEX_REPORT("s2_bit_list != NULL");
+    ORBEX_REQUIRE(!dra_lists.empty(), "s2_bits_list != NULL");
+    ORBEX_REQUIRE(dra_lists[0] != nullptr, "s2_bit_list != NULL");
     return dra_lists[0];
 }
 
 bool ORBEX_LEGACY_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first,
                                                   uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     ORBEX_CHECK(m_initialised);
     // The user data of the last process, unless there was none or the image has changed.
     if (!m_prepared || !cram_image_is_current(m_member, *block)) prepare_user_data(*block);

@@ -19,7 +19,7 @@ void set_bit(uint8_t* data, uint64_t k) {
 void check_plain_core_map(const ORBEX_CRAM_MEMBER& m, uint64_t core_bits) {
     for (uint32_t sof_bit = 0; sof_bit < m.image_frame_bits; ++sof_bit) {
         const uint32_t dest = m.sof_to_rbf_map[sof_bit];
-        if (dest != SOF_TO_RBF_SKIP_CONV_EDCRC && dest >= core_bits) ORBEX_REPORT("dest < core_data_bit_size");
+        ORBEX_REQUIRE(dest == SOF_TO_RBF_SKIP_CONV_EDCRC || dest < core_bits, "dest < core_data_bit_size");
     }
 }
 
@@ -61,12 +61,11 @@ void build_s4_core(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_VIEW& sof_
         }
         // The map has one entry per code bit; a frame with more pairs than it covers
         // would read past it.
-        if (map_index + S4_CODE_BITS > m.image_s4_frame_bits) {
-            ORBEX_REPORT("s4_index + 4 <= m_member.image_s4_frame_bits");
-        }
+        ORBEX_REQUIRE(map_index + S4_CODE_BITS <= m.image_s4_frame_bits,
+                      "s4_index + 4 <= m_member.image_s4_frame_bits");
         for (uint32_t k = 0; k < S4_CODE_BITS; ++k) {
             const uint32_t dest = m.s4_sof_to_rbf_map[map_index + k];
-            if (dest >= core_bits) ORBEX_REPORT("dest < core_data_bit_size");
+            ORBEX_REQUIRE(dest < core_bits, "dest < core_data_bit_size");
             if (((code >> k) & 1) != 0) set_bit(core, dest);
         }
     }

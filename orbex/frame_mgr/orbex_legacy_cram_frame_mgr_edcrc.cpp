@@ -44,15 +44,13 @@ void mask_lutram_blocks(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_VIEW&
     const uint64_t walked = walked_bits(block_count, block_bits, gap);
 
     const uint64_t flag_frame = uint64_t{base_frame} + m.rscnt26_bit_col_offset;
-    if (flag_frame >= m.image_frame_count)
-        ORBEX_REPORT("lutram base frame + rscnt26_bit_col_offset < image_frame_count");
+    ORBEX_REQUIRE(flag_frame < m.image_frame_count, "lutram base frame + rscnt26_bit_col_offset < image_frame_count");
     for (const uint32_t row_first_bit : lutram_rows) {
         const uint64_t flag_bit = uint64_t{m.rscnt26_bit_row_offset} + row_first_bit;
-        if (flag_bit >= m.image_frame_bits) ORBEX_REPORT("lutram row bit + rscnt26_bit_row_offset < image_frame_bits");
+        ORBEX_REQUIRE(flag_bit < m.image_frame_bits, "lutram row bit + rscnt26_bit_row_offset < image_frame_bits");
         const bool flag = sof_rows.bit(static_cast<uint32_t>(flag_frame), static_cast<uint32_t>(flag_bit));
-        if (walked != m.lutram_row_size) ORBEX_REPORT("total_lutram_row == m_member.lutram_row_size");
-        if (row_first_bit + walked > m.image_frame_bits)
-            ORBEX_REPORT("lutram row + lutram_row_size <= image_frame_bits");
+        ORBEX_REQUIRE(walked == m.lutram_row_size, "total_lutram_row == m_member.lutram_row_size");
+        ORBEX_REQUIRE(row_first_bit + walked <= m.image_frame_bits, "lutram row + lutram_row_size <= image_frame_bits");
         if ((!flag && !m.lutram_odd_bit_flip) || block_bits == 0) continue;
         uint64_t block_first = row_first_bit;
         for (uint64_t block = 0; block < block_count; ++block, block_first += block_bits + gap) {
@@ -101,7 +99,7 @@ uint32_t compute_frame_edcrc(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_
     uint64_t fed = 0;
     for (uint32_t dra = m.config_data_width; dra-- > 0;) {
         const uint64_t dummy_bits = m.dras[dra];
-        if (dummy_bits > dra_bits || pos + (dra_bits - dummy_bits) > frame_bits) ORBEX_REPORT(shape_text);
+        ORBEX_REQUIRE(dummy_bits <= dra_bits && pos + (dra_bits - dummy_bits) <= frame_bits, shape_text);
         if (dummy_bits != 0) value = crc32_msb_update_bits(nullptr, 0, dummy_bits, value, EDCRC_POLY);
         const uint64_t frame_part = dra_bits - dummy_bits;
         value = crc32_msb_update_bits(data, data_first + pos, frame_part, value, EDCRC_POLY);

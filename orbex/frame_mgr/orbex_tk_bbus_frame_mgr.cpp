@@ -67,13 +67,13 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_chain_args(ORBEX_DBLOCK& block, const ORBEX_B
     // The chain sizes and overwrite bits are the sector's, kept by the element block
     // that holds the sector.
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     const ORBEX_MBLOCK* sector = gen->mblock();
-    if (sector == nullptr) ORBEX_REPORT("mblock != NULL");
+    ORBEX_REQUIRE(sector != nullptr, "mblock != NULL");
     const ORBEX_EBLOCK* eblock = sector->owner();
-    if (eblock == nullptr) ORBEX_REPORT("eblock != NULL");
+    ORBEX_REQUIRE(eblock != nullptr, "eblock != NULL");
     const ORBEX_BLOCK_CONFIG* econfig = eblock->block_config();
-    if (econfig == nullptr) ORBEX_REPORT("econfig != NULL");
+    ORBEX_REQUIRE(econfig != nullptr, "econfig != NULL");
     const ORBEX_TK_SECTOR_XY xy = tk_sector_xy(*gen);
 
     m_total_frames = config.get_param_value(DEVDB_PARAMETER_BBUS_BIT_COUNT, 0);
@@ -88,18 +88,17 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_chain_args(ORBEX_DBLOCK& block, const ORBEX_B
 void ORBEX_TK_BBUS_FRAME_MGR::read_chain_sizes(const ORBEX_BLOCK_CONFIG& econfig, uint32_t x_count,
                                                const ORBEX_TK_SECTOR_XY& xy) {
     const DEVDB_ARG* arg = econfig.get_arg(DEVDB_ARGUMENT_BBUS_CHAIN_SIZES);
-    if (arg == nullptr) ORBEX_REPORT("arg != NULL");
+    ORBEX_REQUIRE(arg != nullptr, "arg != NULL");
     uint32_t arg_width = 0;
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(arg, arg_width);
-    if (arg_width != m_total_frames) ORBEX_REPORT("arg_width == m_total_frames");
+    ORBEX_CHECK(arg_width == m_total_frames);
 
     if (m_chain_sizes.empty()) {
         // One row per sector, x fastest.
         const uint64_t row = uint64_t{x_count} * xy.y + xy.x;
-        if (row >= rows.size()) {
-            ORBEX_REPORT(orbex_sprintf("BBUS_CHAIN_SIZES has no row %d for the sector at %d, %d (%d rows)", row, xy.x,
-                                       xy.y, rows.size()));
-        }
+        ORBEX_REQUIRE(row < rows.size(),
+                      orbex_sprintf("BBUS_CHAIN_SIZES has no row %d for the sector at %d, %d (%d rows)", row, xy.x,
+                                    xy.y, rows.size()));
         m_chain_sizes.assign(rows[row], rows[row] + arg_width);
         m_chain_offsets.clear();
         m_expected_size = 0;
@@ -117,7 +116,7 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_chain_sizes(const ORBEX_BLOCK_CONFIG& econfig
     }
     // Chains are kept from the first init; a chain count read differently later would
     // send frames past them.
-    if (m_chain_sizes.size() != m_total_frames) ORBEX_REPORT("m_chain_sizes.size() == m_total_frames");
+    ORBEX_CHECK(m_chain_sizes.size() == m_total_frames);
 }
 
 void ORBEX_TK_BBUS_FRAME_MGR::read_clock_network(const ORBEX_BLOCK_CONFIG& config) {
@@ -126,10 +125,10 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_clock_network(const ORBEX_BLOCK_CONFIG& confi
     const uint32_t variant_count = config.get_param_size(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
     if (variant_count == 0) return;
     const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_CLK_NTW_SEGMENTS);
-    if (arg == nullptr) ORBEX_REPORT("arg != NULL");
+    ORBEX_REQUIRE(arg != nullptr, "arg != NULL");
     uint32_t arg_width = 0;
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(arg, arg_width);
-    if (arg_width != SEGMENT_ROW_WIDTH) ORBEX_REPORT("arg_width == 3");
+    ORBEX_REQUIRE(arg_width == SEGMENT_ROW_WIDTH, "arg_width == 3");
 
     std::vector<uint32_t> variant_sizes(variant_count);
     for (uint32_t i = 0; i < variant_count; ++i) {
@@ -146,11 +145,11 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_overwrite_bits(const ORBEX_BLOCK_CONFIG& econ
     if (arg == nullptr) return;
     uint32_t arg_width = 0;
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(arg, arg_width);
-    if (arg_width != 1) ORBEX_REPORT("arg_width == 1");
+    ORBEX_CHECK(arg_width == 1);
     for (const uint32_t* row : rows) {
         const uint32_t val = row[0];
         if ((val >> OVERWRITE_X_SHIFT) != xy.x || ((val >> OVERWRITE_Y_SHIFT) & OVERWRITE_Y_MASK) != xy.y) continue;
-        if ((val & OVERWRITE_BIT_MASK) >= m_chain_sizes[0]) ORBEX_REPORT("(val & 0xFFFFF) < m_chain_sizes[0]");
+        ORBEX_REQUIRE((val & OVERWRITE_BIT_MASK) < m_chain_sizes[0], "(val & 0xFFFFF) < m_chain_sizes[0]");
         m_overwrite_bits.push_back(val & OVERWRITE_BIT_MASK);
     }
 }
@@ -167,9 +166,8 @@ void ORBEX_TK_BBUS_FRAME_MGR::resolve_chain0_mask() {
     const auto variant = m_variants.find(m_chain_sizes[0]);
     if (variant == m_variants.end()) return;  // reported when a masked frame is built
     const ORBEX_TK_BBUS_VARIANT& v = variant->second;
-    if (v.first >= m_VariantsSegs.size() || v.last >= m_VariantsSegs.size() || v.first > v.last) {
-        ORBEX_REPORT("start_idx < m_VariantsSegs.size() && end_idx < m_VariantsSegs.size()");
-    }
+    ORBEX_REQUIRE(v.first < m_VariantsSegs.size() && v.last < m_VariantsSegs.size() && v.first <= v.last,
+                  "start_idx < m_VariantsSegs.size() && end_idx < m_VariantsSegs.size()");
     const std::span<const ORBEX_TK_BBUS_SEGMENT> segments(m_VariantsSegs);
     m_chain0_mask.emplace(segments.subspan(v.first, v.last - v.first + 1), m_chain_sizes[0], m_overwrite_bits);
 }
@@ -177,26 +175,25 @@ void ORBEX_TK_BBUS_FRAME_MGR::resolve_chain0_mask() {
 // A caller's chain data must hold every chain; a size of 0 is taken on trust.
 void ORBEX_TK_BBUS_FRAME_MGR::check_data_size(const ORBEX_DBLOCK& block) const {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_BBUS);
-    if (size != 0 && size != m_expected_size) {
-        ORBEX_REPORT(orbex_sprintf("Mismatch in user data size: bbus_user_size (%d bytes) != bbus_pcf_size (%d bytes)",
-                                   size, m_expected_size));
-    }
+    ORBEX_REQUIRE(size == 0 || size == m_expected_size,
+                  orbex_sprintf("Mismatch in user data size: bbus_user_size (%d bytes) != bbus_pcf_size (%d bytes)",
+                                size, m_expected_size));
 }
 
 bool ORBEX_TK_BBUS_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     check_data_size(*block);
     block->clear_frames();
     return partial_process(block, config, 0, 0);
 }
 
 bool ORBEX_TK_BBUS_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     const uint8_t* data = block->get_user_data(ORBEX_DATA_BBUS);
     if (data == nullptr) return true;
     if (last >= m_total_frames) return false;
     ORBEX_GEN* gen = block->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     check_data_size(*block);
 
     const FRAME_CONTEXT context{data, tk_headers_wanted(*gen), gen->get_mgr_param()->qb_4cnoc != QB_4CNOC_ON,
@@ -227,7 +224,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_BBUS_FRAME_MGR::build_chain_frame(const FR
     const uint64_t bbus_at = context.headers ? m_headers.total() : 0;
     const uint64_t chain_at = bbus_at + m_headers.bbus_size();
     const uint64_t core_size = (chain_bytes(bits) + chain_at + 3) / 4 * 4;
-    if (core_size > UINT32_MAX) ORBEX_REPORT("core_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(core_size <= UINT32_MAX, "core_size <= 0xFFFFFFFF");
 
     auto frame = std::make_unique<ORBEX_FRAME>();
     auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(core_size), true);
@@ -238,8 +235,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_BBUS_FRAME_MGR::build_chain_frame(const FR
                             static_cast<uint32_t>((uint64_t{bits} + 31) / 32), CHAIN_CNT_AREG, CHAIN_CNT_OFFSET);
     }
 
-    if (m_bbus_header.ch_size() == 0) ORBEX_REPORT("ch_opt_size > 0");
-    if (m_bbus_header.sdl_size() == 0) ORBEX_REPORT("sdl_size > 0");
+    ORBEX_REQUIRE(m_bbus_header.ch_size() != 0, "ch_opt_size > 0");
+    ORBEX_REQUIRE(m_bbus_header.sdl_size() != 0, "sdl_size > 0");
     header.ch = chain == 0 ? CHAIN0_CHANNEL : OTHER_CHAIN_CHANNEL;
     header.op = pass == FULL_WRITE_PASS ? FULL_WRITE_OP : MASKED_WRITE_OP;
     header.sdl = bits;
@@ -254,15 +251,15 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_BBUS_FRAME_MGR::build_chain_frame(const FR
 }
 
 std::span<const uint8_t> ORBEX_TK_BBUS_FRAME_MGR::masked_chain0(const uint8_t* data, uint32_t pass) {
-    if (!m_chain0_mask) ORBEX_REPORT("Variant size not found");
+    ORBEX_REQUIRE(m_chain0_mask, "Variant size not found");
     m_chain_copy.assign(data, data + chain_bytes(m_chain_sizes[0]));
     m_chain0_mask->apply(m_chain_copy, pass);
     return m_chain_copy;
 }
 
 void ORBEX_TK_BBUS_FRAME_MGR::dump_expected_data(std::string& path) {
-    if (path.empty()) ORBEX_REPORT("!path.empty()");
-    if (m_parent == nullptr) ORBEX_REPORT("parent_block != NULL");
+    ORBEX_CHECK(!path.empty());
+    ORBEX_REQUIRE(m_parent != nullptr, "parent_block != NULL");
     const uint8_t* data = m_parent->get_user_data(ORBEX_DATA_BBUS);
     if (data == nullptr) return;
     check_data_size(*m_parent);

@@ -45,9 +45,8 @@ void ORBEX_TK_BBUS_HEADER::write(std::span<uint8_t> dest, const ORBEX_TK_BBUS_HE
     ORBEX_CHECK(m_block != nullptr);
     // The block's size cannot change, but the frame was laid out for the size seen at
     // init: a different one would write past the header's room.
-    if (dest.size() != m_block_size || m_block->get_block_size() != m_block_size) {
-        ORBEX_REPORT("bbus_header_room == bbus_header_size");
-    }
+    ORBEX_REQUIRE(dest.size() == m_block_size && m_block->get_block_size() == m_block_size,
+                  "bbus_header_room == bbus_header_size");
     m_block->read_block_data(dest.data());
     write_field(m_ch, values.ch, dest.data());
     write_field(m_op, values.op, dest.data());
@@ -65,10 +64,9 @@ void ORBEX_TK_BBUS_HEADER::store(const ORBEX_TK_BBUS_HEADER_VALUES& values) cons
 // silently lose its high bits (a wrong channel or chain length in the header).
 void ORBEX_TK_BBUS_HEADER::write_field(const FIELD& field, uint32_t value, uint8_t* dest) const {
     if (!field.layout) return;
-    if (field.size < MAX_FIELD_BITS && (value >> field.size) != 0) {
-        ORBEX_REPORT(
-            orbex_sprintf("%s (%d bits) cannot hold %d", field.widths.kind().fields[0].option, field.size, value));
-    }
+    ORBEX_REQUIRE(
+        field.size >= MAX_FIELD_BITS || (value >> field.size) == 0,
+        orbex_sprintf("%s (%d bits) cannot hold %d", field.widths.kind().fields[0].option, field.size, value));
     const uint32_t one_value[] = {value};
     field.layout->write(one_value, dest);
 }
@@ -78,7 +76,7 @@ void ORBEX_TK_BBUS_HEADER::store_field(const FIELD& field, uint32_t value) const
     std::array<uint8_t, 4> bytes{};
     write_u32_le(value, bytes.data());
     const ORBEX_HEADER_FIELD& f = field.widths.kind().fields[0];
-    if (m_block->write_option_bits(f.option, BBUS_HEADER_NAME, bytes.data(), field.size, nullptr) != ORBEX_NO_ERROR) {
-        ORBEX_REPORT(orbex_sprintf("m_bbus_hdr_blk->write_option_bits(\"%s\") == ORBEX_NO_ERROR", f.option));
-    }
+    ORBEX_REQUIRE(
+        m_block->write_option_bits(f.option, BBUS_HEADER_NAME, bytes.data(), field.size, nullptr) == ORBEX_NO_ERROR,
+        orbex_sprintf("m_bbus_hdr_blk->write_option_bits(\"%s\") == ORBEX_NO_ERROR", f.option));
 }

@@ -38,16 +38,15 @@ ORBEX_TK_BBUS_CLOCK_NETWORK tk_bbus_read_clock_network(std::span<const uint32_t>
         if (variant == variant_sizes.size()) continue;
         sum += size;
         const uint32_t variant_size = variant_sizes[variant];
-        if (sum > variant_size) ORBEX_REPORT("DEVDB incorrect bbus variant size");
+        ORBEX_REQUIRE(sum <= variant_size, "DEVDB incorrect bbus variant size");
         if (sum < variant_size) continue;
         network.variants.try_emplace(variant_size, ORBEX_TK_BBUS_VARIANT{start, row});
         sum = 0;
         start = row + 1;
         ++variant;
         // The last variant must end with the last segment.
-        if (variant == variant_sizes.size() && row + 1 != rows.size()) {
-            ORBEX_REPORT("DEVDB incorrect bbus segment chain size");
-        }
+        ORBEX_REQUIRE(variant != variant_sizes.size() || row + 1 == rows.size(),
+                      "DEVDB incorrect bbus segment chain size");
     }
     return network;
 }
@@ -61,7 +60,7 @@ ORBEX_TK_BBUS_CHAIN_MASK::ORBEX_TK_BBUS_CHAIN_MASK(std::span<const ORBEX_TK_BBUS
 
     uint64_t position = 0;
     for (const ORBEX_TK_BBUS_SEGMENT& segment : segments) {
-        if (position + segment.size > bits) ORBEX_REPORT("covered_bits <= chain_bits");
+        ORBEX_REQUIRE(position + segment.size <= bits, "covered_bits <= chain_bits");
         switch (segment.kind) {
         case ORBEX_TK_BBUS_SEG_NEVER_MASKED:
             break;
@@ -82,10 +81,10 @@ ORBEX_TK_BBUS_CHAIN_MASK::ORBEX_TK_BBUS_CHAIN_MASK(std::span<const ORBEX_TK_BBUS
         }
         position += segment.size;
     }
-    if (position != bits) ORBEX_REPORT("covered_bits == chain_bits");
+    ORBEX_REQUIRE(position == bits, "covered_bits == chain_bits");
 
     for (const uint32_t bit : set_bits) {
-        if (bit >= bits) ORBEX_REPORT(orbex_sprintf("Overwrite bit %d is past the chain's %d bits", bit, bits));
+        ORBEX_REQUIRE(bit < bits, orbex_sprintf("Overwrite bit %d is past the chain's %d bits", bit, bits));
         m_set_pass0[bit / 8] = static_cast<uint8_t>(m_set_pass0[bit / 8] | 1u << (bit % 8));
     }
 }
@@ -93,13 +92,13 @@ ORBEX_TK_BBUS_CHAIN_MASK::ORBEX_TK_BBUS_CHAIN_MASK(std::span<const ORBEX_TK_BBUS
 void ORBEX_TK_BBUS_CHAIN_MASK::apply(std::span<uint8_t> chain, uint32_t pass) const {
     ORBEX_CHECK(pass < ORBEX_TK_BBUS_MASK_PASSES);
     const std::vector<uint8_t>& keep = m_keep[pass];
-    if (chain.size() < keep.size()) ORBEX_REPORT("chain_bytes >= mask_bytes");
+    ORBEX_REQUIRE(chain.size() >= keep.size(), "chain_bytes >= mask_bytes");
     for (size_t i = 0; i < keep.size(); ++i) chain[i] &= keep[i];
     if (pass == 0) {
         for (size_t i = 0; i < m_set_pass0.size(); ++i) chain[i] |= m_set_pass0[i];
     } else if (pass == 1) {
         for (const TRIPLES& segment : m_triples) {
-            if (segment.size % TRIPLE != 0) ORBEX_REPORT("(seg_size % 3) == 0");
+            ORBEX_REQUIRE(segment.size % TRIPLE == 0, "(seg_size % 3) == 0");
             for (uint64_t bit = segment.first_bit; bit < segment.first_bit + segment.size; bit += TRIPLE) {
                 if (are_bits_set(chain.data(), bit, TRIPLE)) continue;
                 for (uint64_t k = 0; k < TRIPLE; ++k) clear_bit(chain.data(), bit + k);

@@ -47,7 +47,7 @@ constexpr uint32_t BASIC_S4_ONLY_SECTOR_Y = 2;
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
@@ -55,10 +55,8 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
 void check_image_size(const ORBEX_DBLOCK& block, uint32_t rows, uint32_t cols) {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_CRAM);
     const uint64_t expected = uint64_t{rows} * cols;
-    if (size != 0 && size != expected) {
-        ORBEX_REPORT(
-            orbex_sprintf("Mismatch in user data size:user_cram_size %d != %d: cram_pcf_size", size, expected));
-    }
+    ORBEX_REQUIRE(size == 0 || size == expected,
+                  orbex_sprintf("Mismatch in user data size:user_cram_size %d != %d: cram_pcf_size", size, expected));
 }
 
 bool image_bit(const uint8_t* image, uint64_t bit) {
@@ -87,16 +85,16 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     const ORBEX_GEN* owner = block.get_parent();
     const DEVDB_INFO* device_info = owner != nullptr ? owner->get_device_pcf_info() : nullptr;
     const DEVDB_DEVICE_INFO* device_pcf = device_info != nullptr ? device_info->get_device_info() : nullptr;
-    if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != NULL");
+    ORBEX_REQUIRE(device_pcf != nullptr, "device_pcf != NULL");
     m_advanced_s4_default = !devdb_small_tk_device(device_pcf->get_top_device_type());
 
     m_member = ORBEX_CRAM_MEMBER{};
     init_cram_member(m_member, device_pcf, &config);
 
     m_rows = config.get_param_value(DEVDB_PARAMETER_CRAM_FRAME_COUNT, 0);
-    if (m_rows == 0) ORBEX_REPORT("m_rows > 0");
+    ORBEX_REQUIRE(m_rows != 0, "m_rows > 0");
     m_cols = config.get_param_value(DEVDB_PARAMETER_CRAM_BIT_COUNT, 0);
-    if (m_cols == 0) ORBEX_REPORT("m_cols > 0");
+    ORBEX_REQUIRE(m_cols != 0, "m_cols > 0");
     // The frames and the dump rows are sized by the image's shape: a row is a size the
     // description states, and the image's size entry counts its bits in 32 bits.
     ORBEX_CHECK_LIMIT("CRAM_BIT_COUNT", m_cols, DEVDB_MAX_COUNT);
@@ -107,26 +105,25 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     m_dr1_phantom_total = phantom_total(config, DEVDB_ARGUMENT_TK_DR1_ERAM_PHTOM);
 
     const uint32_t spare_total = DEVDB_MANAGER::get_total_spare_rows(config.get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS));
-    if (spare_total > m_rows) ORBEX_REPORT("spare_total <= m_rows");
+    ORBEX_CHECK(spare_total <= m_rows);
     m_frame_count = m_rows - spare_total;
 
     m_headers.init(generator_of(block));
 
-    if (m_member.dras_count != 2 && m_member.dras_count != 4) ORBEX_REPORT("dras_count == 2 || dras_count == 4");
+    ORBEX_REQUIRE(m_member.dras_count == 2 || m_member.dras_count == 4, "dras_count == 2 || dras_count == 4");
     // More phantom bits than a DR has would wrap the data size round.
-    if (m_dr0_phantom_total > m_member.dras[0]) ORBEX_REPORT("m_dr0_phantom_total <= dras[0]");
-    if (m_dr1_phantom_total > m_member.dras[1]) ORBEX_REPORT("m_dr1_phantom_total <= dras[1]");
+    ORBEX_REQUIRE(m_dr0_phantom_total <= m_member.dras[0], "m_dr0_phantom_total <= dras[0]");
+    ORBEX_REQUIRE(m_dr1_phantom_total <= m_member.dras[1], "m_dr1_phantom_total <= dras[1]");
     m_dr0_data = m_member.dras[0] - m_dr0_phantom_total;
     m_dr1_data = m_member.dras[1] - m_dr1_phantom_total;
-    if (m_dr0_data % 32 != 0) ORBEX_REPORT("m_dr0_data % 32 == 0");
-    if (m_dr1_data % 32 != 0) ORBEX_REPORT("m_dr1_data % 32 == 0");
+    ORBEX_CHECK(m_dr0_data % 32 == 0);
+    ORBEX_CHECK(m_dr1_data % 32 == 0);
     // Each data run carries part of one row; every frame's core is sized by the runs, so
     // a run longer than the row would only make each frame that much larger.
     for (uint32_t dr = 0; dr < 2; ++dr) {
-        if (m_member.dras[dr] > m_cols) {
-            ORBEX_REPORT(
-                orbex_sprintf("CRAM DR%u of %u bits is longer than the row's %u bits", dr, m_member.dras[dr], m_cols));
-        }
+        ORBEX_REQUIRE(
+            m_member.dras[dr] <= m_cols,
+            orbex_sprintf("CRAM DR%u of %u bits is longer than the row's %u bits", dr, m_member.dras[dr], m_cols));
     }
 
     read_bit_swaps(block);
@@ -138,7 +135,7 @@ uint32_t ORBEX_TK_CRAM_FRAME_MGR::phantom_total(const ORBEX_BLOCK_CONFIG& config
     if (arg == nullptr) return 0;
     uint32_t width = 0;
     DEVDB_MANAGER::get_uint_arg_list(arg, width);
-    if (width != 2) ORBEX_REPORT("width == 2");
+    ORBEX_CHECK(width == 2);
     return DEVDB_MANAGER::get_total_spare_rows(arg);
 }
 
@@ -149,20 +146,18 @@ void ORBEX_TK_CRAM_FRAME_MGR::read_bit_swaps(ORBEX_DBLOCK& block) {
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(arg, arg_width);
     if (rows.empty()) return;
     // Each row is (row bit, swap kind); both share one 32-bit entry, 16 bits each.
-    if (arg_width < 2) ORBEX_REPORT("arg_width >= 2");
+    ORBEX_CHECK(arg_width >= 2);
     std::vector<uint32_t> swaps;
     swaps.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         const uint32_t bit = rows[i][0];
         const uint32_t kind = rows[i][1];
-        if (bit > 0xFFFF || kind > 0xFFFF) {
-            ORBEX_REPORT(orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) does not fit 16 bits", i, bit, kind));
-        }
+        ORBEX_REQUIRE(bit <= 0xFFFF && kind <= 0xFFFF,
+                      orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) does not fit 16 bits", i, bit, kind));
         const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
-        if (reach && *reach >= m_cols) {
-            ORBEX_REPORT(orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) reaches past the row's %d bits", i, bit,
-                                       kind, m_cols));
-        }
+        ORBEX_REQUIRE(
+            !reach || *reach < m_cols,
+            orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) reaches past the row's %d bits", i, bit, kind, m_cols));
         swaps.push_back(kind << 16 | bit);
     }
     m_bit_swaps = std::move(swaps);
@@ -170,7 +165,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::read_bit_swaps(ORBEX_DBLOCK& block) {
 }
 
 bool ORBEX_TK_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     check_image_size(*block, m_rows, m_cols);
     block->clear_frames();
     orbex_debug_print(2, "Generating CRAM frames ...");
@@ -195,9 +190,9 @@ void ORBEX_TK_CRAM_FRAME_MGR::check_2d_engine(ORBEX_DBLOCK& block, ORBEX_GEN& ge
     uint32_t width = 0;
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(
         config != nullptr ? config->get_arg(DEVDB_ARGUMENT_BROW_FRAME_SIZE) : nullptr, width);
-    if (rows.empty() || width == 0) ORBEX_REPORT("arg_size > 0");
+    ORBEX_REQUIRE(!rows.empty() && width != 0, "arg_size > 0");
     const uint32_t frames_per_row = rows[0][0];
-    if (frames_per_row == 0) ORBEX_REPORT("frames_per_row > 0");
+    ORBEX_REQUIRE(frames_per_row != 0, "frames_per_row > 0");
 
     const ORBEX_MGR_PARAM& param = *gen.get_mgr_param();
     if ((param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) return;
@@ -212,7 +207,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::check_2d_engine(ORBEX_DBLOCK& block, ORBEX_GEN& ge
 }
 
 bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     const uint8_t* image = block->get_user_data(ORBEX_DATA_CRAM);
     if (image == nullptr) return true;
     if (last >= m_frame_count) return false;
@@ -220,13 +215,13 @@ bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     check_image_size(*block, m_rows, m_cols);
     const ORBEX_MGR_PARAM& param = *gen.get_mgr_param();
     const FRAME_INFO* info = block->frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
 
     const bool headers = tk_headers_wanted(gen);
     const bool s4 = param.s4_mode != 0 && info->frame_subtype != PLAIN_FRAME_SUBTYPE;
     const uint64_t dr_bytes = (uint64_t{m_member.dras[0]} + m_member.dras[1] + 7) / 8;
     uint64_t core_size = dr_bytes + (headers ? 2 * uint64_t{m_headers.total()} : 0);
-    if (s4 && headers) ORBEX_REPORT("S4 and LSM mode not supported");
+    ORBEX_REQUIRE(!s4 || !headers, "S4 and LSM mode not supported");
 
     bool advanced = param.advanced_s4 != 0;
     if (param.s4_mode == 1) advanced = m_advanced_s4_default;
@@ -236,23 +231,21 @@ bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
 
     m_rbf_to_sof_map = advanced ? m_member.s4_rbf_to_sof_map : m_member.rbf_to_sof_map;
     m_rbf_to_sof_map_size = advanced ? m_member.bs_s4_frame_bits : m_member.rbf_to_sof_map_size;
-    if (m_rbf_to_sof_map == nullptr) ORBEX_REPORT("m_rbf_to_sof_map");
+    ORBEX_REQUIRE(m_rbf_to_sof_map != nullptr, "m_rbf_to_sof_map");
 
     if (s4 && advanced) {
-        if (m_member.s4_4bit_mask_count == 0 || m_member.s4_4bit_mask == nullptr) {
-            ORBEX_REPORT("m_member.s4_4bit_mask_count > 0 && m_member.s4_4bit_mask != NULL");
-        }
-        if ((uint64_t{m_member.s4_4bit_mask_count} * 4) % 64 != 0) {
-            ORBEX_REPORT("((m_member.s4_4bit_mask_count * 4) % 64) == 0");
-        }
+        ORBEX_REQUIRE(m_member.s4_4bit_mask_count != 0 && m_member.s4_4bit_mask != nullptr,
+                      "m_member.s4_4bit_mask_count > 0 && m_member.s4_4bit_mask != NULL");
+        ORBEX_REQUIRE((uint64_t{m_member.s4_4bit_mask_count} * 4) % 64 == 0,
+                      "((m_member.s4_4bit_mask_count * 4) % 64) == 0");
         core_size = uint64_t{m_member.s4_4bit_mask_count} * 4 / 8;
     } else if (s4) {
         core_size = 2 * dr_bytes;
     } else if (!headers) {
-        if (core_size % 4 != 0) ORBEX_REPORT("(m_core_size % 4) == 0");
+        ORBEX_REQUIRE(core_size % 4 == 0, "(m_core_size % 4) == 0");
         if ((m_member.dras[0] & DR0_ODD_WORDS_BIT) != 0) core_size += DR_GAP_BYTES;
     }
-    if (core_size > UINT32_MAX) ORBEX_REPORT("m_core_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(core_size <= UINT32_MAX, "m_core_size <= 0xFFFFFFFF");
     m_core_size = static_cast<uint32_t>(core_size);
 
     FRAME_PLAN plan = plan_frames(headers, s4, advanced);
@@ -260,9 +253,8 @@ bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     const uint8_t* second_image = block->get_user_second_data(ORBEX_DATA_CRAM);
     for (uint64_t frame = first; frame <= last; ++frame) {
         const uint32_t sof_frame = m_member.bs_frame_to_sof_frame_map[frame];
-        if (sof_frame >= m_member.image_frame_count || m_member.sof_frame_to_bs_frame_map[sof_frame] != frame) {
-            ORBEX_REPORT("Invalid frame range");
-        }
+        ORBEX_REQUIRE(sof_frame < m_member.image_frame_count && m_member.sof_frame_to_bs_frame_map[sof_frame] == frame,
+                      "Invalid frame range");
         const S4_SII_BIT_LIST* bit_list = frame_bit_list(param, sof_frame, s4);
         if (plan.headers && !plan.header_stamp) {
             plan.header_stamp =
@@ -281,29 +273,28 @@ const S4_SII_BIT_LIST* ORBEX_TK_CRAM_FRAME_MGR::frame_bit_list(const ORBEX_MGR_P
         return nullptr;
     }
     const S4_SII_LIST* list = m_member.s4_sii_list;
-    if (list == nullptr || sof_frame >= list->size()) ORBEX_REPORT("sof_frame < m_member.s4_sii_count");
+    ORBEX_REQUIRE(list != nullptr && sof_frame < list->size(), "sof_frame < m_member.s4_sii_count");
     const S4_SII* entry = (*list)[sof_frame];
-    if (entry == nullptr) ORBEX_REPORT("s2_bits_list != NULL");
+    ORBEX_REQUIRE(entry != nullptr, "s2_bits_list != NULL");
     const std::vector<const S4_SII_BIT_LIST*>& per_dra = entry->get_data_list();
-    if (per_dra.empty() || per_dra[0] == nullptr) ORBEX_REPORT("s2_bit_list != NULL");
+    ORBEX_REQUIRE(!per_dra.empty() && per_dra[0] != nullptr, "s2_bit_list != NULL");
     return per_dra[0];
 }
 
 uint32_t ORBEX_TK_CRAM_FRAME_MGR::rbf_map_entry(uint32_t index) const {
-    if (index >= m_rbf_to_sof_map_size) {
-        ORBEX_REPORT(
-            orbex_sprintf("RBF bit %d is past the %d entries of the RBF-to-SOF map", index, m_rbf_to_sof_map_size));
-    }
+    ORBEX_REQUIRE(
+        index < m_rbf_to_sof_map_size,
+        orbex_sprintf("RBF bit %d is past the %d entries of the RBF-to-SOF map", index, m_rbf_to_sof_map_size));
     return m_rbf_to_sof_map[index];
 }
 
 void ORBEX_TK_CRAM_FRAME_MGR::check_core_bit(uint64_t bit) const {
     const uint64_t core_bits = uint64_t{m_core_size} * 8;
-    if (bit >= core_bits) ORBEX_REPORT(orbex_sprintf("Write to out-of-range index %d (max %d)", bit, core_bits));
+    ORBEX_REQUIRE(bit < core_bits, orbex_sprintf("Write to out-of-range index %d (max %d)", bit, core_bits));
 }
 
 ORBEX_TK_CRAM_FRAME_MGR::FRAME_PLAN ORBEX_TK_CRAM_FRAME_MGR::plan_frames(bool headers, bool s4, bool advanced) const {
-    if (m_member.dras[0] == 0 || m_member.dras[1] == 0) ORBEX_REPORT("dr0_bits != 0 && dr1_bits != 0");
+    ORBEX_REQUIRE(m_member.dras[0] != 0 && m_member.dras[1] != 0, "dr0_bits != 0 && dr1_bits != 0");
     FRAME_PLAN plan;
     plan.headers = headers;
     plan.s4 = s4;
@@ -325,10 +316,8 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_plain(FRAME_PLAN& plan, uint64_t data_base_bi
     for (uint32_t i = 0; i < frame_bits; ++i) {
         const uint32_t source = rbf_map_entry(i);
         if (source == RBF_TO_SOF_SKIP_CONV_DUMMY) continue;  // no image bit: stays 0
-        if (source >= frame_bits) {
-            ORBEX_REPORT(
-                orbex_sprintf("RBF bit %d maps to image bit %d, past the frame's %d bits", i, source, frame_bits));
-        }
+        ORBEX_REQUIRE(source < frame_bits, orbex_sprintf("RBF bit %d maps to image bit %d, past the frame's %d bits", i,
+                                                         source, frame_bits));
         const uint64_t core_bit = data_base_bit + i + (i < m_member.dras[0] ? 0 : shift_bits);
         check_core_bit(core_bit);
         if (!plan.runs.empty() && extend_run(plan.runs.back(), source, core_bit)) continue;
@@ -360,10 +349,9 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const 
     plan.decode.reserve(codes);
     // A pair of image bits starting at `first` must lie inside the frame.
     auto pair_at = [&](uint32_t k, uint64_t first) {
-        if (first + 1 >= frame_bits) {
-            ORBEX_REPORT(orbex_sprintf("S4 code %d reads image bits %d and %d, past the frame's %d bits", k, first,
-                                       first + 1, frame_bits));
-        }
+        ORBEX_REQUIRE(first + 1 < frame_bits,
+                      orbex_sprintf("S4 code %d reads image bits %d and %d, past the frame's %d bits", k, first,
+                                    first + 1, frame_bits));
         return CODE{CODE_KIND::PAIR, static_cast<uint32_t>(first), uint64_t{4} * k};
     };
     for (uint32_t k = 0; k < codes; ++k) {
@@ -382,15 +370,14 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const 
             plan.decode.push_back(ORBEX_TK_S4_DECODE_ZERO);
         } else if (mask >= 0) {
             // Four image bits, the highest first: none may lie before the row or past it.
-            if (mask < 3 || static_cast<uint32_t>(mask) >= frame_bits) {
-                ORBEX_REPORT(orbex_sprintf("S4 code %d reads image bits %d down to %d, outside the frame's %d bits", k,
-                                           mask, mask - 3, frame_bits));
-            }
+            ORBEX_REQUIRE(mask >= 3 && static_cast<uint32_t>(mask) < frame_bits,
+                          orbex_sprintf("S4 code %d reads image bits %d down to %d, outside the frame's %d bits", k,
+                                        mask, mask - 3, frame_bits));
             plan.codes.push_back({CODE_KIND::FOUR_BITS, static_cast<uint32_t>(mask), core_bit});
             plan.decode.push_back(ORBEX_TK_S4_DECODE_4BIT);
         } else {
             const uint32_t src_bit = static_cast<uint32_t>(mask) & 0x7FFFFFFFu;
-            if ((src_bit & 0x1) == 0) ORBEX_REPORT("(src_bit & 0x1) != 0");
+            ORBEX_CHECK((src_bit & 0x1) != 0);
             plan.codes.push_back(pair_at(k, src_bit - 1));
             plan.decode.push_back(ORBEX_TK_S4_DECODE_S2);
         }
@@ -482,13 +469,13 @@ void ORBEX_TK_CRAM_FRAME_MGR::register_2d_engine(ORBEX_DBLOCK* block) {
     // A block outside any sector has no element block to register with.
     if (sector == nullptr || sector->owner() == nullptr) return;
     ORBEX_GEN* egen = sector->owner()->get_parent();
-    if (egen == nullptr) ORBEX_REPORT("egen != NULL");
+    ORBEX_REQUIRE(egen != nullptr, "egen != NULL");
     egen->register_2d_engine(block->get_2d_engine());
 }
 
 uint32_t ORBEX_TK_CRAM_FRAME_MGR::get_user_data_lfsr(ORBEX_DBLOCK* block, uint32_t first, uint32_t last, uint64_t,
                                                      uint32_t) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     const bool s4 = generator_of(*block).get_mgr_param()->s4_mode != 0;
     const uint64_t decode_size = 2 * ((uint64_t{m_member.dras[0]} + m_member.dras[1] + 7) / 8);
     const uint64_t frames = block->get_number_of_frames();
@@ -497,18 +484,18 @@ uint32_t ORBEX_TK_CRAM_FRAME_MGR::get_user_data_lfsr(ORBEX_DBLOCK* block, uint32
         // The buffer takes the frame's own size, whatever the core size now is.
         buffer.assign(block->get_frame_size(static_cast<uint32_t>(index)), 0);
         block->get_frame_data(static_cast<uint32_t>(index), buffer.data());
-        if (s4 && decode_size != m_s4_decode.size()) ORBEX_REPORT("decode_size == m_s4_decode.size()");
+        ORBEX_REQUIRE(!s4 || decode_size == m_s4_decode.size(), "decode_size == m_s4_decode.size()");
     }
     return 0;
 }
 
 void ORBEX_TK_CRAM_FRAME_MGR::dump_expected_data(std::string& path) {
-    if (path.empty()) ORBEX_REPORT("!path.empty()");
-    if (m_parent == nullptr) ORBEX_REPORT("parent_block != NULL");
+    ORBEX_CHECK(!path.empty());
+    ORBEX_REQUIRE(m_parent != nullptr, "parent_block != NULL");
     const uint32_t dr_size = m_parent->get_param_value("CRAM_BIT_COUNT", 0u);
-    if (dr_size == 0) ORBEX_REPORT("dr_size > 0");
+    ORBEX_REQUIRE(dr_size != 0, "dr_size > 0");
     ORBEX_GEN* gen = m_parent->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     const uint8_t* image = m_parent->get_user_data(ORBEX_DATA_CRAM);
     if (image == nullptr) return;
     check_image_size(*m_parent, m_rows, m_cols);

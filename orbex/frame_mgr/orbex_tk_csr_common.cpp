@@ -44,10 +44,9 @@ std::vector<uint64_t> tk_csr_chain_offsets(std::span<const uint32_t> sizes) {
 
 std::span<const uint8_t> tk_csr_chain(std::span<const uint8_t> data, uint64_t offset, uint64_t bits) {
     const uint64_t bytes = tk_csr_chain_bytes(bits);
-    if (offset > data.size() || bytes > data.size() - offset) {
-        ORBEX_REPORT(orbex_sprintf("A chain of %d bits at byte %d reaches past the %d bytes of CSR data", bits, offset,
-                                   data.size()));
-    }
+    ORBEX_REQUIRE(offset <= data.size() && bytes <= data.size() - offset,
+                  orbex_sprintf("A chain of %d bits at byte %d reaches past the %d bytes of CSR data", bits, offset,
+                                data.size()));
     return data.subspan(offset, bytes);
 }
 
@@ -71,7 +70,7 @@ void tk_csr_write_reversed_chain(std::span<const uint8_t> chain, uint64_t bits, 
 ORBEX_EBLOCK& tk_csr_element_block(const ORBEX_GEN& gen) {
     const ORBEX_MBLOCK* sector = gen.mblock();
     ORBEX_EBLOCK* eblock = sector != nullptr ? sector->owner() : nullptr;
-    if (eblock == nullptr) ORBEX_REPORT("eblock != NULL");
-    if (eblock->get_parent() == nullptr) ORBEX_REPORT("egen != NULL");
+    ORBEX_REQUIRE(eblock != nullptr, "eblock != NULL");
+    ORBEX_REQUIRE(eblock->get_parent() != nullptr, "egen != NULL");
     return *eblock;
 }

@@ -37,15 +37,13 @@ constexpr uint32_t CLOSING_FRAME_BYTES = 16;
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
 // The array's byte counts are u32 words of its own headers.
 void check_array_length(uint64_t length) {
-    if (length > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("The CSR chain array of %d bytes does not fit 32 bits", length));
-    }
+    ORBEX_REQUIRE(length <= UINT32_MAX, orbex_sprintf("The CSR chain array of %d bytes does not fit 32 bits", length));
 }
 
 // An array header: its length, its header size, and the number of chain records.
@@ -62,7 +60,7 @@ void write_chain_header(uint8_t* at, uint64_t area_bytes, uint32_t index) {
 }
 
 std::unique_ptr<ORBEX_FRAME> single_core_frame(uint64_t size, std::span<uint8_t>& core) {
-    if (size > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("A CSR frame of %d bytes does not fit 32 bits", size));
+    ORBEX_REQUIRE(size <= UINT32_MAX, orbex_sprintf("A CSR frame of %d bytes does not fit 32 bits", size));
     auto frame = std::make_unique<ORBEX_FRAME>();
     auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
     core = std::span<uint8_t>(segment->m_data.get(), size);
@@ -83,7 +81,7 @@ bool ORBEX_TK_CSR_FRAME_MGR::init_frame_mgr() {
 void ORBEX_TK_CSR_FRAME_MGR::read_chain_sizes(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONFIG& config) {
     const ORBEX_GEN& gen = generator_of(block);
     const FRAME_INFO* info = block.frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
     m_form = info->frame_subtype;
     m_chain_sizes = tk_csr_chain_sizes(config);
     m_total_frames = static_cast<uint32_t>(m_chain_sizes.size());
@@ -92,9 +90,8 @@ void ORBEX_TK_CSR_FRAME_MGR::read_chain_sizes(ORBEX_DBLOCK& block, ORBEX_BLOCK_C
     m_aux_mode = ORBEX_TK_CSR_NO_AUX;
     m_io_aux_size = 0;
     m_chain_data_addresses = {0};
-    if (m_form != ORBEX_TK_CSR_RECORDS && m_form != ORBEX_TK_CSR_FULL_CHAIN && m_total_frames == 0) {
-        ORBEX_REPORT("m_total_frames > 0");
-    }
+    ORBEX_REQUIRE(m_form == ORBEX_TK_CSR_RECORDS || m_form == ORBEX_TK_CSR_FULL_CHAIN || m_total_frames != 0,
+                  "m_total_frames > 0");
     // The record and full-chain forms may come without chains: such a block has no frames.
     if (m_total_frames == 0) return;
 
@@ -113,7 +110,7 @@ void ORBEX_TK_CSR_FRAME_MGR::read_chain_sizes(ORBEX_DBLOCK& block, ORBEX_BLOCK_C
 
 void ORBEX_TK_CSR_FRAME_MGR::read_aux_mode(const ORBEX_GEN& gen, const ORBEX_EBLOCK& eblock) {
     const ORBEX_BLOCK_CONFIG* econfig = eblock.block_config();
-    if (econfig == nullptr) ORBEX_REPORT("econfig != NULL");
+    ORBEX_REQUIRE(econfig != nullptr, "econfig != NULL");
     if (econfig->get_param(DEVDB_PARAMETER_IOSSM_AUX_MASTER) == nullptr) return;
 
     // While the sector's description loads, the sector still has its grid position (its
@@ -121,10 +118,8 @@ void ORBEX_TK_CSR_FRAME_MGR::read_aux_mode(const ORBEX_GEN& gen, const ORBEX_EBL
     const ORBEX_TK_SECTOR_XY position = tk_sector_xy(gen);
     const uint64_t index = position.x + uint64_t{position.y} * econfig->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0);
     const uint32_t flags = econfig->get_param_size(DEVDB_PARAMETER_IOSSM_AUX_MASTER);
-    if (index >= flags) {
-        ORBEX_REPORT(orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", "IOSSM_AUX_MASTER",
-                                   DEVDB_PARAMETER_IOSSM_AUX_MASTER, index, flags));
-    }
+    ORBEX_REQUIRE(index < flags, orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", "IOSSM_AUX_MASTER",
+                                               DEVDB_PARAMETER_IOSSM_AUX_MASTER, index, flags));
     const bool master = econfig->get_param_value(DEVDB_PARAMETER_IOSSM_AUX_MASTER, static_cast<uint32_t>(index)) == 1;
     m_aux_mode = master ? ORBEX_TK_CSR_AUX_MASTER : ORBEX_TK_CSR_AUX_ELSEWHERE;
     if (master) m_io_aux_size = static_cast<uint32_t>(tk_csr_chain_words(m_chain_sizes.back()) * 4);
@@ -138,12 +133,10 @@ uint64_t ORBEX_TK_CSR_FRAME_MGR::expected_data_bytes() const {
 std::span<const uint8_t> ORBEX_TK_CSR_FRAME_MGR::csr_data(const ORBEX_DBLOCK& block) const {
     const uint64_t bytes = (uint64_t{block.get_user_data_size(ORBEX_DATA_CSR)} + 7) / 8;
     const uint64_t expected = expected_data_bytes();
-    if (bytes > 0 && bytes != expected) {
-        ORBEX_REPORT(
-            orbex_sprintf("Mismatch in user data size: csr_user_size (%d bytes) != csr_pcf_size (%d bytes), "
-                          "where total chain size is %d bytes",
-                          bytes, expected, m_chain_data_addresses.back()));
-    }
+    ORBEX_REQUIRE(bytes == 0 || bytes == expected,
+                  orbex_sprintf("Mismatch in user data size: csr_user_size (%d bytes) != csr_pcf_size (%d bytes), "
+                                "where total chain size is %d bytes",
+                                bytes, expected, m_chain_data_addresses.back()));
     const uint8_t* data = block.get_user_data(ORBEX_DATA_CSR);
     if (data == nullptr) return {};
     // A size of 0 is taken on trust: the data then holds exactly the chains.
@@ -161,13 +154,13 @@ std::span<const uint8_t> ORBEX_TK_CSR_FRAME_MGR::io_aux_chain(std::span<const ui
 
 uint32_t ORBEX_TK_CSR_FRAME_MGR::checked_core_frame_size() const {
     // A frame cut from the array takes at least one word of it.
-    if (m_core_frame_size == 0) ORBEX_REPORT("m_core_frame_size > 0");
-    if (m_core_frame_size > UINT32_MAX) ORBEX_REPORT("m_core_frame_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(m_core_frame_size != 0, "m_core_frame_size > 0");
+    ORBEX_REQUIRE(m_core_frame_size <= UINT32_MAX, "m_core_frame_size <= 0xFFFFFFFF");
     return static_cast<uint32_t>(m_core_frame_size);
 }
 
 bool ORBEX_TK_CSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     // Data that does not match the chains ends the run before the old frames go.
     csr_data(*block);
     block->clear_frames();
@@ -176,7 +169,7 @@ bool ORBEX_TK_CSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* co
 }
 
 bool ORBEX_TK_CSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     if (block->get_user_data(ORBEX_DATA_CSR) == nullptr) return true;
     ORBEX_GEN& gen = generator_of(*block);
     const std::span<const uint8_t> data = csr_data(*block);
@@ -201,7 +194,7 @@ std::vector<uint8_t> ORBEX_TK_CSR_FRAME_MGR::build_chain_array(std::span<const u
     const uint64_t record_bytes = area_bytes + CHAIN_HEADER_BYTES;
     const uint64_t regular_length = record_bytes * m_regular_chains + ARRAY_HEADER_BYTES;
     const bool with_aux = m_aux_mode == ORBEX_TK_CSR_AUX_MASTER;
-    if (with_aux && m_io_aux_size == 0) ORBEX_REPORT("m_io_aux_size > 0");
+    ORBEX_REQUIRE(!with_aux || m_io_aux_size != 0, "m_io_aux_size > 0");
     const uint64_t length = regular_length + (with_aux ? m_io_aux_size + IO_AUX_HEADER_BYTES : 0);
     check_array_length(length);
 
@@ -235,16 +228,14 @@ bool ORBEX_TK_CSR_FRAME_MGR::full_chain_pass(ORBEX_DBLOCK& block) {
     const bool headers = tk_headers_wanted(gen);
     const uint64_t core = checked_core_frame_size();
     const uint64_t slices = (uint64_t{m_max_frame_size} + core - 1) / core;
-    if (slices == 0 || m_max_frame_size <= (slices - 1) * core) {
-        ORBEX_REPORT("m_max_frame_size > (n_frames - 1) * m_core_frame_size");
-    }
+    ORBEX_REQUIRE(slices != 0 && m_max_frame_size > (slices - 1) * core,
+                  "m_max_frame_size > (n_frames - 1) * m_core_frame_size");
     const bool with_aux = m_aux_mode == ORBEX_TK_CSR_AUX_MASTER;
-    if (with_aux && m_io_aux_size == 0) ORBEX_REPORT("m_io_aux_size > 0");
+    ORBEX_REQUIRE(!with_aux || m_io_aux_size != 0, "m_io_aux_size > 0");
     // Every slice but the last is one piece of this size; the frames carry them in turn.
     const uint64_t records = m_regular_chains;
-    if (records != 0 && core + CHAIN_HEADER_BYTES > (UINT32_MAX - ARRAY_HEADER_BYTES) / records) {
-        ORBEX_REPORT(orbex_sprintf("A CSR slice of %d chains of %d bytes does not fit 32 bits", records, core));
-    }
+    ORBEX_REQUIRE(records == 0 || core + CHAIN_HEADER_BYTES <= (UINT32_MAX - ARRAY_HEADER_BYTES) / records,
+                  orbex_sprintf("A CSR slice of %d chains of %d bytes does not fit 32 bits", records, core));
     const uint64_t piece = (core + CHAIN_HEADER_BYTES) * records + ARRAY_HEADER_BYTES;
 
     const std::vector<uint8_t> array = build_slice_array(data, static_cast<uint32_t>(slices));
@@ -326,8 +317,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_CSR_FRAME_MGR::build_csr_frame(uint32_t in
 }
 
 void ORBEX_TK_CSR_FRAME_MGR::dump_expected_data(std::string& path) {
-    if (path.empty()) ORBEX_REPORT("!path.empty()");
-    if (m_parent == nullptr) ORBEX_REPORT("parent_block != NULL");
+    ORBEX_CHECK(!path.empty());
+    ORBEX_REQUIRE(m_parent != nullptr, "parent_block != NULL");
     if (m_parent->get_user_data(ORBEX_DATA_CSR) == nullptr) return;
     const std::span<const uint8_t> data = csr_data(*m_parent);
 

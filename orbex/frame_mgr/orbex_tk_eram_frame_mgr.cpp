@@ -45,7 +45,7 @@ constexpr const char* ERAM_HEADER_NAME = "ERAM_HEADER";
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
@@ -69,17 +69,17 @@ bool ORBEX_TK_ERAM_FRAME_MGR::init_frame_mgr() {
 
 void ORBEX_TK_ERAM_FRAME_MGR::init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONFIG& config) {
     m_rows = config.get_param_value(DEVDB_PARAMETER_ERAM_ROW_COUNT, 0);
-    if (m_rows == 0) ORBEX_REPORT("m_rows > 0");
+    ORBEX_REQUIRE(m_rows != 0, "m_rows > 0");
     m_cols = config.get_param_value(DEVDB_PARAMETER_ERAM_COL_COUNT, 0);
-    if (m_cols == 0) ORBEX_REPORT("m_cols > 0");
+    ORBEX_REQUIRE(m_cols != 0, "m_cols > 0");
     m_rows_per_block = config.get_param_value(DEVDB_PARAMETER_ERAM_ROWS_PER_BLOCK, 0);
-    if (m_rows_per_block == 0) ORBEX_REPORT("m_rows_per_block > 0");
+    ORBEX_REQUIRE(m_rows_per_block != 0, "m_rows_per_block > 0");
     m_cols_per_block = config.get_param_value(DEVDB_PARAMETER_ERAM_COLS_PER_BLOCK, 0);
-    if (m_cols_per_block == 0) ORBEX_REPORT("m_cols_per_block > 0");
+    ORBEX_REQUIRE(m_cols_per_block != 0, "m_cols_per_block > 0");
     // Tile rows sit at whole bytes of the frame, and tiles must cover every column: a
     // partial byte or a partial tile would lose image bits.
-    if (m_cols_per_block % 8 != 0) ORBEX_REPORT("m_cols_per_block % 8 == 0");
-    if (m_cols % m_cols_per_block != 0) ORBEX_REPORT("m_cols % m_cols_per_block == 0");
+    ORBEX_CHECK(m_cols_per_block % 8 == 0);
+    ORBEX_CHECK(m_cols % m_cols_per_block == 0);
     // The tiles, the frames built from them and the dump rows are sized by the image's
     // shape, whose bits its size entry counts in 32 bits.
     ORBEX_CHECK_LIMIT("ERAM_ROW_COUNT", m_rows, DEVDB_MAX_COUNT);
@@ -93,19 +93,17 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
 
     m_data_bytes = static_cast<uint32_t>((uint64_t{m_rows_per_block} * m_cols_per_block + 7) / 8);
     const uint64_t largest_core = uint64_t{m_data_bytes} + m_header_total + ROW_END_BYTES_PER_COL_BLOCK * m_col_blocks;
-    if (largest_core > UINT32_MAX) ORBEX_REPORT("core_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(largest_core <= UINT32_MAX, "core_size <= 0xFFFFFFFF");
 }
 
 void ORBEX_TK_ERAM_FRAME_MGR::init_spare_rows(ORBEX_DBLOCK& block, const ORBEX_BLOCK_CONFIG& config) {
     m_spare_total = DEVDB_MANAGER::get_total_spare_rows(config.get_arg(DEVDB_ARGUMENT_ERAM_SPARE_ROWS));
-    if (m_spare_total > m_rows) ORBEX_REPORT("spare_total <= m_rows");
+    ORBEX_REQUIRE(m_spare_total <= m_rows, "spare_total <= m_rows");
     // Every data row belongs to exactly one tile.
-    if ((m_rows - m_spare_total) % m_rows_per_block != 0) {
-        ORBEX_REPORT("(m_rows - spare_total) % m_rows_per_block == 0");
-    }
+    ORBEX_REQUIRE((m_rows - m_spare_total) % m_rows_per_block == 0, "(m_rows - spare_total) % m_rows_per_block == 0");
     const uint32_t row_blocks = (m_rows - m_spare_total) / m_rows_per_block;
     const uint64_t frame_count = uint64_t{row_blocks} * m_col_blocks;
-    if (frame_count > UINT32_MAX) ORBEX_REPORT("frame_count <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(frame_count <= UINT32_MAX, "frame_count <= 0xFFFFFFFF");
     m_frame_count = static_cast<uint32_t>(frame_count);
 
     // First spare row -> last; a later range with the same first row replaces the earlier.
@@ -154,7 +152,7 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_headers(ORBEX_DBLOCK& block) {
                   "m_eram_hdr_blk != NULL && m_cnt_blk != NULL && m_cnoc_blk != NULL");
     m_headers.init(gen, {.eram = true});
     const uint64_t header_total = uint64_t{m_headers.cnoc_size()} + m_headers.cnt_size() + m_headers.eram_size();
-    if (header_total > UINT32_MAX) ORBEX_REPORT("header_total <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(header_total <= UINT32_MAX, "header_total <= 0xFFFFFFFF");
     m_header_total = static_cast<uint32_t>(header_total);
     ORBEX_SBLOCK& eram = *m_headers.eram_block();
     m_eram_addr_size = eram.get_option_size("ERAM_HDR_ADDR", ERAM_HEADER_NAME);
@@ -164,10 +162,8 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_headers(ORBEX_DBLOCK& block) {
 void ORBEX_TK_ERAM_FRAME_MGR::check_image_size(const ORBEX_DBLOCK& block) const {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_ERAM);
     const uint64_t expected = uint64_t{m_rows} * m_cols;
-    if (size != 0 && size != expected) {
-        ORBEX_REPORT(
-            orbex_sprintf("Mismatch in user data size:user_eram_size %d != %d: eram_pcf_size", size, expected));
-    }
+    ORBEX_REQUIRE(size == 0 || size == expected,
+                  orbex_sprintf("Mismatch in user data size:user_eram_size %d != %d: eram_pcf_size", size, expected));
 }
 
 // The image as the description sizes it: m_rows rows of m_cols bits.
@@ -179,7 +175,7 @@ std::span<const uint8_t> ORBEX_TK_ERAM_FRAME_MGR::image_of(const ORBEX_DBLOCK& b
 }
 
 bool ORBEX_TK_ERAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     check_image_size(*block);
     block->clear_frames();
 
@@ -201,7 +197,7 @@ bool ORBEX_TK_ERAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* c
 }
 
 bool ORBEX_TK_ERAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     const std::span<const uint8_t> image = image_of(*block);
     if (image.data() == nullptr) return true;
     if (last >= m_frame_count) return false;
@@ -224,8 +220,8 @@ ORBEX_TK_ERAM_FRAME_MGR::FRAME_PLAN ORBEX_TK_ERAM_FRAME_MGR::plan_frames(ORBEX_G
     plan.headers = tk_headers_wanted(gen);
     plan.four_cnoc = gen.get_mgr_param()->qb_4cnoc == 1;
     if (!plan.headers) return plan;
-    if (m_eram_addr_size == 0) ORBEX_REPORT("eram_addr_size > 0");
-    if (m_eram_blk_size == 0) ORBEX_REPORT("eram_blk_size > 0");
+    ORBEX_REQUIRE(m_eram_addr_size != 0, "eram_addr_size > 0");
+    ORBEX_REQUIRE(m_eram_blk_size != 0, "eram_blk_size > 0");
     plan.xy = tk_sector_xy(gen);
     ORBEX_SBLOCK& eram = *m_headers.eram_block();
     plan.eram_header.resize(m_headers.eram_size());
@@ -292,13 +288,13 @@ void ORBEX_TK_ERAM_FRAME_MGR::register_2d_engine(ORBEX_DBLOCK* block) {
     // A block outside any sector has no element block to register with.
     if (sector == nullptr || sector->owner() == nullptr) return;
     ORBEX_GEN* egen = sector->owner()->get_parent();
-    if (egen == nullptr) ORBEX_REPORT("egen != NULL");
+    ORBEX_REQUIRE(egen != nullptr, "egen != NULL");
     egen->register_2d_engine(block->get_2d_engine());
 }
 
 void ORBEX_TK_ERAM_FRAME_MGR::dump_expected_data(std::string& path) {
-    if (path.empty()) ORBEX_REPORT("!path.empty()");
-    if (m_parent == nullptr) ORBEX_REPORT("parent_block != NULL");
+    ORBEX_CHECK(!path.empty());
+    ORBEX_REQUIRE(m_parent != nullptr, "parent_block != NULL");
     const std::span<const uint8_t> image = image_of(*m_parent);
     if (image.data() == nullptr) return;
 

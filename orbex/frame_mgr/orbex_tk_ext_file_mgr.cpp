@@ -11,14 +11,14 @@ bool ORBEX_TK_EXT_FILE_MGR::init_frame_mgr() {
 }
 
 bool ORBEX_TK_EXT_FILE_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     block->clear_frames();
     return partial_process(block, config, 0, 0);
 }
 
 bool ORBEX_TK_EXT_FILE_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
-    if (block->get_parent() == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
+    ORBEX_REQUIRE(block->get_parent() != nullptr, "gen != NULL");
     return true;
 }
 

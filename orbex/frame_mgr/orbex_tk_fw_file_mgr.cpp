@@ -44,7 +44,7 @@ bool ORBEX_TK_FW_FILE_MGR::init_frame_mgr() {
 }
 
 bool ORBEX_TK_FW_FILE_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     m_files = block->get_user_datafile();
     if (m_files.empty()) return true;
 
@@ -91,12 +91,12 @@ bool ORBEX_TK_FW_FILE_MGR::read_current_file() {
 
 ORBEX_TK_FW_FILE_MGR::FW_FILE ORBEX_TK_FW_FILE_MGR::open_current_file() const {
     FW_FILE file(FIO_FILE_SYSTEM::fopen(m_file_name, "r"));
-    if (!file) ORBEX_REPORT(orbex_sprintf("Unable to open firmware file (%s)", m_file_name));
+    ORBEX_REQUIRE(file, orbex_sprintf("Unable to open firmware file (%s)", m_file_name));
     return file;
 }
 
 void ORBEX_TK_FW_FILE_MGR::check_read_complete(std::FILE* file) const {
-    if (std::ferror(file)) ORBEX_REPORT(orbex_sprintf("Unable to read firmware file (%s)", m_file_name));
+    ORBEX_REQUIRE(!std::ferror(file), orbex_sprintf("Unable to read firmware file (%s)", m_file_name));
 }
 
 void ORBEX_TK_FW_FILE_MGR::add_fw_block(uint32_t address, const uint8_t* bytes, uint32_t length) {
@@ -107,44 +107,43 @@ void ORBEX_TK_FW_FILE_MGR::add_fw_block(uint32_t address, const uint8_t* bytes, 
 }
 
 ORBEX_TK_FW_FILE_MGR::FW_LAYOUT ORBEX_TK_FW_FILE_MGR::fw_layout(const ORBEX_MGR_PARAM& param, bool with_data) const {
-    if (m_file_index >= param.fw_sizes.size()) ORBEX_REPORT("m_file_index < fw_sizes.size()");
+    ORBEX_REQUIRE(m_file_index < param.fw_sizes.size(), "m_file_index < fw_sizes.size()");
     FW_LAYOUT layout;
     layout.frame_size = param.fw_frame_size != 0 ? param.fw_frame_size : DEFAULT_FRAME_SIZE;
     layout.fw_size = param.fw_sizes[m_file_index];
     int64_t data_end = with_data ? static_cast<int64_t>(m_last_blk_address) + m_last_blk_len : 0;
     if (param.fw_type == FW_TYPE_TWO_WINDOWS) {
         layout.frame_size = TWO_WINDOWS_FRAME_SIZE;
-        if (layout.fw_size < TWO_WINDOWS_LEAD_BYTES) ORBEX_REPORT("fw_size >= 1024");
+        ORBEX_REQUIRE(layout.fw_size >= TWO_WINDOWS_LEAD_BYTES, "fw_size >= 1024");
         layout.fw_size -= TWO_WINDOWS_LEAD_BYTES;
         if (with_data) data_end -= static_cast<int64_t>(TWO_WINDOWS_DATA_BIAS);
     }
     // Data that ends before the upper window or past the payload cannot be framed.
-    if (data_end < 0 || data_end > static_cast<int64_t>(layout.fw_size))
-        ORBEX_REPORT("fw_size >= (m_last_blk_address + m_last_blk_len)");
+    ORBEX_REQUIRE(data_end >= 0 && data_end <= static_cast<int64_t>(layout.fw_size),
+                  "fw_size >= (m_last_blk_address + m_last_blk_len)");
     layout.data_end = static_cast<uint64_t>(data_end);
     return layout;
 }
 
 void ORBEX_TK_FW_FILE_MGR::build_fw_image() {
     if (m_fw_blocks.empty()) return;
-    if (m_parent == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(m_parent != nullptr, "block != NULL");
     ORBEX_GEN* gen = m_parent->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
 
     // The image ends with the last record read: every other record must end within it,
     // and the payload size bounds it before anything is allocated.
     const uint64_t image_size = static_cast<uint64_t>(m_last_blk_address) + m_last_blk_len;
     for (const FW_BLOCK& blk : m_fw_blocks) {
-        if (static_cast<uint64_t>(blk.address) + blk.length > image_size) {
-            ORBEX_REPORT(
-                orbex_sprintf("Firmware record at address 0x%X ends past the last data record of firmware file (%s)",
-                              blk.address, m_file_name));
-        }
+        ORBEX_REQUIRE(
+            static_cast<uint64_t>(blk.address) + blk.length <= image_size,
+            orbex_sprintf("Firmware record at address 0x%X ends past the last data record of firmware file (%s)",
+                          blk.address, m_file_name));
     }
     (void)fw_layout(*gen->get_mgr_param(), true);
 
     m_image.reset(static_cast<uint8_t*>(std::calloc(std::max<uint64_t>(image_size, 1), 1)));
-    if (!m_image) ORBEX_REPORT("m_image != NULL");
+    ORBEX_REQUIRE(m_image, "m_image != NULL");
     m_image_size = image_size;
 
     // Stable, so that of two records at one address the later in the file wins.
@@ -158,8 +157,8 @@ void ORBEX_TK_FW_FILE_MGR::build_fw_image() {
 
 void ORBEX_TK_FW_FILE_MGR::copy_from_image(uint8_t* dst, uint64_t image_offset, uint64_t count) const {
     if (!m_image || count == 0) return;
-    if (count > m_image_size || image_offset > m_image_size - count)
-        ORBEX_REPORT("image_offset + count <= m_image_size");
+    ORBEX_REQUIRE(count <= m_image_size && image_offset <= m_image_size - count,
+                  "image_offset + count <= m_image_size");
     std::memcpy(dst, m_image.get() + image_offset, count);
 }
 

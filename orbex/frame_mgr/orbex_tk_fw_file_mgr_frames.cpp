@@ -94,9 +94,9 @@ uint64_t payload_image_offset(uint32_t i, uint32_t frame_size, bool two_windows)
 }  // namespace
 
 bool ORBEX_TK_FW_FILE_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     ORBEX_GEN* gen = block->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     const ORBEX_MGR_PARAM& param = *gen->get_mgr_param();
     take_mode_from_fw_type(param.fw_type);
     append_lead_in(block, param.qb_4cnoc == 1);

@@ -35,10 +35,10 @@ bool ORBEX_TK_FW_FILE_MGR::parse_rom_file() {
 
     while (std::fgets(line, LINE_BUFFER_SIZE - 1, file.get()) != nullptr) {
         const size_t length = std::strlen(line);
-        if (length < 3) ORBEX_REPORT("strlen(line) >= 3");
+        ORBEX_REQUIRE(length >= 3, "strlen(line) >= 3");
         if (line[length - 1] != '\n') skip_rest_of_line(file.get());
         if (!is_hex_digit(line[0]) || !is_hex_digit(line[1]) || !is_hex_digit(line[2])) return false;
-        if (address + 2 > ADDRESS_LIMIT) ORBEX_REPORT("rom_address + 2 <= 0x100000000");
+        ORBEX_REQUIRE(address + 2 <= ADDRESS_LIMIT, "rom_address + 2 <= 0x100000000");
 
         const uint32_t word = 256u * hex_char_value(line[0]) + 16u * hex_char_value(line[1]) + hex_char_value(line[2]);
         const uint8_t bytes[2] = {static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};

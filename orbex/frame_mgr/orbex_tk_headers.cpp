@@ -18,9 +18,16 @@ ORBEX_SBLOCK* settings_block(ORBEX_GEN& gen, const char* name) {
 // The header must lie inside the segment: a layout reaching past it would write
 // outside the frame.
 void check_header_fits(std::span<uint8_t> segment, uint64_t offset, const ORBEX_HEADER_LAYOUT& layout) {
-    if (offset > segment.size() || layout.extent_bytes() > segment.size() - offset) {
-        ORBEX_REPORT("header_offset + header_size <= segment_size");
-    }
+    ORBEX_REQUIRE(offset <= segment.size() && layout.extent_bytes() <= segment.size() - offset,
+                  "header_offset + header_size <= segment_size");
+}
+
+// The header blocks a manager with these extras needs, named as the check that failed.
+std::string headers_wanted_text(ORBEX_TK_HEADER_EXTRAS extras) {
+    std::string text = "m_cnoc_blk != NULL && m_cnt_blk != NULL";
+    if (extras.eram) text += " && m_eram_blk != NULL";
+    if (extras.bbus) text += " && m_bbus_blk != NULL";
+    return text;
 }
 
 }  // namespace
@@ -55,12 +62,7 @@ void ORBEX_TK_HEADERS::init(ORBEX_GEN& gen, ORBEX_TK_HEADER_EXTRAS extras) {
 
     const bool missing = m_cnoc_blk == nullptr || m_cnt_blk == nullptr || (extras.eram && m_eram_blk == nullptr) ||
                          (extras.bbus && m_bbus_blk == nullptr);
-    if (missing) {
-        std::string text = "m_cnoc_blk != NULL && m_cnt_blk != NULL";
-        if (extras.eram) text += " && m_eram_blk != NULL";
-        if (extras.bbus) text += " && m_bbus_blk != NULL";
-        ORBEX_REPORT(text);
-    }
+    ORBEX_REQUIRE(!missing, headers_wanted_text(extras));
 
     m_cnoc_size = m_cnoc_blk->get_block_size();
     m_cnt_size = m_cnt_blk->get_block_size();

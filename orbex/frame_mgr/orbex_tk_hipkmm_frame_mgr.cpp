@@ -54,20 +54,20 @@ bool ORBEX_TK_HIPKMM_FRAME_MGR::init_frame_mgr() {
 }
 
 bool ORBEX_TK_HIPKMM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    ORBEX_CHECK(block != nullptr);
     const uint32_t bits = block->get_user_data_size(ORBEX_DATA_HIP_KMM);
-    if (bits % 32 != 0) ORBEX_REPORT("Mismatch in user data size");
+    ORBEX_REQUIRE(bits % 32 == 0, "Mismatch in user data size");
     block->clear_frames();
     if (block->get_user_data(ORBEX_DATA_HIP_KMM) == nullptr) return true;
     return partial_process(block, config, 0, 0);
 }
 
 bool ORBEX_TK_HIPKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
-    if (block == nullptr) ORBEX_REPORT("block != nullptr");
+    ORBEX_CHECK(block != nullptr);
     const uint8_t* image = block->get_user_data(ORBEX_DATA_HIP_KMM);
     if (image == nullptr) return true;
     ORBEX_GEN* gen = block->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
+    ORBEX_CHECK(gen != nullptr);
     const bool headers = tk_headers_wanted(*gen);
 
     const uint64_t bits = block->get_user_data_size(ORBEX_DATA_HIP_KMM);
@@ -79,12 +79,11 @@ bool ORBEX_TK_HIPKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
     // no registers only when it lies just before it.
     const int64_t register_count =
         int64_t{block->get_arg_value(SOF_OFFSETS, 0, 1)} - int64_t{block->get_arg_value(SOF_OFFSETS, 0, 0)} + 1;
-    if (register_count < 0 || static_cast<uint64_t>(register_count) > words) {
-        ORBEX_REPORT("config_regs_cnt <= user_data_wrds");
-    }
+    ORBEX_REQUIRE(register_count >= 0 && static_cast<uint64_t>(register_count) <= words,
+                  "config_regs_cnt <= user_data_wrds");
 
     const FRAME_INFO* info = block->frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != nullptr");
+    ORBEX_REQUIRE(info != nullptr, "frame_info != nullptr");
     const uint32_t subtype = info->frame_subtype;
     const uint32_t section_type = block->get_arg_value(SOF_OFFSETS, 0, 3);
     m_programming_seq = block->get_programming_seq_vdata();
@@ -129,7 +128,7 @@ bool ORBEX_TK_HIPKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
 
 std::vector<ORBEX_HIP_SOF_ROW> ORBEX_TK_HIPKMM_FRAME_MGR::read_sof_rows(ORBEX_DBLOCK& block) {
     const uint32_t width = block.get_arg_width(SOF_OFFSETS);
-    if (width == 0) ORBEX_REPORT("seg_arg_width > 0");
+    ORBEX_REQUIRE(width != 0, "seg_arg_width > 0");
     const uint32_t rows = block.get_arg_size(SOF_OFFSETS) / width;
     std::vector<ORBEX_HIP_SOF_ROW> table;
     table.reserve(rows);
@@ -148,9 +147,8 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_from_sof_offsets(KMM2_RUN& run, std::s
         // cannot pass for a range inside the image.
         const int64_t start = row.start_byte();
         const int64_t end = row.end_byte();
-        if (end < start || end > static_cast<int64_t>(run.image.size())) {
-            ORBEX_REPORT("(seg_size + start_offset) <= user_data_size");
-        }
+        ORBEX_REQUIRE(end >= start && end <= static_cast<int64_t>(run.image.size()),
+                      "(seg_size + start_offset) <= user_data_size");
         ranges.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end)});
     }
     pack_ranges_into_frames(run, ranges);

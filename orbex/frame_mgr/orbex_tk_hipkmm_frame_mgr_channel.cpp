@@ -52,7 +52,7 @@ uint32_t channel_mask(uint32_t channel) {
 
 std::vector<uint8_t> register_stream(std::span<const uint8_t> image, uint32_t register_count, uint32_t register_base) {
     // Each register's value comes from the image: the count must not reach past it.
-    if (uint64_t{register_count} * 4 > image.size()) ORBEX_REPORT("config_regs_cnt * 4 <= user_data_size");
+    ORBEX_REQUIRE(uint64_t{register_count} * 4 <= image.size(), "config_regs_cnt * 4 <= user_data_size");
     std::vector<uint8_t> stream(image.size() * 2 + REGISTER_HEAD_BYTES, 0);
     write_u32_le(register_count, stream.data());
     uint8_t* pair = stream.data() + REGISTER_HEAD_BYTES;
@@ -70,7 +70,7 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_channel_frames(ORBEX_DBLOCK& block, st
                                                          uint32_t register_base) const {
     const uint32_t frame_size = m_frame_size;
     // The stream is cut into frame-size pieces: a frame size of 0 would cut nothing.
-    if (frame_size == 0) ORBEX_REPORT("frame_size > 0");
+    ORBEX_REQUIRE(frame_size != 0, "frame_size > 0");
 
     std::vector<uint8_t> registers;
     std::span<const uint8_t> stream = image;
@@ -93,9 +93,7 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_channel_frames(ORBEX_DBLOCK& block, st
     const uint64_t frames = (length + frame_size - 1) / frame_size;
 
     for (uint64_t frame_no = 0; frame_no < frames; ++frame_no) {
-        if (subtype == CHANNEL_SUBTYPE && frame_no >= ALDRIS3_MAX_CH_COUNT) {
-            ORBEX_REPORT("frame_no < ALDRIS3_MAX_CH_COUNT");
-        }
+        ORBEX_REQUIRE(subtype != CHANNEL_SUBTYPE || frame_no < ALDRIS3_MAX_CH_COUNT, "frame_no < ALDRIS3_MAX_CH_COUNT");
         const uint64_t offset = frame_no * frame_size;
         const bool last = offset + frame_size > length;
         const auto count = static_cast<uint32_t>(last ? length % frame_size : frame_size);

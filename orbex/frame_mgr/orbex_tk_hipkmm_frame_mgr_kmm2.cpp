@@ -46,9 +46,7 @@ void ORBEX_TK_HIPKMM_FRAME_MGR::pack_ranges_into_frames(KMM2_RUN& run, const ORB
     // Room for the headers, one record header and at least one byte: with less the room
     // for a record would be nothing (the same empty record, frame after frame) or wrap
     // round to a room of gigabytes.
-    if (uint64_t{frame_size} <= uint64_t{fixed} + TK_KMM_RECORD_HEAD_BYTES) {
-        ORBEX_REPORT("frame_size > header_bytes + 20");
-    }
+    ORBEX_REQUIRE(uint64_t{frame_size} > uint64_t{fixed} + TK_KMM_RECORD_HEAD_BYTES, "frame_size > header_bytes + 20");
 
     // A KMM2 record names its bytes by their offset in the image.
     ORBEX_KMM_RANGES offsets;
@@ -65,7 +63,7 @@ void ORBEX_TK_HIPKMM_FRAME_MGR::pack_ranges_into_frames(KMM2_RUN& run, const ORB
 std::unique_ptr<ORBEX_FRAME> ORBEX_TK_HIPKMM_FRAME_MGR::kmm2_frame(const KMM2_RUN& run, const ORBEX_KMM_RANGES& pieces,
                                                                    uint32_t length) const {
     const uint32_t data_words = (length - 4) / 4;
-    if (data_words >= MAX_DATA_WORDS) ORBEX_REPORT("data_len_words < 0x10000");
+    ORBEX_REQUIRE(data_words < MAX_DATA_WORDS, "data_len_words < 0x10000");
     const uint32_t cnoc = m_headers.cnoc_size();
     const uint32_t headers = m_headers.total();
 

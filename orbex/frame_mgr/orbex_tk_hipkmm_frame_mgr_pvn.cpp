@@ -31,9 +31,9 @@ const ORBEX_HIP_RANGES LARGE_HOLES_B = {{0x2C70054, 0x2C7008C}, {0x2D70054, 0x2D
 ORBEX_HIP_RANGE valid_window(const ORBEX_HIP_SOF_ROW& row, uint32_t image_bytes) {
     const int64_t start = row.start_byte();
     const int64_t end = row.end_byte();
-    if (end > int64_t{image_bytes}) ORBEX_REPORT("valid_end_offset <= user_data_size");
+    ORBEX_REQUIRE(end <= int64_t{image_bytes}, "valid_end_offset <= user_data_size");
     // A window running backwards would clip a range to a piece that ends before it starts.
-    if (end < start) ORBEX_REPORT("valid_end_offset >= valid_start_offset");
+    ORBEX_REQUIRE(end >= start, "valid_end_offset >= valid_start_offset");
     return {static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
 }
 
@@ -57,11 +57,10 @@ ORBEX_HIP_RANGES ORBEX_TK_HIPKMM_FRAME_MGR::exclude_address_ranges(const ORBEX_H
         }
         work.swap(next);
     }
-    if (split != holes.size()) {
-        ORBEX_REPORT(
-            "The number of address range that need to be excluded does not match the actual number of address range "
-            "that has been excluded.");
-    }
+    ORBEX_REQUIRE(
+        split == holes.size(),
+        "The number of address range that need to be excluded does not match the actual number of address range "
+        "that has been excluded.");
     std::stable_sort(work.begin(), work.end(),
                      [](const ORBEX_HIP_RANGE& a, const ORBEX_HIP_RANGE& b) { return a.start < b.start; });
     return work;
@@ -73,9 +72,9 @@ ORBEX_HIP_RANGES ORBEX_TK_HIPKMM_FRAME_MGR::clip_to_valid_windows(const ORBEX_HI
     ORBEX_HIP_RANGES pieces;
     size_t w = 0;  // the window the next range's scan starts from
     for (const ORBEX_HIP_RANGE& range : ranges) {
-        if (range.end < range.start) ORBEX_REPORT("end_addr >= addr.start_offset");
-        if (range.start >= image_bytes) ORBEX_REPORT("addr.start_offset < user_data_size");
-        if (range.end > image_bytes) ORBEX_REPORT("end_addr <= user_data_size");
+        ORBEX_REQUIRE(range.end >= range.start, "end_addr >= addr.start_offset");
+        ORBEX_REQUIRE(range.start < image_bytes, "addr.start_offset < user_data_size");
+        ORBEX_REQUIRE(range.end <= image_bytes, "end_addr <= user_data_size");
         if (rows.empty()) continue;
         if (w == rows.size()) w = 0;
 

@@ -33,9 +33,8 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_from_programming_sequence(KMM2_RUN& ru
     for (int b = 0; b < sequence.block_size(); ++b) {
         const PB::BLOCKS_PROGRAMMING_SEQUENCE_BLOCK& entry = sequence.block(b);
         if (entry.block_name() != name->second) continue;
-        if (entry.block_sections_size() != 1 || entry.block_sections(0).section_type() != "KMM") {
-            ORBEX_REPORT("Fail to locate the expected programming sequence for KMM");
-        }
+        ORBEX_REQUIRE(entry.block_sections_size() == 1 && entry.block_sections(0).section_type() == "KMM",
+                      "Fail to locate the expected programming sequence for KMM");
         const PB::BLOCKS_PROGRAMMING_SEQUENCE_BLOCK_SECTIONS& section = entry.block_sections(0);
         orbex_debug_print(2, "Block Section Type : %s", section.section_type().c_str());
 
@@ -51,9 +50,8 @@ uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_from_programming_sequence(KMM2_RUN& ru
             // 32 bits, is a range outside the image, never one that wraps back into it.
             const int64_t start = int64_t{address.start_address()} * 4;
             const int64_t size = int64_t{address.data_length()} * 4;
-            if (start < 0 || size < 0 || start + size > static_cast<int64_t>(run.image.size())) {
-                ORBEX_REPORT("(seg_size + start_offset) <= user_data_size");
-            }
+            ORBEX_REQUIRE(start >= 0 && size >= 0 && start + size <= static_cast<int64_t>(run.image.size()),
+                          "(seg_size + start_offset) <= user_data_size");
             ranges.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(start + size)});
         }
     }

@@ -50,8 +50,8 @@ bool ORBEX_TK_HNOCKMM_FRAME_MGR::init_frame_mgr() {
 }
 
 bool ORBEX_TK_HNOCKMM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != nullptr");
-    if (block->get_user_data_size(ORBEX_DATA_HNOC) % 32 != 0) ORBEX_REPORT("Mismatch in user data size");
+    ORBEX_CHECK(block != nullptr);
+    ORBEX_REQUIRE(block->get_user_data_size(ORBEX_DATA_HNOC) % 32 == 0, "Mismatch in user data size");
     block->clear_frames();
     if (block->get_user_data(ORBEX_DATA_HNOC) == nullptr) return true;
     return partial_process(block, config, 0, 0);
@@ -61,10 +61,10 @@ bool ORBEX_TK_HNOCKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOC
     const std::span<const uint8_t> image = tk_kmm_image(ORBEX_REPORTING_FILE, block, ORBEX_DATA_HNOC);
     if (image.data() == nullptr) return true;
     ORBEX_GEN* gen = block->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != nullptr");
+    ORBEX_CHECK(gen != nullptr);
     // The side follows from the sector's row: a generator outside any sector has none.
     const ORBEX_MBLOCK* sector = gen->mblock();
-    if (sector == nullptr) ORBEX_REPORT("mblock != nullptr");
+    ORBEX_REQUIRE(sector != nullptr, "mblock != nullptr");
     const uint32_t side = side_of_row(sector->y());
     const bool single_segment = cfg_is_on("orbex_kmm_single_segment", false) != 0;
 
@@ -74,9 +74,7 @@ bool ORBEX_TK_HNOCKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOC
         // Room for the two fixed words, one record head and at least one byte: with less
         // the room for a record would be nothing (the same empty record, frame after
         // frame) or wrap round to gigabytes.
-        if (uint64_t{m_frame_size} <= uint64_t{FIXED_BYTES} + TK_KMM_RECORD_HEAD_BYTES) {
-            ORBEX_REPORT("frame_size > 16");
-        }
+        ORBEX_REQUIRE(uint64_t{m_frame_size} > uint64_t{FIXED_BYTES} + TK_KMM_RECORD_HEAD_BYTES, "frame_size > 16");
         tk_kmm_pack(ORBEX_REPORTING_FILE, ranges, FIXED_BYTES, m_frame_size, single_segment, image.size(),
                     [&](const ORBEX_KMM_RANGES& pieces, uint32_t length) {
                         block->add_frame(hnoc_frame(pieces, length, image));
@@ -90,7 +88,7 @@ bool ORBEX_TK_HNOCKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOC
 ORBEX_KMM_RANGES ORBEX_TK_HNOCKMM_FRAME_MGR::collect_hnoc_ranges(ORBEX_DBLOCK& block, uint32_t side,
                                                                  uint64_t image_bytes) {
     const uint32_t width = block.get_arg_width(SOF_OFFSETS);
-    if (width == 0) ORBEX_REPORT("seg_arg_width > 0");
+    ORBEX_REQUIRE(width != 0, "seg_arg_width > 0");
     const uint32_t rows = block.get_arg_size(SOF_OFFSETS) / width;
 
     // The side's rows are one stretch of the table: from the first row of the side, as
@@ -111,7 +109,7 @@ ORBEX_KMM_RANGES ORBEX_TK_HNOCKMM_FRAME_MGR::collect_hnoc_ranges(ORBEX_DBLOCK& b
         const uint64_t offset = block.get_arg_value(SOF_OFFSETS, r, COLUMN_OFFSET);
         const uint64_t start = (block.get_arg_value(SOF_OFFSETS, r, COLUMN_FIRST) + offset) * 4;
         const uint64_t end = (block.get_arg_value(SOF_OFFSETS, r, COLUMN_LAST) + offset) * 4;
-        if (end < start || end > image_bytes) ORBEX_REPORT("(seg_size + start_offset) <= user_data_size");
+        ORBEX_REQUIRE(end >= start && end <= image_bytes, "(seg_size + start_offset) <= user_data_size");
         ranges.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end),
                           block.get_arg_value(SOF_OFFSETS, r, COLUMN_ADDRESS)});
     }

@@ -16,10 +16,7 @@
 
 // A shared check reports as the manager that runs it, named by `reporting_file`.
 #define KMM_REPORT(text) ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, reporting_file, __LINE__)
-#define KMM_CHECK(cond)                 \
-    do {                                \
-        if (!(cond)) KMM_REPORT(#cond); \
-    } while (0)
+#define KMM_CHECK(cond) KMM_REQUIRE(cond, #cond)
 #define KMM_REQUIRE(cond, text)        \
     do {                               \
         if (!(cond)) KMM_REPORT(text); \
@@ -43,7 +40,7 @@ uint32_t tk_kmm_init(const char* reporting_file, const ORBEX_DBLOCK& block, cons
     const FRAME_INFO* info = block.frame_info();
     KMM_REQUIRE(info != nullptr, "frame_info != nullptr");
     const uint64_t frame_size = uint64_t{info->core_size} * 4;
-    if (frame_size > UINT32_MAX) KMM_REPORT("frame_size <= 0xFFFFFFFF");
+    KMM_REQUIRE(frame_size <= UINT32_MAX, "frame_size <= 0xFFFFFFFF");
     return static_cast<uint32_t>(frame_size);
 }
 
@@ -109,15 +106,14 @@ std::unique_ptr<ORBEX_FRAME> tk_kmm_core_frame(uint32_t size, uint8_t*& core) {
 void tk_kmm_append_image_frames(const char* reporting_file, ORBEX_DBLOCK& block, std::span<const uint8_t> image,
                                 const ORBEX_KMM_IMAGE_CUT& cut) {
     // A frame without bytes carries nothing of the image.
-    if (cut.length == 0) KMM_REPORT("frame_size > 0");
+    KMM_REQUIRE(cut.length != 0, "frame_size > 0");
     if (cut.count == 0) return;
     // The offsets grow with the frame: the last frame must end inside the image, worked
     // out so that no product or sum can wrap.
     const uint64_t bytes = image.size();
     const bool first_inside = cut.offset <= bytes && cut.length <= bytes - cut.offset;
-    if (!first_inside || (cut.step != 0 && cut.count - 1 > (bytes - cut.offset - cut.length) / cut.step)) {
-        KMM_REPORT("frame_offset + frame_size <= user_data_size");
-    }
+    KMM_REQUIRE(first_inside && (cut.step == 0 || cut.count - 1 <= (bytes - cut.offset - cut.length) / cut.step),
+                "frame_offset + frame_size <= user_data_size");
     const uint64_t last_offset = cut.offset + (cut.count - 1) * cut.step;
     // The bus windows start low: inside an image of at most 2^29 bytes their addresses
     // stay below 2^32.
@@ -139,13 +135,13 @@ void tk_kmm_append_image_frames(const char* reporting_file, ORBEX_DBLOCK& block,
 }
 
 void tk_kmm_restart(const char* reporting_file, ORBEX_DBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
-    if (block == nullptr) KMM_REPORT("block != nullptr");
-    if (block->get_user_data_size(slot) % 32 != 0) KMM_REPORT("User data is not DWORD aligned");
+    KMM_CHECK(block != nullptr);
+    KMM_REQUIRE(block->get_user_data_size(slot) % 32 == 0, "User data is not DWORD aligned");
     block->clear_frames();
 }
 
 std::span<const uint8_t> tk_kmm_image(const char* reporting_file, ORBEX_DBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
-    if (block == nullptr) KMM_REPORT("block != nullptr");
+    KMM_CHECK(block != nullptr);
     const uint8_t* data = block->get_user_data(slot);
     if (data == nullptr) return {};
     const uint64_t bits = block->get_user_data_size(slot);

@@ -32,7 +32,7 @@ constexpr uint64_t MARKER_TAIL_BYTES = 8;
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
@@ -51,33 +51,31 @@ bool ORBEX_TK_REGSCAN_FRAME_MGR::init_frame_mgr() {
     ORBEX_REQUIRE(ORBEX_TK_HEADERS::found(gen), "m_cnt_blk != NULL && m_cnoc_blk != NULL");
     m_headers.init(gen);
     const FRAME_INFO* info = m_parent->frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
     m_core_frame_size = info->core_size;
-    if (m_core_frame_size == 0) ORBEX_REPORT("m_core_frame_size > 0");
+    ORBEX_REQUIRE(m_core_frame_size != 0, "m_core_frame_size > 0");
     return true;
 }
 
 uint64_t ORBEX_TK_REGSCAN_FRAME_MGR::frame_count(const ORBEX_DBLOCK& block, uint64_t bytes) const {
     if (block.is_custom()) return block.num_custom_frames();
-    if (m_core_frame_size == 0) ORBEX_REPORT("m_core_frame_size > 0");
+    ORBEX_REQUIRE(m_core_frame_size != 0, "m_core_frame_size > 0");
     return (bytes + m_core_frame_size - 1) / m_core_frame_size;
 }
 
 bool ORBEX_TK_REGSCAN_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     const uint64_t bytes = user_data_bytes(*block);
     if (bytes > 0) {
-        if (!block->is_custom() && m_core_frame_size != REGSCAN_CORE_FRAME_SIZE) {
-            ORBEX_REPORT(
-                orbex_sprintf("Mismatch in core frame size: m_core_frame_size (%d bytes) != expected size (%d bytes)",
-                              m_core_frame_size, REGSCAN_CORE_FRAME_SIZE));
-        }
+        ORBEX_REQUIRE(
+            block->is_custom() || m_core_frame_size == REGSCAN_CORE_FRAME_SIZE,
+            orbex_sprintf("Mismatch in core frame size: m_core_frame_size (%d bytes) != expected size (%d bytes)",
+                          m_core_frame_size, REGSCAN_CORE_FRAME_SIZE));
         if (generator_of(*block).get_mgr_param()->regscan_marker_mode != 0) {
-            if (bytes != MARKER_USER_SIZE) {
-                ORBEX_REPORT(orbex_sprintf(
-                    "Mismatch in user data size: regscan_user_size (%d bytes) != expected size (%d bytes)", bytes,
-                    MARKER_USER_SIZE));
-            }
+            ORBEX_REQUIRE(
+                bytes == MARKER_USER_SIZE,
+                orbex_sprintf("Mismatch in user data size: regscan_user_size (%d bytes) != expected size (%d bytes)",
+                              bytes, MARKER_USER_SIZE));
             // The marker stream goes to the device as one frame.
             const uint32_t single_frame = MARKER_USER_SIZE;
             block->set_custom_frame_sizes(&single_frame, 1);
@@ -92,7 +90,7 @@ bool ORBEX_TK_REGSCAN_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
 
 bool ORBEX_TK_REGSCAN_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first,
                                                  uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     ORBEX_GEN& gen = generator_of(*block);
     FRAME_PLAN plan;
     plan.data = block->get_user_data(ORBEX_DATA_REGSCAN);
@@ -129,14 +127,13 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(con
                           : short_last ? plan.bytes % m_core_frame_size
                                        : m_core_frame_size;
     // Custom sizes come from the host: each frame must find its bytes in the data.
-    if (offset > plan.bytes || size > plan.bytes - offset) {
-        ORBEX_REPORT(orbex_sprintf("Register-scan frame %d needs data bytes up to %d, past the %d bytes of user data",
-                                   index, offset + size, plan.bytes));
-    }
+    ORBEX_REQUIRE(offset <= plan.bytes && size <= plan.bytes - offset,
+                  orbex_sprintf("Register-scan frame %d needs data bytes up to %d, past the %d bytes of user data",
+                                index, offset + size, plan.bytes));
     const uint64_t header_bytes = plan.headers ? m_headers.total() : 0;
     uint64_t core_size = short_last ? round_up_to_word(size + header_bytes) : size + header_bytes;
     if (last && plan.marker) core_size += MARKER_TAIL_BYTES;
-    if (core_size > UINT32_MAX) ORBEX_REPORT("core_size <= 0xFFFFFFFF");
+    ORBEX_REQUIRE(core_size <= UINT32_MAX, "core_size <= 0xFFFFFFFF");
     const uint64_t data_bits = short_last ? plan.bits - index * 8 * m_core_frame_size : 8 * size;
 
     auto frame = std::make_unique<ORBEX_FRAME>();
@@ -156,17 +153,16 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(con
         // Marker words move whole, so a frame whose data is not whole words would read
         // past the user data or write past its core.
         const uint64_t word_bytes = (data_bits + 31) / 32 * WORD_BYTES;
-        if (offset + word_bytes > plan.bytes) {
-            ORBEX_REPORT(orbex_sprintf(
+        ORBEX_REQUIRE(
+            offset + word_bytes <= plan.bytes,
+            orbex_sprintf(
                 "Register-scan marker frame %d reads data words up to byte %d, past the %d bytes of user data", index,
                 offset + word_bytes, plan.bytes));
-        }
         const uint64_t end = header_bytes + word_bytes + (last ? WORD_BYTES : 0);
-        if (end > core_size) {
-            ORBEX_REPORT(
-                orbex_sprintf("Register-scan marker frame %d writes data words up to byte %d, past its %d-byte core",
-                              index, end, core_size));
-        }
+        ORBEX_REQUIRE(
+            end <= core_size,
+            orbex_sprintf("Register-scan marker frame %d writes data words up to byte %d, past its %d-byte core", index,
+                          end, core_size));
         uint8_t* words = core.data() + header_bytes;
         if (word_bytes > 0) std::memcpy(words, plan.data + offset, word_bytes);
         for (uint64_t top = WORD_BYTES - 1; top < word_bytes; top += WORD_BYTES) words[top] |= MARKER_BIT;

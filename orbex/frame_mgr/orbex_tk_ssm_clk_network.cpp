@@ -33,17 +33,16 @@ uint32_t find_network_end(const ORBEX_TK_SSM_ARG& segments, const std::vector<ui
             if (variant < variants.size()) variant_bits = variants[variant];
             running = 0;
         }
-        if (o + 1 >= segments.rows()) ORBEX_REPORT(orbex_sprintf("Clock network size %d not found!", chain_bits));
+        ORBEX_REQUIRE(o + 1 < segments.rows(), orbex_sprintf("Clock network size %d not found!", chain_bits));
     }
 }
 
 // A length or kind outside its field would turn into another segment's code.
 void check_codable(uint32_t segment, uint32_t length, uint32_t kind) {
     const bool in_units = length >= WORD_BITS;
-    if (kind > MAX_KIND || (in_units && (length / WORD_BITS) > LENGTH_FIELD_MAX)) {
-        ORBEX_REPORT(orbex_sprintf("Clock network segment %d (length %d, kind %d) does not fit its code", segment,
-                                   length, kind));
-    }
+    ORBEX_REQUIRE(
+        kind <= MAX_KIND && (!in_units || (length / WORD_BITS) <= LENGTH_FIELD_MAX),
+        orbex_sprintf("Clock network segment %d (length %d, kind %d) does not fit its code", segment, length, kind));
 }
 
 }  // namespace
@@ -51,10 +50,10 @@ void check_codable(uint32_t segment, uint32_t length, uint32_t kind) {
 std::vector<uint8_t> tk_clk_network_codes(ORBEX_IBLOCK& bbus_block, uint32_t chain_bits) {
     const ORBEX_TK_SSM_BLOCK_READER bbus(bbus_block);
     const ORBEX_TK_SSM_ARG segments = bbus.arg(DEVDB_ARGUMENT_CLK_NTW_SEGMENTS);
-    if (segments.width() == 0) ORBEX_REPORT("arg_width > 0");
-    if (segments.rows() == 0) ORBEX_REPORT("arg_size > 0");
+    ORBEX_REQUIRE(segments.width() != 0, "arg_width > 0");
+    ORBEX_REQUIRE(segments.rows() != 0, "arg_size > 0");
     const std::vector<uint32_t> variants = bbus.params(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
-    if (variants.empty()) ORBEX_REPORT("num_variants > 0");
+    ORBEX_REQUIRE(!variants.empty(), "num_variants > 0");
 
     const uint32_t last = find_network_end(segments, variants, chain_bits);
     std::vector<uint8_t> codes;

@@ -32,7 +32,7 @@ constexpr uint32_t UIB_RECORD_SIZE = 4;
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
@@ -45,23 +45,22 @@ bool ORBEX_TK_SSM_PARAMS_MGR::short_lsm_record(uint32_t top_device_type) {
 const DEVDB_DEVICE_INFO& ORBEX_TK_SSM_PARAMS_MGR::device_section(const ORBEX_GEN& gen) {
     const DEVDB_INFO* device_info = gen.get_device_pcf_info();
     const DEVDB_DEVICE_INFO* device_pcf = device_info != nullptr ? device_info->get_device_info() : nullptr;
-    if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != NULL");
+    ORBEX_REQUIRE(device_pcf != nullptr, "device_pcf != NULL");
     return *device_pcf;
 }
 
 ORBEX_TK_SSM_PARAMS_MGR::GRID ORBEX_TK_SSM_PARAMS_MGR::array_grid(ORBEX_GEN& gen, uint32_t array_block) {
     GRID grid;
     grid.block = dynamic_cast<ORBEX_EBLOCK*>(gen.get_block(array_block, false));
-    if (grid.block == nullptr) ORBEX_REPORT("blk != NULL");
+    ORBEX_REQUIRE(grid.block != nullptr, "blk != NULL");
     const ORBEX_TK_SSM_BLOCK_READER array(*grid.block);
     grid.x_count = array.param(DEVDB_PARAMETER_ARRAY_COUNT, 0);
     grid.y_count = array.param(DEVDB_PARAMETER_ARRAY_COUNT, 1);
-    if (grid.x_count == 0 || grid.y_count == 0) ORBEX_REPORT("xSectors > 0 && ySectors > 0");
+    ORBEX_REQUIRE(grid.x_count != 0 && grid.y_count != 0, "xSectors > 0 && ySectors > 0");
     // The sectors were made from the same counts, so no larger grid has sectors; the
     // limit also bounds the records made.
-    if (grid.x_count > ORBEX_EBLOCK::MAX_GRID_SIDE || grid.y_count > ORBEX_EBLOCK::MAX_GRID_SIDE) {
-        ORBEX_REPORT("xSectors <= ORBEX_EBLOCK::MAX_GRID_SIDE && ySectors <= ORBEX_EBLOCK::MAX_GRID_SIDE");
-    }
+    ORBEX_REQUIRE(grid.x_count <= ORBEX_EBLOCK::MAX_GRID_SIDE && grid.y_count <= ORBEX_EBLOCK::MAX_GRID_SIDE,
+                  "xSectors <= ORBEX_EBLOCK::MAX_GRID_SIDE && ySectors <= ORBEX_EBLOCK::MAX_GRID_SIDE");
     return grid;
 }
 
@@ -74,25 +73,24 @@ bool ORBEX_TK_SSM_PARAMS_MGR::init_frame_mgr() {
     if (short_lsm_record(device_section(gen).get_top_device_type())) m_lsm_blk_param_size = SHORT_LSM_RECORD_SIZE;
 
     const FRAME_INFO* info = m_parent->frame_info();
-    if (info == nullptr) ORBEX_REPORT("frame_info != NULL");
+    ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
     m_lowest_cnoc_x = info->header_size == UPPER_HALF_ONLY ? UPPER_CNOC_X : 0;
     m_cnoc_x_limit = info->header_size == LOWER_HALF_ONLY ? UPPER_CNOC_X : NO_CNOC_X_LIMIT;
     return true;
 }
 
 bool ORBEX_TK_SSM_PARAMS_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
-    if (m_lsm_blk_param_size != 0 && m_lsm_blk_param_size != fw_lsm_param_size) {
-        ORBEX_REPORT(
-            orbex_sprintf("Mismatch in lsm param size: m_lsm_blk_param_size (%d bytes) != fw_lsm_param_size (%d bytes)",
-                          m_lsm_blk_param_size, fw_lsm_param_size));
-    }
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
+    ORBEX_REQUIRE(
+        m_lsm_blk_param_size == 0 || m_lsm_blk_param_size == fw_lsm_param_size,
+        orbex_sprintf("Mismatch in lsm param size: m_lsm_blk_param_size (%d bytes) != fw_lsm_param_size (%d bytes)",
+                      m_lsm_blk_param_size, fw_lsm_param_size));
     block->clear_frames();
     return partial_process(block, config, 0, 0);
 }
 
 bool ORBEX_TK_SSM_PARAMS_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t, uint32_t) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     ORBEX_GEN& gen = generator_of(*block);
     const int32_t fw_type = gen.get_mgr_param()->fw_type;
     if (fw_type == ORBEX_TK_FW_NONE) return true;
@@ -106,9 +104,7 @@ bool ORBEX_TK_SSM_PARAMS_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     case ORBEX_TK_UIB_FW:
         return build_array_params(*block, gen, headers, DEVDB_BLOCK_UIB_ARRAY, UIB_RECORD_SIZE, false);
     default:
-        if (fw_type < 0 || fw_type >= ORBEX_TK_FW_TYPE_MAX) {
-            ORBEX_REPORT("fw_type >= 0 && fw_type < ORBEX_TK_FW_TYPE_MAX");
-        }
+        ORBEX_CHECK(fw_type >= 0 && fw_type < ORBEX_TK_FW_TYPE_MAX);
         return true;  // firmware without sector records
     }
 }

@@ -50,7 +50,7 @@ constexpr int PROGRESS_LEVEL = 2;
 
 ORBEX_IBLOCK& sector_block(ORBEX_GEN& sector_gen, uint32_t type, const char* missing) {
     ORBEX_IBLOCK* block = sector_gen.get_block(type, false);
-    if (block == nullptr) ORBEX_REPORT(missing);
+    ORBEX_REQUIRE(block != nullptr, missing);
     return *block;
 }
 
@@ -59,12 +59,10 @@ ORBEX_IBLOCK& sector_block(ORBEX_GEN& sector_gen, uint32_t type, const char* mis
 void read_mlab_offsets(const ORBEX_TK_SSM_BLOCK_READER& cram, uint32_t entries, bool supported,
                        ORBEX_TK_LSM_RECORD& record) {
     const ORBEX_TK_SSM_ARG ip_info = cram.arg(DEVDB_ARGUMENT_IP_INFO);
-    if (ip_info.width() == 0) ORBEX_REPORT("arg_width > 0");
+    ORBEX_REQUIRE(ip_info.width() != 0, "arg_width > 0");
     const uint32_t ip_count = ip_info.rows();
-    if (ip_count == 0) ORBEX_REPORT("ip_count > 0");
-    if (MLAB_OFFSET_BYTES / entries != sizeof(int16_t)) {
-        ORBEX_REPORT("mlab_byte_offsets_elem_size == sizeof(int16_t)");
-    }
+    ORBEX_REQUIRE(ip_count != 0, "ip_count > 0");
+    ORBEX_REQUIRE(MLAB_OFFSET_BYTES / entries == sizeof(int16_t), "mlab_byte_offsets_elem_size == sizeof(int16_t)");
     record.mlab_supported = supported;
     if (!supported) return;
 
@@ -76,9 +74,8 @@ void read_mlab_offsets(const ORBEX_TK_SSM_BLOCK_READER& cram, uint32_t entries, 
             // The firmware reads the entry's 16 bits as an unsigned byte offset, so any
             // offset up to 65535 is kept as its bit pattern; a wrapped larger one would
             // point the firmware at another IP.
-            if (row_bytes > UINT16_MAX) {
-                ORBEX_REPORT(orbex_sprintf("MLAB byte offset %d of IP %d does not fit its 16-bit entry", row_bytes, k));
-            }
+            ORBEX_REQUIRE(row_bytes <= UINT16_MAX,
+                          orbex_sprintf("MLAB byte offset %d of IP %d does not fit its 16-bit entry", row_bytes, k));
             record.mlab_byte_offsets.push_back(static_cast<int16_t>(static_cast<uint16_t>(row_bytes)));
         }
         if (!ip_sizes.empty()) row_bytes += ip_sizes.value(0, ip_type);
@@ -154,9 +151,8 @@ bool ORBEX_TK_SSM_PARAMS_MGR::build_lsm_sector_params(ORBEX_DBLOCK& block, ORBEX
             frame->add_segment(std::move(core));
             if (show_records) orbex_debug_print(PROGRESS_LEVEL, "%s", tk_lsm_record_debug_text(record).c_str());
 
-            if (!block.insert_frame_at_end(std::move(frame), upper ? upper_in_row : upper_total)) {
-                ORBEX_REPORT("Unable to add sector parameter block");
-            }
+            ORBEX_REQUIRE(block.insert_frame_at_end(std::move(frame), upper ? upper_in_row : upper_total),
+                          "Unable to add sector parameter block");
             if (upper) {
                 ++upper_in_row;
                 ++upper_total;
@@ -170,9 +166,9 @@ ORBEX_TK_LSM_RECORD ORBEX_TK_SSM_PARAMS_MGR::lsm_record(const LSM_CONTEXT& conte
                                                         uint32_t index) const {
     ORBEX_TK_LSM_RECORD record;
     const ORBEX_MBLOCK* sector = context.sectors.get_sector(x, y);
-    if (sector == nullptr) ORBEX_REPORT("mBlk != NULL");
+    ORBEX_REQUIRE(sector != nullptr, "mBlk != NULL");
     ORBEX_GEN* sector_gen = sector->sector_gen();
-    if (sector_gen == nullptr) ORBEX_REPORT("sgen != NULL");
+    ORBEX_REQUIRE(sector_gen != nullptr, "sgen != NULL");
 
     if (!context.short_form) {
         const ORBEX_TK_SSM_BLOCK_READER regscan(sector_block(*sector_gen, DEVDB_BLOCK_REGSCAN, "regscan_blk != NULL"));
@@ -192,7 +188,7 @@ ORBEX_TK_LSM_RECORD ORBEX_TK_SSM_PARAMS_MGR::lsm_record(const LSM_CONTEXT& conte
     record.dr1_width_words = cram.param(DEVDB_PARAMETER_DRAS, 1) / BITS_PER_WORD;
     const ORBEX_TK_SSM_BLOCK_READER eram(sector_block(*sector_gen, DEVDB_BLOCK_ERAM, "eramblk != NULL"));
     const uint32_t eram_bits_per_col = eram.param(DEVDB_PARAMETER_ERAM_COLS_PER_BLOCK, 0);
-    if (eram_bits_per_col == 0) ORBEX_REPORT("eram_bits_per_col > 0");
+    ORBEX_REQUIRE(eram_bits_per_col != 0, "eram_bits_per_col > 0");
     record.dr0_eram_columns = eram.param(DEVDB_PARAMETER_DRAS_ERAM, 0) / eram_bits_per_col;
     record.dr1_eram_columns = eram.param(DEVDB_PARAMETER_DRAS_ERAM, 1) / eram_bits_per_col;
     record.cram_pwrup_bb_len = context.chains.value(index, CRAM_PWRUP_CHAIN_COLUMN);

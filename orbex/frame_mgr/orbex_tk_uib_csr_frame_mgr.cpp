@@ -32,7 +32,7 @@ constexpr uint32_t FRAMES_WITHOUT_DATA = 2;
 
 ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
 }
 
@@ -63,25 +63,24 @@ void ORBEX_TK_UIB_CSR_FRAME_MGR::setup_uib_chains(ORBEX_DBLOCK& block, ORBEX_BLO
         for (uint32_t i = 0; i < m_num_chains; ++i) m_channel_lists[i] = {i};
     }
     m_num_frames = static_cast<uint32_t>(m_channel_lists.size());
-    if (m_num_frames == 0) ORBEX_REPORT("m_num_frames > 0");
+    ORBEX_REQUIRE(m_num_frames != 0, "m_num_frames > 0");
     m_headers.init(*tk_csr_element_block(gen).get_parent());
 }
 
 void ORBEX_TK_UIB_CSR_FRAME_MGR::read_channel_map(const DEVDB_ARG& map) {
     uint32_t width = 0;
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(&map, width);
-    if (width != 2 || rows.size() != m_num_chains) ORBEX_REPORT("arg_width == 2 && arg_list.size() == m_num_chains");
+    ORBEX_REQUIRE(width == 2 && rows.size() == m_num_chains, "arg_width == 2 && arg_list.size() == m_num_chains");
     for (uint32_t chain = 0; chain < m_num_chains; ++chain) {
         const uint32_t* row = rows[chain];
-        if (row == nullptr) ORBEX_REPORT("arg_line");
+        ORBEX_REQUIRE(row != nullptr, "arg_line");
         const uint32_t frame = row[0];
         const uint32_t position = row[1];
         // With one row per chain, a frame or position at or past the chain count leaves a
         // frame or a position without a chain: the map is broken.
-        if (frame >= m_num_chains || position >= m_num_chains) {
-            ORBEX_REPORT(orbex_sprintf("CHANNEL_MAP puts chain %d at frame %d, position %d: past the %d chains", chain,
-                                       frame, position, m_num_chains));
-        }
+        ORBEX_REQUIRE(frame < m_num_chains && position < m_num_chains,
+                      orbex_sprintf("CHANNEL_MAP puts chain %d at frame %d, position %d: past the %d chains", chain,
+                                    frame, position, m_num_chains));
         if (m_channel_lists.size() <= frame) m_channel_lists.resize(frame + 1);
         std::vector<uint32_t>& list = m_channel_lists[frame];
         if (list.size() <= position) list.resize(position + 1, 0);
@@ -94,16 +93,15 @@ bool ORBEX_TK_UIB_CSR_FRAME_MGR::in_data(uint32_t chain, uint64_t data_bits) con
 }
 
 bool ORBEX_TK_UIB_CSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     const uint32_t size = block->get_user_data_size(ORBEX_DATA_CSR);
     if (size != 0) {
         // All chains, or all but the last two.
         uint64_t expected = 8 * m_chain_offsets[m_num_chains];
         if (size < expected && m_num_chains > 2) expected = 8 * m_chain_offsets[m_num_chains - 2];
-        if (size != expected) {
-            ORBEX_REPORT(orbex_sprintf("UIB bbus or csr data size (%d bits) doesn't mach the expected size is %d bits",
-                                       size, expected));
-        }
+        ORBEX_REQUIRE(size == expected,
+                      orbex_sprintf("UIB bbus or csr data size (%d bits) doesn't mach the expected size is %d bits",
+                                    size, expected));
     }
     block->clear_frames();
     return partial_process(block, config, 0, m_num_frames);
@@ -111,7 +109,7 @@ bool ORBEX_TK_UIB_CSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
 
 bool ORBEX_TK_UIB_CSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first,
                                                  uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     const uint8_t* data = block->get_user_data(ORBEX_DATA_CSR);
     if (data == nullptr) return true;
     ORBEX_GEN& gen = generator_of(*block);
@@ -135,15 +133,12 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_UIB_CSR_FRAME_MGR::fill_uib_frame(uint32_t
     uint64_t record_length = RECORD_HEADER_BYTES;
     for (const uint32_t chain : chains) {
         // A list kept from an earlier description may name chains this one lacks.
-        if (chain >= m_num_chains) {
-            ORBEX_REPORT(orbex_sprintf("Frame %d lists chain %d of %d chains", frame, chain, m_num_chains));
-        }
+        ORBEX_REQUIRE(chain < m_num_chains,
+                      orbex_sprintf("Frame %d lists chain %d of %d chains", frame, chain, m_num_chains));
         record_length += m_chain_areas[chain] + CHAIN_HEADER_BYTES;
     }
     const uint64_t size = record_length + (headers ? m_headers.total() : 0);
-    if (size > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("UIB CSR frame %d of %d bytes does not fit 32 bits", frame, size));
-    }
+    ORBEX_REQUIRE(size <= UINT32_MAX, orbex_sprintf("UIB CSR frame %d of %d bytes does not fit 32 bits", frame, size));
 
     auto result = std::make_unique<ORBEX_FRAME>();
     auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
@@ -170,8 +165,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_UIB_CSR_FRAME_MGR::fill_uib_frame(uint32_t
             tk_csr_write_reversed_chain(tk_csr_chain(data, m_chain_offsets[chain], m_chain_sizes[chain]),
                                         m_chain_sizes[chain], core.subspan(at, area));
         } else {
-            if (m_num_frames <= FRAMES_WITHOUT_DATA) ORBEX_REPORT("m_num_frames > 2");
-            if (frame < m_num_frames - FRAMES_WITHOUT_DATA) ORBEX_REPORT("frame_no >= m_num_frames - 2");
+            ORBEX_REQUIRE(m_num_frames > FRAMES_WITHOUT_DATA, "m_num_frames > 2");
+            ORBEX_REQUIRE(frame >= m_num_frames - FRAMES_WITHOUT_DATA, "frame_no >= m_num_frames - 2");
         }
         at += area;
     }
@@ -180,8 +175,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_UIB_CSR_FRAME_MGR::fill_uib_frame(uint32_t
 }
 
 void ORBEX_TK_UIB_CSR_FRAME_MGR::dump_expected_data(std::string& path) {
-    if (path.empty()) ORBEX_REPORT("!path.empty()");
-    if (m_parent == nullptr) ORBEX_REPORT("parent_block != NULL");
+    ORBEX_CHECK(!path.empty());
+    ORBEX_REQUIRE(m_parent != nullptr, "parent_block != NULL");
     const uint8_t* data = m_parent->get_user_data(ORBEX_DATA_CSR);
     if (data == nullptr) return;
     const uint64_t data_bits = m_parent->get_user_data_size(ORBEX_DATA_CSR);

@@ -67,7 +67,7 @@ uint32_t ORBEX_WX_CRAM_FRAME_MGR::count_memory_frames() const {
 }
 
 uint32_t ORBEX_WX_CRAM_FRAME_MGR::phantomless_info(uint32_t sof_frame) const {
-    if (sof_frame >= m_member.phantomless_map.size()) ORBEX_REPORT("sof_index < m_member.phantomless_map.size()");
+    ORBEX_REQUIRE(sof_frame < m_member.phantomless_map.size(), "sof_index < m_member.phantomless_map.size()");
     return read_phantomless_row(m_member.phantomless_map[sof_frame]).info;
 }
 
@@ -91,16 +91,15 @@ void ORBEX_WX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     // The rows are the image in bitstream order: like the image they re-lay, whose size
     // is a 32-bit bit count, they hold at most 0xFFFFFFFF bits.
     const uint64_t user_bits = uint64_t{m.image_frame_count} * m.bs_frame_bits;
-    if (user_bits > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("%d SOF frames of %d bitstream bits each are past the 32-bit image size",
-                                   m.image_frame_count, m.bs_frame_bits));
-    }
+    ORBEX_REQUIRE(user_bits <= UINT32_MAX,
+                  orbex_sprintf("%d SOF frames of %d bitstream bits each are past the 32-bit image size",
+                                m.image_frame_count, m.bs_frame_bits));
     m_user_sof_data.assign(uint64_t{m.image_frame_count} * m_frame_bytes, 0);
     for_each_set_image_bit(m, [&](uint32_t sof_frame, uint32_t sof_bit) {
         const uint32_t rbf_bit = m.sof_to_rbf_map[sof_bit];
         if (is_rbf_marker(rbf_bit)) return;
         // A bit past the bitstream frame would be lost to the image CRC.
-        if (rbf_bit >= m.bs_frame_bits) ORBEX_REPORT("dest < m_member.bs_frame_bits");
+        ORBEX_REQUIRE(rbf_bit < m.bs_frame_bits, "dest < m_member.bs_frame_bits");
         const uint64_t k = uint64_t{sof_frame} * m_frame_bytes * 8 + rbf_bit;
         m_user_sof_data[k / 8] = static_cast<uint8_t>(m_user_sof_data[k / 8] | (1u << (k % 8)));
     });
@@ -127,7 +126,7 @@ void ORBEX_WX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
 }
 
 bool ORBEX_WX_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     ORBEX_CHECK(m_initialised);
     block->clear_frames();
     prepare_user_data(*block);
@@ -143,7 +142,7 @@ bool ORBEX_WX_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* c
 }
 
 bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first, uint32_t last) {
-    if (block == nullptr) ORBEX_REPORT("block != NULL");
+    ORBEX_REQUIRE(block != nullptr, "block != NULL");
     ORBEX_CHECK(m_initialised);
     // The user data of the last process, unless there was none or the image has changed.
     if (!m_prepared || !cram_image_is_current(m_member, *block)) prepare_user_data(*block);
@@ -156,7 +155,7 @@ bool ORBEX_WX_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     ORBEX_REQUIRE(first <= last && last < final_frame_count,
                   "start_frame <= end_frame && end_frame < final_frame_count");
     // A bitstream frame map that lists fewer frames without memory than the count says.
-    if (last >= frame_map.size()) ORBEX_REPORT("end_frame < bs_frame_to_sof_frame_map_without_memory.size()");
+    ORBEX_REQUIRE(last < frame_map.size(), "end_frame < bs_frame_to_sof_frame_map_without_memory.size()");
 
     const FRAME_INFO& frame_info = cram_frame_info(*block);
     // Each frame holds its header, its check word and a core of at least the fewest words
@@ -180,18 +179,18 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_WX_CRAM_FRAME_MGR::build_frame(uint32_t sof_f
     const ORBEX_CRAM_MEMBER& m = m_member;
     const ORBEX_WX_PHANTOMLESS_ROW row = read_phantomless_row(m.phantomless_map[sof_frame]);
     // More real bits than the frame has bits would only size a core that can never fill.
-    if (row.real_bits > m.image_frame_bits) ORBEX_REPORT("real_bit <= m_member.image_frame_bits");
+    ORBEX_REQUIRE(row.real_bits <= m.image_frame_bits, "real_bit <= m_member.image_frame_bits");
     const uint32_t dr_segment = (row.info & WX_INFO_FLASH_FRAME) != 0 ? m_flash_dr_segment : m_non_flash_dr_segment;
     const ORBEX_WX_CORE_SHAPE shape = wx_core_shape(row.real_bits, m.config_data_width, dr_segment);
     // A count past the header's byte would state a wrong frame length.
-    if (uint64_t{shape.words} + 1 > HEADER_WORD_COUNT_LIMIT) ORBEX_REPORT("(words + 1) <= 0xFF");
+    ORBEX_REQUIRE(uint64_t{shape.words} + 1 <= HEADER_WORD_COUNT_LIMIT, "(words + 1) <= 0xFF");
 
     auto frame = std::make_unique<ORBEX_FRAME>();
     const uint64_t header_bytes = uint64_t{frame_info.header_size} * m.config_width_bytes;
     frame->add_segment(ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_HEADER, static_cast<uint32_t>(header_bytes), true));
     frame->write_segment_dword(ORBEX_SEG_HEADER,
                                ((shape.words + 1) << 24) | ((row.info & WX_INFO_HEADER_VALUE_MASK) << 16), 0);
-    if (skip_memory && (row.info & WX_INFO_MEMORY_FRAME) != 0) ORBEX_REPORT("(phantomless_info & 0x20000000) == 0");
+    ORBEX_REQUIRE(!skip_memory || (row.info & WX_INFO_MEMORY_FRAME) == 0, "(phantomless_info & 0x20000000) == 0");
 
     const uint32_t core_bytes = shape.words * m.config_width_bytes;
     frame->add_segment(std::make_unique<ORBEX_FRAME_SEGMENT>(

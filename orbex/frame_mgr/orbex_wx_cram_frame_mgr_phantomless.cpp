@@ -18,7 +18,7 @@ bool bit_of(const uint8_t* data, uint64_t k) {
 }  // namespace
 
 ORBEX_WX_PHANTOMLESS_ROW read_phantomless_row(const uint8_t* row) {
-    if (row == nullptr) ORBEX_REPORT("row != NULL");
+    ORBEX_REQUIRE(row != nullptr, "row != NULL");
     return {read_u32(row), read_u32(row + 4), row + REAL_BIT_FLAGS_OFFSET};
 }
 
@@ -78,7 +78,7 @@ std::unique_ptr<uint8_t[]> build_phantomless_core(const ORBEX_CRAM_MEMBER& m, ui
     for (uint64_t l = 0; l < m.image_frame_bits; ++l, image_bit += m.image_frame_count) {
         const bool value = bit_of(m.image_data, image_bit);
         if (!bit_of(row.real_bit_flags, l)) {
-            if (value) ORBEX_REPORT("!bit_set");
+            ORBEX_REQUIRE(!value, "!bit_set");
             continue;
         }
         ORBEX_REQUIRE(
@@ -87,7 +87,7 @@ std::unique_ptr<uint8_t[]> build_phantomless_core(const ORBEX_CRAM_MEMBER& m, ui
             "segment_detection < segment_length");
         // A lane row past the data words would land outside the frame.
         const uint64_t dest = static_cast<uint64_t>(lane_row) * lanes + pad_bits + lane;
-        if (dest >= core_bits) ORBEX_REPORT("dest < core_data_bit_size");
+        ORBEX_REQUIRE(dest < core_bits, "dest < core_data_bit_size");
         if (value) core[dest / 8] = static_cast<uint8_t>(core[dest / 8] | (1u << (dest % 8)));
         ++taken;
         --lane_row;
@@ -99,6 +99,6 @@ std::unique_ptr<uint8_t[]> build_phantomless_core(const ORBEX_CRAM_MEMBER& m, ui
             if (full_lanes_left != 0) --full_lanes_left;
         }
     }
-    if (real_seen != real_bits) ORBEX_REPORT("real_bit_detection == real_bit");
+    ORBEX_REQUIRE(real_seen == real_bits, "real_bit_detection == real_bit");
     return core;
 }

@@ -11,24 +11,23 @@ namespace {
 
 // The first value of a one-value argument that must be present and non-zero.
 uint32_t required_arg_value(ORBEX_DBLOCK& block, const char* name, const char* zero_text) {
-    if (block.get_arg_size(name) == 0) ORBEX_REPORT("arg_size > 0");
+    ORBEX_REQUIRE(block.get_arg_size(name) != 0, "arg_size > 0");
     const uint32_t value = block.get_arg_value(name, 0, 0);
-    if (value == 0) ORBEX_REPORT(zero_text);
+    ORBEX_REQUIRE(value != 0, zero_text);
     return value;
 }
 
 // IP types index the 17-entry width tables; no IP has type 15.
 void check_ip_type(uint32_t ip_type) {
-    if (ip_type >= TK_IP_TYPE_TOTAL_CNT || (ip_type >= TK_IP_TYPE_MAX && ip_type != TK_IP_TYPE_ERAM)) {
-        ORBEX_REPORT("(ip_type < TK_IP_TYPE_MAX) || (ip_type == TK_IP_TYPE_ERAM)");
-    }
+    ORBEX_REQUIRE(ip_type < TK_IP_TYPE_TOTAL_CNT && (ip_type < TK_IP_TYPE_MAX || ip_type == TK_IP_TYPE_ERAM),
+                  "(ip_type < TK_IP_TYPE_MAX) || (ip_type == TK_IP_TYPE_ERAM)");
 }
 
 }  // namespace
 
 ORBEX_TK_2D_ENGINE::ORBEX_TK_2D_ENGINE(ORBEX_DBLOCK* block, bool is_cram) : m_blk(block), m_IsCram(is_cram) {
     // Only the top engine has no block, and it is a CRAM engine without a grid.
-    if (m_blk == nullptr && !m_IsCram) ORBEX_REPORT("m_blk != NULL");
+    ORBEX_REQUIRE(m_blk != nullptr || m_IsCram, "m_blk != NULL");
     if (m_blk != nullptr && m_blk->get_parent() != nullptr) {
         read_grid_rows();
         m_Qb4Cnoc = m_blk->get_parent()->get_mgr_param()->qb_4cnoc == 1;
@@ -56,14 +55,12 @@ void ORBEX_TK_2D_ENGINE::read_grid_rows() {
 void ORBEX_TK_2D_ENGINE::read_eram_columns() {
     const uint32_t col_count = m_blk->get_param_value("ERAM_COL_COUNT", 0);
     const uint32_t cols_per_block = m_blk->get_param_value("ERAM_COLS_PER_BLOCK", 0);
-    if (cols_per_block == 0) ORBEX_REPORT("eram_bit_per_col > 0");
+    ORBEX_REQUIRE(cols_per_block != 0, "eram_bit_per_col > 0");
     const uint32_t col_blocks = col_count / cols_per_block;
-    if (col_blocks == 0) ORBEX_REPORT("eram_cols > 0");
+    ORBEX_REQUIRE(col_blocks != 0, "eram_cols > 0");
     const uint64_t rows = uint64_t{m_NumRows} * col_blocks;
-    if (rows > UINT32_MAX) {
-        ORBEX_REPORT(
-            orbex_sprintf("ERAM grid of %u block rows by %u column blocks exceeds 32 bits", m_NumRows, col_blocks));
-    }
+    ORBEX_REQUIRE(rows <= UINT32_MAX, orbex_sprintf("ERAM grid of %u block rows by %u column blocks exceeds 32 bits",
+                                                    m_NumRows, col_blocks));
     m_NumRows = static_cast<uint32_t>(rows);
     // One nibble per row, in whole 64-bit words.
     m_EramBbmSize = static_cast<uint32_t>((rows * 4 + 63) / 64 * 8);
@@ -88,7 +85,7 @@ uint32_t ORBEX_TK_2D_ENGINE::align_ip_width(uint32_t width, uint32_t ip_type) co
     if (ip_type == TK_IP_TYPE_ERAM || !m_PadWidths) return width;
     const uint64_t unit = width < 12 ? 4 : 8;
     const uint64_t padded = (uint64_t{width} + unit - 1) / unit * unit;
-    if (padded > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("IP width %u cannot be padded in 32 bits", width));
+    ORBEX_REQUIRE(padded <= UINT32_MAX, orbex_sprintf("IP width %u cannot be padded in 32 bits", width));
     return static_cast<uint32_t>(padded);
 }
 
@@ -99,6 +96,6 @@ uint32_t ORBEX_TK_2D_ENGINE::ip_byte_class(uint32_t ip_type, uint32_t byte_index
 }
 
 const std::map<uint32_t, uint32_t>& ORBEX_TK_2D_ENGINE::lib_candidates(uint32_t ip_type) const {
-    if (ip_type >= TK_IP_TYPE_TOTAL_CNT) ORBEX_REPORT("ip_type < TK_IP_TYPE_TOTAL_CNT");
+    ORBEX_CHECK(ip_type < TK_IP_TYPE_TOTAL_CNT);
     return m_LibCandidates[ip_type];
 }

@@ -39,7 +39,7 @@ void read_ip_lengths(ORBEX_DBLOCK& block, const char* name, std::array<uint32_t,
 
 void ORBEX_TK_2D_ENGINE::check_ip_lengths() {
     for (const char* name : {"DC_IP_LENGTH", "DC_S4_IP_LENGTH"}) {
-        if (m_blk->get_arg_size(name) != TK_IP_TYPE_TOTAL_CNT) ORBEX_REPORT("arg_size == TK_IP_TYPE_TOTAL_CNT");
+        ORBEX_REQUIRE(m_blk->get_arg_size(name) == TK_IP_TYPE_TOTAL_CNT, "arg_size == TK_IP_TYPE_TOTAL_CNT");
     }
     read_ip_lengths(*m_blk, "DC_IP_LENGTH", m_ip_sizes);
     read_ip_lengths(*m_blk, "DC_S4_IP_LENGTH", m_ip_s4_sizes);
@@ -53,18 +53,18 @@ void ORBEX_TK_2D_ENGINE::check_ip_lengths() {
     const uint32_t first = m_IsCram ? 0 : TK_IP_TYPE_ERAM;
     const uint32_t last = m_IsCram ? TK_IP_TYPE_MAX - 1 : TK_IP_TYPE_ERAM;
     for (uint32_t i = first; i <= last; ++i) {
-        if (m_ip_sizes[i] != s_ip_sizes[i]) ORBEX_REPORT("m_ip_sizes[i] == s_ip_sizes[i]");
-        if (m_ip_s4_sizes[i] != s_ip_s4_sizes[i]) ORBEX_REPORT("m_ip_s4_sizes[i] == s_ip_s4_sizes[i]");
+        ORBEX_CHECK(m_ip_sizes[i] == s_ip_sizes[i]);
+        ORBEX_CHECK(m_ip_s4_sizes[i] == s_ip_s4_sizes[i]);
     }
 }
 
 void ORBEX_TK_2D_ENGINE::init_ip_info() {
     ORBEX_GEN* gen = m_blk->get_parent();
-    if (gen == nullptr) ORBEX_REPORT("gen != NULL");
+    ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     const ORBEX_MGR_PARAM& param = *gen->get_mgr_param();
     const DEVDB_INFO* device_info = gen->get_device_pcf_info();
     const DEVDB_DEVICE_INFO* device_pcf = device_info != nullptr ? device_info->get_device_info() : nullptr;
-    if (device_pcf == nullptr) ORBEX_REPORT("device_pcf != NULL");
+    ORBEX_REQUIRE(device_pcf != nullptr, "device_pcf != NULL");
 
     m_PadWidths = param.advanced_s4 != 0;
     m_S4 = param.s4_mode == 3 || (param.s4_mode == 1 && !devdb_small_tk_device(device_pcf->get_top_device_type()));
@@ -79,9 +79,9 @@ void ORBEX_TK_2D_ENGINE::init_ip_info() {
     }
 
     const uint32_t arg_width = m_blk->get_arg_width("IP_INFO");
-    if (arg_width == 0) ORBEX_REPORT("arg_width > 0");
+    ORBEX_REQUIRE(arg_width != 0, "arg_width > 0");
     const uint32_t ip_count = m_blk->get_arg_size("IP_INFO") / arg_width;
-    if (ip_count == 0) ORBEX_REPORT("ip_count > 0");
+    ORBEX_REQUIRE(ip_count != 0, "ip_count > 0");
 
     std::map<uint32_t, DC_IPS> dc_ips;
     if (m_blk->get_arg_size("S4_TO_DC_IP_TYPE") != 0) {
@@ -93,12 +93,10 @@ void ORBEX_TK_2D_ENGINE::init_ip_info() {
     }
 
     auto append = [&](uint32_t ip_type, uint32_t width) {
-        if (width > 0xFFFF) {
-            ORBEX_REPORT(
-                orbex_sprintf("IP of type %u is %u bytes wide; the IP list holds 16-bit widths", ip_type, width));
-        }
+        ORBEX_REQUIRE(width <= 0xFFFF,
+                      orbex_sprintf("IP of type %u is %u bytes wide; the IP list holds 16-bit widths", ip_type, width));
         // A frame holds at most 32 bits of bytes, so no IP of a frame starts past that.
-        if (m_RowBytes + width > UINT32_MAX) ORBEX_REPORT("The IPs of a frame row span more than 32 bits");
+        ORBEX_REQUIRE(m_RowBytes + width <= UINT32_MAX, "The IPs of a frame row span more than 32 bits");
         m_IpList.push_back(width | ip_type << 16);
         m_IpOffsets.push_back(static_cast<uint32_t>(m_RowBytes));
         m_RowBytes += width;
@@ -113,11 +111,10 @@ void ORBEX_TK_2D_ENGINE::init_ip_info() {
         } else {
             const auto found = dc_ips.find(ip_type);
             const DC_IPS split = found != dc_ips.end() ? found->second : DC_IPS{};
-            if (split.count == 0) ORBEX_REPORT("dc_ip_cnt > 0");
-            if (split.count > MAX_DC_IPS_PER_IP) {
-                ORBEX_REPORT(orbex_sprintf("IP type %u splits into %u DC IPs; at most %u fit", ip_type, split.count,
-                                           MAX_DC_IPS_PER_IP));
-            }
+            ORBEX_REQUIRE(split.count != 0, "dc_ip_cnt > 0");
+            ORBEX_REQUIRE(split.count <= MAX_DC_IPS_PER_IP,
+                          orbex_sprintf("IP type %u splits into %u DC IPs; at most %u fit", ip_type, split.count,
+                                        MAX_DC_IPS_PER_IP));
             for (uint32_t k = 0; k < split.count; ++k) {
                 const uint32_t dc_type = (split.types >> (4 * k)) & 0xF;
                 append(dc_type, ip_width(dc_type));
@@ -130,7 +127,7 @@ void ORBEX_TK_2D_ENGINE::init_ip_info() {
 
     const uint64_t positions = m_Qb4Cnoc && m_IsCram ? dc_total : ip_count;
     const uint64_t num_blocks = positions + (phantom ? 1 : 0);
-    if (num_blocks > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("%u IP positions per row exceed 32 bits", num_blocks));
+    ORBEX_REQUIRE(num_blocks <= UINT32_MAX, orbex_sprintf("%u IP positions per row exceed 32 bits", num_blocks));
     m_NumBlocks = static_cast<uint32_t>(num_blocks);
     // One nibble per IP position and room for one more, in whole 64-bit words.
     m_FrameStructLen = m_IsCram ? static_cast<uint32_t>((positions * 4 + 67) / 64 * 8) : 0;

@@ -40,14 +40,14 @@ void ORBEX_TK_2D_ENGINE::restart() {
 }
 
 void ORBEX_TK_2D_ENGINE::hash_sector() {
-    if (m_blk == nullptr) ORBEX_REPORT("m_blk != NULL");
+    ORBEX_REQUIRE(m_blk != nullptr, "m_blk != NULL");
     // Rebuilt frames make every earlier hash, code and segment stale.
     restart();
     const uint32_t frame_count = m_blk->get_number_of_frames();
     if (frame_count != uint64_t{m_IpHeight} * m_NumRows) return;
 
     const size_t num_ips = m_IpList.size();
-    if (num_ips == 0) ORBEX_REPORT("num_ips > 0");
+    ORBEX_REQUIRE(num_ips != 0, "num_ips > 0");
     const bool verbose = orbex_get_util_debug_level() >= HASH_DEBUG_LEVEL;
     if (verbose) print_debug(HASH_DEBUG_LEVEL, "Running 2D engine on sector x:%d y:%d", m_SectorX, m_SectorY);
 
@@ -56,11 +56,10 @@ void ORBEX_TK_2D_ENGINE::hash_sector() {
     m_FullHashInfo.reserve(uint64_t{m_NumRows} * num_ips);
     for (uint32_t f = 0; f < frame_count; ++f) {
         const uint8_t* frame_data = m_blk->get_frame_data_ptr(f);
-        if (frame_data == nullptr) ORBEX_REPORT("frame_data != NULL");
+        ORBEX_REQUIRE(frame_data != nullptr, "frame_data != NULL");
         const uint64_t frame_bytes = first_segment_size(*m_blk, f);
-        if (m_RowBytes > frame_bytes) {
-            ORBEX_REPORT(orbex_sprintf("Frame %u holds %u bytes; its IPs span %u", f, frame_bytes, m_RowBytes));
-        }
+        ORBEX_REQUIRE(m_RowBytes <= frame_bytes,
+                      orbex_sprintf("Frame %u holds %u bytes; its IPs span %u", f, frame_bytes, m_RowBytes));
         for (size_t i = 0; i < num_ips; ++i) {
             const uint8_t* ip_bytes = frame_data + m_IpOffsets[i];
             const uint32_t width = tk_ip_entry_width(m_IpList[i]);
@@ -87,7 +86,6 @@ void ORBEX_TK_2D_ENGINE::hash_sector() {
             zero[i] = 1;
         }
     }
-    if (m_FullHashInfo.size() != uint64_t{m_NumRows} * m_NumBlocks) {
-        ORBEX_REPORT("m_FullHashInfo.size() == (m_NumRows * m_NumBlocks)");
-    }
+    ORBEX_REQUIRE(m_FullHashInfo.size() == uint64_t{m_NumRows} * m_NumBlocks,
+                  "m_FullHashInfo.size() == (m_NumRows * m_NumBlocks)");
 }

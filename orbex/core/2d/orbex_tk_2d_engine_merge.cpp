@@ -28,9 +28,8 @@ uint32_t ORBEX_TK_2D_ENGINE::get_lib_size(uint32_t ip_type) const {
     const uint64_t bytes =
         ip_type == TK_IP_TYPE_ERAM ? uint64_t{width} : uint64_t{align_ip_width(width, ip_type)} * m_IpHeight;
     const uint64_t size = (bytes + LIB_ALIGN - 1) / LIB_ALIGN * LIB_ALIGN;
-    if (size > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("The library of IP type %u takes %u bytes; at most 32 bits fit", ip_type, size));
-    }
+    ORBEX_REQUIRE(size <= UINT32_MAX,
+                  orbex_sprintf("The library of IP type %u takes %u bytes; at most 32 bits fit", ip_type, size));
     return static_cast<uint32_t>(size);
 }
 
@@ -46,7 +45,7 @@ void ORBEX_TK_2D_ENGINE::merge_lib_candidates(const ORBEX_TK_2D_ENGINE& other) {
 }
 
 bool ORBEX_TK_2D_ENGINE::take_top_lib_candidate(uint32_t ip_type, uint32_t& crc) {
-    if (ip_type >= TK_IP_TYPE_TOTAL_CNT) ORBEX_REPORT("ip_type < TK_IP_TYPE_TOTAL_CNT");
+    ORBEX_CHECK(ip_type < TK_IP_TYPE_TOTAL_CNT);
     std::map<uint32_t, uint32_t>& candidates = m_LibCandidates[ip_type];
     // Ascending CRCs, and only a strictly larger count replaces: the smaller CRC wins a tie.
     auto best = candidates.end();
@@ -63,7 +62,7 @@ bool ORBEX_TK_2D_ENGINE::take_top_lib_candidate(uint32_t ip_type, uint32_t& crc)
 
 size_t ORBEX_TK_2D_ENGINE::hash_index(uint64_t row, uint64_t pos) const {
     const uint64_t index = row * m_NumBlocks + pos;
-    if (index >= m_FullHashInfo.size() || pos >= m_IpList.size()) ORBEX_REPORT("ip_idx < m_FullHashInfo.size()");
+    ORBEX_REQUIRE(index < m_FullHashInfo.size() && pos < m_IpList.size(), "ip_idx < m_FullHashInfo.size()");
     return static_cast<size_t>(index);
 }
 
@@ -76,10 +75,9 @@ void ORBEX_TK_2D_ENGINE::check_library_fits(uint32_t ip_type, size_t size) const
     if (!holds_ip_type(ip_type)) return;
     const uint32_t width = ip_width(ip_type);
     const uint64_t needed = uint64_t{align_ip_width(width, ip_type)} * m_IpHeight;
-    if (needed > size) {
-        ORBEX_REPORT(orbex_sprintf("The library of IP type %u holds %u bytes; the IP rows of sector x:%u y:%u take %u",
-                                   ip_type, static_cast<uint64_t>(size), m_SectorX, m_SectorY, needed));
-    }
+    ORBEX_REQUIRE(needed <= size,
+                  orbex_sprintf("The library of IP type %u holds %u bytes; the IP rows of sector x:%u y:%u take %u",
+                                ip_type, static_cast<uint64_t>(size), m_SectorX, m_SectorY, needed));
 }
 
 bool ORBEX_TK_2D_ENGINE::extract_lib(uint32_t crc, uint32_t ip_type, std::span<uint8_t> library) {
@@ -88,12 +86,11 @@ bool ORBEX_TK_2D_ENGINE::extract_lib(uint32_t crc, uint32_t ip_type, std::span<u
     const auto found = std::find(m_FullHashInfo.begin(), m_FullHashInfo.end(), wanted);
     if (found == m_FullHashInfo.end()) return false;
     const uint64_t position = static_cast<uint64_t>(found - m_FullHashInfo.begin());
-    if (position >= uint64_t{m_NumBlocks} * m_NumRows) ORBEX_REPORT("nPos < (m_NumBlocks * m_NumRows)");
+    ORBEX_REQUIRE(position < uint64_t{m_NumBlocks} * m_NumRows, "nPos < (m_NumBlocks * m_NumRows)");
     const uint64_t row = position / m_NumBlocks;
     const uint64_t ip = position % m_NumBlocks;
-    if (ip >= m_IpList.size() || tk_ip_entry_type(m_IpList[ip]) != ip_type) {
-        ORBEX_REPORT("cached_ip_info == (DWORD)ip_type");
-    }
+    ORBEX_REQUIRE(ip < m_IpList.size() && tk_ip_entry_type(m_IpList[ip]) == ip_type,
+                  "cached_ip_info == (DWORD)ip_type");
     check_library_fits(ip_type, library.size());
 
     const uint32_t width = tk_ip_entry_width(m_IpList[ip]);
@@ -119,7 +116,7 @@ void ORBEX_TK_2D_ENGINE::mark_lib_instances(uint32_t ip_type, uint32_t crc, uint
         if (m_FullHashInfo[p] != wanted) continue;
         const uint64_t row = p / m_NumBlocks;
         const size_t ip = p % m_NumBlocks;
-        if (ip >= m_IpList.size()) ORBEX_REPORT("ip_idx < m_FullHashInfo.size()");
+        ORBEX_REQUIRE(ip < m_IpList.size(), "ip_idx < m_FullHashInfo.size()");
         const uint32_t width = tk_ip_entry_width(m_IpList[ip]);
         const uint32_t slice = align_ip_width(width, ip_type);
         const uint32_t offset = m_IpOffsets[ip];

@@ -22,19 +22,17 @@ constexpr bool is_sent(uint32_t code) {
 }
 
 uint32_t range_entry(uint64_t start, uint64_t end) {
-    if (end >= RANGE_END_LIMIT) {
-        ORBEX_REPORT(orbex_sprintf("Frame bytes %u to %u do not fit a 2D segment entry", start, end));
-    }
+    ORBEX_REQUIRE(end < RANGE_END_LIMIT,
+                  orbex_sprintf("Frame bytes %u to %u do not fit a 2D segment entry", start, end));
     return static_cast<uint32_t>(start << 16 | end);
 }
 
 }  // namespace
 
 void ORBEX_TK_2D_ENGINE::build_block_bitmap() {
-    if (m_BBM.empty()) ORBEX_REPORT("tmp != NULL");
-    if (m_NumRows > ROW_LIMIT) {
-        ORBEX_REPORT(orbex_sprintf("%u rows do not fit the 16-bit row markers of the 2D segments", m_NumRows));
-    }
+    ORBEX_REQUIRE(!m_BBM.empty(), "tmp != NULL");
+    ORBEX_REQUIRE(m_NumRows <= ROW_LIMIT,
+                  orbex_sprintf("%u rows do not fit the 16-bit row markers of the 2D segments", m_NumRows));
     // Built afresh, so a second merge over the same hashes gives the same list.
     m_TwoDSegs.clear();
     std::fill(m_BBM.begin(), m_BBM.end(), 0);
@@ -54,10 +52,9 @@ void ORBEX_TK_2D_ENGINE::build_block_bitmap() {
             const uint32_t code = tk_2d_hash_code(m_FullHashInfo[hash_index(row, ip)]);
             // CRAM: one nibble per IP of the row; ERAM: one nibble per row for all its IPs.
             const uint64_t nibble = m_IsCram ? uint64_t{row} * m_FrameStructLen * 2 + ip : row;
-            if ((m_IsCram && ip / 2 >= m_FrameStructLen) || nibble / 2 >= m_BBM.size()) {
-                ORBEX_REPORT(orbex_sprintf("IP %u of row %u lies past the %u-byte block bitmap", ip, row,
-                                           static_cast<uint64_t>(m_BBM.size())));
-            }
+            ORBEX_REQUIRE((!m_IsCram || ip / 2 < m_FrameStructLen) && nibble / 2 < m_BBM.size(),
+                          orbex_sprintf("IP %u of row %u lies past the %u-byte block bitmap", ip, row,
+                                        static_cast<uint64_t>(m_BBM.size())));
             m_BBM[nibble / 2] |= static_cast<uint8_t>((code & 0xF) << (4 * (nibble % 2)));
 
             if (is_sent(code)) {

@@ -26,10 +26,9 @@ int64_t mismatch_limit(uint32_t ip_type) {
 }
 
 uint32_t target_entry(uint32_t offset, uint32_t width) {
-    if (offset >= TARGET_FIELD_LIMIT || width >= TARGET_FIELD_LIMIT) {
-        ORBEX_REPORT(
-            orbex_sprintf("An IP of %u bytes at frame byte %u does not fit a target-prediction entry", width, offset));
-    }
+    ORBEX_REQUIRE(
+        offset < TARGET_FIELD_LIMIT && width < TARGET_FIELD_LIMIT,
+        orbex_sprintf("An IP of %u bytes at frame byte %u does not fit a target-prediction entry", width, offset));
     return offset << 16 | width;
 }
 
@@ -39,7 +38,7 @@ uint32_t ORBEX_TK_2D_ENGINE::run_target_prediction(uint32_t ip_type, std::span<c
                                                    uint32_t lib_index) {
     m_TargetIps.clear();
     const size_t num_ips = m_IpList.size();
-    if (num_ips == 0) ORBEX_REPORT("num_ips > 0");
+    ORBEX_REQUIRE(num_ips != 0, "num_ips > 0");
     const bool verbose = orbex_get_util_debug_level() >= MERGE_DEBUG_LEVEL;
     if (verbose) {
         print_debug(MERGE_DEBUG_LEVEL, "Running target prediction on sector x:%d y:%d, IP:%d for lib %d\n", m_SectorX,
@@ -88,16 +87,15 @@ uint32_t ORBEX_TK_2D_ENGINE::run_target_prediction(uint32_t ip_type, std::span<c
 }
 
 void ORBEX_TK_2D_ENGINE::apply_target_residuals(uint32_t ip_type, std::span<const uint8_t> library) {
-    if (ip_type >= TK_IP_TYPE_MAX && ip_type != TK_IP_TYPE_ERAM) {
-        ORBEX_REPORT("(ip_type < TK_IP_TYPE_MAX) || (ip_type == TK_IP_TYPE_ERAM)");
-    }
+    ORBEX_REQUIRE(ip_type < TK_IP_TYPE_MAX || ip_type == TK_IP_TYPE_ERAM,
+                  "(ip_type < TK_IP_TYPE_MAX) || (ip_type == TK_IP_TYPE_ERAM)");
     const uint64_t rows = ip_type == TK_IP_TYPE_ERAM ? m_blk->get_number_of_frames() : m_NumRows;
     for (const auto& [row, entry] : m_TargetIps) {
         if (row >= rows) continue;
         const uint32_t offset = entry >> 16;
         const uint32_t width = entry & 0xFFFF;
         const uint32_t slice = align_ip_width(width, ip_type);
-        if (library.size() != uint64_t{slice} * m_IpHeight) ORBEX_REPORT("lib_size == (lib_ip_width * m_IpHeight)");
+        ORBEX_REQUIRE(library.size() == uint64_t{slice} * m_IpHeight, "lib_size == (lib_ip_width * m_IpHeight)");
         for (size_t p = 0; p < library.size(); ++p) {
             const uint32_t in_slice = static_cast<uint32_t>(p % slice);
             if (in_slice >= width) continue;
@@ -105,12 +103,10 @@ void ORBEX_TK_2D_ENGINE::apply_target_residuals(uint32_t ip_type, std::span<cons
             const uint32_t frame = static_cast<uint32_t>(uint64_t{row} * m_IpHeight + p / slice);
             const uint32_t position = offset + in_slice;
             uint8_t frame_val = 0;
-            if (!m_blk->get_frame_single_byte(frame, position, frame_val)) {
-                ORBEX_REPORT("m_blk->get_frame_single_byte(actual_frame, actual_offset , frame_val)");
-            }
-            if (!m_blk->update_frame_data(frame, position, static_cast<uint8_t>(frame_val ^ library[p]))) {
-                ORBEX_REPORT("m_blk->update_frame_data(actual_frame, actual_offset, frame_val ^ lib_ptr[lib_offset] )");
-            }
+            ORBEX_REQUIRE(m_blk->get_frame_single_byte(frame, position, frame_val),
+                          "m_blk->get_frame_single_byte(actual_frame, actual_offset , frame_val)");
+            ORBEX_REQUIRE(m_blk->update_frame_data(frame, position, static_cast<uint8_t>(frame_val ^ library[p])),
+                          "m_blk->update_frame_data(actual_frame, actual_offset, frame_val ^ lib_ptr[lib_offset] )");
         }
     }
 }

@@ -22,11 +22,11 @@ uint64_t zero_count(const std::vector<uint8_t>& bytes) {
 uint32_t ORBEX_TK_2D_ENGINE::run_targeted_row_history_prediction(uint32_t ip_type, std::span<const uint8_t> lib0,
                                                                  std::span<const uint8_t> lib1) {
     const size_t num_ips = m_IpList.size();
-    if (num_ips == 0) ORBEX_REPORT("num_ips > 0");
+    ORBEX_REQUIRE(num_ips != 0, "num_ips > 0");
     print_debug(MERGE_DEBUG_LEVEL, "Running targeted and row-history prediction on sector x:%d y:%d, IP:%d \n",
                 m_SectorX, m_SectorY, ip_type);
     const uint32_t frame_count = m_blk->get_number_of_frames();
-    if (frame_count % m_IpHeight != 0) ORBEX_REPORT("num_frames % m_IpHeight == 0");
+    ORBEX_REQUIRE(frame_count % m_IpHeight == 0, "num_frames % m_IpHeight == 0");
     // An engine without IPs of this type has nothing to choose.
     if (!holds_ip_type(ip_type)) return 0;
     check_library_fits(ip_type, lib0.size());
@@ -100,11 +100,10 @@ uint32_t ORBEX_TK_2D_ENGINE::run_targeted_row_history_prediction(uint32_t ip_typ
             set_code(index, code);
             for (uint32_t k = 0; k < m_IpHeight; ++k) {
                 for (uint32_t b = 0; b < width; ++b) {
-                    if (!m_blk->update_frame_data(first_frame + k, offset + b, (*chosen)[uint64_t{k} * width + b])) {
-                        ORBEX_REPORT(
-                            "m_blk->update_frame_data(actual_frame, actual_offset, "
-                            "iprow_data[frame_offset * ip_width + i] )");
-                    }
+                    ORBEX_REQUIRE(
+                        m_blk->update_frame_data(first_frame + k, offset + b, (*chosen)[uint64_t{k} * width + b]),
+                        "m_blk->update_frame_data(actual_frame, actual_offset, "
+                        "iprow_data[frame_offset * ip_width + i] )");
                 }
             }
             ++replaced;

@@ -40,10 +40,9 @@ struct ROW_ENTRY {
 };
 
 uint32_t pack_row_entry(const ROW_ENTRY& e) {
-    if (e.width >= ROW_WIDTH_LIMIT || e.offset >= ROW_OFFSET_LIMIT) {
-        ORBEX_REPORT(
-            orbex_sprintf("An IP of %u bytes at frame byte %u does not fit a row-prediction entry", e.width, e.offset));
-    }
+    ORBEX_REQUIRE(
+        e.width < ROW_WIDTH_LIMIT && e.offset < ROW_OFFSET_LIMIT,
+        orbex_sprintf("An IP of %u bytes at frame byte %u does not fit a row-prediction entry", e.width, e.offset));
     return e.offset << 19 | e.byte_class << 12 | e.ip_type << 14 | e.width;
 }
 
@@ -161,9 +160,8 @@ void ORBEX_TK_2D_ENGINE::write_row_residuals(bool per_row) {
                 if (entry.ip_type != TK_IP_TYPE_ERAM && ip_byte_class(entry.ip_type, b) != entry.byte_class) continue;
                 const uint32_t position = entry.offset + b;
                 const uint8_t value = static_cast<uint8_t>(reference[position] ^ current[position]);
-                if (!m_blk->update_frame_data(frame, position, value)) {
-                    ORBEX_REPORT("m_blk->update_frame_data(actual_frame, ip_start+k, ref_frame_val ^ frame_val)");
-                }
+                ORBEX_REQUIRE(m_blk->update_frame_data(frame, position, value),
+                              "m_blk->update_frame_data(actual_frame, ip_start+k, ref_frame_val ^ frame_val)");
             }
         }
     };

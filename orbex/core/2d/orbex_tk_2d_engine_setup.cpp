@@ -21,7 +21,7 @@ constexpr uint32_t NIBBLE_LIMIT = 0x10;
 
 uint32_t copy_blob(const std::vector<uint8_t>& blob, uint8_t* dest) {
     if (blob.empty()) return 0;
-    if (dest == nullptr) ORBEX_REPORT("dest != NULL");
+    ORBEX_REQUIRE(dest != nullptr, "dest != NULL");
     std::memcpy(dest, blob.data(), blob.size());
     return static_cast<uint32_t>(blob.size());
 }
@@ -31,16 +31,14 @@ uint32_t copy_blob(const std::vector<uint8_t>& blob, uint8_t* dest) {
 uint32_t ORBEX_TK_2D_ENGINE::block_struct_word(uint32_t ip_type) const {
     const uint64_t bytes = m_S4 ? m_ip_s4_sizes[ip_type] : uint64_t{m_ip_sizes[ip_type]} * m_WidthFactor;
     const uint64_t bits = bytes * 8;
-    if (bits >= BSTRUCT_BITS_LIMIT) {
-        ORBEX_REPORT(orbex_sprintf("IP type %u of %u bits does not fit the block structure", ip_type, bits));
-    }
+    ORBEX_REQUIRE(bits < BSTRUCT_BITS_LIMIT,
+                  orbex_sprintf("IP type %u of %u bits does not fit the block structure", ip_type, bits));
     return static_cast<uint32_t>((ip_type + 1) | bits << 4 | uint64_t{m_IpHeight} << 16);
 }
 
 void ORBEX_TK_2D_ENGINE::build_setup_blobs() {
-    if (m_IpHeight >= BSTRUCT_HEIGHT_LIMIT) {
-        ORBEX_REPORT(orbex_sprintf("%u frames per row do not fit the block structure", m_IpHeight));
-    }
+    ORBEX_REQUIRE(m_IpHeight < BSTRUCT_HEIGHT_LIMIT,
+                  orbex_sprintf("%u frames per row do not fit the block structure", m_IpHeight));
     // Words 0 to 14 describe the CRAM IP types; word 15 stays 0.
     m_BStruct.assign(BLOCK_STRUCT_SIZE, 0);
     for (uint32_t t = 0; t < TK_IP_TYPE_MAX; ++t) write_u32_le(block_struct_word(t), m_BStruct.data() + 4 * t);
@@ -49,20 +47,17 @@ void ORBEX_TK_2D_ENGINE::build_setup_blobs() {
         m_FrameStruct.assign(m_FrameStructLen, 0);
         for (size_t i = 0; i < m_IpList.size(); ++i) {
             const uint32_t nibble = tk_ip_entry_type(m_IpList[i]) + 1;
-            if (nibble >= NIBBLE_LIMIT) {
-                ORBEX_REPORT(orbex_sprintf("IP %u of type %u has no frame-structure code", i, nibble - 1));
-            }
-            if (i / 2 >= m_FrameStruct.size()) {
-                ORBEX_REPORT(orbex_sprintf("IP %u lies past the %u-byte frame structure", i, m_FrameStructLen));
-            }
+            ORBEX_REQUIRE(nibble < NIBBLE_LIMIT,
+                          orbex_sprintf("IP %u of type %u has no frame-structure code", i, nibble - 1));
+            ORBEX_REQUIRE(i / 2 < m_FrameStruct.size(),
+                          orbex_sprintf("IP %u lies past the %u-byte frame structure", i, m_FrameStructLen));
             m_FrameStruct[i / 2] |= static_cast<uint8_t>(nibble << (4 * (i % 2)));
         }
     }
 
     const uint64_t bitmap_size = m_IsCram ? uint64_t{m_FrameStructLen} * m_NumRows : m_EramBbmSize;
-    if (bitmap_size > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("Block bitmap of %u rows by %u bytes exceeds 32 bits", m_NumRows, m_FrameStructLen));
-    }
+    ORBEX_REQUIRE(bitmap_size <= UINT32_MAX,
+                  orbex_sprintf("Block bitmap of %u rows by %u bytes exceeds 32 bits", m_NumRows, m_FrameStructLen));
     // The grid's rows come from BROW_SIZE (times the column blocks for ERAM): a count
     // the description states, and the bitmap takes room for every row.
     ORBEX_CHECK_LIMIT("2D engine grid rows", m_NumRows, DEVDB_MAX_COUNT);
