@@ -10,6 +10,11 @@
 // Every check reports as the manager whose table drives this one.
 #define REGWIN_REPORT(text) \
     ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, m_layout.reporting_file, __LINE__)
+#define REGWIN_REQUIRE(cond, text)        \
+    do {                                  \
+        if (!(cond)) REGWIN_REPORT(text); \
+    } while (0)
+#define REGWIN_CHECK(cond) REGWIN_REQUIRE(cond, #cond)
 
 bool ORBEX_TK_REGWIN_FRAME_MGR::init_frame_mgr() {
     const ORBEX_GEN& gen = orbex_init_generator(m_parent, ORBEX_INIT_TEXTS_NULLPTR, m_layout.reporting_file, __LINE__);
@@ -39,13 +44,13 @@ bool ORBEX_TK_REGWIN_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*
 bool ORBEX_TK_REGWIN_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG*, uint32_t first,
                                                 uint32_t last) {
     if (m_layout.build == ORBEX_TK_REGWIN_BUILD::RANGED) {
-        if (block == nullptr) REGWIN_REPORT("block != nullptr");
-        if (last < first) REGWIN_REPORT("end_frame >= start_frame");
+        REGWIN_CHECK(block != nullptr);
+        REGWIN_REQUIRE(last >= first, "end_frame >= start_frame");
     }
     const std::span<const uint8_t> image = tk_kmm_image(m_layout.reporting_file, block, m_layout.slot);
     if (image.data() == nullptr) return true;
     const ORBEX_TK_REG_WINDOW& window = window_of(first);
-    if (block->get_parent() == nullptr) REGWIN_REPORT("gen != nullptr");
+    REGWIN_REQUIRE(block->get_parent() != nullptr, "gen != nullptr");
 
     const uint64_t count = frames_to_build(window, first, last);
     const ORBEX_KMM_IMAGE_CUT cut{
@@ -57,7 +62,7 @@ bool ORBEX_TK_REGWIN_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
 }
 
 const ORBEX_TK_REG_WINDOW& ORBEX_TK_REGWIN_FRAME_MGR::window_of(uint32_t first) const {
-    if (m_layout.windows.empty()) REGWIN_REPORT("!windows.empty()");
+    REGWIN_REQUIRE(!m_layout.windows.empty(), "!windows.empty()");
     if (m_layout.build != ORBEX_TK_REGWIN_BUILD::RANGED) return m_layout.windows.front();
     for (const ORBEX_TK_REG_WINDOW& window : m_layout.windows) {
         if (window.first_frame == first) return window;
