@@ -8,8 +8,7 @@
 #include "platform/base/msg_internal_error.h"
 
 // Every check reports as the manager whose table drives this one.
-#define REGWIN_REPORT(text) \
-    ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, m_layout.reporting_file, __LINE__)
+#define REGWIN_REPORT(text) ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, m_layout.reporting_file, __LINE__)
 #define REGWIN_REQUIRE(cond, text)        \
     do {                                  \
         if (!(cond)) REGWIN_REPORT(text); \
@@ -53,9 +52,9 @@ bool ORBEX_TK_REGWIN_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
     REGWIN_REQUIRE(block->get_parent() != nullptr, "gen != nullptr");
 
     const uint64_t count = frames_to_build(window, first, last);
-    const ORBEX_KMM_IMAGE_CUT cut{
-        window.image_offset, window.step == TK_REGWIN_FRAME_SIZE ? m_frame_size : window.step,
-        window.length == TK_REGWIN_FRAME_SIZE ? m_frame_size : window.length, count, window.address};
+    const ORBEX_KMM_IMAGE_CUT cut{window.image_offset, window.step == TK_REGWIN_FRAME_SIZE ? m_frame_size : window.step,
+                                  window.length == TK_REGWIN_FRAME_SIZE ? m_frame_size : window.length, count,
+                                  window.address};
     tk_kmm_append_image_frames(m_layout.reporting_file, *block, image, cut);
     if (m_layout.build != ORBEX_TK_REGWIN_BUILD::IMAGE_FRAMES) m_frame_count += static_cast<uint32_t>(count);
     return true;
