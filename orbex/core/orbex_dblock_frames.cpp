@@ -63,6 +63,7 @@ uint32_t ORBEX_DBLOCK::get_block_size() {
 }
 
 void ORBEX_DBLOCK::read_block_data(uint8_t* dest) {
+    ORBEX_REQUIRE(dest != nullptr || get_block_size() == 0, "dest != nullptr");
     uint64_t position = 0;
     for (const auto& frame : m_frames) position += frame->get_data(dest + position, frame->get_size());
 }

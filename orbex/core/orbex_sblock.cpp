@@ -94,7 +94,8 @@ uint32_t ORBEX_SBLOCK::get_block_size() {
 }
 
 void ORBEX_SBLOCK::read_block_data(uint8_t* dest) {
-    ORBEX_CHECK(dest != nullptr);
+    // Nothing is copied out of an empty block, so it needs no destination.
+    ORBEX_REQUIRE(dest != nullptr || get_block_size() == 0, "dest != nullptr");
     if (m_block_length > 0) std::memcpy(dest, m_data.get(), m_block_length);
     if (m_crc) write_u32_le(m_crc_word, dest + m_block_length);
 }

@@ -245,6 +245,8 @@ TEST_F(DblockFrames, SizesAndSerialisedBytes) {
     std::vector<uint8_t> all(block.get_block_size());
     block.read_block_data(all.data());
     EXPECT_EQ(all, (std::vector<uint8_t>{0xAA, 0xBB, 0x01, 0x02, 0x03, 0xC1, 0xC2, 0xFF, 0x5A}));
+    // Nine bytes have nowhere to go without a destination.
+    EXPECT_EQ(internal_error_text([&] { block.read_block_data(nullptr); }), "dest != nullptr");
 
     // The pointer is the frame's first segment, whatever its kind.
     EXPECT_EQ(block.get_frame_data_ptr(0)[0], 0xAA);

@@ -150,6 +150,7 @@ TEST_F(Sblock, BadInputIsAnInternalError) {
     ORBEX_GEN_TEST_ACCESS::set_config_width(gen, 8);
     auto byte_words = make_block(6, false, false, &gen);
     auto block = make_block(2, false);
+    auto empty = make_block(0, false);
     struct CASE {
         const char* expected;
         std::function<void()> action;
@@ -160,6 +161,8 @@ TEST_F(Sblock, BadInputIsAnInternalError) {
         // Byte 4 lies inside a 6-byte buffer, bytes 6 and 7 do not.
         {"offset * sizeof(DWORD) < m_block_length", [&] { byte_words->get_dword_data(1); }},
         {"dest != nullptr", [&] { block->read_block_data(nullptr); }},
+        // A host reads an empty block into an empty vector, whose data() may be null.
+        {"(no internal error)", [&] { empty->read_block_data(nullptr); }},
         {"const_data != nullptr",
          [&] {
              block->set_const_values({nullptr});
