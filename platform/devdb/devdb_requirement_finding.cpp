@@ -553,6 +553,7 @@ std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& 
     }
     std::vector<std::string> notes;
     if (row.when != W::ALWAYS) notes.push_back(when_reason(row, scene));
+    if (scene.lsm_sectors != nullptr) notes.push_back("the sector-parameter records read it");
     if (description != scene.here && scene.block != nullptr) {
         notes.push_back(fmt::format("for block {} of {}", scene.block->type_name(), scene.here->family_file));
     }
