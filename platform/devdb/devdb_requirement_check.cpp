@@ -34,6 +34,8 @@ constexpr uint32_t UPPER_CNOC_X = 32;
 constexpr uint32_t LOWER_HALF_ONLY = 1;
 constexpr uint32_t UPPER_HALF_ONLY = 2;
 constexpr uint32_t NO_CNOC_X_LIMIT = 0xFFFF;
+// The most sectors the sector set-up makes of one grid.
+constexpr uint64_t MAX_SECTORS = 4096;
 
 // Why a file does not load, as the loader's parser words it; the loader itself writes
 // the same line on standard error.
@@ -198,6 +200,8 @@ private:
         const uint64_t cnoc_rows =
             DEVDB_MANAGER::get_uint_arg_list(element.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES), cnoc_width).size();
         if (uint64_t{count[0]} * count[1] > cnoc_rows || cnoc_width < 3) return;
+        // Nor a grid past the set-up's limit, which the ARRAY_COUNT rows report.
+        if (uint64_t{count[0]} * count[1] > MAX_SECTORS) return;
         const DEVDB_PARAMETER* types_param = element.param(DEVDB_PARAMETER_ARRAY_TYPE);
         const std::vector<uint32_t> types =
             types_param != nullptr ? devdb_param_values(*types_param) : std::vector<uint32_t>{};

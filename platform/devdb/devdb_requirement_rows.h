@@ -136,6 +136,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     // The sectors the sector-parameter records read.
     MLAB_OFFSETS,       // the IP kinds the MLAB walk reads have IP_SIZES columns; MLAB offsets within 16 bits
     LSM_CLOCK_NETWORK,  // each record's clock-network chain is found among the segments, which its codes hold
+    GRID_AT_MOST,       // elements 0 x 1 (the sectors of the grid) at most n
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless

@@ -631,6 +631,10 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         return unless((first - spare) % per_tile == 0,
                       fmt::format("has {} rows, {} of them spare, for tiles of {}", first, spare, per_tile));
     }
+    case S::GRID_AT_MOST: {
+        if (values.size() < 2 || uint64_t{values[0]} * values[1] <= row.n) return std::nullopt;
+        return fmt::format("makes {} x {} sectors", values[0], values[1]);
+    }
     case S::ELEMENTS_FOR_SECTORS: {
         const std::optional<uint64_t> sectors = sector_count(judge.block);
         if (!sectors) return std::nullopt;

@@ -12,6 +12,8 @@ namespace {
 
 // The bytes of a register-scan frame's core when the host gives no frame sizes.
 constexpr uint32_t REGSCAN_CORE_BYTES = 4096;
+// The most sectors the sector set-up makes of one element block's grid.
+constexpr uint32_t SECTOR_SETUP_MAX_SECTORS = 4096;
 
 using K = DEVDB_REQ_KIND;
 using S = DEVDB_REQ_SHAPE;
@@ -516,6 +518,7 @@ ROWS description_rows() {
 ROWS sector_array_rows() {
     return {
         param("ARRAY_COUNT", S::FIRST_NONZERO, 2),
+        param("ARRAY_COUNT", S::GRID_AT_MOST, SECTOR_SETUP_MAX_SECTORS),
         param("ARRAY_TYPE", S::PRESENT),
         param("ARRAY_TYPE", S::NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),

@@ -261,6 +261,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "inside a sector's description (the manager reads the sector's element block)";
     case S::VALUES_WITHIN_REF:
         return fmt::format("at most as many values (rows x width) as the first value of argument {}", ref);
+    case S::GRID_AT_MOST:
+        return fmt::format("elements 0 x 1 (the sectors) at most {}", row.n);
     case S::VALUES_BELOW:
         return fmt::format("every value below {}", row.n);
     case S::S4_FS_ROOM:
