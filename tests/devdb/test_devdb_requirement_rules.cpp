@@ -314,6 +314,15 @@ std::string same(const std::string& text) {
     return text;
 }
 
+// Loads the device registered under `dir` ("family" and "device", its sector files beside
+// them), with `options` when given; false when loading fails.
+bool loaded(ORBEX_GEN& gen, const std::string& dir, const ORBEX_MGR_PARAM* options = nullptr) {
+    gen.set_family_pcf(dir + "family");
+    gen.set_device_pcf(dir + "device");
+    if (options != nullptr) *gen.get_mgr_param() = *options;
+    return gen.process_pcfs(true, false, false, nullptr, 0) == ORBEX_NO_ERROR;
+}
+
 std::string sample_text(const char* name) {
     return devdb_test::read_text(std::string(ORBEX_SOURCE_DIR) + "/data/devices/" + name);
 }
@@ -401,9 +410,7 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
         bool collected = false;
         const std::string library = internal_error_text([&] {
             ORBEX_GEN gen;
-            gen.set_family_pcf(dir + "family");
-            gen.set_device_pcf(dir + "device");
-            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            if (!loaded(gen, dir)) return;
             std::vector<std::vector<uint8_t>> images;
             std::vector<ORBEX_IMBLOCK*> sectors;
             constexpr uint32_t IMAGE_BITS = 12 * 192;
@@ -631,10 +638,7 @@ TEST(DevdbRequirementRules, LsmRecordsCheckAgreesWithTheManager) {
         bool processed = false;
         const std::string library = internal_error_text([&] {
             ORBEX_GEN gen;
-            gen.set_family_pcf(dir + "family");
-            gen.set_device_pcf(dir + "device");
-            *gen.get_mgr_param() = options;
-            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            if (!loaded(gen, dir, &options)) return;
             processed = gen.do_all_blocks();
         });
 
