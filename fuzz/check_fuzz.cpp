@@ -16,7 +16,7 @@
 // Input: the texts and the run's bytes, separated by lines "%%":
 //   family %% device %% sector family %% sector device %% run bytes
 // Run bytes: byte 0 options (bit 0 group compression, bit 1 all sectors on one DC
-// thread), byte 1 the image fill byte.
+// thread, bit 2 the LSM sector-parameter records: fw_type 0), byte 1 the image fill byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +54,7 @@ constexpr uint64_t MAX_IMAGE_BITS = uint64_t{1} << 24;
 enum : uint8_t {
     OPT_COMPRESS = 1 << 0,    // the group compresses its threads
     OPT_ONE_THREAD = 1 << 1,  // every sector goes to DC thread 0
+    OPT_LSM_RECORDS = 1 << 2,  // fw_type 0: a TK_FW_PARAMS block builds LSM records of its sectors
 };
 
 // The image sizes a block's parameters give, in bits, as a host sizes them: frames x
@@ -233,6 +234,7 @@ bool run_input(std::string_view input) {
     gen->set_device_pcf(DEVICE);
     // The check is told the options the run then uses, as a host checks with its own.
     gen->get_mgr_param()->group_compress = (options & OPT_COMPRESS) != 0 ? 1 : 0;
+    if ((options & OPT_LSM_RECORDS) != 0) gen->get_mgr_param()->fw_type = ORBEX_TK_LSM_FW;
     std::vector<DEVDB_FINDING> findings;
     try {
         findings = DEVDB_REQUIREMENTS::check(FAMILY, DEVICE, check_settings(*gen, NAMES[2] != DIR));

@@ -26,6 +26,18 @@ namespace {
 
 using FINDINGS = std::vector<DEVDB_FINDING>;
 
+// The sector-parameter manager's LSM records (fw_type 0): a position whose CNOC address is
+// 63, 63 holds no sector; frame header_size 1 keeps the records to CNOC x below 32, 2 to
+// CNOC x of 32 and more.
+constexpr int32_t FW_LSM = 0;
+constexpr uint32_t NO_SECTOR_CNOC = 63;
+constexpr uint32_t UPPER_CNOC_X = 32;
+constexpr uint32_t LOWER_HALF_ONLY = 1;
+constexpr uint32_t UPPER_HALF_ONLY = 2;
+constexpr uint32_t NO_CNOC_X_LIMIT = 0xFFFF;
+// The most sectors the sector set-up makes of one grid.
+constexpr uint64_t MAX_SECTORS = 4096;
+
 // Why a file does not load, as the loader's parser words it; the loader itself writes
 // the same line on standard error.
 DEVDB_FINDING load_failure(const std::string& file, const char* section) {
@@ -218,10 +230,16 @@ private:
         const uint64_t cnoc_rows =
             DEVDB_MANAGER::get_uint_arg_list(element.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES), cnoc_width).size();
         if (uint64_t{count[0]} * count[1] > cnoc_rows || cnoc_width < 3) return;
+        // Nor a grid past the set-up's limit, which the ARRAY_COUNT rows report.
+        if (uint64_t{count[0]} * count[1] > MAX_SECTORS) return;
         const DEVDB_PARAMETER* types_param = element.param(DEVDB_PARAMETER_ARRAY_TYPE);
         const std::vector<uint32_t> types =
             types_param != nullptr ? devdb_param_values(*types_param) : std::vector<uint32_t>{};
         const DEVDB_REQ_DESCRIPTION& here = *scene.here;
+        const std::vector<bool> records = lsm_records(scene, element, uint64_t{count[0]} * count[1]);
+        // Each distinct pair once, in the order the set-up first loads it, with the
+        // positions whose LSM records read it.
+        std::vector<std::pair<DEVDB_SECTOR_FILES, std::vector<uint64_t>>> pairs;
         for (uint32_t x = 0; x < count[0]; ++x) {
             for (uint32_t y = 0; y < count[1]; ++y) {
                 const uint64_t index = x + uint64_t{y} * count[0];
@@ -239,15 +257,54 @@ private:
                                      x, y, files->device)});
                     continue;
                 }
-                if (!m_checked.insert({files->family, files->device}).second) continue;
-                m_loading.push_back(files->device);
-                check_sector(scene, element, *files);
-                m_loading.pop_back();
+                auto known = std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) {
+                    return pair.first.family == files->family && pair.first.device == files->device;
+                });
+                if (known == pairs.end()) {
+                    if (m_checked.count({files->family, files->device}) != 0) continue;
+                    known = pairs.insert(pairs.end(), {*files, {}});
+                }
+                if (records[index]) known->second.push_back(index);
             }
+        }
+        for (const auto& [files, lsm_sectors] : pairs) {
+            if (!m_checked.insert({files.family, files.device}).second) continue;
+            m_loading.push_back(files.device);
+            check_sector(scene, element, files, lsm_sectors);
+            m_loading.pop_back();
         }
     }
 
-    void check_sector(const DEVDB_REQ_SCENE& above, const DEVDB_REQ_BLOCK& element, const DEVDB_SECTOR_FILES& files) {
+    // The grid positions of a sector array whose LSM records the description's
+    // TK_FW_PARAMS blocks build (fw_type 0): a sector there, its CNOC x in a block's window.
+    static std::vector<bool> lsm_records(const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK& element,
+                                         uint64_t sectors) {
+        std::vector<bool> records(sectors, false);
+        if (element.record->get_block_type() != DEVDB_BLOCK_SECTOR_ARRAY || scene.options->fw_type != FW_LSM)
+            return records;
+        std::vector<std::pair<uint32_t, uint32_t>> windows;
+        for (const DEVDB_REQ_BLOCK& block : scene.here->blocks) {
+            const DEVDB_FRAME_INFO* frame = block.record->get_frame_info();
+            if (frame == nullptr || frame->get_frame_type() != DEVDB_FRAME_TK_FW_PARAMS) continue;
+            const uint32_t header = frame->get_header_size();
+            windows.emplace_back(header == UPPER_HALF_ONLY ? UPPER_CNOC_X : 0,
+                                 header == LOWER_HALF_ONLY ? UPPER_CNOC_X : NO_CNOC_X_LIMIT);
+        }
+        uint32_t width = 0;
+        const std::vector<const uint32_t*>& cnoc =
+            DEVDB_MANAGER::get_uint_arg_list(element.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES), width);
+        for (uint64_t k = 0; k < sectors && k < cnoc.size() && width >= 2; ++k) {
+            const uint32_t cnoc_x = cnoc[k][0];
+            if (cnoc_x == NO_SECTOR_CNOC && cnoc[k][1] == NO_SECTOR_CNOC) continue;
+            records[k] = std::any_of(windows.begin(), windows.end(), [&](const std::pair<uint32_t, uint32_t>& w) {
+                return cnoc_x >= w.first && cnoc_x < w.second;
+            });
+        }
+        return records;
+    }
+
+    void check_sector(const DEVDB_REQ_SCENE& above, const DEVDB_REQ_BLOCK& element, const DEVDB_SECTOR_FILES& files,
+                      const std::vector<uint64_t>& lsm_sectors) {
         FINDINGS load_findings;
         std::unique_ptr<DEVDB_REQ_DESCRIPTION> sector =
             load_pair(files.family, files.device, m_settings.sector_options, load_findings);
@@ -262,6 +319,15 @@ private:
         scene.options = &m_settings.sector_options;
         scene.top_device = above.here->device_info().get_device_type();
         check_description(scene);
+
+        // The LSM records are built by the generator above, with its options.
+        if (!lsm_sectors.empty()) {
+            DEVDB_REQ_SCENE records = scene;
+            records.block = nullptr;
+            records.options = above.options;
+            records.lsm_sectors = &lsm_sectors;
+            run_lists(DEVDB_REQ_SCOPE::LSM_SECTOR, "", records);
+        }
 
         // The groups are made from the top generator and read its options.
         if (above.parent != nullptr) return;

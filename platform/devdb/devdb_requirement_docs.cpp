@@ -97,6 +97,7 @@ defaults; a sector group reads the top generator's.
     text += scope_sections(DEVDB_REQ_SCOPE::SECTOR_ARRAY, "##");
     text += "## Data blocks, by frame type\n\nEach data block's frame type selects its frame manager.\n\n";
     text += scope_sections(DEVDB_REQ_SCOPE::FRAME_TYPE, "###");
+    text += scope_sections(DEVDB_REQ_SCOPE::LSM_SECTOR, "###");
     text +=
         "## Sector groups\n\nWhen the host builds sector groups of a type, the top description and the block of "
         "that type in each sector need more.\n\n";

@@ -253,11 +253,6 @@ struct LOOK {
     std::optional<std::string> problem;
 };
 
-uint32_t settings_bytes(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_BLOCK_INFO& block) {
-    const uint64_t word_bytes = (uint64_t{description.family_info().get_config_data_width()} + 7) / 8;
-    return static_cast<uint32_t>(block.get_length() * word_bytes + (block.get_crc() ? 4 : 0));
-}
-
 bool is_settings(const DEVDB_REQ_BLOCK* block) {
     return block != nullptr && block->record->is_settings();
 }
@@ -353,17 +348,20 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
     case K::DATA_BLOCK:
         look.present = !record.is_settings() && data;
         break;
+    case K::CONFIG_BLOCK:
+        look.present = !record.is_settings();
+        break;
     default:
         look.present = !record.is_settings() && !data;
         break;
     }
     if (!look.present || row.kind != K::SETTINGS_BLOCK) return;
-    uint32_t bytes = settings_bytes(description, record);
+    uint32_t bytes = devdb_settings_bytes(description, record);
     std::string what = fmt::format("has {} bytes", bytes);
     if (row.ref != nullptr) {
         const DEVDB_REQ_BLOCK* other = description.first(row.ref);
         if (!is_settings(other)) return;
-        const uint32_t other_bytes = settings_bytes(description, *other->record);
+        const uint32_t other_bytes = devdb_settings_bytes(description, *other->record);
         what = fmt::format("has {} bytes and {} has {}", bytes, row.ref, other_bytes);
         bytes += other_bytes;
     }
@@ -373,7 +371,7 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
         for (const char* name : {"SECTOR_GROUP_ACTION", "ACTION_HDR"}) {
             const DEVDB_REQ_BLOCK* other = description.first(name);
             if (!is_settings(other)) return;
-            room += settings_bytes(description, *other->record);
+            room += devdb_settings_bytes(description, *other->record);
         }
         if (room < row.n) {
             look.problem = fmt::format("has {} bytes, so the descriptor heads get {} bytes", bytes, room);
@@ -475,6 +473,11 @@ void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene
 
 }  // namespace
 
+uint32_t devdb_settings_bytes(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_BLOCK_INFO& block) {
+    const uint64_t word_bytes = (uint64_t{description.family_info().get_config_data_width()} + 7) / 8;
+    return static_cast<uint32_t>(block.get_length() * word_bytes + (block.get_crc() ? 4 : 0));
+}
+
 bool devdb_advanced_s4(const ORBEX_MGR_PARAM& options, uint32_t top_device) {
     switch (options.s4_mode) {
     case 1:
@@ -550,6 +553,7 @@ std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& 
     }
     std::vector<std::string> notes;
     if (row.when != W::ALWAYS) notes.push_back(when_reason(row, scene));
+    if (scene.lsm_sectors != nullptr) notes.push_back("the sector-parameter records read it");
     if (description != scene.here && scene.block != nullptr) {
         notes.push_back(fmt::format("for block {} of {}", scene.block->type_name(), scene.here->family_file));
     }

@@ -25,6 +25,7 @@ enum class DEVDB_REQ_KIND : uint8_t {
     FRAME,           // a field of the data block's frame record, or the family's word width
     DESCRIPTION,     // the pair as a whole
     TOP_DEVICE,      // the top device the generator records
+    CONFIG_BLOCK,    // the first block of the type must be a data or element block (it takes device parameters)
 };
 
 // Where the named thing lives, seen from the block a list is checked for.
@@ -128,6 +129,14 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     OPTIONS_MATCH_FAMILY,  // every device option matches a family option of OPTION_BITS
     NOT_SMALL_DEVICE,      // the top device is none of TK_MINICHIP, TK_MINIMINICHIP, TK5
     IN_SECTOR,             // the block lies in a sector's description
+    // Advanced-S4 sector groups.
+    VALUES_WITHIN_REF,  // at most as many values (rows x width) as the first value of argument ref
+    VALUES_BELOW,       // every value below n
+    S4_FS_ROOM,         // the values, two to a byte, fit the top's DC_THREAD_PARAMS record after its byte 36
+    // The sectors the sector-parameter records read.
+    MLAB_OFFSETS,       // the IP kinds the MLAB walk reads have IP_SIZES columns; MLAB offsets within 16 bits
+    LSM_CLOCK_NETWORK,  // each record's clock-network chain is found among the segments, which its codes hold
+    GRID_AT_MOST,       // elements 0 x 1 (the sectors of the grid) at most n
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless
@@ -194,6 +203,7 @@ enum class DEVDB_REQ_SCOPE : uint8_t {
     FRAME_TYPE,    // every data block of frame type `frame_type`
     GROUP,         // the top description, when the host builds groups of type `group`
     GROUP_BLOCK,   // the block of type `group` of every sector of such a group
+    LSM_SECTOR,    // every sector whose LSM record a TK_FW_PARAMS block of the description above builds
 };
 
 struct DEVDB_REQUIREMENT_LIST {

@@ -57,7 +57,13 @@ struct DEVDB_REQ_SCENE {
     uint32_t top_device = 0;                          // the top device type the generator records
     const char* group = nullptr;                      // the group type of a group list
     const DEVDB_SECTOR_NAMER* sector_files = nullptr;  // the host's namer; null when sectors are not checked
+    // The indexes (y x X + x in the element block's grid) of the sector's positions whose
+    // LSM records the sector-parameter manager builds; null outside the LSM_SECTOR lists.
+    const std::vector<uint64_t>* lsm_sectors = nullptr;
 };
+
+// The bytes of a settings block: its words and, with a CRC, the CRC word.
+uint32_t devdb_settings_bytes(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_BLOCK_INFO& block);
 
 // A sector's description files as the host's namer names them (nothing for a position
 // without a sector). `refused` is set when the namer raises the library's internal

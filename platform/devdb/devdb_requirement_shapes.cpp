@@ -43,6 +43,24 @@ constexpr uint64_t YW_EC_COLUMN_BIT = 128;
 constexpr uint32_t DATALINE_BITS = 16;
 // The CRAM flow whose spare rows are the two S4 boundary rows.
 constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
+// The DC parameter record of an advanced-S4 sector: its four-bit frame-size codes start
+// at this byte, two to a byte.
+constexpr uint64_t DC_S4_FS_OFFSET = 36;
+// An LSM record's MLAB offsets: this many 16-bit entries, each the IP row's byte offset
+// of an MLAB (IP kind 0).
+constexpr uint32_t LSM_MLAB_ENTRIES = 20;
+constexpr uint32_t MLAB_IP_KIND = 0;
+constexpr uint64_t MLAB_OFFSET_MAX = 0xFFFF;
+// The clock-network codes of an LSM record: 32 bytes; a segment's kind is column 2 of
+// its CLK_NTW_SEGMENTS row and takes two bits; a length of 32 bits or more is coded in
+// five bits of 32-bit units.
+constexpr uint32_t CLK_CODE_BYTES = 32;
+constexpr uint32_t CLK_KIND_COLUMN = 2;
+constexpr uint32_t CLK_KIND_MAX = 3;
+constexpr uint32_t CLK_UNIT_BITS = 32;
+constexpr uint32_t CLK_UNITS_MAX = 0x1F;
+// Column 0 of a sector's BBUS_CHAIN_SIZES row: the clock-network chain's bits.
+constexpr uint32_t CLK_CHAIN_COLUMN = 0;
 
 // An argument's rows as a manager reads them, 32-bit values or bytes, and their width.
 template <class T>
@@ -166,13 +184,16 @@ PROBLEM names_sectors(const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE&
     const std::optional<uint64_t> sectors = sector_count(judge.block);
     if (!sectors || judge.scene.sector_files == nullptr || !*judge.scene.sector_files) return std::nullopt;
     const std::vector<uint32_t> count = devdb_param_values(*judge.block.param(DEVDB_PARAMETER_ARRAY_COUNT));
-    for (uint64_t index = 0; index < *sectors && index < types.size(); ++index) {
+    // The set-up reads a missing element as 0: the first sector without one stands for all.
+    const uint64_t named = std::min<uint64_t>(*sectors, uint64_t{types.size()} + 1);
+    for (uint64_t index = 0; index < named; ++index) {
+        const uint32_t type = index < types.size() ? types[index] : 0;
         bool refused = false;
         devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
-                          static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]),
-                          types[index], refused);
+                          static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]), type,
+                          refused);
         if (refused) {
-            return fmt::format("has element {} = {}, which names no sector kind of family {}", index, types[index],
+            return fmt::format("has element {} = {}, which names no sector kind of family {}", index, type,
                                orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
         }
     }
@@ -380,6 +401,118 @@ PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, co
     return std::nullopt;
 }
 
+// The DC parameter record holds the sector's S4 frame-size codes after its fixed fields.
+PROBLEM s4_fs_room(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const DEVDB_REQ_DESCRIPTION* top = judge.scene.top;
+    const DEVDB_REQ_BLOCK* params = top != nullptr ? top->first("DC_THREAD_PARAMS") : nullptr;
+    if (params == nullptr || !params->record->is_settings()) return std::nullopt;
+    const UINT_TABLE table(&arg);
+    const uint64_t values = uint64_t{table.rows.size()} * table.width;
+    const uint64_t needed = DC_S4_FS_OFFSET + (values + 1) / 2;
+    const uint32_t record = devdb_settings_bytes(*top, *params->record);
+    if (needed <= record) return std::nullopt;
+    return fmt::format("has {} values, {} bytes from byte {} of a DC parameter record of {} bytes", values,
+                       (values + 1) / 2, DC_S4_FS_OFFSET, record);
+}
+
+// The MLAB offsets of an LSM record: the IPs of the row in IP_INFO order, each as many
+// bytes as IP_SIZES row 0 gives its kind, up to the last MLAB entry.
+PROBLEM mlab_offsets(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    if (judge.scene.options->qb_4cnoc == 1) return std::nullopt;
+    const UINT_TABLE info(&arg);
+    if (info.width == 0) return std::nullopt;
+    const UINT_TABLE sizes(judge.refs.arg(DEVDB_ARGUMENT_IP_SIZES));
+    const bool sized = !sizes.rows.empty() && sizes.width > 0;
+    uint64_t offset = 0;
+    uint32_t mlabs = 0;
+    for (size_t k = 0; k < info.rows.size() && mlabs < LSM_MLAB_ENTRIES; ++k) {
+        const uint32_t kind = info.rows[k][0];
+        if (kind == MLAB_IP_KIND) {
+            if (offset > MLAB_OFFSET_MAX) {
+                return fmt::format("puts the MLAB of row {} at byte {} of the IP row, past a 16-bit offset", k, offset);
+            }
+            ++mlabs;
+        }
+        if (!sized) continue;
+        if (kind >= sizes.width) {
+            return fmt::format("has IP kind {} in row {}, which IP_SIZES (width {}) gives no size", kind, k,
+                               sizes.width);
+        }
+        offset += sizes.rows[0][kind];
+    }
+    return std::nullopt;
+}
+
+// The last segment of the clock network of `chain` bits: the one where the sizes since
+// the start of its variant add up to the chain; nothing when none does.
+std::optional<size_t> clock_network_end(const UINT_TABLE& segments, const std::vector<uint32_t>& variants,
+                                        uint32_t chain) {
+    size_t variant = 0;
+    uint64_t variant_bits = variants[0];
+    uint64_t running = 0;
+    for (size_t o = 0; o < segments.rows.size(); ++o) {
+        running += segments.rows[o][0];
+        if (running == chain) return o;
+        if (running >= variant_bits) {
+            ++variant;
+            if (variant < variants.size()) variant_bits = variants[variant];
+            running = 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// The codes of an LSM record's clock network, from its last segment back: each segment
+// coded must fit its code (kind in two bits, a length from 32 bits on in five bits of
+// 32-bit units); a two-byte code that meets the last byte of room is left out.
+PROBLEM clock_network_codes(const UINT_TABLE& segments, size_t last, uint32_t chain) {
+    uint32_t code_bytes = 0;
+    uint64_t coded = 0;
+    for (size_t o = last + 1; o-- > 0 && code_bytes < CLK_CODE_BYTES;) {
+        if (segments.width <= CLK_KIND_COLUMN) {
+            return fmt::format("has width {}; the records read each segment's kind from column {}", segments.width,
+                               CLK_KIND_COLUMN);
+        }
+        const uint32_t length = segments.rows[o][0];
+        const uint32_t kind = segments.rows[o][CLK_KIND_COLUMN];
+        const bool one_byte = length % CLK_UNIT_BITS == 0 || length < CLK_UNIT_BITS;
+        const bool coded_here = one_byte || code_bytes + 1 < CLK_CODE_BYTES;
+        if (coded_here && (kind > CLK_KIND_MAX || (length >= CLK_UNIT_BITS && length / CLK_UNIT_BITS > CLK_UNITS_MAX))) {
+            return fmt::format("has segment {} of {} bits and kind {}, which its code cannot hold", o, length, kind);
+        }
+        if (coded_here) code_bytes += one_byte ? 1 : 2;
+        coded += length;
+        if (coded >= chain) break;
+    }
+    return std::nullopt;
+}
+
+// Every LSM record that reads the sector finds its clock-network chain among the
+// segments and codes it.
+PROBLEM lsm_clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
+    const DEVDB_PARAMETER* variants_param = judge.refs.param(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
+    const DEVDB_REQ_BLOCK* array = judge.scene.element;
+    const UINT_TABLE segments(&arg);
+    if (variants_param == nullptr || array == nullptr || judge.scene.lsm_sectors == nullptr ||
+        segments.rows.empty() || segments.width == 0)
+        return std::nullopt;
+    const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
+    const UINT_TABLE chains(array->arg(DEVDB_ARGUMENT_BBUS_CHAIN_SIZES));
+    if (variants.empty() || chains.width <= CLK_CHAIN_COLUMN) return std::nullopt;
+    for (const uint64_t k : *judge.scene.lsm_sectors) {
+        if (k >= chains.rows.size()) continue;
+        const uint32_t chain = chains.rows[k][CLK_CHAIN_COLUMN];
+        const std::optional<size_t> last = clock_network_end(segments, variants, chain);
+        if (!last) {
+            return fmt::format("has no clock network of {} bits (BBUS_CHAIN_SIZES of sector {} of {})", chain, k,
+                               array->type_name());
+        }
+        if (chain == 0) continue;
+        if (PROBLEM problem = clock_network_codes(segments, *last, chain)) return problem;
+    }
+    return std::nullopt;
+}
+
 PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     if (arg.get_row_count() == 0) return table_text(arg);
     const DEVDB_REQ_BLOCK* sectors = judge.scene.top != nullptr ? judge.scene.top->first("SECTOR_ARRAY") : nullptr;
@@ -497,6 +630,10 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         if (per_tile == 0 || spare > first) return std::nullopt;
         return unless((first - spare) % per_tile == 0,
                       fmt::format("has {} rows, {} of them spare, for tiles of {}", first, spare, per_tile));
+    }
+    case S::GRID_AT_MOST: {
+        if (values.size() < 2 || uint64_t{values[0]} * values[1] <= row.n) return std::nullopt;
+        return fmt::format("makes {} x {} sectors", values[0], values[1]);
     }
     case S::ELEMENTS_FOR_SECTORS: {
         const std::optional<uint64_t> sectors = sector_count(judge.block);
@@ -768,6 +905,26 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         return clock_network(arg, judge);
     case S::GROUP_SPARE_ROWS:
         return group_spare_rows(arg, judge);
+    case S::VALUES_WITHIN_REF: {
+        const UINT_TABLE limit(refs.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.ref)));
+        if (limit.rows.empty() || limit.width == 0) return std::nullopt;
+        const uint64_t values = uint64_t{table.rows.size()} * table.width;
+        if (values <= limit.rows[0][0]) return std::nullopt;
+        return fmt::format("has {} values, {} gives {}", values, row.ref, limit.rows[0][0]);
+    }
+    case S::VALUES_BELOW:
+        for (size_t r = 0; r < table.rows.size(); ++r) {
+            for (uint32_t c = 0; c < table.width; ++c) {
+                if (table.rows[r][c] >= row.n) return fmt::format("has value {} = {}", r * table.width + c, table.rows[r][c]);
+            }
+        }
+        return std::nullopt;
+    case S::S4_FS_ROOM:
+        return s4_fs_room(arg, judge);
+    case S::MLAB_OFFSETS:
+        return mlab_offsets(arg, judge);
+    case S::LSM_CLOCK_NETWORK:
+        return lsm_clock_network(arg, judge);
     default:
         return std::nullopt;
     }

@@ -12,6 +12,8 @@ namespace {
 
 // The bytes of a register-scan frame's core when the host gives no frame sizes.
 constexpr uint32_t REGSCAN_CORE_BYTES = 4096;
+// The most sectors the sector set-up makes of one element block's grid.
+constexpr uint32_t SECTOR_SETUP_MAX_SECTORS = 4096;
 
 using K = DEVDB_REQ_KIND;
 using S = DEVDB_REQ_SHAPE;
@@ -445,6 +447,8 @@ ROWS tk_fw_params_rows() {
             arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             arg("BBUS_CHAIN_SIZES", S::WIDTH_AT_LEAST, 3).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            // Each record's sector_type byte is the sector's ARRAY_TYPE element.
+            param("ARRAY_TYPE", S::ELEMENTS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO),
             param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_IO).at(P::NAMED, "IO_ARRAY"),
             row(K::ELEMENT_BLOCK, "UIB_ARRAY", S::PRESENT).when(W::FW_UIB),
@@ -514,6 +518,7 @@ ROWS description_rows() {
 ROWS sector_array_rows() {
     return {
         param("ARRAY_COUNT", S::FIRST_NONZERO, 2),
+        param("ARRAY_COUNT", S::GRID_AT_MOST, SECTOR_SETUP_MAX_SECTORS),
         param("ARRAY_TYPE", S::PRESENT),
         param("ARRAY_TYPE", S::NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
@@ -577,11 +582,42 @@ ROWS cram_group_block_rows() {
     };
 }
 
+// The DC parameter record of an advanced-S4 sector takes one four-bit frame-size code per
+// SECTOR_S4_FS value, two to a byte from byte 36, after checking them against S4_FS_SIZE.
+ROWS advanced_s4_group_rows() {
+    return {
+        arg("SECTOR_S4_FS", S::VALUES_WITHIN_REF).of("S4_FS_SIZE").when(W::GROUP_S4),
+        arg("SECTOR_S4_FS", S::VALUES_BELOW, 16).when(W::GROUP_S4),
+        arg("SECTOR_S4_FS", S::S4_FS_ROOM).when(W::GROUP_S4),
+    };
+}
+
 ROWS eram_group_block_rows() {
     return {
         param("ERAM_COL_COUNT", S::NONZERO),
         param("ERAM_COLS_PER_BLOCK", S::NONZERO),
         settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, 20).at(P::TOP),
+    };
+}
+
+// What an LSM record reads of its sector: the REGSCAN selections, the CRAM and ERAM widths,
+// the MLAB places in the IP row and the clock-network segments.
+ROWS lsm_sector_rows() {
+    return {
+        row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT),
+        param("RET_PATH_SEL", S::ELEMENTS_AT_LEAST, 1).at(P::NAMED, "REGSCAN"),
+        param("CNTR_SEL", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "REGSCAN"),
+        row(K::CONFIG_BLOCK, "CRAM", S::PRESENT),
+        param("DRAS", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "CRAM"),
+        arg("IP_INFO", S::HAS_ROWS).at(P::NAMED, "CRAM"),
+        arg("IP_INFO", S::MLAB_OFFSETS).at(P::NAMED, "CRAM"),
+        row(K::CONFIG_BLOCK, "ERAM", S::PRESENT),
+        param("ERAM_COLS_PER_BLOCK", S::NONZERO).at(P::NAMED, "ERAM"),
+        param("DRAS_ERAM", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "ERAM"),
+        row(K::CONFIG_BLOCK, "BBUS", S::PRESENT),
+        param("CLK_NTW_VARIANTS", S::ELEMENTS_AT_LEAST, 1).at(P::NAMED, "BBUS"),
+        arg("CLK_NTW_SEGMENTS", S::HAS_ROWS).at(P::NAMED, "BBUS"),
+        arg("CLK_NTW_SEGMENTS", S::LSM_CLOCK_NETWORK).at(P::NAMED, "BBUS"),
     };
 }
 
@@ -643,9 +679,14 @@ std::vector<DEVDB_REQUIREMENT_LIST> make_lists() {
                          DEVDB_REQ_SCOPE::GROUP, 0, group, group_rows(std::string_view(group) == "CRAM")});
     }
     lists.push_back({"CRAM", "The CRAM block of every sector a CRAM group holds.", DEVDB_REQ_SCOPE::GROUP_BLOCK, 0,
-                     "CRAM", cram_group_block_rows()});
+                     "CRAM", join({cram_group_block_rows(), advanced_s4_group_rows()})});
     lists.push_back({"ERAM", "The ERAM block of every sector an ERAM group holds.", DEVDB_REQ_SCOPE::GROUP_BLOCK, 0,
                      "ERAM", eram_group_block_rows()});
+    lists.push_back({"TK sector parameters: each sector's blocks",
+                     "With fw_type 0, every sector of SECTOR_ARRAY whose LSM record a TK_FW_PARAMS block of the same "
+                     "description builds: CNOC address not 63, 63, CNOC x below 32 for frame header_size 1, 32 or "
+                     "more for header_size 2. Its REGSCAN, CRAM, ERAM and BBUS blocks give the record.",
+                     DEVDB_REQ_SCOPE::LSM_SECTOR, 0, nullptr, lsm_sector_rows()});
     return lists;
 }
 

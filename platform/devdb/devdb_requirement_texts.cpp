@@ -38,6 +38,8 @@ std::string devdb_requirement_subject(const DEVDB_REQUIREMENT& row) {
         return fmt::format("data block {}", row.name);
     case K::ELEMENT_BLOCK:
         return fmt::format("element block {}", row.name);
+    case K::CONFIG_BLOCK:
+        return fmt::format("data or element block {}", row.name);
     case K::FRAME:
         return std::string(row.name) == "config_width" ? "family config_width" : fmt::format("frame {}", row.name);
     case K::DESCRIPTION:
@@ -257,6 +259,24 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                "refused)";
     case S::IN_SECTOR:
         return "inside a sector's description (the manager reads the sector's element block)";
+    case S::VALUES_WITHIN_REF:
+        return fmt::format("at most as many values (rows x width) as the first value of argument {}", ref);
+    case S::GRID_AT_MOST:
+        return fmt::format("elements 0 x 1 (the sectors) at most {}", row.n);
+    case S::VALUES_BELOW:
+        return fmt::format("every value below {}", row.n);
+    case S::S4_FS_ROOM:
+        return "its values, two four-bit codes to a byte, within the DC parameter record (the top description's "
+               "DC_THREAD_PARAMS bytes) after its first 36 bytes";
+    case S::MLAB_OFFSETS:
+        return "up to the 20th MLAB (IP kind 0 in column 0), every row's IP kind a column of IP_SIZES row 0 when "
+               "IP_SIZES is given, and every MLAB's byte offset in the IP row (the IP_SIZES of the rows before it) "
+               "at most 65535; not read when qb_4cnoc is 1";
+    case S::LSM_CLOCK_NETWORK:
+        return "for each record's clock-network chain (BBUS_CHAIN_SIZES column 0 of the sector's row in "
+               "SECTOR_ARRAY): segments from the start of a CLK_NTW_VARIANTS variant whose sizes (column 0) add up "
+               "to it; each segment the record codes (from the last back, 32 code bytes) of kind (column 2) at most "
+               "3 and, from 32 bits on, below 1024 bits";
     }
     return "";
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_group.h"
+#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/yw/yw_cram_device.h"
 
 using devdb_test::REGISTERED_PAIR;
@@ -311,6 +314,15 @@ std::string same(const std::string& text) {
     return text;
 }
 
+// Loads the device registered under `dir` ("family" and "device", its sector files beside
+// them), with `options` when given; false when loading fails.
+bool loaded(ORBEX_GEN& gen, const std::string& dir, const ORBEX_MGR_PARAM* options = nullptr) {
+    gen.set_family_pcf(dir + "family");
+    gen.set_device_pcf(dir + "device");
+    if (options != nullptr) *gen.get_mgr_param() = *options;
+    return gen.process_pcfs(true, false, false, nullptr, 0) == ORBEX_NO_ERROR;
+}
+
 std::string sample_text(const char* name) {
     return devdb_test::read_text(std::string(ORBEX_SOURCE_DIR) + "/data/devices/" + name);
 }
@@ -319,11 +331,17 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
     using devdb_test::replaced;
     using devdb_test::without_entry;
     const auto tk4 = [](const std::string& text) { return replaced(text, "TK_MINICHIP", "TK4"); };
-    const auto s4_fs = [](const std::string& text) {
-        return text.substr(0, text.rfind('}')) +
-               "argument { type: \"S4_FS_SIZE\" block: \"CRAM\" width: 1 values: [4] }\n"
-               "argument { type: \"SECTOR_S4_FS\" block: \"CRAM\" width: 4 values: [1, 2, 3, 4] }\n}\n";
+    // The sector's S4 frame-size codes: S4_FS_SIZE and the SECTOR_S4_FS values.
+    const auto s4_fs_of = [](uint32_t size, std::vector<uint32_t> values) {
+        return [size, values](const std::string& text) {
+            std::string list;
+            for (const uint32_t value : values) list += (list.empty() ? "" : ", ") + std::to_string(value);
+            return text.substr(0, text.rfind('}')) + "argument { type: \"S4_FS_SIZE\" block: \"CRAM\" width: 1 values: [" +
+                   std::to_string(size) + "] }\nargument { type: \"SECTOR_S4_FS\" block: \"CRAM\" width: " +
+                   std::to_string(values.size()) + " values: [" + list + "] }\n}\n";
+        };
     };
+    const auto s4_fs = s4_fs_of(4, {1, 2, 3, 4});
     const GROUP_CASE cases[] = {
         {"the sample sectors", same, same, same, true, ""},
         // The two spare rows of a sector make no IP row of three frames.
@@ -354,6 +372,21 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
         // TK4 sectors take advanced S4: the group's DC parameters need their S4 FS values.
         {"TK4 sectors", same, tk4, same, true, "argument S4_FS_SIZE"},
         {"TK4 sectors with S4 FS values", same, tk4, s4_fs, true, ""},
+        // A sector gives between 1 and S4_FS_SIZE codes of four bits, two to a byte of its
+        // DC parameter record from byte 36: the 40-byte record holds eight.
+        {"as many S4 FS values as S4_FS_SIZE", same, tk4, s4_fs_of(3, {1, 2, 3}), true, ""},
+        {"one S4 FS value more than S4_FS_SIZE", same, tk4, s4_fs_of(3, {1, 2, 3, 4}), true, "argument SECTOR_S4_FS"},
+        {"an S4 FS value of 15", same, tk4, s4_fs_of(4, {1, 15, 3, 4}), true, ""},
+        {"an S4 FS value of 16", same, tk4, s4_fs_of(4, {1, 16, 3, 4}), true, "argument SECTOR_S4_FS"},
+        {"eight S4 FS values in a 40-byte record", same, tk4, s4_fs_of(8, {1, 2, 3, 4, 5, 6, 7, 8}), true, ""},
+        {"nine S4 FS values in a 40-byte record", same, tk4, s4_fs_of(9, {1, 2, 3, 4, 5, 6, 7, 8, 9}), true,
+         "argument SECTOR_S4_FS"},
+        {"nine S4 FS values in a 44-byte record",
+         [](const std::string& t) {
+             return replaced(t, "block { type: \"DC_THREAD_PARAMS\" settings: true length: 10",
+                             "block { type: \"DC_THREAD_PARAMS\" settings: true length: 11");
+         },
+         tk4, s4_fs_of(9, {1, 2, 3, 4, 5, 6, 7, 8, 9}), true, ""},
     };
     for (const GROUP_CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,9 +410,7 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
         bool collected = false;
         const std::string library = internal_error_text([&] {
             ORBEX_GEN gen;
-            gen.set_family_pcf(dir + "family");
-            gen.set_device_pcf(dir + "device");
-            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            if (!loaded(gen, dir)) return;
             std::vector<std::vector<uint8_t>> images;
             std::vector<ORBEX_IMBLOCK*> sectors;
             constexpr uint32_t IMAGE_BITS = 12 * 192;
@@ -413,3 +444,211 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// A TALVIK TK1 device of two "f1" sectors side by side whose FW_PARAMS block builds the
+// LSM records (fw_type 0). Sector K's CNOC x is 1 + 32 K, so header_size 1 keeps the
+// records to sector 0 and 2 to sector 1. Each sector's blocks frame nothing of their own.
+struct LSM_CASE {
+    const char* name;
+    std::function<void(std::map<std::string, std::string>&)> top;     // SECTOR_ARRAY lines, "header_size"
+    std::function<void(std::map<std::string, std::string>&)> sector;  // sector device lines, "blocks"
+    std::function<void(ORBEX_MGR_PARAM&)> options;
+    std::string reported;
+};
+
+std::string lsm_param(const std::string& type, const std::string& block, const std::string& values) {
+    return "parameter { type: \"" + type + "\" block: \"" + block + "\" values: [" + values + "] }\n";
+}
+
+std::string lsm_arg(const std::string& type, const std::string& block, uint32_t width, const std::string& values) {
+    return "argument { type: \"" + type + "\" block: \"" + block + "\" width: " + std::to_string(width) +
+           " values: [" + values + "] }\n";
+}
+
+std::map<std::string, std::string> lsm_top_lines() {
+    return {
+        {"header_size", "0"},
+        {"ARRAY_COUNT", lsm_param("ARRAY_COUNT", "SECTOR_ARRAY", "2, 1")},
+        {"ARRAY_TYPE", lsm_param("ARRAY_TYPE", "SECTOR_ARRAY", "2, 2")},
+        {"CNOC_ADDRESSES", lsm_arg("CNOC_ADDRESSES", "SECTOR_ARRAY", 4, "1, 0, 0, 100, 33, 0, 0, 200")},
+        {"BBUS_CHAIN_SIZES", lsm_arg("BBUS_CHAIN_SIZES", "SECTOR_ARRAY", 3, "101, 5, 6, 101, 7, 8")},
+    };
+}
+
+// MLABs after 10 and 40 bytes of IP row; a 101-bit clock network of a 64-bit segment
+// of kind 1 and a 37-bit one of kind 2.
+std::map<std::string, std::string> lsm_sector_lines() {
+    return {
+        {"blocks", "REGSCAN CRAM ERAM BBUS"},
+        {"RET_PATH_SEL", lsm_param("RET_PATH_SEL", "REGSCAN", "7")},
+        {"CNTR_SEL", lsm_param("CNTR_SEL", "REGSCAN", "0x11, 0x22")},
+        {"DRAS", lsm_param("DRAS", "CRAM", "96, 64")},
+        {"IP_INFO", lsm_arg("IP_INFO", "CRAM", 2, "1, 9, 0, 9, 2, 9, 0, 9")},
+        {"IP_SIZES", lsm_arg("IP_SIZES", "CRAM", 3, "10, 20, 30")},
+        {"DRAS_ERAM", lsm_param("DRAS_ERAM", "ERAM", "400, 200")},
+        {"ERAM_COLS_PER_BLOCK", lsm_param("ERAM_COLS_PER_BLOCK", "ERAM", "40")},
+        {"CLK_NTW_SEGMENTS", lsm_arg("CLK_NTW_SEGMENTS", "BBUS", 3, "64, 0, 1, 37, 0, 2")},
+        {"CLK_NTW_VARIANTS", lsm_param("CLK_NTW_VARIANTS", "BBUS", "101")},
+    };
+}
+
+void no_change(std::map<std::string, std::string>&) {}
+
+std::function<void(std::map<std::string, std::string>&)> set_line(std::string type, std::string line) {
+    return [type, line](std::map<std::string, std::string>& lines) {
+        if (line.empty()) {
+            lines.erase(type);
+        } else {
+            lines[type] = line;
+        }
+    };
+}
+
+}  // namespace
+
+TEST(DevdbRequirementRules, LsmRecordsCheckAgreesWithTheManager) {
+    const auto chains = [](const std::string& values) {
+        return set_line("BBUS_CHAIN_SIZES", lsm_arg("BBUS_CHAIN_SIZES", "SECTOR_ARRAY", 3, values));
+    };
+    const auto header_size = [](const char* size) { return set_line("header_size", size); };
+    const auto segments = [](const std::string& values) {
+        return set_line("CLK_NTW_SEGMENTS", lsm_arg("CLK_NTW_SEGMENTS", "BBUS", 3, values));
+    };
+    const auto qb_4cnoc = [](ORBEX_MGR_PARAM& p) { p.qb_4cnoc = 1; };
+    // A second variant of a 37-bit segment and one of `bits`.
+    const auto second_variant_of = [](uint32_t bits) {
+        return [bits](std::map<std::string, std::string>& lines) {
+            lines["CLK_NTW_SEGMENTS"] = lsm_arg("CLK_NTW_SEGMENTS", "BBUS", 3,
+                                                "64, 0, 1, 37, 0, 2, 37, 0, 2, " + std::to_string(bits) + ", 0, 1");
+            lines["CLK_NTW_VARIANTS"] = lsm_param("CLK_NTW_VARIANTS", "BBUS", "101, " + std::to_string(37 + bits));
+        };
+    };
+    const LSM_CASE cases[] = {
+        {"the device as it is", no_change, no_change, no_options, ""},
+        // Each record's sector_type is the sector's ARRAY_TYPE element.
+        {"one ARRAY_TYPE element", set_line("ARRAY_TYPE", lsm_param("ARRAY_TYPE", "SECTOR_ARRAY", "2")), no_change,
+         no_options, "parameter ARRAY_TYPE"},
+        {"no REGSCAN block", no_change, set_line("blocks", "CRAM ERAM BBUS"), no_options,
+         "data or element block REGSCAN"},
+        {"one CNTR_SEL element", no_change, set_line("CNTR_SEL", lsm_param("CNTR_SEL", "REGSCAN", "1")), no_options,
+         "parameter CNTR_SEL"},
+        {"no RET_PATH_SEL", no_change, set_line("RET_PATH_SEL", ""), no_options, "parameter RET_PATH_SEL"},
+        {"one DRAS element", no_change, set_line("DRAS", lsm_param("DRAS", "CRAM", "96")), no_options,
+         "parameter DRAS"},
+        {"ERAM_COLS_PER_BLOCK of 0", no_change,
+         set_line("ERAM_COLS_PER_BLOCK", lsm_param("ERAM_COLS_PER_BLOCK", "ERAM", "0")), no_options,
+         "parameter ERAM_COLS_PER_BLOCK"},
+        {"one DRAS_ERAM element", no_change, set_line("DRAS_ERAM", lsm_param("DRAS_ERAM", "ERAM", "400")),
+         no_options, "parameter DRAS_ERAM"},
+        {"no ERAM block", no_change, set_line("blocks", "REGSCAN CRAM BBUS"), no_options, "data or element block ERAM"},
+        {"no IP_INFO", no_change, set_line("IP_INFO", ""), no_options, "argument IP_INFO"},
+        // IP_SIZES row 0 gives the bytes of kinds 0 to 2.
+        {"an IP of kind 3", no_change, set_line("IP_INFO", lsm_arg("IP_INFO", "CRAM", 1, "1, 3, 0")), no_options,
+         "argument IP_INFO"},
+        {"an IP of kind 3 without IP_SIZES", no_change,
+         [](std::map<std::string, std::string>& lines) {
+             lines["IP_INFO"] = lsm_arg("IP_INFO", "CRAM", 1, "1, 3, 0");
+             lines.erase("IP_SIZES");
+         },
+         no_options, ""},
+        {"an IP of kind 3 under 4-CNOC addressing", no_change,
+         set_line("IP_INFO", lsm_arg("IP_INFO", "CRAM", 1, "1, 3, 0")), qb_4cnoc, ""},
+        {"an IP of kind 3 after the 20th MLAB", no_change,
+         set_line("IP_INFO", lsm_arg("IP_INFO", "CRAM", 1, "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3")),
+         no_options, ""},
+        {"no CLK_NTW_VARIANTS", no_change, set_line("CLK_NTW_VARIANTS", ""), no_options,
+         "parameter CLK_NTW_VARIANTS"},
+        {"no CLK_NTW_SEGMENTS", no_change, set_line("CLK_NTW_SEGMENTS", ""), no_options,
+         "argument CLK_NTW_SEGMENTS"},
+        // Sector 1's chain of 100 bits: no run of segments from a variant's start makes it.
+        {"a clock network of 100 bits", chains("101, 5, 6, 100, 7, 8"), no_change, no_options,
+         "argument CLK_NTW_SEGMENTS"},
+        {"a clock network of 64 bits", chains("101, 5, 6, 64, 7, 8"), no_change, no_options, ""},
+        {"a clock network of 0 bits", chains("101, 5, 6, 0, 7, 8"), no_change, no_options,
+         "argument CLK_NTW_SEGMENTS"},
+        {"a clock network of 0 bits from a segment of 0", chains("101, 5, 6, 0, 7, 8"),
+         segments("0, 0, 0, 64, 0, 1, 37, 0, 2"), no_options, ""},
+        // Only the records inside the block's CNOC x window read their sector.
+        {"a clock network of 100 bits above the lower half", [&](std::map<std::string, std::string>& lines) {
+             chains("101, 5, 6, 100, 7, 8")(lines);
+             header_size("1")(lines);
+         },
+         no_change, no_options, ""},
+        {"a clock network of 100 bits in the upper half", [&](std::map<std::string, std::string>& lines) {
+             chains("101, 5, 6, 100, 7, 8")(lines);
+             header_size("2")(lines);
+         },
+         no_change, no_options, "argument CLK_NTW_SEGMENTS"},
+        {"a clock network of 100 bits at a position without a sector's record",
+         [&](std::map<std::string, std::string>& lines) {
+             chains("101, 5, 6, 100, 7, 8")(lines);
+             lines["CNOC_ADDRESSES"] = lsm_arg("CNOC_ADDRESSES", "SECTOR_ARRAY", 4, "1, 0, 0, 100, 63, 63, 0, 200");
+         },
+         no_change, no_options, ""},
+        {"a clock network of 100 bits without LSM records", chains("101, 5, 6, 100, 7, 8"), no_change,
+         [](ORBEX_MGR_PARAM& p) { p.fw_type = ORBEX_TK_FW_NONE; }, ""},
+        // A segment's code holds its kind in two bits and, from 32 bits on, its length
+        // in five bits of 32-bit units.
+        {"a segment of kind 4", no_change, segments("64, 0, 1, 37, 0, 4"), no_options, "argument CLK_NTW_SEGMENTS"},
+        {"a segment of 1024 bits", chains("101, 5, 6, 1061, 7, 8"), second_variant_of(1024), no_options,
+         "argument CLK_NTW_SEGMENTS"},
+        {"a segment of 992 bits", chains("101, 5, 6, 1029, 7, 8"), second_variant_of(992), no_options, ""},
+        {"CLK_NTW_SEGMENTS of width 2", no_change,
+         set_line("CLK_NTW_SEGMENTS", lsm_arg("CLK_NTW_SEGMENTS", "BBUS", 2, "64, 0, 37, 0")), no_options,
+         "argument CLK_NTW_SEGMENTS"},
+    };
+    for (const LSM_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> top = lsm_top_lines();
+        std::map<std::string, std::string> sector = lsm_sector_lines();
+        c.top(top);
+        c.sector(sector);
+        std::string top_device = "device { family: \"TALVIK\" device: \"TK1\"\n";
+        for (const auto& [type, line] : top) {
+            if (type != "header_size") top_device += line;
+        }
+        std::string sector_family = "info { family: \"TALVIK_SECTOR\" config_width: 32\n";
+        std::istringstream blocks(sector["blocks"]);
+        for (std::string block; blocks >> block;) {
+            sector_family += "block { type: \"" + block + "\" frame { type: \"TK_EXT_FILE\" } }\n";
+        }
+        std::string sector_device = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n";
+        for (const auto& [type, line] : sector) {
+            if (type != "blocks") sector_device += line;
+        }
+        const std::string dir = std::string("/mem/reqcheck/lsm/") + c.name + "/";
+        const std::vector<std::pair<std::string, std::string>> texts = {
+            {dir + "family", std::string("info { family: \"TALVIK\" config_width: 32\n") + TK_HEADER_BLOCKS_TEXT +
+                                 "block { type: \"SECTOR_ARRAY\" }\nblock { type: \"FW_PARAMS\" frame { type: "
+                                 "\"TK_FW_PARAMS\" header_size: " +
+                                 top["header_size"] + " } } }"},
+            {dir + "device", top_device + "}"},
+            {dir + "talvik_sector_family_devdb", sector_family + "}"},
+            {dir + "tk_sector_f1", sector_device + "}"},
+            // Kind 0, which the sector set-up reads for a sector without an ARRAY_TYPE element.
+            {dir + "tk_sector_dummy", sector_device + "}"},
+        };
+        for (const auto& [name, text] : texts) ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(name, text)) << name;
+
+        ORBEX_MGR_PARAM options;
+        options.fw_type = ORBEX_TK_LSM_FW;
+        c.options(options);
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            if (!loaded(gen, dir, &options)) return;
+            processed = gen.do_all_blocks();
+        });
+
+        DEVDB_CHECK_SETTINGS settings;
+        settings.options = options;
+        settings.sector_files = devdb_test::talvik_sector_files();
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
+        for (const auto& [name, text] : texts) DEVDB_DATA_SERVER::unregister(name);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+    }
+}

@@ -313,6 +313,13 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
          "tk_minichip.ddb", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
          "parameter ARRAY_TYPE", "has element 1 = 40, which names no sector kind of family TALVIK"},
+        // The sector set-up makes at most 4096 sectors of a grid.
+        {"a grid of 4097 x 1 sectors", "talvik_family_devdb.ddb", "tk_minichip.ddb", "tk_minichip.ddb",
+         "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2, 1]", "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [4097, 1]",
+         "parameter ARRAY_COUNT", "makes 4097 x 1 sectors"},
+        {"a grid of 2048 x 3 sectors", "talvik_family_devdb.ddb", "tk_minichip.ddb", "tk_minichip.ddb",
+         "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2, 1]", "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2048, 3]",
+         "parameter ARRAY_COUNT", "makes 2048 x 3 sectors"},
         // 3 + 32 x 3 - 2 dummy bits is 97 bits, not the 96 of a SOF frame.
         {"legacy EDCRC bits that leave the SOF frame a bit short", "pembra_family_devdb.ddb", "pembra_d1.ddb",
          "pembra_d1.ddb",
