@@ -44,33 +44,22 @@ struct TK_CSR_SECTOR_SPEC {
     bool header_blocks = true;  // the element block's generator has CNOC_HEADER and CNT_HEADER
     bool in_sector = true;      // false: a lone generator outside any element block
 
-    static std::string list(const std::vector<uint32_t>& values) {
-        std::string text;
-        for (const uint32_t v : values) text += (text.empty() ? "" : ", ") + std::to_string(v);
-        return "[" + text + "]";
-    }
     std::string family_text() const {
-        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words, subtype));
+        return tk_sector_family_text(data_block_text(block, frame_type, {.core_size = core_words, .subtype = subtype}));
     }
     std::string device_text() const {
-        std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n";
         // A description needs a parameter; this one no CSR manager reads.
-        text += "parameter { type: \"CRAM_ALGO\" block: \"" + block + "\" values: [0] }\n";
-        if (chains) {
-            text += "parameter { type: \"CSR_OFFSETS\" block: \"" + block + "\" values: " + list(*chains) + " }\n";
-        }
-        if (!channel_map.empty()) {
-            text += "argument { type: \"CHANNEL_MAP\" block: \"" + block + "\" " + channel_map + " }\n";
-        }
-        return text + "}";
+        std::string entries = parameter_text("CRAM_ALGO", block, values_text({0}));
+        if (chains) entries += parameter_text("CSR_OFFSETS", block, values_text(*chains));
+        if (!channel_map.empty()) entries += argument_text("CHANNEL_MAP", block, channel_map);
+        return tk_sector_device_text(entries);
     }
     std::string top_family_text() const {
-        return std::string("info { family: \"TALVIK\" config_width: 32\n") +
-               (header_blocks ? TK_HEADER_BLOCKS_TEXT : "") + "}";
+        return family_description_text("TALVIK", header_blocks ? TK_HEADER_BLOCKS_TEXT : "");
     }
     static std::string top_device_text() {
-        return "device { family: \"TALVIK\" device: \"TK_MINICHIP\" "
-               "parameter { type: \"CRAM_ALGO\" block: \"CNOC_HEADER\" values: [0] } }";
+        return device_description_text("TALVIK", "TK_MINICHIP",
+                                       parameter_text("CRAM_ALGO", "CNOC_HEADER", values_text({0})));
     }
 };
 

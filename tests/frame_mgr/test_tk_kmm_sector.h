@@ -44,29 +44,20 @@ struct TK_KMM_SECTOR_SPEC {
     bool in_sector = true;      // false: a lone generator outside any element block
 
     std::string family_text() const {
-        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words));
+        return tk_sector_family_text(data_block_text(block, frame_type, {.core_size = core_words}));
     }
     std::string device_text() const {
         // A description needs a parameter; this one no manager reads.
-        std::string text =
-            "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-            "parameter { type: \"CRAM_ALGO\" block: \"" +
-            block + "\" values: [0] }\n";
-        if (!sof.empty()) {
-            std::string values;
-            for (const uint32_t v : sof) values += (values.empty() ? "" : ", ") + std::to_string(v);
-            text += "argument { type: \"SOF_OFFSETS\" block: \"" + block + "\" width: " + std::to_string(sof_width) +
-                    " values: [" + values + "] }\n";
-        }
-        return text + "}";
+        std::string entries = parameter_text("CRAM_ALGO", block, values_text({0}));
+        if (!sof.empty()) entries += argument_text("SOF_OFFSETS", block, table_text(sof_width, sof));
+        return tk_sector_device_text(entries);
     }
     std::string top_family_text() const {
-        return std::string("info { family: \"TALVIK\" config_width: 32\n") +
-               (header_blocks ? TK_HEADER_BLOCKS_TEXT : "") + "}";
+        return family_description_text("TALVIK", header_blocks ? TK_HEADER_BLOCKS_TEXT : "");
     }
     static std::string top_device_text() {
-        return "device { family: \"TALVIK\" device: \"TK_MINICHIP\" "
-               "parameter { type: \"CRAM_ALGO\" block: \"CNOC_HEADER\" values: [0] } }";
+        return device_description_text("TALVIK", "TK_MINICHIP",
+                                       parameter_text("CRAM_ALGO", "CNOC_HEADER", values_text({0})));
     }
 };
 
