@@ -19,10 +19,12 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/byte_bits.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/memory_names.h"
+#include "tests/fixtures/tk_frame_fields.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/tk_header_fields.h"
 
@@ -54,20 +56,13 @@ struct TK_CSR_SECTOR_SPEC {
         if (!channel_map.empty()) entries += argument_text("CHANNEL_MAP", block, channel_map);
         return tk_sector_device_text(entries);
     }
-    std::string top_family_text() const {
-        return family_description_text("TALVIK", header_blocks ? TK_HEADER_BLOCKS_TEXT : "");
-    }
-    static std::string top_device_text() {
-        return device_description_text("TALVIK", "TK_MINICHIP",
-                                       parameter_text("CRAM_ALGO", "CNOC_HEADER", values_text({0})));
-    }
 };
 
 class TK_CSR_SECTOR {
 public:
     explicit TK_CSR_SECTOR(const TK_CSR_SECTOR_SPEC& spec) {
         const std::string stem = unique_memory_path("tk_csr");
-        load(m_top, stem + "_top", spec.top_family_text(), TK_CSR_SECTOR_SPEC::top_device_text());
+        load(m_top, stem + "_top", tk_header_chip_family_text(spec.header_blocks), tk_header_chip_device_text());
 
         param(DEVDB_PARAMETER_ARRAY_COUNT, {spec.grid_width, 1});
         if (spec.aux_master) param(DEVDB_PARAMETER_IOSSM_AUX_MASTER, *spec.aux_master);
@@ -112,11 +107,12 @@ private:
     std::unique_ptr<ORBEX_GEN> m_lone;
 };
 
-using BYTES = std::vector<uint8_t>;
-
-inline BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
-    const ORBEX_FRAME_SEGMENT* core = block.get_frame_at(frame)->get_segment(ORBEX_SEG_CORE);
-    return BYTES(core->m_data.get(), core->m_data.get() + core->m_size);
+// A chain as the expected-data file writes it: the whole bytes of its `bits` bits from
+// byte `offset` of the data, one character a bit, bit 0 first.
+inline std::string bit_line(const BYTES& data, size_t offset, uint32_t bits) {
+    std::string line;
+    for (uint32_t b = 0; b < 8 * ((bits + 7) / 8); ++b) line += bit_at(data, 8 * uint64_t{offset} + b) ? '1' : '0';
+    return line;
 }
 
 // The TALVIK sector header layout: CNOC at byte 0 of a frame, CNT at byte 4.
@@ -127,8 +123,7 @@ inline constexpr size_t HEADER_BYTES = 12;  // CNOC (4) + CNT (8)
 inline uint32_t chain_word(const BYTES& data, size_t offset, uint32_t bits, uint32_t k) {
     uint32_t word = 0;
     for (uint32_t b = 0; b < 32 && 32 * k + b < bits; ++b) {
-        const uint64_t bit = 8 * uint64_t{offset} + 32 * k + b;
-        if ((data.at(bit / 8) >> (bit % 8)) & 1) word |= 1u << b;
+        if (bit_at(data, 8 * uint64_t{offset} + 32 * k + b)) word |= 1u << b;
     }
     return word;
 }

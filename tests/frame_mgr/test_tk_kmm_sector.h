@@ -52,20 +52,13 @@ struct TK_KMM_SECTOR_SPEC {
         if (!sof.empty()) entries += argument_text("SOF_OFFSETS", block, table_text(sof_width, sof));
         return tk_sector_device_text(entries);
     }
-    std::string top_family_text() const {
-        return family_description_text("TALVIK", header_blocks ? TK_HEADER_BLOCKS_TEXT : "");
-    }
-    static std::string top_device_text() {
-        return device_description_text("TALVIK", "TK_MINICHIP",
-                                       parameter_text("CRAM_ALGO", "CNOC_HEADER", values_text({0})));
-    }
 };
 
 class TK_KMM_SECTOR {
 public:
     explicit TK_KMM_SECTOR(const TK_KMM_SECTOR_SPEC& spec) {
         const std::string stem = unique_memory_path("tk_kmm");
-        load(m_top, stem + "_top", spec.top_family_text(), TK_KMM_SECTOR_SPEC::top_device_text());
+        load(m_top, stem + "_top", tk_header_chip_family_text(spec.header_blocks), tk_header_chip_device_text());
         if (spec.in_sector) {
             m_sector = std::make_unique<ORBEX_MBLOCK>(0, 0, &m_eblock);
         } else {
