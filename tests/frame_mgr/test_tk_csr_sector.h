@@ -47,7 +47,7 @@ struct TK_CSR_SECTOR_SPEC {
     bool in_sector = true;      // false: a lone generator outside any element block
 
     std::string family_text() const {
-        return tk_sector_family_text(data_block_text(block, frame_type, {.core_size = core_words, .subtype = subtype}));
+        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words, subtype));
     }
     std::string device_text() const {
         // A description needs a parameter; this one no CSR manager reads.

@@ -203,8 +203,7 @@ private:
             {"device", device_description_text("TALVIK", "TK_MINICHIP",
                                                grid_entries_text("SECTOR_ARRAY", {1, 1}, {2}, 3, {3, 4, 0}))},
             {"talvik_sector_family_devdb",
-             tk_sector_family_text(
-                 data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = spec.core_words, .subtype = spec.subtype}))},
+             tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", spec.core_words, spec.subtype))},
             {"tk_sector_f1",
              tk_sector_device_text(parameter_text("ENABLE_ORBEX", "HIP_KMM", values_text({1})) +
                                    argument_text("SOF_OFFSETS", "HIP_KMM", table_text(spec.sof_width, spec.sof)))},

@@ -25,6 +25,7 @@
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/description_texts.h"
+#include "tests/fixtures/frame_segments.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/le_words.h"
 #include "tests/fixtures/memory_names.h"
@@ -44,7 +45,7 @@ struct TK_KMM_SECTOR_SPEC {
     bool in_sector = true;      // false: a lone generator outside any element block
 
     std::string family_text() const {
-        return tk_sector_family_text(data_block_text(block, frame_type, {.core_size = core_words}));
+        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words));
     }
     std::string device_text() const {
         // A description needs a parameter; this one no manager reads.
@@ -97,13 +98,6 @@ private:
 
 using BYTES = std::vector<uint8_t>;
 
-// The bytes of a frame's segment of that kind; empty without one.
-inline BYTES segment_of(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind) {
-    const ORBEX_FRAME_SEGMENT* segment = frame.get_segment(kind);
-    if (segment == nullptr) return {};
-    return BYTES(segment->m_data.get(), segment->m_data.get() + segment->m_size);
-}
-
 // A frame cut from an image: `length` bytes from `offset` in its core segment, behind a
 // 4-byte header segment holding the bus address when there is one.
 struct CUT {
@@ -118,12 +112,12 @@ inline void expect_cut(const ORBEX_FRAME& frame, const BYTES& image, const CUT& 
     EXPECT_FALSE(frame.m_alt_channel || frame.m_nop_after);
     if (cut.address) {
         EXPECT_EQ(frame.m_segments[0]->m_kind, ORBEX_SEG_HEADER);
-        const BYTES header = segment_of(frame, ORBEX_SEG_HEADER);
+        const BYTES header = segment_bytes(frame, ORBEX_SEG_HEADER);
         ASSERT_EQ(header.size(), 4u);
         EXPECT_EQ(u32_at(header.data()), *cut.address);
     }
     EXPECT_EQ(frame.m_segments.back()->m_kind, ORBEX_SEG_CORE);
-    EXPECT_EQ(segment_of(frame, ORBEX_SEG_CORE),
+    EXPECT_EQ(segment_bytes(frame, ORBEX_SEG_CORE),
               BYTES(image.begin() + static_cast<std::ptrdiff_t>(cut.offset),
                     image.begin() + static_cast<std::ptrdiff_t>(cut.offset + cut.length)));
 }
