@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +15,7 @@
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_mblock.h"
-#include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_2d_tables.h"
 #include "tests/fixtures/tk_header_blocks.h"
@@ -32,45 +32,29 @@ constexpr uint32_t TILE_ROWS = 160;
 constexpr uint32_t TILE_ROW_BYTES = 16;
 constexpr uint32_t IMAGE_BITS = 320 * 256;
 
-// Registers the device's four description files under /mem/g2d/<n>/ while it lives.
-class ERAM_DEVICE {
-public:
-    ERAM_DEVICE() : m_dir(unique_memory_path("g2d") + "/") {
-        add("family", R"(info { family: "TALVIK" config_width: 32 block { type: "SECTOR_ARRAY" } })");
-        add("device", R"(device { family: "TALVIK" device: "TK_MINICHIP"
-              parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [2, 1] }
-              parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2, 2] }
-              argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [0, 0, 1, 1, 0, 0] } })");
-        add("talvik_sector_family_devdb", std::string("info { family: \"TALVIK_SECTOR\" config_width: 32\n") +
-                                              TK_HEADER_BLOCKS_TEXT +
-                                              R"(block { type: "ERAM_HEADER" settings: true length: 2 }
-              block { type: "ERAM" frame { type: "TK_ERAM" } } })");
-        add("tk_sector_f1", R"(device { family: "TALVIK_SECTOR" device: "TK_SECTOR_F1"
-              parameter { type: "ERAM_ROW_COUNT" block: "ERAM" values: [320] }
-              parameter { type: "ERAM_COL_COUNT" block: "ERAM" values: [256] }
-              parameter { type: "ERAM_ROWS_PER_BLOCK" block: "ERAM" values: [160] }
-              parameter { type: "ERAM_COLS_PER_BLOCK" block: "ERAM" values: [128] }
-              argument { type: "BROW_SIZE" block: "ERAM" width: 1 values: [2] }
-              argument { type: "BROW_FRAME_SIZE" block: "ERAM" width: 1 values: [1] }
-              argument { type: "IP_INFO" block: "ERAM" width: 1 values: [16] }
-              argument { type: "DC_IP_LENGTH" block: "ERAM" )" +
-                                tk_2d_tables::length_argument_text(tk_2d_tables::IP_WIDTHS) + R"( }
-              argument { type: "DC_S4_IP_LENGTH" block: "ERAM" )" +
-                                tk_2d_tables::length_argument_text(tk_2d_tables::IP_S4_WIDTHS) + " } }");
-    }
-    ~ERAM_DEVICE() {
-        for (const std::string& name : m_names) DEVDB_DATA_SERVER::unregister(name);
-    }
-    std::string path(const std::string& name) const { return m_dir + name; }
-
-private:
-    void add(const std::string& name, const std::string& text) {
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(path(name), text));
-        m_names.push_back(path(name));
-    }
-    std::string m_dir;
-    std::vector<std::string> m_names;
-};
+// The device's four description files: a chip of two sectors of kind f1 at CNOC (0, 0)
+// and (1, 0), each holding the ERAM block.
+std::map<std::string, std::string> eram_device_files() {
+    return {
+        {"family", family_description_text("TALVIK", block_text("SECTOR_ARRAY"))},
+        {"device", device_description_text("TALVIK", "TK_MINICHIP",
+                                           grid_entries_text("SECTOR_ARRAY", {2, 1}, {2, 2}, 3, {0, 0, 1, 1, 0, 0}))},
+        {"talvik_sector_family_devdb",
+         tk_sector_family_text(TK_HEADER_BLOCKS_TEXT + settings_block_text("ERAM_HEADER", 2) +
+                               data_block_text("ERAM", "TK_ERAM"))},
+        {"tk_sector_f1",
+         tk_sector_device_text(
+             parameter_text("ERAM_ROW_COUNT", "ERAM", values_text({320})) +
+             parameter_text("ERAM_COL_COUNT", "ERAM", values_text({256})) +
+             parameter_text("ERAM_ROWS_PER_BLOCK", "ERAM", values_text({160})) +
+             parameter_text("ERAM_COLS_PER_BLOCK", "ERAM", values_text({128})) +
+             argument_text("BROW_SIZE", "ERAM", table_text(1, {2})) +
+             argument_text("BROW_FRAME_SIZE", "ERAM", table_text(1, {1})) +
+             argument_text("IP_INFO", "ERAM", table_text(1, {16})) +
+             argument_text("DC_IP_LENGTH", "ERAM", tk_2d_tables::length_argument_text(tk_2d_tables::IP_WIDTHS)) +
+             argument_text("DC_S4_IP_LENGTH", "ERAM", tk_2d_tables::length_argument_text(tk_2d_tables::IP_S4_WIDTHS)))},
+    };
+}
 
 // The image whose tile frames (no packet headers) are the given tiles: frame a is column
 // block a mod 2 of row block a / 2, its rows from the tile's last image row to its first.
@@ -154,7 +138,7 @@ protected:
         return libs;
     }
 
-    ERAM_DEVICE device;
+    REGISTERED_DESCRIPTIONS device{unique_memory_path("g2d"), eram_device_files()};
     ORBEX_GEN gen;
     BYTES lib;
     std::vector<BYTES> tiles[2];

@@ -42,21 +42,19 @@ uint64_t status_bytes(const std::string& key) {
     return 0;
 }
 
-const std::string FAMILY = R"(info { family: "TALVIK" config_width: 32 block { type: "SECTOR_ARRAY" } })";
+const std::string FAMILY = family_description_text("TALVIK", block_text("SECTOR_ARRAY"));
 
 // A TALVIK device with an x by y grid of sectors of array type 2 ("f1"); its CNOC
 // addresses come as one run, so the text stays short however large the grid.
 std::string device(uint32_t x, uint32_t y) {
     const uint64_t places = uint64_t{x} * y;
-    return "device { family: \"TALVIK\" device: \"TK_MINICHIP\"\n"
-           "  parameter { type: \"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [" +
-           std::to_string(x) + ", " + std::to_string(y) +
-           "] }\n"
-           "  argument { type: \"CNOC_ADDRESSES\" block: \"SECTOR_ARRAY\" width: 3 run { start: 0 count: " +
-           std::to_string(3 * places) +
-           " } }\n"
-           "  parameter { type: \"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" length: " +
-           std::to_string(places) + " element { value: 2 offset: 0 } }\n}\n";
+    return device_description_text(
+        "TALVIK", "TK_MINICHIP",
+        parameter_text("ARRAY_COUNT", "SECTOR_ARRAY", values_text({x, y})) +
+            argument_text("CNOC_ADDRESSES", "SECTOR_ARRAY",
+                          "width: 3 run { start: 0 count: " + std::to_string(3 * places) + " }") +
+            parameter_text("ARRAY_TYPE", "SECTOR_ARRAY",
+                           "length: " + std::to_string(places) + " element { value: 2 offset: 0 }"));
 }
 
 // Ends the process once its resident memory has grown by more than PEAK_GROWTH_LIMIT:
@@ -101,8 +99,7 @@ protected:
     void SetUp() override {
         // The sector family exists, the sector device files do not.
         ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(
-            SECTOR_FAMILY, R"(info { family: "TALVIK_SECTOR" config_width: 32
-                                    block { type: "CB_HEADER1" settings: true length: 1 } })"));
+            SECTOR_FAMILY, family_description_text("TALVIK_SECTOR", settings_block_text("CB_HEADER1", 1))));
     }
     void TearDown() override { DEVDB_DATA_SERVER::unregister(SECTOR_FAMILY); }
 };

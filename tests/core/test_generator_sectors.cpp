@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,55 +14,46 @@
 #include "platform/devdb/devdb.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/devdb/devdb_test_support.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 
 namespace {
 
 // A QUILLBERG device of type QB6 with a 3 x 2 sector array and a 2 x 1 AIB array,
 // registered in memory under absolute names as if its files lay in /mem/qb/.
+std::map<std::string, std::string> quillberg_files() {
+    const std::string one_header_word = settings_block_text("CB_HEADER1", 1);
+    const std::string enabled = parameter_text("ENABLE_ORBEX", "CB_HEADER1", values_text({1}));
+    return {
+        {"family", family_description_text("QUILLBERG", block_text("SECTOR_ARRAY") + block_text("AIB_ARRAY"))},
+        {"device",
+         device_description_text("QUILLBERG", "QB6",
+                                 grid_entries_text("SECTOR_ARRAY", {3, 2}, {1, 1, 1, 1, 1, 1}, 3,
+                                                   {10, 20, 0, 11, 20, 0, 12, 20, 0,  //
+                                                    10, 21, 0, 11, 21, 0, 12, 21, 1}) +
+                                     grid_entries_text("AIB_ARRAY", {2, 1}, {0, 9}, 3, {30, 40, 0, 31, 40, 0}))},
+        {"quillberg_sector_family_devdb", family_description_text("QUILLBERG_SECTOR", one_header_word)},
+        {"qb_reva_sector_fs",
+         device_description_text("QUILLBERG_SECTOR", "QB_SINGLE_SECTOR",
+                                 enabled +
+                                     "s4 { frame_count: 1 frame { index: 0 dra_count: 1"
+                                     " dra { index: 0 bit { index: 3 source { frame: 0 bit: 1 code: 2 } } } } }\n")},
+        {"quillberg_aib_family_devdb", family_description_text("QUILLBERG_AIB", one_header_word)},
+        {"aib_1", device_description_text("QUILLBERG_AIB", "QB_SINGLE_SECTOR", enabled)},
+    };
+}
+
 class QuillbergSectors : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/qb/family", R"(
-            info { family: "QUILLBERG" config_width: 32
-                   block { type: "SECTOR_ARRAY" }
-                   block { type: "AIB_ARRAY" } })"));
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/qb/device", R"(
-            device { family: "QUILLBERG" device: "QB6"
-              parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [3, 2] }
-              parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [1, 1, 1, 1, 1, 1] }
-              argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3
-                         values: [10, 20, 0, 11, 20, 0, 12, 20, 0, 10, 21, 0, 11, 21, 0, 12, 21, 1] }
-              parameter { type: "ARRAY_COUNT" block: "AIB_ARRAY" values: [2, 1] }
-              parameter { type: "ARRAY_TYPE" block: "AIB_ARRAY" values: [0, 9] }
-              argument { type: "CNOC_ADDRESSES" block: "AIB_ARRAY" width: 3 values: [30, 40, 0, 31, 40, 0] } })"));
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/qb/quillberg_sector_family_devdb", R"(
-            info { family: "QUILLBERG_SECTOR" config_width: 32
-                   block { type: "CB_HEADER1" settings: true length: 1 } })"));
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/qb/qb_reva_sector_fs", R"(
-            device { family: "QUILLBERG_SECTOR" device: "QB_SINGLE_SECTOR"
-              parameter { type: "ENABLE_ORBEX" block: "CB_HEADER1" values: [1] }
-              s4 { frame_count: 1
-                   frame { index: 0 dra_count: 1
-                           dra { index: 0 bit { index: 3 source { frame: 0 bit: 1 code: 2 } } } } } })"));
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/qb/quillberg_aib_family_devdb", R"(
-            info { family: "QUILLBERG_AIB" config_width: 32
-                   block { type: "CB_HEADER1" settings: true length: 1 } })"));
-        ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/qb/aib_1", R"(
-            device { family: "QUILLBERG_AIB" device: "QB_SINGLE_SECTOR"
-              parameter { type: "ENABLE_ORBEX" block: "CB_HEADER1" values: [1] } })"));
-        gen_.set_family_pcf("/mem/qb/family");
-        gen_.set_device_pcf("/mem/qb/device");
-    }
-    void TearDown() override {
-        for (const char* name : {"/mem/qb/family", "/mem/qb/device", "/mem/qb/quillberg_sector_family_devdb",
-                                 "/mem/qb/qb_reva_sector_fs", "/mem/qb/quillberg_aib_family_devdb", "/mem/qb/aib_1"})
-            DEVDB_DATA_SERVER::unregister(name);
+        gen_.set_family_pcf(files_.path("family"));
+        gen_.set_device_pcf(files_.path("device"));
     }
     ORBEX_GEN* sector_gen(const char* block, uint32_t x, uint32_t y) {
         auto* sector = static_cast<ORBEX_MBLOCK*>(gen_.get_meta_block(block, x, y));
         return sector ? sector->sector_gen() : nullptr;
     }
+    REGISTERED_DESCRIPTIONS files_{"/mem/qb", quillberg_files()};
     ORBEX_GEN gen_;
 };
 

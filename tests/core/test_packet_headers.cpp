@@ -20,6 +20,7 @@
 #include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_info.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
@@ -192,9 +193,8 @@ TEST(PacketHeaderWriters, EachKindPlacesItsArguments) {
 // The process-wide writers with the TALVIK sector family's header blocks, the one
 // layout of the test process.
 TEST(PacketHeaderWriters, ProcessWideWritersWithTheSectorLayout) {
-    const std::string family =
-        std::string("info { family: \"TALVIK_SECTOR\" config_width: 32 ") + TK_HEADER_BLOCKS_TEXT + "}";
-    ASSERT_TRUE(DEVDB_DATA_SERVER::register_text("/mem/packet_headers/family", family));
+    ASSERT_TRUE(
+        DEVDB_DATA_SERVER::register_text("/mem/packet_headers/family", tk_sector_family_text(TK_HEADER_BLOCKS_TEXT)));
     std::unique_ptr<DEVDB_INFO> info(DEVDB_DATA_SERVER::get_devdb_info("/mem/packet_headers/family", false));
     DEVDB_DATA_SERVER::unregister("/mem/packet_headers/family");
     ASSERT_NE(info, nullptr);

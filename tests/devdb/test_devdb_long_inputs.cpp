@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "platform/devdb/devdb.h"
 #include "tests/devdb/devdb_test_support.h"
+#include "tests/fixtures/description_texts.h"
 
 using devdb_test::load;
 using devdb_test::TEMP_DIR;
@@ -23,25 +27,17 @@ constexpr std::size_t LONG_TOKEN = std::size_t{20} << 20;
 // A message quotes a token up to this length: a line of a terminal, not the file.
 constexpr std::size_t MESSAGE_LIMIT = 1024;
 
-// "0, 1, 2, ..., count - 1".
-std::string counting_list(uint32_t count) {
-    std::string text;
-    text.reserve(std::size_t{count} * 8);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (i > 0) text += ", ";
-        text += std::to_string(i);
-    }
-    return text;
-}
-
-std::string device_with(const std::string& entries) {
-    return "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n" + entries + "}\n";
+// 0, 1, 2, ..., count - 1.
+std::vector<uint32_t> counting(uint32_t count) {
+    std::vector<uint32_t> values(count);
+    std::iota(values.begin(), values.end(), 0u);
+    return values;
 }
 
 TEST(DevdbLongInputs, AParameterOfAMillionValuesLoadsEveryElement) {
     TEMP_DIR dir;
-    const std::string path = dir.write(
-        "dras.ddb", device_with("parameter { type: \"DRAS\" block: \"CRAM\" values: [" + counting_list(MILLION) + "] }\n"));
+    const std::string path =
+        dir.write("dras.ddb", tk_sector_device_text(parameter_text("DRAS", "CRAM", values_text(counting(MILLION)))));
     const auto info = load(path);
     ASSERT_NE(info, nullptr);
     const auto& parameters = info->get_device_info()->get_parameter_list();
@@ -58,11 +54,12 @@ TEST(DevdbLongInputs, AParameterOfAMillionValuesLoadsEveryElement) {
 TEST(DevdbLongInputs, ParameterElementsWithIndexesLoadInTheirOrder) {
     // Elements written one by one, highest index first: the list keeps the file's order.
     constexpr uint32_t COUNT = 200000;
-    std::string entries = "parameter { type: \"DRAS\" block: \"CRAM\"\n";
-    for (uint32_t i = COUNT; i-- > 0;) entries += "element { value: " + std::to_string(i) + " offset: " + std::to_string(i) + " }\n";
-    entries += "}\n";
+    std::string element_entries;
+    for (uint32_t i = COUNT; i-- > 0;)
+        element_entries += "element { value: " + std::to_string(i) + " offset: " + std::to_string(i) + " }\n";
     TEMP_DIR dir;
-    const auto info = load(dir.write("elements.ddb", device_with(entries)));
+    const auto info =
+        load(dir.write("elements.ddb", tk_sector_device_text(parameter_text("DRAS", "CRAM", element_entries))));
     ASSERT_NE(info, nullptr);
     const auto& parameter = *info->get_device_info()->get_parameter_list().at(0);
     EXPECT_EQ(parameter.get_length(), COUNT);
@@ -74,8 +71,8 @@ TEST(DevdbLongInputs, ParameterElementsWithIndexesLoadInTheirOrder) {
 
 TEST(DevdbLongInputs, AnArgumentOfAMillionValuesLoadsEveryRow) {
     TEMP_DIR dir;
-    const std::string path = dir.write("map.ddb", device_with("argument { type: \"CNOC_ADDRESSES\" block: \"CRAM\" width: 4 values: [" +
-                                                             counting_list(MILLION) + "] }\n"));
+    const std::string path = dir.write(
+        "map.ddb", tk_sector_device_text(argument_text("CNOC_ADDRESSES", "CRAM", table_text(4, counting(MILLION)))));
     const auto info = load(path);
     ASSERT_NE(info, nullptr);
     const DEVDB_ARG& arg = *info->get_device_info()->get_arg_list().at(0);
@@ -86,8 +83,8 @@ TEST(DevdbLongInputs, AnArgumentOfAMillionValuesLoadsEveryRow) {
 TEST(DevdbLongInputs, AMillionValuesPastTheParameterLengthAreRefused) {
     TEMP_DIR dir;
     const std::string path =
-        dir.write("short.ddb", device_with("parameter { type: \"DRAS\" block: \"CRAM\" length: 2 values: [" +
-                                           counting_list(MILLION) + "] }\n"));
+        dir.write("short.ddb",
+                  tk_sector_device_text(parameter_text("DRAS", "CRAM", "length: 2 " + values_text(counting(MILLION)))));
     testing::internal::CaptureStderr();
     const auto info = load(path);
     const std::string message = testing::internal::GetCapturedStderr();
@@ -107,9 +104,9 @@ TEST(DevdbLongInputs, ALongTokenIsRefusedWithACutOfIt) {
         std::string reason;
     };
     const CASE cases[] = {
-        {"name", device_with("parameter { type: \"" + token + "\" block: \"CRAM\" }\n"), cut_name},
-        {"field name", device_with(token + ": 1\n"), "QQQQ"},
-        {"number", device_with("parameter { type: \"DRAS\" block: \"CRAM\" length: " + token + " }\n"), "QQQQ"},
+        {"name", tk_sector_device_text(parameter_text(token, "CRAM", "")), cut_name},
+        {"field name", tk_sector_device_text(token + ": 1\n"), "QQQQ"},
+        {"number", tk_sector_device_text(parameter_text("DRAS", "CRAM", "length: " + token)), "QQQQ"},
     };
     TEMP_DIR dir;
     for (const CASE& c : cases) {
@@ -130,9 +127,8 @@ TEST(DevdbLongInputs, ALongNameThatIsNoErrorLoadsWhole) {
     const std::string name(LONG_TOKEN, 'n');
     TEMP_DIR dir;
     const auto info = load(dir.write(
-        "named.ddb", "info { family: \"TALVIK_SECTOR\" config_width: 32\n"
-                     "block { type: \"CB_HEADER1\" settings: true length: 1 constant { value: 7 name: \"" +
-                         name + "\" } } }\n"));
+        "named.ddb",
+        tk_sector_family_text(settings_block_text("CB_HEADER1", 1, "constant { value: 7 name: \"" + name + "\" }\n"))));
     ASSERT_NE(info, nullptr);
     const DEVDB_CONST_DATA& constant = *info->get_family_info()->get_block_list().at(0)->get_const_list().at(0);
     EXPECT_EQ(constant.get_name().size(), LONG_TOKEN);

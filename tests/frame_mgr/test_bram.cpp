@@ -17,8 +17,6 @@
 #include "orbex/frame_mgr/orbex_bram_frame_mgr.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
-#include "platform/devdb/devdb_builder.h"
-#include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
@@ -29,21 +27,11 @@ namespace {
 
 using BYTES = std::vector<uint8_t>;
 
-DEVDB_REGISTRATION registered(const std::string& name, const std::string& text) {
-    EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(name, text));
-    return DEVDB_REGISTRATION(name);
-}
-
 // Loads a TALVIK sector family of the given blocks into gen.
 void load(ORBEX_GEN& gen, const std::string& blocks) {
-    const std::string stem = unique_memory_path("bram");
-    const DEVDB_REGISTRATION family = registered(stem + "_family", tk_sector_family_text(blocks));
-    const DEVDB_REGISTRATION device = registered(stem + "_device",
-                                                 "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                                                 "parameter { type: \"ENABLE_ORBEX\" block: \"BRAM\" values: [1] } }");
-    gen.set_family_pcf(family.name());
-    gen.set_device_pcf(device.name());
-    gen.process_pcfs(true, false, false, nullptr, DEVDB_DEVICE_TK_MINICHIP);
+    load_description_texts(gen, unique_memory_path("bram"), tk_sector_family_text(blocks),
+                           tk_sector_device_text(parameter_text("ENABLE_ORBEX", "BRAM", values_text({1}))),
+                           DEVDB_DEVICE_TK_MINICHIP);
 }
 
 // Where the header blocks are described, and whether the memory block lies in a sector.
@@ -60,7 +48,7 @@ public:
     explicit BRAM_SECTOR(const BRAM_SPEC& spec = {}) {
         if (spec.element_headers) load(m_top, TK_HEADER_BLOCKS_TEXT);
         std::string blocks = spec.sector_headers ? TK_HEADER_BLOCKS_TEXT : "";
-        blocks += "block { type: \"BRAM\" frame { type: \"BRAM_XCVR\" } }";
+        blocks += data_block_text("BRAM", "BRAM_XCVR");
         ORBEX_GEN& sector_gen = spec.in_sector ? *m_sector.sector_gen() : m_lone;
         load(sector_gen, blocks);
         block = dynamic_cast<ORBEX_DBLOCK*>(sector_gen.get_block("BRAM", false));

@@ -39,9 +39,9 @@ TEST(YwCramFrames, EachFrameIsHeaderCoreAndCheckWord) {
         SCOPED_TRACE(i);
         const ORBEX_FRAME& frame = *bench.block()->get_frame_at(i);
         ASSERT_EQ(frame.m_segments.size(), 3u);
-        const std::vector<uint8_t> header = segment(frame, ORBEX_SEG_HEADER);
-        const std::vector<uint8_t> core = segment(frame, ORBEX_SEG_CORE);
-        const std::vector<uint8_t> check = segment(frame, ORBEX_SEG_CHECK);
+        const std::vector<uint8_t> header = segment_bytes(frame, ORBEX_SEG_HEADER);
+        const std::vector<uint8_t> core = segment_bytes(frame, ORBEX_SEG_CORE);
+        const std::vector<uint8_t> check = segment_bytes(frame, ORBEX_SEG_CHECK);
         ASSERT_EQ(header.size(), HEADER_BYTES);
         ASSERT_EQ(core.size(), CORE_BYTES);
         ASSERT_EQ(check.size(), 4u);
@@ -77,8 +77,8 @@ TEST(YwCramFrames, TheRangeOpensAndClosesWithInstructionFrames) {
     // The write cycle after the last frame: 1 + 2 + 3 + 4 option words and 4 words per
     // word of the first DRA, plus 2.
     EXPECT_EQ(last.m_trailing_frames[0]->get_segment_size(ORBEX_SEG_PADDING), 20u * 4);
-    EXPECT_EQ(segment(*last.m_trailing_frames[0], ORBEX_SEG_CHECK)[0], 0x5A);  // the manager's filler
-    EXPECT_EQ(segment(*last.m_trailing_frames[1], ORBEX_SEG_PADDING), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(segment_bytes(*last.m_trailing_frames[0], ORBEX_SEG_CHECK)[0], 0x5A);  // the manager's filler
+    EXPECT_EQ(segment_bytes(*last.m_trailing_frames[1], ORBEX_SEG_PADDING), std::vector<uint8_t>(8, 0));
 }
 
 TEST(YwCramFrames, RangesFromTheGeneratorAndSkipDownPadding) {
@@ -112,9 +112,9 @@ TEST(YwCramFrames, RangesFromTheGeneratorAndSkipDownPadding) {
         ASSERT_EQ(bench.block()->get_number_of_frames(), c.last - c.first + 1);
 
         const ORBEX_FRAME& first = *bench.block()->get_frame_at(0);
-        EXPECT_EQ(u32_at(segment(first, ORBEX_SEG_HEADER), 0), FIRST_CODE);
+        EXPECT_EQ(u32_at(segment_bytes(first, ORBEX_SEG_HEADER), 0), FIRST_CODE);
         const uint32_t last_index = c.last - c.first;
-        EXPECT_EQ(u32_at(segment(*bench.block()->get_frame_at(last_index), ORBEX_SEG_HEADER), 0), LAST_CODE);
+        EXPECT_EQ(u32_at(segment_bytes(*bench.block()->get_frame_at(last_index), ORBEX_SEG_HEADER), 0), LAST_CODE);
         if (c.skip_down_words == 0) {
             EXPECT_EQ(instruction_codes(first.m_leading_frames), std::vector<uint32_t>{ASSERT_ARIN_CODE});
         } else {
@@ -136,7 +136,7 @@ TEST(YwCramFrames, PartialBuildsAppendFromThePreparedImage) {
     ASSERT_TRUE(bench.block()->partial_process(5, 5));
     ASSERT_EQ(bench.block()->get_number_of_frames(), 53u);
     const ORBEX_FRAME& single = *bench.block()->get_frame_at(52);
-    EXPECT_EQ(u32_at(segment(single, ORBEX_SEG_HEADER), 0), FIRST_CODE);
+    EXPECT_EQ(u32_at(segment_bytes(single, ORBEX_SEG_HEADER), 0), FIRST_CODE);
     EXPECT_EQ(instruction_codes(single.m_leading_frames), (std::vector<uint32_t>{ASSERT_ARIN_CODE, SKIP_DOWN_CODE}));
     EXPECT_EQ(instruction_codes(single.m_trailing_frames), (std::vector<uint32_t>{WRITE_LAST_CODE, CONFIG_DONE_CODE}));
 
@@ -419,8 +419,8 @@ TEST(YwCramSetUp, ASingleFrameDevice) {
     ASSERT_TRUE(bench.block()->process(false));
     ASSERT_EQ(bench.block()->get_number_of_frames(), 1u);
     const ORBEX_FRAME& frame = *bench.block()->get_frame_at(0);
-    EXPECT_EQ(u32_at(segment(frame, ORBEX_SEG_HEADER), 0), FIRST_CODE);
-    EXPECT_EQ(set_bits(segment(frame, ORBEX_SEG_CORE), 96), std::vector<uint32_t>{91});  // the listed bit
+    EXPECT_EQ(u32_at(segment_bytes(frame, ORBEX_SEG_HEADER), 0), FIRST_CODE);
+    EXPECT_EQ(set_bits(segment_bytes(frame, ORBEX_SEG_CORE), 96), std::vector<uint32_t>{91});  // the listed bit
     EXPECT_EQ(frame.m_leading_frames.size(), 1u);
     EXPECT_EQ(frame.m_trailing_frames.size(), 2u);
 }

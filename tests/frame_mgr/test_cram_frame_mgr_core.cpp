@@ -21,7 +21,7 @@ using namespace yw_fixture;
 constexpr uint32_t DATA_BITS = 96;  // the core bits before the EDCRC field
 
 std::vector<uint8_t> core_of(YW_CRAM_BENCH& bench, uint32_t index) {
-    return segment(*bench.block()->get_frame_at(index), ORBEX_SEG_CORE);
+    return segment_bytes(*bench.block()->get_frame_at(index), ORBEX_SEG_CORE);
 }
 
 uint32_t edcrc_of(YW_CRAM_BENCH& bench, uint32_t index) {

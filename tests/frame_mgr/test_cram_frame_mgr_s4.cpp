@@ -84,11 +84,11 @@ TEST(YwCramS4, CodedDrasTakeTwiceTheirWords) {
     set_frame_3_image(bench);
     ASSERT_TRUE(bench.block()->process(false));
 
-    const std::vector<uint8_t> header = segment(frame_at(bench, 3), ORBEX_SEG_HEADER);
+    const std::vector<uint8_t> header = segment_bytes(frame_at(bench, 3), ORBEX_SEG_HEADER);
     EXPECT_EQ(u32_at(header, 0), DEFAULT_S4_CODE);
     EXPECT_EQ(u32_at(header, 8), S4_DRA_WORD | 0b101);
     const std::vector<uint8_t>& expected = FRAME_3_CORE;
-    EXPECT_EQ(segment(frame_at(bench, 3), ORBEX_SEG_CORE), expected);
+    EXPECT_EQ(segment_bytes(frame_at(bench, 3), ORBEX_SEG_CORE), expected);
 
     // The check word covers the whole, longer core.
     const ORBEX_FRAME& frame = frame_at(bench, 3);
@@ -96,10 +96,10 @@ TEST(YwCramS4, CodedDrasTakeTwiceTheirWords) {
     covered.insert(covered.end(), expected.begin(), expected.end());
     covered.insert(covered.end(), {0, 0});
     const uint16_t crc = reference::crc16_update_bits(covered.data(), 0, covered.size() * 8, 0xFFFF);
-    EXPECT_EQ(u32_at(segment(frame, ORBEX_SEG_CHECK), 0), uint32_t{crc} << 16);
+    EXPECT_EQ(u32_at(segment_bytes(frame, ORBEX_SEG_CHECK), 0), uint32_t{crc} << 16);
 
     // Frames without S4 DRAs keep the plain form.
-    EXPECT_EQ(u32_at(segment(frame_at(bench, 4), ORBEX_SEG_HEADER), 0), DEFAULT_CODE);
+    EXPECT_EQ(u32_at(segment_bytes(frame_at(bench, 4), ORBEX_SEG_HEADER), 0), DEFAULT_CODE);
     EXPECT_EQ(frame_at(bench, 4).get_segment_size(ORBEX_SEG_CORE), 16u);
 }
 
@@ -126,7 +126,7 @@ TEST(YwCramS4, PartialBuildAfterANewImageCodesTheNewImage) {
     ASSERT_TRUE(swapped.block()->partial_process(3, 4));
 
     ASSERT_EQ(swapped.block()->get_number_of_frames(), 2u);
-    EXPECT_EQ(segment(frame_at(swapped, 0), ORBEX_SEG_CORE), FRAME_3_CORE);
+    EXPECT_EQ(segment_bytes(frame_at(swapped, 0), ORBEX_SEG_CORE), FRAME_3_CORE);
     for (uint32_t index = 0; index < 2; ++index) {
         EXPECT_EQ(frame_bytes(frame_at(swapped, index)), frame_bytes(frame_at(fresh, index))) << index;
     }
@@ -157,7 +157,7 @@ TEST(YwCramS4, PairCheckClearsPairsWhosePartnerIsListed) {
         set_frame_3_image(bench);
         if (c.partner_source_set) bench.set_sof_bit(0, 1);
         ASSERT_TRUE(bench.block()->process(false));
-        EXPECT_EQ(segment(frame_at(bench, 3), ORBEX_SEG_CORE)[1], c.second_byte)
+        EXPECT_EQ(segment_bytes(frame_at(bench, 3), ORBEX_SEG_CORE)[1], c.second_byte)
             << int{c.pair_check} << int{c.pair_bits} << c.partner_source_set;
     }
 }
@@ -177,7 +177,7 @@ TEST(YwCramS4, TheWalkOverABitListOnlyMovesForward) {
     bench.set_sof_bit(3, 12);
     bench.set_sof_bit(0, 0);
     ASSERT_TRUE(bench.block()->process(false));
-    const std::vector<uint8_t> core = segment(frame_at(bench, 3), ORBEX_SEG_CORE);
+    const std::vector<uint8_t> core = segment_bytes(frame_at(bench, 3), ORBEX_SEG_CORE);
     EXPECT_EQ(core[0], 0xB0);  // pair at RBF 2: SOF 12, found
     EXPECT_EQ(core[3], 0x08);  // pair at RBF 12: SOF 2, passed over
 }
@@ -197,7 +197,7 @@ TEST(YwCramS4, SlotsBelongToTheDrasOfTheirOrder) {
     bench.set_sof_bit(0, 0);
     ASSERT_TRUE(bench.block()->process(false));
 
-    const std::vector<uint8_t> core = segment(frame_at(bench, 3), ORBEX_SEG_CORE);
+    const std::vector<uint8_t> core = segment_bytes(frame_at(bench, 3), ORBEX_SEG_CORE);
     ASSERT_EQ(core.size(), 20u);
     EXPECT_EQ(std::vector<uint8_t>(core.begin(), core.begin() + 12),
               (std::vector<uint8_t>{0x02, 0, 0x10, 0, 0xBC, 0, 0, 0, 0, 0, 0, 0}));
@@ -215,7 +215,7 @@ TEST(YwCramS4, ExtraDrasUseTheS4DraWord) {
         bench.param().s4_extra_dra_mask = mask;
         ASSERT_TRUE(bench.block()->process(false));
         const ORBEX_FRAME& frame = frame_at(bench, 9);
-        EXPECT_EQ(u32_at(segment(frame, ORBEX_SEG_HEADER), 8), mask == 0 ? 0x80020u : 0x80011u);
+        EXPECT_EQ(u32_at(segment_bytes(frame, ORBEX_SEG_HEADER), 8), mask == 0 ? 0x80020u : 0x80011u);
         // DRA 1 takes its one word of slot 0, DRA 0 twice its two words.
         EXPECT_EQ(frame.get_segment_size(ORBEX_SEG_CORE), mask == 0 ? 16u : 20u);
     }
@@ -253,7 +253,7 @@ TEST(YwCramS4, EdcrcFieldIsCodedWithTheFirstDra) {
         const uint32_t edcrc = reference::crc32_update_bits(image.data(), 0, 96, 0, 0x88010000);
         const uint64_t field = (c.s4_dras & 1) != 0 ? coded_edcrc(edcrc) : edcrc;
 
-        const std::vector<uint8_t> core = segment(frame_at(bench, 3), ORBEX_SEG_CORE);
+        const std::vector<uint8_t> core = segment_bytes(frame_at(bench, 3), ORBEX_SEG_CORE);
         ASSERT_EQ(core.size(), c.core_bytes);
         for (uint32_t j = 0; j < c.field_bytes; ++j) {
             EXPECT_EQ(core[c.core_bytes - c.field_bytes + j], static_cast<uint8_t>(field >> (8 * j))) << j;
@@ -296,7 +296,7 @@ TEST(YwCramS4, ExtraDrasFromTheOptions) {
         for (auto [index, mask] : {std::pair<uint32_t, uint32_t>{3, c.frame_3_mask}, {4, c.frame_4_mask}}) {
             SCOPED_TRACE(index);
             const ORBEX_FRAME& frame = frame_at(bench, index);
-            const std::vector<uint8_t> header = segment(frame, ORBEX_SEG_HEADER);
+            const std::vector<uint8_t> header = segment_bytes(frame, ORBEX_SEG_HEADER);
             const bool s4_form = mask != 0;
             EXPECT_EQ(u32_at(header, 8), s4_form ? S4_DRA_WORD | mask : S4_DRA_WORD);
             EXPECT_EQ(u32_at(header, 0), index == 3 && c.s4_mode != 0 ? DEFAULT_S4_CODE : DEFAULT_CODE);
@@ -304,7 +304,7 @@ TEST(YwCramS4, ExtraDrasFromTheOptions) {
         }
         if ((c.frame_4_mask & 0b010) != 0) {
             const uint32_t dra_1 = (c.frame_4_mask & 1) != 0 ? 8 : 4;
-            EXPECT_EQ(segment(frame_at(bench, 4), ORBEX_SEG_CORE)[dra_1], 0x04);
+            EXPECT_EQ(segment_bytes(frame_at(bench, 4), ORBEX_SEG_CORE)[dra_1], 0x04);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/byte_bits.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_frame_fields.h"
 
@@ -41,10 +42,6 @@ std::string values_text(const MAP& map) {
     return text + "]";
 }
 
-bool bit_of(const BYTES& bytes, uint64_t bit) {
-    return ((bytes[bit / 8] >> (bit % 8)) & 1) != 0;
-}
-
 struct LAYOUT {
     bool headers;
     uint32_t dr0;  // DRAS[0]; DRAS[1] takes the rest of the row
@@ -56,7 +53,7 @@ BYTES per_bit_core(const BYTES& image, uint32_t row, const MAP& map, const LAYOU
     const uint64_t gap_bits = layout.headers ? 8 * HEADER_PAIR_BYTES : ((layout.dr0 & 0x20) != 0 ? 32 : 0);
     BYTES core((header_bits + gap_bits + ROW_BITS) / 8);
     for (uint64_t i = 0; i < map.size(); ++i) {
-        if (map[i] == NO_IMAGE_BIT || !bit_of(image, uint64_t{row} * ROW_BITS + map[i])) continue;
+        if (map[i] == NO_IMAGE_BIT || !bit_at(image, uint64_t{row} * ROW_BITS + map[i])) continue;
         const uint64_t bit = header_bits + i + (i < layout.dr0 ? 0 : gap_bits);
         core[bit / 8] = static_cast<uint8_t>(core[bit / 8] | 1u << (bit % 8));
     }

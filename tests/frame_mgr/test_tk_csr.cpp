@@ -363,15 +363,6 @@ TEST(TkCsrFaults, MissingBlockOrPath) {
     EXPECT_EQ(internal_error_text([&] { mgr.dump_expected_data(empty); }), "!path.empty()");
 }
 
-std::string bit_line(const BYTES& data, size_t offset, uint32_t bits) {
-    std::string line;
-    for (uint32_t b = 0; b < 8 * ((bits + 7) / 8); ++b) {
-        const uint64_t bit = 8 * uint64_t{offset} + b;
-        line += ((data[bit / 8] >> (bit % 8)) & 1) ? '1' : '0';
-    }
-    return line;
-}
-
 // One line per regular chain, bit 0 first, whole bytes; the IO-aux chain is not written.
 TEST(TkCsrExpectedData, OneLinePerRegularChain) {
     TK_CSR_SECTOR_SPEC spec;

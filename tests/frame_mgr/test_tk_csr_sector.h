@@ -19,10 +19,12 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "tests/fixtures/byte_bits.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/memory_names.h"
+#include "tests/fixtures/tk_frame_fields.h"
 #include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/tk_header_fields.h"
 
@@ -44,33 +46,15 @@ struct TK_CSR_SECTOR_SPEC {
     bool header_blocks = true;  // the element block's generator has CNOC_HEADER and CNT_HEADER
     bool in_sector = true;      // false: a lone generator outside any element block
 
-    static std::string list(const std::vector<uint32_t>& values) {
-        std::string text;
-        for (const uint32_t v : values) text += (text.empty() ? "" : ", ") + std::to_string(v);
-        return "[" + text + "]";
-    }
     std::string family_text() const {
         return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words, subtype));
     }
     std::string device_text() const {
-        std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n";
         // A description needs a parameter; this one no CSR manager reads.
-        text += "parameter { type: \"CRAM_ALGO\" block: \"" + block + "\" values: [0] }\n";
-        if (chains) {
-            text += "parameter { type: \"CSR_OFFSETS\" block: \"" + block + "\" values: " + list(*chains) + " }\n";
-        }
-        if (!channel_map.empty()) {
-            text += "argument { type: \"CHANNEL_MAP\" block: \"" + block + "\" " + channel_map + " }\n";
-        }
-        return text + "}";
-    }
-    std::string top_family_text() const {
-        return std::string("info { family: \"TALVIK\" config_width: 32\n") +
-               (header_blocks ? TK_HEADER_BLOCKS_TEXT : "") + "}";
-    }
-    static std::string top_device_text() {
-        return "device { family: \"TALVIK\" device: \"TK_MINICHIP\" "
-               "parameter { type: \"CRAM_ALGO\" block: \"CNOC_HEADER\" values: [0] } }";
+        std::string entries = parameter_text("CRAM_ALGO", block, values_text({0}));
+        if (chains) entries += parameter_text("CSR_OFFSETS", block, values_text(*chains));
+        if (!channel_map.empty()) entries += argument_text("CHANNEL_MAP", block, channel_map);
+        return tk_sector_device_text(entries);
     }
 };
 
@@ -78,7 +62,7 @@ class TK_CSR_SECTOR {
 public:
     explicit TK_CSR_SECTOR(const TK_CSR_SECTOR_SPEC& spec) {
         const std::string stem = unique_memory_path("tk_csr");
-        load(m_top, stem + "_top", spec.top_family_text(), TK_CSR_SECTOR_SPEC::top_device_text());
+        load(m_top, stem + "_top", tk_header_chip_family_text(spec.header_blocks), tk_header_chip_device_text());
 
         param(DEVDB_PARAMETER_ARRAY_COUNT, {spec.grid_width, 1});
         if (spec.aux_master) param(DEVDB_PARAMETER_IOSSM_AUX_MASTER, *spec.aux_master);
@@ -123,11 +107,12 @@ private:
     std::unique_ptr<ORBEX_GEN> m_lone;
 };
 
-using BYTES = std::vector<uint8_t>;
-
-inline BYTES core_of(const ORBEX_DBLOCK& block, uint32_t frame) {
-    const ORBEX_FRAME_SEGMENT* core = block.get_frame_at(frame)->get_segment(ORBEX_SEG_CORE);
-    return BYTES(core->m_data.get(), core->m_data.get() + core->m_size);
+// A chain as the expected-data file writes it: the whole bytes of its `bits` bits from
+// byte `offset` of the data, one character a bit, bit 0 first.
+inline std::string bit_line(const BYTES& data, size_t offset, uint32_t bits) {
+    std::string line;
+    for (uint32_t b = 0; b < 8 * ((bits + 7) / 8); ++b) line += bit_at(data, 8 * uint64_t{offset} + b) ? '1' : '0';
+    return line;
 }
 
 // The TALVIK sector header layout: CNOC at byte 0 of a frame, CNT at byte 4.
@@ -138,8 +123,7 @@ inline constexpr size_t HEADER_BYTES = 12;  // CNOC (4) + CNT (8)
 inline uint32_t chain_word(const BYTES& data, size_t offset, uint32_t bits, uint32_t k) {
     uint32_t word = 0;
     for (uint32_t b = 0; b < 32 && 32 * k + b < bits; ++b) {
-        const uint64_t bit = 8 * uint64_t{offset} + 32 * k + b;
-        if ((data.at(bit / 8) >> (bit % 8)) & 1) word |= 1u << b;
+        if (bit_at(data, 8 * uint64_t{offset} + 32 * k + b)) word |= 1u << b;
     }
     return word;
 }

@@ -26,6 +26,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/byte_bits.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/temp_file.h"
@@ -61,10 +62,6 @@ HEADERS headers_of(const BYTES& core) {
             (eram >> 20) & 0xFF, eram >> 28,         u32_at(core, 16)};
 }
 
-bool bit_of(const BYTES& bytes, uint64_t bit) {
-    return ((bytes[bit / 8] >> (bit % 8)) & 1) != 0;
-}
-
 // The reference tile, bit by bit: its rows from the last to the first, each
 // cols_per_block bits from column col_block x cols_per_block.
 BYTES reference_tile(const BYTES& image, uint32_t cols, uint32_t rows_per_block, uint32_t cols_per_block,
@@ -73,7 +70,7 @@ BYTES reference_tile(const BYTES& image, uint32_t cols, uint32_t rows_per_block,
     for (uint32_t i = 0; i < rows_per_block; ++i) {
         const uint64_t row = first_row + rows_per_block - 1 - i;
         for (uint32_t b = 0; b < cols_per_block; ++b) {
-            if (bit_of(image, row * cols + uint64_t{col_block} * cols_per_block + b)) {
+            if (bit_at(image, row * cols + uint64_t{col_block} * cols_per_block + b)) {
                 const uint32_t at = i * cols_per_block + b;
                 tile[at / 8] |= static_cast<uint8_t>(1u << (at % 8));
             }
@@ -485,7 +482,7 @@ TEST(TkEramExpectedData, OneLinePerImageRow) {
     ASSERT_EQ(lines.size(), 6u);
     for (uint32_t row = 0; row < 6; ++row) {
         std::string expected;
-        for (int bit = 23; bit >= 0; --bit) expected += bit_of(image, row * 24 + bit) ? '1' : '0';
+        for (int bit = 23; bit >= 0; --bit) expected += bit_at(image, row * 24 + bit) ? '1' : '0';
         EXPECT_EQ(lines[row], expected) << "row " << row;
     }
 }

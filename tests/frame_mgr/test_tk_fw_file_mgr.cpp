@@ -17,6 +17,7 @@
 #include "orbex/frame_mgr/orbex_tk_fw_file_mgr.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
+#include "tests/fixtures/frame_segments.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/le_words.h"
 
@@ -42,12 +43,6 @@ std::string record(uint8_t type, uint16_t offset, const std::vector<uint8_t>& da
 }
 
 const std::string END_RECORD = ":00000001FF\n";
-
-std::vector<uint8_t> segment_bytes(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind) {
-    const ORBEX_FRAME_SEGMENT* segment = frame.get_segment(kind);
-    if (segment == nullptr) return {};
-    return {segment->m_data.get(), segment->m_data.get() + segment->m_size};
-}
 
 std::vector<uint32_t> segment_words(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind) {
     const std::vector<uint8_t> bytes = segment_bytes(frame, kind);

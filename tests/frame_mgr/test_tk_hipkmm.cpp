@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,7 +22,6 @@
 #include "orbex/orbex_mgr_param.h"
 #include "platform/base/cfg.h"
 #include "platform/base/msg_internal_error.h"
-#include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
@@ -170,49 +169,22 @@ struct HIP_SPEC {
 // `in_sector` the sector's files are loaded by a generator of their own.
 class HIP_DEVICE {
 public:
-    explicit HIP_DEVICE(const HIP_SPEC& spec) {
-        dir_ = unique_memory_path("tk_hip") + "/";
-        std::string top_family = "info { family: \"TALVIK\" config_width: 32\n";
-        if (spec.top_headers) top_family += TK_HEADER_BLOCKS_TEXT;
-        top_family += "block { type: \"SECTOR_ARRAY\" } }";
-        std::string sof;
-        for (size_t i = 0; i < spec.sof.size(); ++i) sof += (i ? ", " : "") + std::to_string(spec.sof[i]);
-        const std::string sof_argument =
-            "argument { type: \"SOF_OFFSETS\" block: \"HIP_KMM\" width: " + std::to_string(spec.sof_width) +
-            " values: [" + sof + "] }";
-        files_ = {
-            {"family", top_family},
-            {"device", R"(device { family: "TALVIK" device: "TK_MINICHIP"
-                 parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [1, 1] }
-                 parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2] }
-                 argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [3, 4, 0] } })"},
-            {"talvik_sector_family_devdb",
-             tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", spec.core_words, spec.subtype))},
-            {"tk_sector_f1",
-             "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-             "parameter { type: \"ENABLE_ORBEX\" block: \"HIP_KMM\" values: [1] }\n" +
-                 sof_argument + " }"},
-        };
-        for (const auto& [name, text] : files_) EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(dir_ + name, text));
+    explicit HIP_DEVICE(const HIP_SPEC& spec) : files_(unique_memory_path("tk_hip"), files_of(spec)) {
         if (spec.in_sector) {
-            top.set_family_pcf(dir_ + "family");
-            top.set_device_pcf(dir_ + "device");
+            top.set_family_pcf(files_.path("family"));
+            top.set_device_pcf(files_.path("device"));
             EXPECT_EQ(top.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
             auto* sector = static_cast<ORBEX_MBLOCK*>(top.get_meta_block("SECTOR_ARRAY", 0, 0));
             gen_ = sector != nullptr ? sector->sector_gen() : nullptr;
         } else {
-            lone_.set_family_pcf(dir_ + "talvik_sector_family_devdb");
-            lone_.set_device_pcf(dir_ + "tk_sector_f1");
+            lone_.set_family_pcf(files_.path("talvik_sector_family_devdb"));
+            lone_.set_device_pcf(files_.path("tk_sector_f1"));
             EXPECT_EQ(lone_.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
             gen_ = &lone_;
         }
         block = gen_ != nullptr ? dynamic_cast<ORBEX_DBLOCK*>(gen_->get_block("HIP_KMM", false)) : nullptr;
         mgr = block != nullptr ? dynamic_cast<ORBEX_TK_HIPKMM_FRAME_MGR*>(block->frame_mgr()) : nullptr;
     }
-    ~HIP_DEVICE() {
-        for (const auto& entry : files_) DEVDB_DATA_SERVER::unregister(dir_ + entry.first);
-    }
-
     ORBEX_GEN& gen() { return *gen_; }
     void set_image(const BYTES& image, uint32_t bits) {
         block->set_data(ORBEX_DATA_HIP_KMM, image.data(), bits, nullptr);
@@ -224,8 +196,21 @@ public:
     ORBEX_TK_HIPKMM_FRAME_MGR* mgr = nullptr;
 
 private:
-    std::string dir_;
-    std::vector<std::pair<std::string, std::string>> files_;
+    static std::map<std::string, std::string> files_of(const HIP_SPEC& spec) {
+        const std::string top_blocks = spec.top_headers ? TK_HEADER_BLOCKS_TEXT : "";
+        return {
+            {"family", family_description_text("TALVIK", top_blocks + block_text("SECTOR_ARRAY"))},
+            {"device", device_description_text("TALVIK", "TK_MINICHIP",
+                                               grid_entries_text("SECTOR_ARRAY", {1, 1}, {2}, 3, {3, 4, 0}))},
+            {"talvik_sector_family_devdb",
+             tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", spec.core_words, spec.subtype))},
+            {"tk_sector_f1",
+             tk_sector_device_text(parameter_text("ENABLE_ORBEX", "HIP_KMM", values_text({1})) +
+                                   argument_text("SOF_OFFSETS", "HIP_KMM", table_text(spec.sof_width, spec.sof)))},
+        };
+    }
+
+    REGISTERED_DESCRIPTIONS files_;
     ORBEX_GEN lone_;
     ORBEX_GEN* gen_ = nullptr;
 };

@@ -37,7 +37,7 @@ void expect_frames(ORBEX_DBLOCK& block, const BYTES& image, const std::vector<FR
         const ORBEX_FRAME& frame = *block.get_frame_at(f);
         ASSERT_EQ(frame.m_segments.size(), 1u);
         EXPECT_FALSE(frame.m_alt_channel || frame.m_nop_after);
-        const BYTES core = segment_of(frame, ORBEX_SEG_CORE);
+        const BYTES core = segment_bytes(frame, ORBEX_SEG_CORE);
         ASSERT_GE(core.size(), 8u);
         EXPECT_EQ(u32_at(&core[0]), 1u);
         EXPECT_EQ(u32_at(&core[4]), core.size());

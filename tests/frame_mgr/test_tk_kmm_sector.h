@@ -25,6 +25,7 @@
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
 #include "tests/fixtures/description_texts.h"
+#include "tests/fixtures/frame_segments.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/le_words.h"
 #include "tests/fixtures/memory_names.h"
@@ -48,25 +49,9 @@ struct TK_KMM_SECTOR_SPEC {
     }
     std::string device_text() const {
         // A description needs a parameter; this one no manager reads.
-        std::string text =
-            "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-            "parameter { type: \"CRAM_ALGO\" block: \"" +
-            block + "\" values: [0] }\n";
-        if (!sof.empty()) {
-            std::string values;
-            for (const uint32_t v : sof) values += (values.empty() ? "" : ", ") + std::to_string(v);
-            text += "argument { type: \"SOF_OFFSETS\" block: \"" + block + "\" width: " + std::to_string(sof_width) +
-                    " values: [" + values + "] }\n";
-        }
-        return text + "}";
-    }
-    std::string top_family_text() const {
-        return std::string("info { family: \"TALVIK\" config_width: 32\n") +
-               (header_blocks ? TK_HEADER_BLOCKS_TEXT : "") + "}";
-    }
-    static std::string top_device_text() {
-        return "device { family: \"TALVIK\" device: \"TK_MINICHIP\" "
-               "parameter { type: \"CRAM_ALGO\" block: \"CNOC_HEADER\" values: [0] } }";
+        std::string entries = parameter_text("CRAM_ALGO", block, values_text({0}));
+        if (!sof.empty()) entries += argument_text("SOF_OFFSETS", block, table_text(sof_width, sof));
+        return tk_sector_device_text(entries);
     }
 };
 
@@ -74,7 +59,7 @@ class TK_KMM_SECTOR {
 public:
     explicit TK_KMM_SECTOR(const TK_KMM_SECTOR_SPEC& spec) {
         const std::string stem = unique_memory_path("tk_kmm");
-        load(m_top, stem + "_top", spec.top_family_text(), TK_KMM_SECTOR_SPEC::top_device_text());
+        load(m_top, stem + "_top", tk_header_chip_family_text(spec.header_blocks), tk_header_chip_device_text());
         if (spec.in_sector) {
             m_sector = std::make_unique<ORBEX_MBLOCK>(0, 0, &m_eblock);
         } else {
@@ -113,13 +98,6 @@ private:
 
 using BYTES = std::vector<uint8_t>;
 
-// The bytes of a frame's segment of that kind; empty without one.
-inline BYTES segment_of(const ORBEX_FRAME& frame, ORBEX_FRAME_SEGMENT_KIND kind) {
-    const ORBEX_FRAME_SEGMENT* segment = frame.get_segment(kind);
-    if (segment == nullptr) return {};
-    return BYTES(segment->m_data.get(), segment->m_data.get() + segment->m_size);
-}
-
 // A frame cut from an image: `length` bytes from `offset` in its core segment, behind a
 // 4-byte header segment holding the bus address when there is one.
 struct CUT {
@@ -134,12 +112,12 @@ inline void expect_cut(const ORBEX_FRAME& frame, const BYTES& image, const CUT& 
     EXPECT_FALSE(frame.m_alt_channel || frame.m_nop_after);
     if (cut.address) {
         EXPECT_EQ(frame.m_segments[0]->m_kind, ORBEX_SEG_HEADER);
-        const BYTES header = segment_of(frame, ORBEX_SEG_HEADER);
+        const BYTES header = segment_bytes(frame, ORBEX_SEG_HEADER);
         ASSERT_EQ(header.size(), 4u);
         EXPECT_EQ(u32_at(header.data()), *cut.address);
     }
     EXPECT_EQ(frame.m_segments.back()->m_kind, ORBEX_SEG_CORE);
-    EXPECT_EQ(segment_of(frame, ORBEX_SEG_CORE),
+    EXPECT_EQ(segment_bytes(frame, ORBEX_SEG_CORE),
               BYTES(image.begin() + static_cast<std::ptrdiff_t>(cut.offset),
                     image.begin() + static_cast<std::ptrdiff_t>(cut.offset + cut.length)));
 }

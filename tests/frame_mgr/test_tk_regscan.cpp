@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +16,8 @@
 #include "orbex/frame_mgr/orbex_tk_regscan_frame_mgr.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
-#include "platform/devdb/devdb_builder.h"
-#include "platform/devdb/devdb_data_server.h"
 #include "tests/fixtures/byte_pattern.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/tk_header_blocks.h"
@@ -62,21 +60,13 @@ public:
     static constexpr uint32_t Y = 7;
 
     explicit REGSCAN_SECTOR(const REGSCAN_SPEC& spec = {}) {
-        const std::string stem = unique_memory_path("tk_regscan");
-        std::string family = "info { family: \"TALVIK_SECTOR\" config_width: 32\n";
-        if (spec.header_blocks) family += TK_HEADER_BLOCKS_TEXT;
-        family +=
-            "block { type: \"REGSCAN\" frame { type: \"TK_REGSCAN\" core_size: " + std::to_string(spec.core_size) +
-            " } } }";
-        const DEVDB_REGISTRATION family_file = registered(stem + "_family", family);
-        const DEVDB_REGISTRATION device_file =
-            registered(stem + "_device",
-                       "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                       "parameter { type: \"ENABLE_ORBEX\" block: \"REGSCAN\" values: [1] } }");
-        gen().set_family_pcf(family_file.name());
-        gen().set_device_pcf(device_file.name());
+        const std::string headers = spec.header_blocks ? TK_HEADER_BLOCKS_TEXT : "";
         m_sector.set_cnoc(X, Y, false);
-        gen().process_pcfs(true, false, false, nullptr, DEVDB_DEVICE_TK_MINICHIP);
+        load_description_texts(
+            gen(), unique_memory_path("tk_regscan"),
+            tk_sector_family_text(headers + data_block_text("REGSCAN", "TK_REGSCAN", {.core_size = spec.core_size})),
+            tk_sector_device_text(parameter_text("ENABLE_ORBEX", "REGSCAN", values_text({1}))),
+            DEVDB_DEVICE_TK_MINICHIP);
         block = dynamic_cast<ORBEX_DBLOCK*>(gen().get_block("REGSCAN", false));
         mgr = block != nullptr ? dynamic_cast<ORBEX_TK_REGSCAN_FRAME_MGR*>(block->frame_mgr()) : nullptr;
     }
@@ -92,11 +82,6 @@ public:
     ORBEX_TK_REGSCAN_FRAME_MGR* mgr = nullptr;
 
 private:
-    static DEVDB_REGISTRATION registered(const std::string& name, const std::string& text) {
-        EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(name, text));
-        return DEVDB_REGISTRATION(name);
-    }
-
     ORBEX_GEN m_top;
     ORBEX_EBLOCK m_eblock{DEVDB_BLOCK_SECTOR_ARRAY, &m_top};
     ORBEX_MBLOCK m_sector{0, 0, &m_eblock};

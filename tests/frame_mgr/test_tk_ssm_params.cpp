@@ -2,7 +2,6 @@
 // sector array of two sector kinds, a 2 x 2 IO array and a 3 x 1 UIB array.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,7 +15,7 @@
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
-#include "platform/devdb/devdb_data_server.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/le_words.h"
 #include "tests/fixtures/memory_names.h"
@@ -24,45 +23,43 @@
 
 namespace {
 
-std::string param(const std::string& type, const std::string& block, const std::string& values) {
-    return "parameter { type: \"" + type + "\" block: \"" + block + "\" values: [" + values + "] }\n";
-}
-
-std::string arg(const std::string& type, const std::string& block, uint32_t width, const std::string& values) {
-    return "argument { type: \"" + type + "\" block: \"" + block + "\" width: " + std::to_string(width) + " values: [" +
-           values + "] }\n";
-}
-
 // A sector kind's device description: one line per parameter or argument, by type.
 using SECTOR_LINES = std::map<std::string, std::string>;
+
+std::string lines_text(const SECTOR_LINES& lines) {
+    std::string text;
+    for (const auto& [type, line] : lines) text += line;
+    return text;
+}
 
 // Kind f1 (array type 2): MLABs after 20 and 60 bytes of IP row; a 101-bit clock
 // network of a 64-bit and a 37-bit segment.
 SECTOR_LINES f1_sector() {
     return {
-        {"RET_PATH_SEL", param("RET_PATH_SEL", "REGSCAN", "7")},
-        {"CNTR_SEL", param("CNTR_SEL", "REGSCAN", "0x11, 0x22")},
-        {"DRAS", param("DRAS", "CRAM", "96, 64")},
-        {"IP_INFO", arg("IP_INFO", "CRAM", 2, "1, 9, 0, 9, 2, 9, 0, 9")},
-        {"IP_SIZES", arg("IP_SIZES", "CRAM", 3, "10, 20, 30")},
-        {"DRAS_ERAM", param("DRAS_ERAM", "ERAM", "400, 200")},
-        {"ERAM_COLS_PER_BLOCK", param("ERAM_COLS_PER_BLOCK", "ERAM", "40")},
-        {"CLK_NTW_SEGMENTS", arg("CLK_NTW_SEGMENTS", "BBUS", 3, "64, 0, 1, 37, 0, 2")},
-        {"CLK_NTW_VARIANTS", param("CLK_NTW_VARIANTS", "BBUS", "101")},
+        {"RET_PATH_SEL", parameter_text("RET_PATH_SEL", "REGSCAN", values_text({7}))},
+        {"CNTR_SEL", parameter_text("CNTR_SEL", "REGSCAN", values_text({0x11, 0x22}))},
+        {"DRAS", parameter_text("DRAS", "CRAM", values_text({96, 64}))},
+        {"IP_INFO", argument_text("IP_INFO", "CRAM", table_text(2, {1, 9, 0, 9, 2, 9, 0, 9}))},
+        {"IP_SIZES", argument_text("IP_SIZES", "CRAM", table_text(3, {10, 20, 30}))},
+        {"DRAS_ERAM", parameter_text("DRAS_ERAM", "ERAM", values_text({400, 200}))},
+        {"ERAM_COLS_PER_BLOCK", parameter_text("ERAM_COLS_PER_BLOCK", "ERAM", values_text({40}))},
+        {"CLK_NTW_SEGMENTS", argument_text("CLK_NTW_SEGMENTS", "BBUS", table_text(3, {64, 0, 1, 37, 0, 2}))},
+        {"CLK_NTW_VARIANTS", parameter_text("CLK_NTW_VARIANTS", "BBUS", values_text({101}))},
     };
 }
 
 // Kind f6 (array type 3): no MLAB; the 40-bit second of two clock-network variants.
 SECTOR_LINES f6_sector() {
     return {
-        {"RET_PATH_SEL", param("RET_PATH_SEL", "REGSCAN", "1")},
-        {"CNTR_SEL", param("CNTR_SEL", "REGSCAN", "2, 3")},
-        {"DRAS", param("DRAS", "CRAM", "32, 32")},
-        {"IP_INFO", arg("IP_INFO", "CRAM", 2, "1, 0")},
-        {"DRAS_ERAM", param("DRAS_ERAM", "ERAM", "16, 8")},
-        {"ERAM_COLS_PER_BLOCK", param("ERAM_COLS_PER_BLOCK", "ERAM", "8")},
-        {"CLK_NTW_SEGMENTS", arg("CLK_NTW_SEGMENTS", "BBUS", 3, "20, 0, 0, 30, 0, 1, 15, 0, 3, 25, 0, 0")},
-        {"CLK_NTW_VARIANTS", param("CLK_NTW_VARIANTS", "BBUS", "50, 40")},
+        {"RET_PATH_SEL", parameter_text("RET_PATH_SEL", "REGSCAN", values_text({1}))},
+        {"CNTR_SEL", parameter_text("CNTR_SEL", "REGSCAN", values_text({2, 3}))},
+        {"DRAS", parameter_text("DRAS", "CRAM", values_text({32, 32}))},
+        {"IP_INFO", argument_text("IP_INFO", "CRAM", table_text(2, {1, 0}))},
+        {"DRAS_ERAM", parameter_text("DRAS_ERAM", "ERAM", values_text({16, 8}))},
+        {"ERAM_COLS_PER_BLOCK", parameter_text("ERAM_COLS_PER_BLOCK", "ERAM", values_text({8}))},
+        {"CLK_NTW_SEGMENTS",
+         argument_text("CLK_NTW_SEGMENTS", "BBUS", table_text(3, {20, 0, 0, 30, 0, 1, 15, 0, 3, 25, 0, 0}))},
+        {"CLK_NTW_VARIANTS", parameter_text("CLK_NTW_VARIANTS", "BBUS", values_text({50, 40}))},
     };
 }
 
@@ -72,37 +69,34 @@ struct SSM_DEVICE_SPEC {
     uint32_t header_size = 0;
     uint32_t top_device = DEVDB_DEVICE_TK1;
     bool sector_array = true;
-    std::map<std::string, std::string> array_lines{
-        {"ARRAY_COUNT", param("ARRAY_COUNT", "SECTOR_ARRAY", "3, 2")},
-        {"ARRAY_TYPE", param("ARRAY_TYPE", "SECTOR_ARRAY", "2, 3, 2, 2, 3, 2")},
-        {"CNOC_ADDRESSES", arg("CNOC_ADDRESSES", "SECTOR_ARRAY", 4,
-                               "1, 1, 0, 100,  33, 1, 0, 300,  34, 1, 0, 500,"
-                               "63, 63, 0, 0,  2, 2, 0, 200,   35, 2, 0, 1000000")},
-        {"BBUS_CHAIN_SIZES", arg("BBUS_CHAIN_SIZES", "SECTOR_ARRAY", 3,
-                                 "101, 5, 6,  40, 7, 8,  101, 9, 10,  101, 0, 0,  40, 11, 12,  101, 13, 14")},
+    SECTOR_LINES array_lines{
+        {"ARRAY_COUNT", parameter_text("ARRAY_COUNT", "SECTOR_ARRAY", values_text({3, 2}))},
+        {"ARRAY_TYPE", parameter_text("ARRAY_TYPE", "SECTOR_ARRAY", values_text({2, 3, 2, 2, 3, 2}))},
+        {"CNOC_ADDRESSES", argument_text("CNOC_ADDRESSES", "SECTOR_ARRAY", table_text(4, {1,  1,  0, 100,  //
+                                                                                          33, 1,  0, 300,  //
+                                                                                          34, 1,  0, 500,  //
+                                                                                          63, 63, 0, 0,    //
+                                                                                          2,  2,  0, 200,  //
+                                                                                          35, 2,  0, 1000000}))},
+        {"BBUS_CHAIN_SIZES", argument_text("BBUS_CHAIN_SIZES", "SECTOR_ARRAY",
+                                           table_text(3, {101, 5, 6, 40, 7, 8, 101, 9, 10,  //
+                                                          101, 0, 0, 40, 11, 12, 101, 13, 14}))},
     };
     std::map<std::string, SECTOR_LINES> sectors{{"f1", f1_sector()}, {"f6", f6_sector()}};
 
     std::string family_text() const {
-        std::string text = "info { family: \"TALVIK\" config_width: 32\n";
-        text += TK_HEADER_BLOCKS_TEXT;
-        if (sector_array) text += "block { type: \"SECTOR_ARRAY\" }\n";
-        text += "block { type: \"IO_ARRAY\" }\nblock { type: \"UIB_ARRAY\" }\n";
-        text +=
-            "block { type: \"FW_PARAMS\" frame { type: \"TK_FW_PARAMS\" header_size: " + std::to_string(header_size) +
-            " } } }";
-        return text;
+        std::string blocks = TK_HEADER_BLOCKS_TEXT;
+        if (sector_array) blocks += block_text("SECTOR_ARRAY");
+        blocks += block_text("IO_ARRAY") + block_text("UIB_ARRAY");
+        return family_description_text(
+            "TALVIK", blocks + data_block_text("FW_PARAMS", "TK_FW_PARAMS", {.header_size = header_size}));
     }
     std::string device_text() const {
-        std::string text = "device { family: \"TALVIK\" device: \"TK1\"\n";
-        if (sector_array) {
-            for (const auto& [type, line] : array_lines) text += line;
-        }
-        text += param("ARRAY_COUNT", "IO_ARRAY", "2, 2") + param("ARRAY_TYPE", "IO_ARRAY", "0, 0, 0, 0") +
-                arg("CNOC_ADDRESSES", "IO_ARRAY", 3, "40, 0, 0, 41, 0, 0, 40, 1, 0, 41, 1, 0") +
-                param("ARRAY_COUNT", "UIB_ARRAY", "3, 1") + param("ARRAY_TYPE", "UIB_ARRAY", "0, 0, 0") +
-                arg("CNOC_ADDRESSES", "UIB_ARRAY", 3, "50, 0, 0, 51, 0, 0, 52, 0, 0");
-        return text + "}";
+        std::string entries;
+        if (sector_array) entries += lines_text(array_lines);
+        entries += grid_entries_text("IO_ARRAY", {2, 2}, {0, 0, 0, 0}, 3, {40, 0, 0, 41, 0, 0, 40, 1, 0, 41, 1, 0}) +
+                   grid_entries_text("UIB_ARRAY", {3, 1}, {0, 0, 0}, 3, {50, 0, 0, 51, 0, 0, 52, 0, 0});
+        return device_description_text("TALVIK", "TK1", entries);
     }
 };
 
@@ -112,24 +106,17 @@ std::map<std::string, std::string> device_files(const SSM_DEVICE_SPEC& spec) {
         {"family", spec.family_text()},
         {"device", spec.device_text()},
         {"talvik_sector_family_devdb",
-         "info { family: \"TALVIK_SECTOR\" config_width: 32\n"
-         "block { type: \"REGSCAN\" frame { type: \"TK_EXT_FILE\" } }\n"
-         "block { type: \"CRAM\" frame { type: \"TK_EXT_FILE\" } }\n"
-         "block { type: \"ERAM\" frame { type: \"TK_EXT_FILE\" } }\n"
-         "block { type: \"BBUS\" frame { type: \"TK_EXT_FILE\" } } }"},
+         tk_sector_family_text(data_block_text("REGSCAN", "TK_EXT_FILE") + data_block_text("CRAM", "TK_EXT_FILE") +
+                               data_block_text("ERAM", "TK_EXT_FILE") + data_block_text("BBUS", "TK_EXT_FILE"))},
     };
-    for (const auto& [kind, lines] : spec.sectors) {
-        std::string text = "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n";
-        for (const auto& [type, line] : lines) text += line;
-        files["tk_sector_" + kind] = text + "}";
-    }
-    for (const char* array : {"io", "uib"}) {
-        const std::string family = std::string("TALVIK_") + (array[0] == 'i' ? "IO" : "UIB");
-        files[std::string("talvik_") + array + "_family_devdb"] =
-            "info { family: \"" + family +
-            "\" config_width: 32 block { type: \"CB_HEADER1\" settings: true length: 1 } }";
-        files[std::string("tk_") + array + "_1"] =
-            "device { family: \"" + family + "\" device: \"TK_IO_1\" " + param("ENABLE_ORBEX", "CB_HEADER1", "1") + "}";
+    for (const auto& [kind, lines] : spec.sectors)
+        files["tk_sector_" + kind] = tk_sector_device_text(lines_text(lines));
+    for (const std::string array : {"io", "uib"}) {
+        const std::string family = array == "io" ? "TALVIK_IO" : "TALVIK_UIB";
+        files["talvik_" + array + "_family_devdb"] =
+            family_description_text(family, settings_block_text("CB_HEADER1", 1));
+        files["tk_" + array + "_1"] =
+            device_description_text(family, "TK_IO_1", parameter_text("ENABLE_ORBEX", "CB_HEADER1", values_text({1})));
     }
     return files;
 }
@@ -138,19 +125,10 @@ std::map<std::string, std::string> device_files(const SSM_DEVICE_SPEC& spec) {
 class SSM_DEVICE {
 public:
     explicit SSM_DEVICE(const SSM_DEVICE_SPEC& spec) {
-        const std::string folder = unique_memory_path("ssm") + "/";
-        const std::map<std::string, std::string> files = device_files(spec);
-        for (const auto& [name, text] : files)
-            EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(folder + name, text)) << name;
-        gen.set_family_pcf(folder + "family");
-        gen.set_device_pcf(folder + "device");
-        try {
-            gen.process_pcfs(true, false, false, nullptr, spec.top_device);
-        } catch (...) {
-            for (const auto& [name, text] : files) DEVDB_DATA_SERVER::unregister(folder + name);
-            throw;
-        }
-        for (const auto& [name, text] : files) DEVDB_DATA_SERVER::unregister(folder + name);
+        const REGISTERED_DESCRIPTIONS files(unique_memory_path("ssm"), device_files(spec));
+        gen.set_family_pcf(files.path("family"));
+        gen.set_device_pcf(files.path("device"));
+        gen.process_pcfs(true, false, false, nullptr, spec.top_device);
         block = dynamic_cast<ORBEX_DBLOCK*>(gen.get_block("FW_PARAMS", false));
         mgr = block != nullptr ? dynamic_cast<ORBEX_TK_SSM_PARAMS_MGR*>(block->frame_mgr()) : nullptr;
     }
@@ -264,8 +242,8 @@ TEST(TkSsmParams, MlabOffsetsUseAll16Bits) {
     for (const CASE& c : cases) {
         // Sector kind f1 gets one IP of `offset` bytes in front of its only MLAB.
         SSM_DEVICE_SPEC spec;
-        spec.sectors["f1"]["IP_INFO"] = arg("IP_INFO", "CRAM", 1, "1, 0");
-        spec.sectors["f1"]["IP_SIZES"] = arg("IP_SIZES", "CRAM", 2, "0, " + std::to_string(c.offset));
+        spec.sectors["f1"]["IP_INFO"] = argument_text("IP_INFO", "CRAM", table_text(1, {1, 0}));
+        spec.sectors["f1"]["IP_SIZES"] = argument_text("IP_SIZES", "CRAM", table_text(2, {0, c.offset}));
         SSM_DEVICE device(spec);
         device.param().fw_type = ORBEX_TK_LSM_FW;
         device.param().tk_bypass_lsm = 1;
@@ -403,24 +381,31 @@ TEST(TkSsmParams, DescriptionFaultsAreInternalErrors) {
         {"a distance column missing",
          [](SSM_DEVICE_SPEC& s) {
              s.array_lines["CNOC_ADDRESSES"] =
-                 arg("CNOC_ADDRESSES", "SECTOR_ARRAY", 3, "1,1,0, 33,1,0, 34,1,0, 63,63,0, 2,2,0, 35,2,0");
+                 argument_text("CNOC_ADDRESSES", "SECTOR_ARRAY",
+                               table_text(3, {1, 1, 0, 33, 1, 0, 34, 1, 0, 63, 63, 0, 2, 2, 0, 35, 2, 0}));
          },
          "index < uint_arg_list.size() && offset < arg_width"},
         {"ERAM columns of 0 bits",
-         [](SSM_DEVICE_SPEC& s) { s.sectors["f1"]["ERAM_COLS_PER_BLOCK"] = param("ERAM_COLS_PER_BLOCK", "ERAM", "0"); },
+         [](SSM_DEVICE_SPEC& s) {
+             s.sectors["f1"]["ERAM_COLS_PER_BLOCK"] = parameter_text("ERAM_COLS_PER_BLOCK", "ERAM", values_text({0}));
+         },
          "eram_bits_per_col > 0"},
         {"no IP list", [](SSM_DEVICE_SPEC& s) { s.sectors["f1"].erase("IP_INFO"); }, "arg_width > 0"},
         {"an IP kind without a size",
-         [](SSM_DEVICE_SPEC& s) { s.sectors["f1"]["IP_INFO"] = arg("IP_INFO", "CRAM", 1, "5, 0"); },
+         [](SSM_DEVICE_SPEC& s) {
+             s.sectors["f1"]["IP_INFO"] = argument_text("IP_INFO", "CRAM", table_text(1, {5, 0}));
+         },
          "Invalid PCF argument access (IP_SIZES): Index 0 (max size 1), Offset 5 (max size 3)"},
         {"an MLAB beyond 16-bit offsets",
          [](SSM_DEVICE_SPEC& s) {
-             s.sectors["f1"]["IP_INFO"] = arg("IP_INFO", "CRAM", 1, "1, 1, 0");
-             s.sectors["f1"]["IP_SIZES"] = arg("IP_SIZES", "CRAM", 2, "1, 32768");
+             s.sectors["f1"]["IP_INFO"] = argument_text("IP_INFO", "CRAM", table_text(1, {1, 1, 0}));
+             s.sectors["f1"]["IP_SIZES"] = argument_text("IP_SIZES", "CRAM", table_text(2, {1, 32768}));
          },
          "MLAB byte offset 65536 of IP 2 does not fit its 16-bit entry"},
         {"a chain no clock network has",
-         [](SSM_DEVICE_SPEC& s) { s.sectors["f1"]["CLK_NTW_VARIANTS"] = param("CLK_NTW_VARIANTS", "BBUS", "64, 37"); },
+         [](SSM_DEVICE_SPEC& s) {
+             s.sectors["f1"]["CLK_NTW_VARIANTS"] = parameter_text("CLK_NTW_VARIANTS", "BBUS", values_text({64, 37}));
+         },
          "Clock network size 101 not found!"},
         {"no scan selects", [](SSM_DEVICE_SPEC& s) { s.sectors["f1"].erase("CNTR_SEL"); },
          "Parameter CNTR_SEL (" + std::to_string(DEVDB_PARAMETER_CNTR_SEL) + ") index (0) out of range (0)"},

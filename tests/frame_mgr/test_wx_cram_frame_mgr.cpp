@@ -18,6 +18,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/core/crc_reference.h"
+#include "tests/fixtures/frame_segments.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/registered_generator.h"
 #include "tests/fixtures/wx_cram_device.h"
@@ -45,9 +46,7 @@ protected:
     void hand_over_image() { block->set_data(ORBEX_DATA_CRAM, image.data(), FRAMES * FRAME_BITS, nullptr); }
 
     std::vector<uint8_t> segment(uint32_t frame, ORBEX_FRAME_SEGMENT_KIND kind) {
-        const ORBEX_FRAME_SEGMENT* s = block->get_frame_at(frame)->get_segment(kind);
-        return s == nullptr ? std::vector<uint8_t>{}
-                            : std::vector<uint8_t>(s->m_data.get(), s->m_data.get() + s->m_size);
+        return segment_bytes(*block->get_frame_at(frame), kind);
     }
 
     std::unique_ptr<ORBEX_GEN> gen;
