@@ -128,6 +128,9 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     OPTIONS_MATCH_FAMILY,  // every device option matches a family option of OPTION_BITS
     NOT_SMALL_DEVICE,      // the top device is none of TK_MINICHIP, TK_MINIMINICHIP, TK5
     IN_SECTOR,             // the block lies in a sector's description
+    // Appended shapes.
+    IOCSR_FRAME_COUNT,  // the IOCSR segments (with MCU_CFF, the padding and the subtype) give at most 2^24 frames
+    KMM2_FRAME_ROOM,    // frame core_size x 4 bytes more than the CNOC and CNT header bytes above the sector + 20
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless
@@ -168,6 +171,8 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     GROUP_ERAM_TYPE,    // the group's type is ERAM
     GROUP_COMPRESS,     // the group compresses its streams (group_compress)
     GROUP_PRE_POST,     // the group writes CNOC sends (CRAM, ERAM or marker-mode REGSCAN)
+    // Appended conditions.
+    KMM2_SECTION,  // SOF_OFFSETS row 0, column 3 names a hard IP written with KMM2 frames (5 to 9)
 };
 
 struct DEVDB_REQUIREMENT {

@@ -257,6 +257,17 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                "refused)";
     case S::IN_SECTOR:
         return "inside a sector's description (the manager reads the sector's element block)";
+    case S::IOCSR_FRAME_COUNT:
+        return "segments that give at most 16777216 frames: (frame subtype / IOCSR_CFF's element count + the "
+               "longest MCU_CFF segment + the longest IOCSR_CFF segment + 2 x the lead padding + B - 1) / B, B the "
+               "core words x config_width / IOCSR_CFF's element count, the lead padding the bits that take the "
+               "longest MCU and IOCSR segments to a whole word plus IOCSR_LEADING_PADDING_COUNT (at most 16777216) "
+               "words; the MCU_CFF and IOCSR_CFF sums, the latter with the lead padding of every segment, within "
+               "32 bits";
+    case S::KMM2_FRAME_ROOM:
+        return "core_size x 4 bytes more than the bytes of the CNOC_HEADER and CNT_HEADER settings blocks of the "
+               "description above the sector + 20 (a KMM2 frame's frame word, message kind and byte count, one "
+               "record head and at least one byte)";
     }
     return "";
 }
@@ -354,6 +365,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "for ERAM groups";
     case W::GROUP_PRE_POST:
         return "when the group writes CNOC send actions (CRAM groups, ERAM groups with pr_mode 0)";
+    case W::KMM2_SECTION:
+        return "when SOF_OFFSETS row 0, column 3 is a section type written with KMM2 frames (5 to 9)";
     }
     return "";
 }

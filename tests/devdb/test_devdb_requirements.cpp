@@ -379,6 +379,10 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
          "talvik_sector_family_devdb.ddb", "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 2 }",
          "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 1 }",
          "option CNOC_HDR_SRC of settings block CNOC_HEADER", "is 1 bits wide, 2 bits in "},
+        // 2^28 + 16 bits of one segment in cores of 16 bits a segment: 2^24 + 1 frames.
+        {"an IOCSR segment that fills one frame more than the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb",
+         "pembra_d1.ddb", "values: [12, 18, 9, 16, 5, 14, 11, 7]", "values: [12, 18, 9, 16, 5, 14, 11, 268435472]",
+         "parameter IOCSR_CFF", "gives 16777217 frames of 4 core words"},
     };
     for (const SAMPLE_EDIT_CASE& c : cases) {
         SCOPED_TRACE(c.name);
