@@ -219,6 +219,7 @@ private:
         scene.lone_sector = false;
         scene.options = &m_settings.sector_options;
         scene.top_device = above.here->device_info().get_device_type();
+        scene.loading.push_back(files.device);
         check_description(scene);
 
         // The groups are made from the top generator and read its options.

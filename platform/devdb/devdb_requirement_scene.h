@@ -57,6 +57,7 @@ struct DEVDB_REQ_SCENE {
     uint32_t top_device = 0;                          // the top device type the generator records
     const char* group = nullptr;                      // the group type of a group list
     const DEVDB_SECTOR_NAMER* sector_files = nullptr;  // the host's namer; null when sectors are not checked
+    std::vector<std::string> loading;  // the device files, as named, of the sector checked and the sectors above it
 };
 
 // A sector's description files as the host's namer names them (nothing for a position

@@ -162,19 +162,28 @@ PROBLEM tk_dr_data(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
     return std::nullopt;
 }
 
-// Every array type of the grid must name a sector kind the family's sector set-up knows.
-PROBLEM names_sectors(const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE& judge) {
+// Every array type of the grid must name a sector kind the family's sector set-up knows
+// (NAMES_SECTORS), and none a device that a sector is loading further up, which would
+// nest without end (NAMES_NO_LOADING_SECTOR).
+PROBLEM names_sectors(S shape, const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE& judge) {
     const std::optional<uint64_t> sectors = sector_count(judge.block);
     if (!sectors || judge.scene.sector_files == nullptr || !*judge.scene.sector_files) return std::nullopt;
     const std::vector<uint32_t> count = devdb_param_values(*judge.block.param(DEVDB_PARAMETER_ARRAY_COUNT));
+    const std::vector<std::string>& loading = judge.scene.loading;
     for (uint64_t index = 0; index < *sectors && index < types.size(); ++index) {
         bool refused = false;
-        devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
-                          static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]),
-                          types[index], refused);
-        if (refused) {
+        const std::optional<DEVDB_SECTOR_FILES> files =
+            devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
+                              static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]),
+                              types[index], refused);
+        if (refused && shape == S::NAMES_SECTORS) {
             return fmt::format("has element {} = {}, which names no sector kind of family {}", index, types[index],
                                orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
+        }
+        if (files && shape == S::NAMES_NO_LOADING_SECTOR &&
+            std::find(loading.begin(), loading.end(), files->device) != loading.end()) {
+            return fmt::format("has element {} = {}, which names {}, a sector loading this one", index, types[index],
+                               files->device);
         }
     }
     return std::nullopt;
@@ -569,7 +578,8 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::WX_DR_SEGMENTS:
         return wx_dr_segments(param, judge);
     case S::NAMES_SECTORS:
-        return names_sectors(values, judge);
+    case S::NAMES_NO_LOADING_SECTOR:
+        return names_sectors(row.shape, values, judge);
     case S::TK_ROW_IN_DRS:
         return tk_row_in_drs(first, judge);
     case S::LEGACY_BIT_COUNT:

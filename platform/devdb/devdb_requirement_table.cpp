@@ -523,6 +523,7 @@ ROWS sector_array_rows() {
         param("ARRAY_TYPE", S::NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
         arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS),
+        param("ARRAY_TYPE", S::NAMES_NO_LOADING_SECTOR),
     };
 }
 

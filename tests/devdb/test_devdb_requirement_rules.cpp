@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "orbex/orbex_imblock_group.h"
+#include "orbex/orbex_sector_files.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_requirements.h"
@@ -568,6 +570,73 @@ TEST(DevdbRequirementRules, IocsrFrameCountCheckAgreesWithTheManager) {
 
         EXPECT_EQ(library == NO_ERROR, c.reported.empty()) << library;
         EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+    }
+}
+
+// A TALVIK device of one "f1" sector whose description is of family TALVIK too, so that
+// a sector array in it names its sectors as the top's does: kind 2 the "f1" device
+// itself, kind 3 an "f6" device, which may hold one more array. A sector array that leads
+// back to a device still loading above it would nest without end.
+TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
+    const auto sector_device = [](std::optional<uint32_t> inner_type) {
+        std::string text = "device { family: \"TALVIK\" device: \"TK_MINICHIP\"\n";
+        if (!inner_type) return text + "parameter { type: \"ENABLE_ORBEX\" block: \"SECTOR_ARRAY\" values: [1] } }";
+        return text + "parameter { type: \"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [1, 1] }\n"
+                      "parameter { type: \"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [" +
+               std::to_string(*inner_type) +
+               "] }\n"
+               "argument { type: \"CNOC_ADDRESSES\" block: \"SECTOR_ARRAY\" width: 3 values: [1, 2, 0] } }";
+    };
+    const struct {
+        const char* name;
+        std::optional<uint32_t> f1_inner;
+        std::optional<uint32_t> f6_inner;
+        std::string reported;
+    } cases[] = {
+        {"no inner array", std::nullopt, std::nullopt, ""},
+        {"an inner f6 sector", 3, std::nullopt, ""},
+        {"an inner f1 sector in the f1 sector", 2, std::nullopt, "parameter ARRAY_TYPE"},
+        {"an f1 sector inside the inner f6 sector", 3, 2, "parameter ARRAY_TYPE"},
+        {"an f6 sector inside the inner f6 sector", 3, 3, "parameter ARRAY_TYPE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string("/mem/reqcheck/nested/") + c.name + "/";
+        const REGISTERED_FILES files(
+            dir, {
+                     {"family", std::string("info { family: \"TALVIK\" config_width: 32\n") + TK_HEADER_BLOCKS_TEXT +
+                                    "block { type: \"SECTOR_ARRAY\" } }"},
+                     {"device", R"(device { family: "TALVIK" device: "TK_MINICHIP"
+                          parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [1, 1] }
+                          parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2] }
+                          argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [3, 4, 0] } })"},
+                     {"talvik_sector_family_devdb", "info { family: \"TALVIK\" config_width: 32 block { type: \"SECTOR_ARRAY\" } }"},
+                     {"tk_sector_f1", sector_device(c.f1_inner)},
+                     {"tk_sector_f6", sector_device(c.f6_inner)},
+                 });
+
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            gen.set_family_pcf(dir + "family");
+            gen.set_device_pcf(dir + "device");
+            gen.process_pcfs(true, false, false, nullptr, 0);
+        });
+
+        // The sectors' files as the sector set-up names them, at every depth.
+        DEVDB_CHECK_SETTINGS settings;
+        settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
+            DEVDB_SECTOR_FILES named;
+            if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
+                                                place.element_block, place.array_type, named.family, named.device))
+                return std::nullopt;
+            return named;
+        };
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
+
+        EXPECT_EQ(library == NO_ERROR, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+        EXPECT_EQ(joined(findings).find("a sector loading this one") != std::string::npos, !c.reported.empty())
+            << joined(findings);
     }
 }
 
