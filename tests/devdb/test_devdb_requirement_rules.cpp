@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "orbex/orbex_imblock_group.h"
-#include "orbex/orbex_sector_files.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_requirements.h"
@@ -443,6 +442,17 @@ private:
     std::vector<std::pair<std::string, std::string>> m_texts;
 };
 
+// A TALVIK top description ("family", "device") with the TALVIK sector header blocks and
+// one sector, of kind 2 ("f1"), at CNOC (3, 4).
+const std::pair<std::string, std::string> ONE_SECTOR_TOP[] = {
+    {"family", std::string("info { family: \"TALVIK\" config_width: 32\n") + TK_HEADER_BLOCKS_TEXT +
+                   "block { type: \"SECTOR_ARRAY\" } }"},
+    {"device", R"(device { family: "TALVIK" device: "TK_MINICHIP"
+         parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [1, 1] }
+         parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2] }
+         argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [3, 4, 0] } })"},
+};
+
 // A TALVIK device of one sector whose hard-IP block writes its four register words
 // (SOF_OFFSETS registers 0 to 3) from an image of 16 bytes. The top description's
 // CNOC_HEADER (one word) and CNT_HEADER (two words) are 12 header bytes, so a KMM2 frame
@@ -468,12 +478,8 @@ TEST(DevdbRequirementRules, HipKmmCheckAgreesWithTheManager) {
         const std::string dir = std::string("/mem/reqcheck/hip/") + c.name + "/";
         const REGISTERED_FILES files(
             dir, {
-                     {"family", std::string("info { family: \"TALVIK\" config_width: 32\n") + TK_HEADER_BLOCKS_TEXT +
-                                    "block { type: \"SECTOR_ARRAY\" } }"},
-                     {"device", R"(device { family: "TALVIK" device: "TK_MINICHIP"
-                          parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [1, 1] }
-                          parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2] }
-                          argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [3, 4, 0] } })"},
+                     ONE_SECTOR_TOP[0],
+                     ONE_SECTOR_TOP[1],
                      {"talvik_sector_family_devdb",
                       tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", c.core_words))},
                      {"tk_sector_f1", "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
@@ -604,12 +610,8 @@ TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
         const std::string dir = std::string("/mem/reqcheck/nested/") + c.name + "/";
         const REGISTERED_FILES files(
             dir, {
-                     {"family", std::string("info { family: \"TALVIK\" config_width: 32\n") + TK_HEADER_BLOCKS_TEXT +
-                                    "block { type: \"SECTOR_ARRAY\" } }"},
-                     {"device", R"(device { family: "TALVIK" device: "TK_MINICHIP"
-                          parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [1, 1] }
-                          parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2] }
-                          argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [3, 4, 0] } })"},
+                     ONE_SECTOR_TOP[0],
+                     ONE_SECTOR_TOP[1],
                      {"talvik_sector_family_devdb", "info { family: \"TALVIK\" config_width: 32 block { type: \"SECTOR_ARRAY\" } }"},
                      {"tk_sector_f1", sector_device(c.f1_inner)},
                      {"tk_sector_f6", sector_device(c.f6_inner)},
@@ -622,15 +624,8 @@ TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
             gen.process_pcfs(true, false, false, nullptr, 0);
         });
 
-        // The sectors' files as the sector set-up names them, at every depth.
         DEVDB_CHECK_SETTINGS settings;
-        settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
-            DEVDB_SECTOR_FILES named;
-            if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
-                                                place.element_block, place.array_type, named.family, named.device))
-                return std::nullopt;
-            return named;
-        };
+        settings.sector_files = devdb_test::library_sector_files();
         const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
 
         EXPECT_EQ(library == NO_ERROR, c.reported.empty()) << library;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "orbex/orbex_sector_files.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
@@ -392,13 +391,7 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
             dir.write(name, name == std::string(c.edited) ? devdb_test::replaced(text, c.from, c.to) : text);
         }
         DEVDB_CHECK_SETTINGS settings = sample_settings();
-        settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
-            DEVDB_SECTOR_FILES files;
-            if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
-                                                place.element_block, place.array_type, files.family, files.device))
-                return std::nullopt;
-            return files;
-        };
+        settings.sector_files = devdb_test::library_sector_files();
         const std::string stem = [](std::string file) { return file.substr(0, file.size() - 4); }(c.family);
         const std::string device = [](std::string file) { return file.substr(0, file.size() - 4); }(c.device);
         const std::vector<DEVDB_FINDING> findings =
