@@ -398,6 +398,16 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
         what = fmt::format("has {} bytes and {} has {}", bytes, row.ref, other_bytes);
         bytes += other_bytes;
     }
+    if (row.shape == S::PAD_ROOM) {
+        // The option-bit pad makes this block, a word and the pad one CRAM frame long.
+        const uint64_t word_bytes = description.family_info().get_config_data_width() / 8;
+        const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
+        if (cram_words && *cram_words >= 0 && static_cast<uint64_t>(*cram_words) * word_bytes < bytes + word_bytes) {
+            look.problem = fmt::format("has {} bytes, and a word more passes the CRAM frame of {} bytes", bytes,
+                                       static_cast<uint64_t>(*cram_words) * word_bytes);
+        }
+        return;
+    }
     if (row.shape == S::DESCRIPTOR_HEADS) {
         // The group sizes its descriptor by these blocks and writes fixed heads in their room.
         uint64_t room = uint64_t{bytes} * 2;

@@ -132,6 +132,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     IOCSR_FRAME_COUNT,  // the IOCSR segments (with MCU_CFF, the padding and the subtype) give at most 2^24 frames
     KMM2_FRAME_ROOM,    // frame core_size x 4 bytes more than the CNOC and CNT header bytes above the sector + 20
     NAMES_NO_LOADING_SECTOR,  // no element names the device of a sector that is loading it
+    PAD_ROOM,                 // settings block with a word more at most as long as the CRAM frame
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless

@@ -451,20 +451,25 @@ PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
 
 }  // namespace
 
+std::optional<int64_t> devdb_cram_frame_words(const DEVDB_REQ_DESCRIPTION& description) {
+    const DEVDB_REQ_BLOCK* cram = description.first(DEVDB_BLOCK_CRAM);
+    const DEVDB_FRAME_INFO* cram_frame = cram != nullptr ? cram->record->get_frame_info() : nullptr;
+    if (cram_frame == nullptr) return std::nullopt;
+    const std::optional<uint32_t> size = first_of(*cram, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
+    const std::optional<uint32_t> padding = first_of(*cram, DEVDB_PARAMETER_CRAM_RBF_PADDING);
+    if (!size || !padding) return std::nullopt;
+    return int64_t{*size} + *padding + cram_frame->get_header_size() + cram_frame->get_check_size() +
+           cram_frame->get_padding_size();
+}
+
 std::optional<int64_t> devdb_iocsr_core_words(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_BLOCK& block) {
     const DEVDB_FRAME_INFO* frame = block.record->get_frame_info();
     if (frame == nullptr) return std::nullopt;
     if (frame->get_core_size() != 0) return frame->get_core_size();
-    const DEVDB_REQ_BLOCK* cram = description.first(DEVDB_BLOCK_CRAM);
-    const DEVDB_FRAME_INFO* cram_frame = cram != nullptr ? cram->record->get_frame_info() : nullptr;
-    const std::optional<uint32_t> size =
-        cram != nullptr ? first_of(*cram, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE) : std::nullopt;
-    const std::optional<uint32_t> padding = cram != nullptr ? first_of(*cram, DEVDB_PARAMETER_CRAM_RBF_PADDING) : std::nullopt;
-    if (cram_frame == nullptr || !size || !padding) return std::nullopt;
-    const int64_t cram_words = int64_t{*size} + *padding + cram_frame->get_header_size() +
-                               cram_frame->get_check_size() + cram_frame->get_padding_size();
+    const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
+    if (!cram_words) return std::nullopt;
     const int64_t own_words = int64_t{frame->get_header_size()} + frame->get_check_size() + frame->get_padding_size();
-    return cram_words - own_words;
+    return *cram_words - own_words;
 }
 
 std::vector<uint32_t> devdb_param_values(const DEVDB_PARAMETER& param) {

@@ -499,6 +499,7 @@ ROWS dyn_pad_rows() {
         settings("OPTION_BITS").when(W::PADDING_GIVEN),
         param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_RBF_PADDING", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        settings("OPTION_BITS", S::PAD_ROOM).when(W::PADDING_GIVEN),
     };
 }
 

@@ -635,4 +635,39 @@ TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
     }
 }
 
+// The legacy sample's option-bit pad: with a padding_size it fills one CRAM frame of 7
+// words (28 bytes) behind the OPTION_BITS block (its words and a CRC word) and one more
+// word; an OPTION_BITS block of 5 words leaves a pad of 0 bytes, one of 6 words no room.
+TEST(DevdbRequirementRules, OptionBitPadCheckAgreesWithTheManager) {
+    const struct {
+        const char* name;
+        uint32_t option_words;
+        std::string reported;
+    } cases[] = {
+        {"the sample's 2 words", 2, ""},
+        {"5 words", 5, ""},
+        {"6 words", 6, "settings block OPTION_BITS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string family =
+            devdb_test::replaced(sample_text("pembra_family_devdb.ddb"), "settings: true\n    length: 2",
+                                 "settings: true\n    length: " + std::to_string(c.option_words));
+        const REGISTERED_PAIR pair(family, sample_text("pembra_d1.ddb"));
+
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            gen.set_family_pcf(pair.family);
+            gen.set_device_pcf(pair.device);
+            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            processed = gen.get_block("DYN_OB_PAD", false)->process(false);
+        });
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+    }
+}
+
 }  // namespace
