@@ -152,7 +152,7 @@ inline const std::vector<NAME_TABLE>& tables() {
         {"I/O control registers (block IOCSR, frame type IOCSR)",
          "the IOCSR manager",
          {
-             {"IOCSR_CFF", P, "one element per chain segment, bits; a multiple of 8 elements that divides the word width", "Chain lengths. The host's IOCSR data is the chains one after another (sum of the elements, in bits); each configuration word carries (word width / chains) bits of every chain."},
+             {"IOCSR_CFF", P, "one element per chain segment, bits; a multiple of 8 elements that divides the word width", "Chain lengths. The host's IOCSR data is the chains one after another (sum of the elements, in bits); each configuration word carries (word width / chains) bits of every chain. The frames the longest chains fill (with MCU_CFF, the lead padding and the frame subtype's rows) are at most 16777216."},
              {"IOCSR_CFF_SEQ", P, "as many elements as IOCSR_CFF", "IOCSR_CFF_SEQ[i] is the position of segment i."},
              {"MCU_CFF", P, "0 or 32 elements, bits", "MCU segments, the same way; the host's MCU data is their sum in bits."},
              {"MCU_CFF_SEQ", P, "as many elements as MCU_CFF", "MCU_CFF_SEQ[i] is the position of MCU segment i."},
@@ -184,7 +184,7 @@ inline const std::vector<NAME_TABLE>& tables() {
              {"CSR_OFFSETS", P, "", "Read by the CSR and UIB CSR managers."},
              {"IOSSM_AUX_MASTER", P, "", "Read by the CSR manager."},
              {"CHANNEL_MAP", A, "", "Read by the UIB CSR manager."},
-             {"SOF_OFFSETS", A, "", "Read by the hard-IP KMM and HNOC KMM managers, the sector groups and the DC-thread stream."},
+             {"SOF_OFFSETS", A, "rows of at least 4 values for the hard-IP KMM manager", "Read by the hard-IP KMM and HNOC KMM managers, the sector groups and the DC-thread stream. For a hard-IP KMM block each row is (first register, last register, word offset in the image, section type); row 0's section type picks the frames: 5 (lsk), 6 and 9 (pvn), 7 and 8 (tmb) KMM2 frames of core_size x 4 bytes, which must exceed the CNOC_HEADER and CNT_HEADER bytes of the description above the sector + 20; any other value channel frames."},
          }},
         {"Sector groups, DC-thread stream, 2D engine and generator set-up",
          "the parts named per row",

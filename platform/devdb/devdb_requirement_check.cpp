@@ -155,7 +155,6 @@ public:
         for (DEVDB_FINDING& finding : load_findings) add(std::move(finding));
         if (!top) return std::move(m_findings);
         m_checked.insert({top->family_file, top->device_file});
-        m_loading.push_back(device_file);
         DEVDB_REQ_SCENE scene;
         scene.here = top.get();
         scene.top = top.get();
@@ -248,15 +247,6 @@ private:
                 const std::optional<DEVDB_SECTOR_FILES> files = devdb_name_sector(
                     m_settings.sector_files, here, element, x, y, index < types.size() ? types[index] : 0, refused);
                 if (!files) continue;
-                // A sector whose description leads back to a file still loading further
-                // up would nest without end; the sector set-up refuses it.
-                if (std::find(m_loading.begin(), m_loading.end(), files->device) != m_loading.end()) {
-                    add({here.device_file, 0, element.type_name(), "sector device file",
-                         fmt::format("sector {} {} is {}, which is already being loaded further up: sectors "
-                                     "would nest without end",
-                                     x, y, files->device)});
-                    continue;
-                }
                 auto known = std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) {
                     return pair.first.family == files->family && pair.first.device == files->device;
                 });
@@ -269,9 +259,7 @@ private:
         }
         for (const auto& [files, lsm_sectors] : pairs) {
             if (!m_checked.insert({files.family, files.device}).second) continue;
-            m_loading.push_back(files.device);
             check_sector(scene, element, files, lsm_sectors);
-            m_loading.pop_back();
         }
     }
 
@@ -318,6 +306,7 @@ private:
         scene.lone_sector = false;
         scene.options = &m_settings.sector_options;
         scene.top_device = above.here->device_info().get_device_type();
+        scene.loading.push_back(files.device);
         check_description(scene);
 
         // The LSM records are built by the generator above, with its options.
@@ -345,8 +334,6 @@ private:
     FINDINGS m_findings;
     std::set<std::tuple<std::string, std::string, std::string, bool>> m_seen;
     std::set<std::pair<std::string, std::string>> m_checked;
-    // The device files of the top pair and of the sectors being checked inside it.
-    std::vector<std::string> m_loading;
 };
 
 }  // namespace

@@ -27,6 +27,14 @@ constexpr uint32_t CSR_FULL_CHAIN_SUBTYPE = 2;
 constexpr int32_t FW_LSM = 0;
 constexpr int32_t FW_IO = 2;
 constexpr int32_t FW_UIB = 5;
+// The hard-IP section types (SOF_OFFSETS row 0, column 3) written with KMM2 frames: lsk,
+// pvn and tmb.
+constexpr uint32_t KMM2_SECTION_FIRST = 5;
+constexpr uint32_t KMM2_SECTION_LAST = 9;
+constexpr uint32_t SOF_OFFSETS_SECTION_COLUMN = 3;
+// A KMM2 frame's fixed words (frame word, message kind, byte count) and one record head
+// (u32 byte offset, u32 byte count), which must leave room for a byte.
+constexpr uint64_t KMM2_FIXED_BYTES = 12 + 8;
 
 uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
     uint32_t type = 0;
@@ -94,6 +102,17 @@ bool block_has_elements(const DEVDB_REQ_BLOCK& block, const char* name) {
     }
     const DEVDB_ARG* arg = block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, name));
     return arg != nullptr && arg->get_row_count() > 0;
+}
+
+// The hard IP of a TK_HIP_KMM block takes KMM2 frames.
+bool kmm2_section(const DEVDB_REQ_BLOCK* block) {
+    if (block == nullptr) return false;
+    uint32_t width = 0;
+    const std::vector<const uint32_t*>& rows =
+        DEVDB_MANAGER::get_uint_arg_list(block->arg(DEVDB_ARGUMENT_SOF_OFFSETS), width);
+    if (rows.empty() || width <= SOF_OFFSETS_SECTION_COLUMN) return false;
+    const uint32_t section = rows[0][SOF_OFFSETS_SECTION_COLUMN];
+    return section >= KMM2_SECTION_FIRST && section <= KMM2_SECTION_LAST;
 }
 
 bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK* target) {
@@ -179,6 +198,8 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         if (scene.group == nullptr) return false;
         if (std::strcmp(scene.group, "CRAM") == 0) return true;
         return std::strcmp(scene.group, "ERAM") == 0 && options.pr_mode == 0;
+    case W::KMM2_SECTION:
+        return kmm2_section(own);
     }
     return false;
 }
@@ -297,6 +318,22 @@ void look_instruction(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge
     }
 }
 
+// A KMM2 frame holds its frame word, the CNOC and CNT headers of the description above
+// the sector, the message kind and byte count, and at least one record head and byte.
+void look_kmm2_room(const DEVDB_REQ_JUDGE& judge, uint32_t core_words, LOOK& look) {
+    const DEVDB_REQ_DESCRIPTION* above = judge.scene.parent;
+    const DEVDB_REQ_BLOCK* cnoc = above != nullptr ? above->first("CNOC_HEADER") : nullptr;
+    const DEVDB_REQ_BLOCK* cnt = above != nullptr ? above->first("CNT_HEADER") : nullptr;
+    // Missing header blocks are the header rows' finding.
+    if (!is_settings(cnoc) || !is_settings(cnt)) return;
+    const uint64_t header_bytes =
+        uint64_t{devdb_settings_bytes(*above, *cnoc->record)} + devdb_settings_bytes(*above, *cnt->record);
+    const uint64_t frame_bytes = uint64_t{core_words} * 4;
+    if (frame_bytes > header_bytes + KMM2_FIXED_BYTES) return;
+    look.problem = fmt::format("is {}, a KMM2 frame of {} bytes for {} header bytes in {}", core_words, frame_bytes,
+                               header_bytes, above->family_file);
+}
+
 void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
     look.file = judge.description.family_file;
     look.present = true;
@@ -318,20 +355,14 @@ void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK
     if (row.shape == S::AT_MOST && value > row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::IOCSR_CORE && value == 0) {
         // The core then takes the CRAM frame's length less this frame's other words.
-        const DEVDB_REQ_BLOCK* cram = judge.description.first(DEVDB_BLOCK_CRAM);
-        const DEVDB_FRAME_INFO* cram_frame = frame_of(cram);
-        const DEVDB_PARAMETER* size = cram != nullptr ? cram->param(DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE) : nullptr;
-        const DEVDB_PARAMETER* padding = cram != nullptr ? cram->param(DEVDB_PARAMETER_CRAM_RBF_PADDING) : nullptr;
-        if (cram_frame == nullptr || size == nullptr || padding == nullptr) return;
-        const uint64_t cram_words = uint64_t{devdb_param_first(*size)} + devdb_param_first(*padding) +
-                                    cram_frame->get_header_size() + cram_frame->get_check_size() +
-                                    cram_frame->get_padding_size();
-        const uint64_t own_words =
-            uint64_t{frame->get_header_size()} + frame->get_check_size() + frame->get_padding_size();
-        if (cram_words <= own_words) {
-            look.problem = fmt::format("is 0, and the CRAM frame of {} words leaves no core", cram_words);
+        const std::optional<int64_t> core = devdb_iocsr_core_words(judge.description, judge.block);
+        if (core && *core <= 0) {
+            const int64_t own_words =
+                int64_t{frame->get_header_size()} + frame->get_check_size() + frame->get_padding_size();
+            look.problem = fmt::format("is 0, and the CRAM frame of {} words leaves no core", *core + own_words);
         }
     }
+    if (row.shape == S::KMM2_FRAME_ROOM) look_kmm2_room(judge, value, look);
 }
 
 void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
@@ -364,6 +395,16 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
         const uint32_t other_bytes = devdb_settings_bytes(description, *other->record);
         what = fmt::format("has {} bytes and {} has {}", bytes, row.ref, other_bytes);
         bytes += other_bytes;
+    }
+    if (row.shape == S::PAD_ROOM) {
+        // The option-bit pad makes this block, a word and the pad one CRAM frame long.
+        const uint64_t word_bytes = description.family_info().get_config_data_width() / 8;
+        const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
+        if (cram_words && *cram_words >= 0 && static_cast<uint64_t>(*cram_words) * word_bytes < bytes + word_bytes) {
+            look.problem = fmt::format("has {} bytes, and a word more passes the CRAM frame of {} bytes", bytes,
+                                       static_cast<uint64_t>(*cram_words) * word_bytes);
+        }
+        return;
     }
     if (row.shape == S::DESCRIPTOR_HEADS) {
         // The group sizes its descriptor by these blocks and writes fixed heads in their room.

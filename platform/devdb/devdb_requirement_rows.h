@@ -137,6 +137,11 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     MLAB_OFFSETS,       // the IP kinds the MLAB walk reads have IP_SIZES columns; MLAB offsets within 16 bits
     LSM_CLOCK_NETWORK,  // each record's clock-network chain is found among the segments, which its codes hold
     GRID_AT_MOST,       // elements 0 x 1 (the sectors of the grid) at most n
+    // Appended shapes.
+    IOCSR_FRAME_COUNT,  // the IOCSR segments (with MCU_CFF, the padding and the subtype) give at most 2^24 frames
+    KMM2_FRAME_ROOM,    // frame core_size x 4 bytes more than the CNOC and CNT header bytes above the sector + 20
+    NAMES_NO_LOADING_SECTOR,  // no element names the device of a sector that is loading it
+    PAD_ROOM,                 // settings block with a word more at most as long as the CRAM frame
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless
@@ -177,6 +182,8 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     GROUP_ERAM_TYPE,    // the group's type is ERAM
     GROUP_COMPRESS,     // the group compresses its streams (group_compress)
     GROUP_PRE_POST,     // the group writes CNOC sends (CRAM, ERAM or marker-mode REGSCAN)
+    // Appended conditions.
+    KMM2_SECTION,  // SOF_OFFSETS row 0, column 3 names a hard IP written with KMM2 frames (5 to 9)
 };
 
 struct DEVDB_REQUIREMENT {

@@ -60,6 +60,7 @@ struct DEVDB_REQ_SCENE {
     // The indexes (y x X + x in the element block's grid) of the sector's positions whose
     // LSM records the sector-parameter manager builds; null outside the LSM_SECTOR lists.
     const std::vector<uint64_t>* lsm_sectors = nullptr;
+    std::vector<std::string> loading;  // the device files, as named, of the sector checked and the sectors above it
 };
 
 // The bytes of a settings block: its words and, with a CRC, the CRC word.

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
@@ -179,22 +180,31 @@ PROBLEM tk_dr_data(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
     return std::nullopt;
 }
 
-// Every array type of the grid must name a sector kind the family's sector set-up knows.
-PROBLEM names_sectors(const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE& judge) {
+// Every array type of the grid must name a sector kind the family's sector set-up knows
+// (NAMES_SECTORS), and none a device that a sector is loading further up, which would
+// nest without end (NAMES_NO_LOADING_SECTOR).
+PROBLEM names_sectors(S shape, const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE& judge) {
     const std::optional<uint64_t> sectors = sector_count(judge.block);
     if (!sectors || judge.scene.sector_files == nullptr || !*judge.scene.sector_files) return std::nullopt;
     const std::vector<uint32_t> count = devdb_param_values(*judge.block.param(DEVDB_PARAMETER_ARRAY_COUNT));
+    const std::vector<std::string>& loading = judge.scene.loading;
     // The set-up reads a missing element as 0: the first sector without one stands for all.
     const uint64_t named = std::min<uint64_t>(*sectors, uint64_t{types.size()} + 1);
     for (uint64_t index = 0; index < named; ++index) {
         const uint32_t type = index < types.size() ? types[index] : 0;
         bool refused = false;
-        devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
-                          static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]), type,
-                          refused);
-        if (refused) {
+        const std::optional<DEVDB_SECTOR_FILES> files =
+            devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
+                              static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]), type,
+                              refused);
+        if (refused && shape == S::NAMES_SECTORS) {
             return fmt::format("has element {} = {}, which names no sector kind of family {}", index, type,
                                orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
+        }
+        if (files && shape == S::NAMES_NO_LOADING_SECTOR &&
+            std::find(loading.begin(), loading.end(), files->device) != loading.end()) {
+            return fmt::format("has element {} = {}, which names {}, a sector loading this one", index, type,
+                               files->device);
         }
     }
     return std::nullopt;
@@ -513,6 +523,52 @@ PROBLEM lsm_clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     return std::nullopt;
 }
 
+// The frames an IOCSR block's segments make, as the IOCSR manager counts them before it
+// builds one: the MCU rows, the longest IOCSR segment with the lead padding in front of
+// every segment, and the subtype's rows, in cores of core words x the bits each word
+// gives a segment. The sizes on the way are held to what the manager takes too.
+PROBLEM iocsr_frame_count(const std::vector<uint32_t>& iocsr, const DEVDB_REQ_JUDGE& judge) {
+    const uint64_t width = judge.config_width();
+    const uint64_t segments = iocsr.size();
+    // A segment count the IOCSR_SEGMENTS row refuses gives no frames to count.
+    if (segments == 0 || segments % 8 != 0 || segments > width || width % segments != 0) return std::nullopt;
+    const DEVDB_PARAMETER* mcu_param = judge.block.param(DEVDB_PARAMETER_MCU_CFF);
+    const std::vector<uint32_t> mcu = mcu_param != nullptr ? devdb_param_values(*mcu_param) : std::vector<uint32_t>{};
+    if (!mcu.empty() && (mcu.size() != segments || mcu.size() != width)) return std::nullopt;
+    const std::optional<int64_t> core = devdb_iocsr_core_words(judge.description, judge.block);
+    const DEVDB_FRAME_INFO* frame = judge.block.record->get_frame_info();
+    if (!core || *core <= 0 || frame == nullptr || frame->get_frame_subtype() > DEVDB_MAX_COUNT) return std::nullopt;
+
+    const auto total = [](const std::vector<uint32_t>& lengths) {
+        uint64_t sum = 0;
+        for (const uint32_t length : lengths) sum += length;
+        return sum;
+    };
+    const auto longest = [](const std::vector<uint32_t>& lengths) {
+        return lengths.empty() ? uint64_t{0} : uint64_t{*std::max_element(lengths.begin(), lengths.end())};
+    };
+    if (total(mcu) > UINT32_MAX) return fmt::format("with MCU_CFF gives MCU data of {} bits", total(mcu));
+    if (total(iocsr) > UINT32_MAX) return fmt::format("gives IOCSR data of {} bits", total(iocsr));
+    const uint64_t segment_bits = width / segments;
+    const uint64_t rows = longest(mcu) + longest(iocsr);
+    uint64_t lead = rows % segment_bits == 0 ? 0 : segment_bits - rows % segment_bits;
+    if (const std::optional<uint32_t> padding = first_of(judge.block, DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT)) {
+        if (*padding > DEVDB_MAX_COUNT) {
+            return fmt::format("goes with IOCSR_LEADING_PADDING_COUNT {}, past {}", *padding, DEVDB_MAX_COUNT);
+        }
+        lead += uint64_t{*padding} * segment_bits;
+    }
+    if (lead > UINT32_MAX || total(iocsr) + lead * segments > UINT32_MAX) {
+        return fmt::format("gives IOCSR data of {} bits with {} bits of lead padding per segment",
+                           total(iocsr) + lead * segments, lead);
+    }
+    const uint64_t core_bits = static_cast<uint64_t>(*core) * segment_bits;
+    const uint64_t frames =
+        (frame->get_frame_subtype() / segments + longest(mcu) + longest(iocsr) + 2 * lead + core_bits - 1) / core_bits;
+    if (frames <= DEVDB_MAX_COUNT) return std::nullopt;
+    return fmt::format("gives {} frames of {} core words", frames, *core);
+}
+
 PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     if (arg.get_row_count() == 0) return table_text(arg);
     const DEVDB_REQ_BLOCK* sectors = judge.scene.top != nullptr ? judge.scene.top->first("SECTOR_ARRAY") : nullptr;
@@ -527,6 +583,27 @@ PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
 }
 
 }  // namespace
+
+std::optional<int64_t> devdb_cram_frame_words(const DEVDB_REQ_DESCRIPTION& description) {
+    const DEVDB_REQ_BLOCK* cram = description.first(DEVDB_BLOCK_CRAM);
+    const DEVDB_FRAME_INFO* cram_frame = cram != nullptr ? cram->record->get_frame_info() : nullptr;
+    if (cram_frame == nullptr) return std::nullopt;
+    const std::optional<uint32_t> size = first_of(*cram, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
+    const std::optional<uint32_t> padding = first_of(*cram, DEVDB_PARAMETER_CRAM_RBF_PADDING);
+    if (!size || !padding) return std::nullopt;
+    return int64_t{*size} + *padding + cram_frame->get_header_size() + cram_frame->get_check_size() +
+           cram_frame->get_padding_size();
+}
+
+std::optional<int64_t> devdb_iocsr_core_words(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_BLOCK& block) {
+    const DEVDB_FRAME_INFO* frame = block.record->get_frame_info();
+    if (frame == nullptr) return std::nullopt;
+    if (frame->get_core_size() != 0) return frame->get_core_size();
+    const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
+    if (!cram_words) return std::nullopt;
+    const int64_t own_words = int64_t{frame->get_header_size()} + frame->get_check_size() + frame->get_padding_size();
+    return *cram_words - own_words;
+}
 
 std::vector<uint32_t> devdb_param_values(const DEVDB_PARAMETER& param) {
     std::vector<uint32_t> values(param.get_length(), 0);
@@ -643,13 +720,16 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::WX_DR_SEGMENTS:
         return wx_dr_segments(param, judge);
     case S::NAMES_SECTORS:
-        return names_sectors(values, judge);
+    case S::NAMES_NO_LOADING_SECTOR:
+        return names_sectors(row.shape, values, judge);
     case S::TK_ROW_IN_DRS:
         return tk_row_in_drs(first, judge);
     case S::LEGACY_BIT_COUNT:
         return legacy_bit_count(first, judge);
     case S::YW_EC_BITS:
         return yw_ec_bits(values, judge);
+    case S::IOCSR_FRAME_COUNT:
+        return iocsr_frame_count(values, judge);
     case S::DR1_WHOLE_WORDS:
         if (values.size() < 2) return std::nullopt;
         return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));

@@ -415,6 +415,9 @@ ROWS tk_hip_kmm_rows() {
         {arg("SOF_OFFSETS", S::HAS_ROWS), arg("SOF_OFFSETS", S::WIDTH_AT_LEAST, 4)},
         // KMM2 and channel frames carry a CNOC and a CNT header whatever tk_bypass_lsm says.
         with_rows(header_options(), W::ALWAYS, P::PARENT),
+        // A KMM2 frame packs records behind its headers: a frame with no room for one
+        // record byte would never empty its ranges.
+        {frame("core_size", S::KMM2_FRAME_ROOM).when(W::KMM2_SECTION)},
     });
 }
 
@@ -487,6 +490,8 @@ ROWS iocsr_rows() {
             param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             param("CRAM_RBF_PADDING", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             instruction("WRITE_LAST_FRAME"),
+            // The frame count is held to the ceiling of any stated count before a frame is built.
+            param("IOCSR_CFF", S::IOCSR_FRAME_COUNT),
         },
         word_frames(2),
     });
@@ -498,6 +503,7 @@ ROWS dyn_pad_rows() {
         settings("OPTION_BITS").when(W::PADDING_GIVEN),
         param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_RBF_PADDING", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        settings("OPTION_BITS", S::PAD_ROOM).when(W::PADDING_GIVEN),
     };
 }
 
@@ -523,6 +529,7 @@ ROWS sector_array_rows() {
         param("ARRAY_TYPE", S::NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
         arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS),
+        param("ARRAY_TYPE", S::NAMES_NO_LOADING_SECTOR),
     };
 }
 

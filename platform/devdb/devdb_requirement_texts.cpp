@@ -277,6 +277,23 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                "SECTOR_ARRAY): segments from the start of a CLK_NTW_VARIANTS variant whose sizes (column 0) add up "
                "to it; each segment the record codes (from the last back, 32 code bytes) of kind (column 2) at most "
                "3 and, from 32 bits on, below 1024 bits";
+    case S::IOCSR_FRAME_COUNT:
+        return "segments that give at most 16777216 frames: (frame subtype / IOCSR_CFF's element count + the "
+               "longest MCU_CFF segment + the longest IOCSR_CFF segment + 2 x the lead padding + B - 1) / B, B the "
+               "core words x config_width / IOCSR_CFF's element count, the lead padding the bits that take the "
+               "longest MCU and IOCSR segments to a whole word plus IOCSR_LEADING_PADDING_COUNT (at most 16777216) "
+               "words; the MCU_CFF and IOCSR_CFF sums, the latter with the lead padding of every segment, within "
+               "32 bits";
+    case S::KMM2_FRAME_ROOM:
+        return "core_size x 4 bytes more than the bytes of the CNOC_HEADER and CNT_HEADER settings blocks of the "
+               "description above the sector + 20 (a KMM2 frame's frame word, message kind and byte count, one "
+               "record head and at least one byte)";
+    case S::PAD_ROOM:
+        return "its bytes + a configuration word at most the bytes of a CRAM frame (CRAM_PARALLEL_FRAME_SIZE + "
+               "CRAM_RBF_PADDING + the CRAM frame's header, check and padding words): the pad fills the rest";
+    case S::NAMES_NO_LOADING_SECTOR:
+        return "in a sector's description, no element naming the device file of that sector or of a sector above "
+               "it (the sectors would nest without end)";
     }
     return "";
 }
@@ -374,6 +391,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "for ERAM groups";
     case W::GROUP_PRE_POST:
         return "when the group writes CNOC send actions (CRAM groups, ERAM groups with pr_mode 0)";
+    case W::KMM2_SECTION:
+        return "when SOF_OFFSETS row 0, column 3 is a section type written with KMM2 frames (5 to 9)";
     }
     return "";
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orbex/core/orbex_eblock.h"
+#include "orbex/orbex_sector_files.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/fixtures/memory_names.h"
@@ -31,6 +32,17 @@ inline DEVDB_SECTOR_NAMER talvik_sector_files() {
         if (kind.empty()) return std::nullopt;
         const std::string directory = std::filesystem::path(place.family_file).parent_path().string() + "/";
         return DEVDB_SECTOR_FILES{directory + "talvik_" + prefix + "family_devdb", directory + "tk_" + prefix + kind};
+    };
+}
+
+// Sector files as the library's sector set-up names them, at every depth.
+inline DEVDB_SECTOR_NAMER library_sector_files() {
+    return [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
+        DEVDB_SECTOR_FILES files;
+        if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
+                                            place.element_block, place.array_type, files.family, files.device))
+            return std::nullopt;
+        return files;
     };
 }
 

@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orbex/orbex_imblock_group.h"
@@ -16,6 +18,7 @@
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_group.h"
@@ -440,6 +443,260 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
 
         EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty()) << library;
         EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+    }
+}
+
+// The first finding that is no warning, by name; empty when there is none.
+std::string first_error(const std::vector<DEVDB_FINDING>& findings) {
+    for (const DEVDB_FINDING& finding : findings) {
+        if (!finding.warning) return finding.name;
+    }
+    return "";
+}
+
+// Description texts registered under one directory while the object lives.
+class REGISTERED_FILES {
+public:
+    REGISTERED_FILES(std::string dir, std::vector<std::pair<std::string, std::string>> texts)
+        : m_dir(std::move(dir)), m_texts(std::move(texts)) {
+        for (const auto& [name, text] : m_texts) EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(m_dir + name, text));
+    }
+    ~REGISTERED_FILES() {
+        for (const auto& entry : m_texts) DEVDB_DATA_SERVER::unregister(m_dir + entry.first);
+    }
+    REGISTERED_FILES(const REGISTERED_FILES&) = delete;
+    REGISTERED_FILES& operator=(const REGISTERED_FILES&) = delete;
+
+private:
+    std::string m_dir;
+    std::vector<std::pair<std::string, std::string>> m_texts;
+};
+
+// A TALVIK top description ("family", "device") with the TALVIK sector header blocks and
+// one sector, of kind 2 ("f1"), at CNOC (3, 4).
+const std::pair<std::string, std::string> ONE_SECTOR_TOP[] = {
+    {"family", std::string("info { family: \"TALVIK\" config_width: 32\n") + TK_HEADER_BLOCKS_TEXT +
+                   "block { type: \"SECTOR_ARRAY\" } }"},
+    {"device", R"(device { family: "TALVIK" device: "TK_MINICHIP"
+         parameter { type: "ARRAY_COUNT" block: "SECTOR_ARRAY" values: [1, 1] }
+         parameter { type: "ARRAY_TYPE" block: "SECTOR_ARRAY" values: [2] }
+         argument { type: "CNOC_ADDRESSES" block: "SECTOR_ARRAY" width: 3 values: [3, 4, 0] } })"},
+};
+
+// A TALVIK device of one sector whose hard-IP block writes its four register words
+// (SOF_OFFSETS registers 0 to 3) from an image of 16 bytes. The top description's
+// CNOC_HEADER (one word) and CNT_HEADER (two words) are 12 header bytes, so a KMM2 frame
+// (section types 5 to 9) needs more than 12 + 20 = 32 bytes; channel frames (section
+// type 4) take any frame of a word or more.
+TEST(DevdbRequirementRules, HipKmmCheckAgreesWithTheManager) {
+    const struct {
+        const char* name;
+        uint32_t section;
+        uint32_t core_words;
+        std::string reported;
+    } cases[] = {
+        {"lsk frames of 36 bytes", 5, 9, ""},
+        {"lsk frames of 32 bytes", 5, 8, "frame core_size"},
+        {"lsk frames of 4 bytes", 5, 1, "frame core_size"},
+        {"tmb frames of 32 bytes", 7, 8, "frame core_size"},
+        {"tmb frames of 36 bytes", 8, 9, ""},
+        {"channel frames of 32 bytes", 4, 8, ""},
+        {"channel frames of 4 bytes", 4, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string("/mem/reqcheck/hip/") + c.name + "/";
+        const REGISTERED_FILES files(
+            dir, {
+                     ONE_SECTOR_TOP[0],
+                     ONE_SECTOR_TOP[1],
+                     {"talvik_sector_family_devdb",
+                      tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", c.core_words))},
+                     {"tk_sector_f1", "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+                                      "parameter { type: \"ENABLE_ORBEX\" block: \"HIP_KMM\" values: [1] }\n"
+                                      "argument { type: \"SOF_OFFSETS\" block: \"HIP_KMM\" width: 4 values: [0, 3, 0, " +
+                                          std::to_string(c.section) + "] } }"},
+                 });
+
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            gen.set_family_pcf(dir + "family");
+            gen.set_device_pcf(dir + "device");
+            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            const std::vector<uint8_t> image(16, 0x3C);
+            gen.get_meta_block("SECTOR_ARRAY", 0, 0)
+                ->generator()
+                ->get_block("HIP_KMM", false)
+                ->set_data(ORBEX_DATA_HIP_KMM, image.data(), 128, nullptr);
+            processed = gen.do_all_blocks();
+        });
+
+        DEVDB_CHECK_SETTINGS settings;
+        settings.sector_files = devdb_test::talvik_sector_files();
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+    }
+}
+
+// The legacy sample's IOCSR block: eight segments (IOCSR_CFF) of a 32-bit word, four bits
+// a word each, in frames as long as the CRAM frames (7 words less the IOCSR frame's 2
+// header and 1 check word: 4 core words, 16 bits of each segment a frame). A segment of
+// 2^28 bits fills 2^24 frames exactly, the most a description may give.
+TEST(DevdbRequirementRules, IocsrFrameCountCheckAgreesWithTheManager) {
+    const std::string segments = "\"IOCSR_CFF\" block: \"IOCSR\" values: [12, 18, 9, 16, 5, 14, 11, 7]";
+    const auto with_segments = [&](const std::string& values) {
+        return [&, values](std::string family, std::string device) {
+            device = devdb_test::replaced(device, segments, "\"IOCSR_CFF\" block: \"IOCSR\" values: [" + values + "]");
+            return std::make_pair(family, device);
+        };
+    };
+    const auto with_subtype = [&](uint32_t subtype) {
+        return [&, subtype](std::string family, std::string device) {
+            device = devdb_test::replaced(device, segments,
+                                          "\"IOCSR_CFF\" block: \"IOCSR\" values: [12, 18, 9, 16, 5, 14, 11, 268435456]");
+            family = devdb_test::replaced(family, "frame { type: \"IOCSR\" header_size: 2",
+                                          "frame { type: \"IOCSR\" subtype: " + std::to_string(subtype) +
+                                              " header_size: 2");
+            return std::make_pair(family, device);
+        };
+    };
+    const auto with_padding = [&](uint32_t rows) {
+        return [&, rows](std::string family, std::string device) {
+            device = devdb_test::replaced(device, segments,
+                                          segments + " }\nparameter { type: \"IOCSR_LEADING_PADDING_COUNT\" block: "
+                                                     "\"IOCSR\" values: [" + std::to_string(rows) + "]");
+            return std::make_pair(family, device);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<std::pair<std::string, std::string>(std::string, std::string)> edit;
+        std::string reported;
+    } cases[] = {
+        {"the sample", [](std::string f, std::string d) { return std::make_pair(f, d); }, ""},
+        {"a segment of 2^28 bits", with_segments("12, 18, 9, 16, 5, 14, 11, 268435456"), ""},
+        // 2^28 + 1 rows are padded to 2^28 + 4, and the padding counts twice: 2^24 + 1 frames.
+        {"a segment of 2^28 + 1 bits", with_segments("12, 18, 9, 16, 5, 14, 11, 268435457"), "parameter IOCSR_CFF"},
+        {"a segment of 2^28 + 16 bits", with_segments("12, 18, 9, 16, 5, 14, 11, 268435472"), "parameter IOCSR_CFF"},
+        // The subtype's rows: 7 / 8 segments add none, 8 / 8 one row.
+        {"a segment of 2^28 bits with subtype 7", with_subtype(7), ""},
+        {"a segment of 2^28 bits with subtype 8", with_subtype(8), "parameter IOCSR_CFF"},
+        {"2^24 padding rows", with_padding(16777216), ""},
+        {"2^24 + 1 padding rows", with_padding(16777217), "parameter IOCSR_CFF"},
+        // Eight segments of 2^29 bits are 2^32 bits of IOCSR data.
+        {"segments of 2^32 bits in all",
+         with_segments("536870912, 536870912, 536870912, 536870912, 536870912, 536870912, 536870912, 536870912"),
+         "parameter IOCSR_CFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [family, device] = c.edit(sample_text("pembra_family_devdb.ddb"), sample_text("pembra_d1.ddb"));
+        const REGISTERED_PAIR pair(family, device);
+
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            gen.set_family_pcf(pair.family);
+            gen.set_device_pcf(pair.device);
+            gen.process_pcfs(true, false, false, nullptr, 0);
+        });
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device);
+
+        EXPECT_EQ(library == NO_ERROR, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+    }
+}
+
+// A TALVIK device of one "f1" sector whose description is of family TALVIK too, so that
+// a sector array in it names its sectors as the top's does: kind 2 the "f1" device
+// itself, kind 3 an "f6" device, which may hold one more array. A sector array that leads
+// back to a device still loading above it would nest without end.
+TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
+    const auto sector_device = [](std::optional<uint32_t> inner_type) {
+        std::string text = "device { family: \"TALVIK\" device: \"TK_MINICHIP\"\n";
+        if (!inner_type) return text + "parameter { type: \"ENABLE_ORBEX\" block: \"SECTOR_ARRAY\" values: [1] } }";
+        return text + "parameter { type: \"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [1, 1] }\n"
+                      "parameter { type: \"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [" +
+               std::to_string(*inner_type) +
+               "] }\n"
+               "argument { type: \"CNOC_ADDRESSES\" block: \"SECTOR_ARRAY\" width: 3 values: [1, 2, 0] } }";
+    };
+    const struct {
+        const char* name;
+        std::optional<uint32_t> f1_inner;
+        std::optional<uint32_t> f6_inner;
+        std::string reported;
+    } cases[] = {
+        {"no inner array", std::nullopt, std::nullopt, ""},
+        {"an inner f6 sector", 3, std::nullopt, ""},
+        {"an inner f1 sector in the f1 sector", 2, std::nullopt, "parameter ARRAY_TYPE"},
+        {"an f1 sector inside the inner f6 sector", 3, 2, "parameter ARRAY_TYPE"},
+        {"an f6 sector inside the inner f6 sector", 3, 3, "parameter ARRAY_TYPE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = std::string("/mem/reqcheck/nested/") + c.name + "/";
+        const REGISTERED_FILES files(
+            dir, {
+                     ONE_SECTOR_TOP[0],
+                     ONE_SECTOR_TOP[1],
+                     {"talvik_sector_family_devdb", "info { family: \"TALVIK\" config_width: 32 block { type: \"SECTOR_ARRAY\" } }"},
+                     {"tk_sector_f1", sector_device(c.f1_inner)},
+                     {"tk_sector_f6", sector_device(c.f6_inner)},
+                 });
+
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            gen.set_family_pcf(dir + "family");
+            gen.set_device_pcf(dir + "device");
+            gen.process_pcfs(true, false, false, nullptr, 0);
+        });
+
+        DEVDB_CHECK_SETTINGS settings;
+        settings.sector_files = devdb_test::library_sector_files();
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
+
+        EXPECT_EQ(library == NO_ERROR, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+        EXPECT_EQ(joined(findings).find("a sector loading this one") != std::string::npos, !c.reported.empty())
+            << joined(findings);
+    }
+}
+
+// The legacy sample's option-bit pad: with a padding_size it fills one CRAM frame of 7
+// words (28 bytes) behind the OPTION_BITS block (its words and a CRC word) and one more
+// word; an OPTION_BITS block of 5 words leaves a pad of 0 bytes, one of 6 words no room.
+TEST(DevdbRequirementRules, OptionBitPadCheckAgreesWithTheManager) {
+    const struct {
+        const char* name;
+        uint32_t option_words;
+        std::string reported;
+    } cases[] = {
+        {"the sample's 2 words", 2, ""},
+        {"5 words", 5, ""},
+        {"6 words", 6, "settings block OPTION_BITS"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string family =
+            devdb_test::replaced(sample_text("pembra_family_devdb.ddb"), "settings: true\n    length: 2",
+                                 "settings: true\n    length: " + std::to_string(c.option_words));
+        const REGISTERED_PAIR pair(family, sample_text("pembra_d1.ddb"));
+
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            gen.set_family_pcf(pair.family);
+            gen.set_device_pcf(pair.device);
+            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            processed = gen.get_block("DYN_OB_PAD", false)->process(false);
+        });
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
     }
 }
 

@@ -1,19 +1,15 @@
-// The check of a pair's structure: blocks are found by their type, and sectors must not
-// lead back to a description that is still loading. Each case is a sample edit that the
-// library would load and then fail on (or run without the block's parameters).
+// The check of a pair's structure: blocks are found by their type. Each case is a sample
+// edit that the library would load and then run without the block's parameters, or
+// whose sectors a host could not reach.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "orbex/orbex_igen.h"
-#include "orbex/orbex_sector_files.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
 #include "tests/devdb/devdb_test_support.h"
-#include "tests/fixtures/internal_error_text.h"
 
 using devdb_test::read_text;
 using devdb_test::replaced;
@@ -38,53 +34,6 @@ const DEVDB_FINDING* find_named(const std::vector<DEVDB_FINDING>& findings, cons
     const auto it =
         std::find_if(findings.begin(), findings.end(), [&](const DEVDB_FINDING& f) { return f.name == name; });
     return it != findings.end() ? &*it : nullptr;
-}
-
-DEVDB_CHECK_SETTINGS talvik_settings() {
-    DEVDB_CHECK_SETTINGS settings;
-    settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
-        DEVDB_SECTOR_FILES files;
-        if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
-                                            place.element_block, place.array_type, files.family, files.device))
-            return std::nullopt;
-        return files;
-    };
-    return settings;
-}
-
-// A sector whose own sector array names its own device file: the sector set-up refuses
-// it once loading reaches it, and the check says so first. The sample's sectors get a
-// sector array of one sector; inside a TK_SECTOR_F1 sector that sector's files are
-// sector_family_devdb and sector_f1, given the same text, so sector_f1 names itself.
-TEST(DevdbRequirementStructure, SectorThatLeadsBackToItselfIsRefused) {
-    TEMP_DIR dir;
-    const std::string nested_array =
-        "parameter { type: \"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [1, 1] }\n"
-        "  parameter { type: \"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2] }\n"
-        "  argument { type: \"CNOC_ADDRESSES\" block: \"SECTOR_ARRAY\" width: 3 values: [3, 4, 0] }\n"
-        "  device: \"TK_SECTOR_F1\"";
-    copy_samples(dir,
-                 {"talvik_family_devdb.ddb", "talvik_sector_family_devdb.ddb", "tk_minichip.ddb", "tk_sector_f1.ddb"},
-                 {{"talvik_sector_family_devdb.ddb", {"family: \"TALVIK_SECTOR\"",
-                                                      "family: \"TALVIK_SECTOR\"\n  block { type: \"SECTOR_ARRAY\" }"}},
-                  {"tk_sector_f1.ddb", {"device: \"TK_SECTOR_F1\"", nested_array}}});
-    dir.write("sector_family_devdb.ddb", read_text(dir.path("talvik_sector_family_devdb.ddb")));
-    dir.write("sector_f1.ddb", read_text(dir.path("tk_sector_f1.ddb")));
-
-    const std::vector<DEVDB_FINDING> findings =
-        DEVDB_REQUIREMENTS::check(dir.path("talvik_family_devdb"), dir.path("tk_minichip"), talvik_settings());
-    const DEVDB_FINDING* finding = find_named(findings, "sector device file");
-    ASSERT_NE(finding, nullptr) << DEVDB_REQUIREMENTS::format(findings);
-    EXPECT_FALSE(finding->warning);
-    EXPECT_EQ(finding->block, "SECTOR_ARRAY");
-    EXPECT_NE(finding->reason.find("already being loaded further up"), std::string::npos) << finding->reason;
-
-    // The library refuses the same pair while loading.
-    std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
-    gen->set_family_pcf(dir.path("talvik_family_devdb"));
-    gen->set_device_pcf(dir.path("tk_minichip"));
-    const std::string error = internal_error_text([&] { gen->process_pcfs(false, false, false, nullptr, 0); });
-    EXPECT_NE(error.find("is already being loaded by a parent sector"), std::string::npos) << error;
 }
 
 // A block type given to a second block: an error for a data or element block, a warning

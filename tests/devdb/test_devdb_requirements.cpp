@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "orbex/orbex_sector_files.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
@@ -386,6 +385,10 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
          "talvik_sector_family_devdb.ddb", "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 2 }",
          "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 1 }",
          "option CNOC_HDR_SRC of settings block CNOC_HEADER", "is 1 bits wide, 2 bits in "},
+        // 2^28 + 16 bits of one segment in cores of 16 bits a segment: 2^24 + 1 frames.
+        {"an IOCSR segment that fills one frame more than the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb",
+         "pembra_d1.ddb", "values: [12, 18, 9, 16, 5, 14, 11, 7]", "values: [12, 18, 9, 16, 5, 14, 11, 268435472]",
+         "parameter IOCSR_CFF", "gives 16777217 frames of 4 core words"},
     };
     for (const SAMPLE_EDIT_CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,13 +398,7 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
             dir.write(name, name == std::string(c.edited) ? devdb_test::replaced(text, c.from, c.to) : text);
         }
         DEVDB_CHECK_SETTINGS settings = sample_settings();
-        settings.sector_files = [](const DEVDB_SECTOR_PLACE& place) -> std::optional<DEVDB_SECTOR_FILES> {
-            DEVDB_SECTOR_FILES files;
-            if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
-                                                place.element_block, place.array_type, files.family, files.device))
-                return std::nullopt;
-            return files;
-        };
+        settings.sector_files = devdb_test::library_sector_files();
         const std::string stem = [](std::string file) { return file.substr(0, file.size() - 4); }(c.family);
         const std::string device = [](std::string file) { return file.substr(0, file.size() - 4); }(c.device);
         const std::vector<DEVDB_FINDING> findings =
