@@ -83,9 +83,8 @@ ORBEX_MBLOCK_GROUP::~ORBEX_MBLOCK_GROUP() {
 }
 
 ORBEX_DC_THREAD& ORBEX_MBLOCK_GROUP::thread_at(uint32_t thread) {
-    if (thread >= TK_MAX_DC_THREADS) {
-        ORBEX_REPORT(orbex_sprintf("DC thread index (%u) must be below %u", thread, TK_MAX_DC_THREADS));
-    }
+    ORBEX_REQUIRE(thread < TK_MAX_DC_THREADS,
+                  orbex_sprintf("DC thread index (%u) must be below %u", thread, TK_MAX_DC_THREADS));
     return m_DcThreads[thread];
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "orbex/group/orbex_dc_deflate.h"
 #include "orbex/group/orbex_dc_stream_buffer.h"
 #include "orbex/group/orbex_group_type.h"
 #include "orbex/orbex_imblock_group.h"
@@ -106,8 +107,6 @@ struct ORBEX_DC_THREAD {
     uint32_t m_ThreadSize = 0;
     uint32_t m_DcThreadFrames = 0;
     uint32_t m_PrFrameCount = 0;
-    std::unique_ptr<uint8_t[]> m_CompBuffer;
-    uint32_t m_CompSize = 0;
     ORBEX_GEN* m_Gen = nullptr;
     uint32_t m_CompChannel = 0;
     uint32_t m_CompFrameType = 0;
@@ -123,33 +122,17 @@ struct ORBEX_DC_THREAD {
     uint8_t m_BramChunks = 0;
     uint8_t m_PartialRequest = 0;
 
-    // Bytes allocated for m_CompBuffer, so that every reader stays inside it.
-    uint64_t m_CompCapacity = 0;
-
     // The record stream while `compress_thread` runs (data_to_compress), released when
     // it has been compressed.
     DC_STREAM_BUFFER m_Stream;
-
-    // One literal-table entry per byte value.
-    static constexpr uint32_t LITERAL_TABLE_SIZE = 256;
-    // The deflate of the laid-out stream. start_deflate and finish_deflate run on the
-    // caller's thread; run_deflate, between them, touches only this record, m_Stream
-    // and m_CompBuffer, so the deflates of different threads may run at once.
-    struct DEFLATE_RUN {
-        uint8_t literal_table[LITERAL_TABLE_SIZE] = {};
-        const uint8_t* remap = nullptr;  // the table the stream bytes go through, or null
-        int level = 0;
-        uint64_t capacity = 0;          // room in m_CompBuffer, handed to readers once the stream is in it
-        const char* failure = nullptr;  // console error of the zlib call that failed, with `error`
-        int error = 0;
-    };
-    DEFLATE_RUN m_Deflate;
+    // Its deflate and the compressed stream (m_CompBuffer, m_CompSize).
+    DC_DEFLATE m_Deflate;
 
     // Stream layout and compression. compress_thread lays the records out
     // (lay_out_stream) and hands the stream to compress_stream, which also releases it.
     bool compress_thread();
-    // Lays the records out in m_Stream and takes the remap table from
-    // setup_literal_remap into m_Deflate; false, with nothing laid out, when the thread
+    // Lays the records out in m_Stream and has m_Deflate use the remap table from
+    // setup_literal_remap when there is one; false, with nothing laid out, when the thread
     // has no data blocks.
     bool lay_out_stream();
     uint32_t write_bram_xcvr_preamble(uint32_t block_type, uint8_t* dest, uint32_t thr_data, ORBEX_DBLOCK* block);
@@ -161,11 +144,11 @@ struct ORBEX_DC_THREAD {
     bool setup_literal_remap(uint8_t* table, uint32_t block_type);
     uint32_t copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBEX_BLOCK_CONFIG* config, uint32_t block_type);
     // Remaps (when `remap` is not null) and raw-deflates the laid-out stream
-    // bytes into a new m_CompBuffer followed by eight zero bytes, then releases the
+    // bytes into m_Deflate's new output followed by eight zero bytes, then releases the
     // stream. False when a deflate step reports failure. The three steps:
-    // start_deflate sizes m_CompBuffer; run_deflate remaps and deflates; finish_deflate
-    // shows a failed step's console error or takes the compressed size, and releases
-    // the stream.
+    // start_deflate sizes the output; run_deflate remaps and deflates, touching only
+    // m_Stream and m_Deflate; finish_deflate shows a failed step's console error or
+    // takes the compressed size, and releases the stream.
     bool compress_stream(const uint8_t* remap);
     void start_deflate(const uint8_t* remap);
     void run_deflate();

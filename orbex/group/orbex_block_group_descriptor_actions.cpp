@@ -78,9 +78,8 @@ uint32_t pre_action_command(ORBEX_PRE_ACTIONS actions, const ORBEX_GROUP_TYPE& t
 }
 
 uint32_t checked_size(uint64_t size, const char* what) {
-    if (size > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("%s of %llu bytes exceeds 32 bits", what, static_cast<unsigned long long>(size)));
-    }
+    ORBEX_REQUIRE(size <= UINT32_MAX,
+                  orbex_sprintf("%s of %llu bytes exceeds 32 bits", what, static_cast<unsigned long long>(size)));
     return static_cast<uint32_t>(size);
 }
 
@@ -200,9 +199,8 @@ uint32_t ORBEX_MBLOCK_GROUP::write_pre_actions(uint8_t* out) {
     uint8_t* at = out;
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
         const std::vector<ORBEX_BLOCK*>& thread_blocks = m_DcThreads[t].m_DBlocksArray;
-        if (actions == ORBEX_PRE_ACTIONS::CRAM_PR_RANGE && thread_blocks.size() > TK_MAX_BLOCKS_PER_THREAD) {
-            ORBEX_REPORT("blk_count can't be greater than array boundary");
-        }
+        ORBEX_REQUIRE(actions != ORBEX_PRE_ACTIONS::CRAM_PR_RANGE || thread_blocks.size() <= TK_MAX_BLOCKS_PER_THREAD,
+                      "blk_count can't be greater than array boundary");
         for (uint32_t k = 0; k < thread_blocks.size(); ++k) {
             ORBEX_BLOCK* bl = thread_blocks[k];
             ORBEX_CHECK(bl != nullptr);
@@ -264,10 +262,9 @@ uint32_t ORBEX_MBLOCK_GROUP::get_post_descriptor_size() {
         for (ORBEX_BLOCK* bl : dc.m_DBlocksArray) {
             ORBEX_CHECK(bl != nullptr);
             const uint32_t dr1 = cram_dr1_bits(*bl);
-            if (g >= TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD) {
-                ORBEX_REPORT(orbex_sprintf("A group holds at most %u CRAM data blocks",
-                                           TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD));
-            }
+            ORBEX_REQUIRE(g < TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD,
+                          orbex_sprintf("A group holds at most %u CRAM data blocks",
+                                        TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD));
             m_PostPayload[g++] = dr1 / 8;
             size += dr1 / 8 + uint64_t{m_cnoc_blk_size} + m_cnt_blk_size + m_action_hdr_blk_size + 8;
         }

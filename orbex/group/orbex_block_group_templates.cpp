@@ -588,11 +588,9 @@ ORBEX_MBLOCK_GROUP::THREAD_TEMPLATE_LIST ORBEX_MBLOCK_GROUP::lay_out_templates(u
 uint32_t ORBEX_MBLOCK_GROUP::fill_templates(std::span<uint8_t> out, uint32_t thread) {
     const THREAD_TEMPLATE_LIST list = lay_out_templates(thread);
     const uint64_t bytes = uint64_t{TEMPLATE_BYTES} * list.templates.size();
-    if (bytes != out.size()) {
-        ORBEX_REPORT(orbex_sprintf("DC thread %u writes %llu bytes of command templates into %llu bytes", thread,
-                                   static_cast<unsigned long long>(bytes),
-                                   static_cast<unsigned long long>(out.size())));
-    }
+    ORBEX_REQUIRE(bytes == out.size(),
+                  orbex_sprintf("DC thread %u writes %llu bytes of command templates into %llu bytes", thread,
+                                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(out.size())));
     if (bytes == 0) return 0;
     copy_out(list.templates, out.data());
     // With interleaved 4-CNOC threads the device takes the templates grouped by key.

@@ -44,11 +44,10 @@ public:
     void add(uint32_t offset, uint32_t value) { write_u32_le(read_u32(at(offset)) | value, at(offset)); }
     // `bytes` bytes from `offset`.
     uint8_t* span(uint32_t offset, uint64_t bytes) {
-        if (offset + bytes > m_size) {
-            ORBEX_REPORT(orbex_sprintf("DC parameter record of %llu bytes has no field of %llu bytes at offset %u",
-                                       static_cast<unsigned long long>(m_size), static_cast<unsigned long long>(bytes),
-                                       offset));
-        }
+        ORBEX_REQUIRE(
+            offset + bytes <= m_size,
+            orbex_sprintf("DC parameter record of %llu bytes has no field of %llu bytes at offset %u",
+                          static_cast<unsigned long long>(m_size), static_cast<unsigned long long>(bytes), offset));
         return m_data + offset;
     }
 
@@ -62,10 +61,9 @@ private:
 // The entry of a per-position thread array for data block `index`.
 template <typename T>
 T& per_block(T (&entries)[TK_MAX_BLOCKS_PER_THREAD], uint64_t index) {
-    if (index >= TK_MAX_BLOCKS_PER_THREAD) {
-        ORBEX_REPORT(orbex_sprintf("data block %llu of a DC thread is past its %u positions",
-                                   static_cast<unsigned long long>(index), TK_MAX_BLOCKS_PER_THREAD));
-    }
+    ORBEX_REQUIRE(index < TK_MAX_BLOCKS_PER_THREAD,
+                  orbex_sprintf("data block %llu of a DC thread is past its %u positions",
+                                static_cast<unsigned long long>(index), TK_MAX_BLOCKS_PER_THREAD));
     return entries[index];
 }
 
@@ -96,10 +94,8 @@ public:
 
     uint32_t take(bool second_target) {
         const uint32_t slot = second_target ? 2 + m_flagged++ : m_others++;
-        if (slot >= m_records) {
-            ORBEX_REPORT(orbex_sprintf("DC parameter record %u of DC thread %u is past its %u records", slot, m_thread,
-                                       m_records));
-        }
+        ORBEX_REQUIRE(slot < m_records, orbex_sprintf("DC parameter record %u of DC thread %u is past its %u records",
+                                                      slot, m_thread, m_records));
         return slot;
     }
 
@@ -112,7 +108,7 @@ private:
 
 // Whether the thread's sector i sits behind its second CNOC target (test mode).
 bool behind_second_target(const ORBEX_DC_THREAD& dc, uint64_t i) {
-    if (i >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("i<TK_MAX_BLOCKS_PER_THREAD");
+    ORBEX_REQUIRE(i < TK_MAX_BLOCKS_PER_THREAD, "i<TK_MAX_BLOCKS_PER_THREAD");
     return dc.m_SectorFlags[i] != 0;
 }
 
@@ -140,7 +136,7 @@ uint32_t write_spare_rows(DC_RECORD& record, ORBEX_DBLOCK* blk, uint32_t brow_fr
     ORBEX_CHECK(blk->get_arg_size("CRAM_SPARE_ROWS") > 0);
     const DEVDB_ARG* spare_rows = blk->block_config()->get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
     ORBEX_CHECK(spare_rows != nullptr);
-    if (brow_frame_size == 0) ORBEX_REPORT("m_BrowFrameSize > 0");
+    ORBEX_REQUIRE(brow_frame_size != 0, "m_BrowFrameSize > 0");
     const uint32_t number_spare_rows = DEVDB_MANAGER::get_total_spare_rows(spare_rows) / brow_frame_size;
     ORBEX_CHECK(number_spare_rows > 0);
     const uint32_t spare_row_lower = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
@@ -202,7 +198,7 @@ uint64_t write_2d_setup_offsets(DC_RECORD& record, const ORBEX_TK_2D_ENGINE& eng
                                                             (bitmap_at / 8) << 16));
     record.set(DC_BLOCK_BITMAP, static_cast<uint32_t>(bitmap_at / 8));
     const uint64_t next = bitmap_at + eng.get_block_bitmap_size();
-    if (next > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));
+    ORBEX_REQUIRE(next <= UINT32_MAX, orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));
     return next;
 }
 
@@ -231,7 +227,7 @@ void ORBEX_MBLOCK_GROUP::write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out) {
     for (uint32_t i = 0; i < arg_size; ++i) {
         const uint32_t value = block->get_arg_value("SECTOR_S4_FS", i / width, i % width);
         // A wider code would spill into its neighbour's nibble.
-        if (value > 0xF) ORBEX_REPORT(orbex_sprintf("SECTOR_S4_FS value %u does not fit a nibble", value));
+        ORBEX_REQUIRE(value <= 0xF, orbex_sprintf("SECTOR_S4_FS value %u does not fit a nibble", value));
         out[i / 2] |= static_cast<uint8_t>(value << (4 * (i % 2)));
     }
 }

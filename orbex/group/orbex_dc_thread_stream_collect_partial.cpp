@@ -21,7 +21,7 @@ constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
 // The end frame of a range entry, which must not lie before its start.
 uint32_t range_end(uint32_t start, uint32_t value) {
     const uint32_t end = value & PR_RANGE_END_MASK;
-    if (end < start) ORBEX_REPORT(orbex_sprintf("PR frame range [%d, %d] ends before it starts", start, end));
+    ORBEX_REQUIRE(end >= start, orbex_sprintf("PR frame range [%d, %d] ends before it starts", start, end));
     return end;
 }
 
@@ -59,7 +59,7 @@ void stretch_ranges(std::map<uint32_t, uint32_t>& ranges, uint64_t missing, uint
     uint64_t top = 0;
     for (auto& [start, value] : stretched) {
         if (missing == 0) break;
-        if (!(start >= top)) ORBEX_REPORT("start_bit >= top_frame_range");
+        ORBEX_REQUIRE(start >= top, "start_bit >= top_frame_range");
         const uint32_t end = range_end(start, value);
         const uint64_t gap = start - top;
         if (gap < missing) {
@@ -73,22 +73,18 @@ void stretch_ranges(std::map<uint32_t, uint32_t>& ranges, uint64_t missing, uint
     }
     if (missing != 0) {
         if (stretched.empty()) {
-            if (missing - 1 > PR_RANGE_END_LIMIT) {
-                ORBEX_REPORT(orbex_sprintf("%llu dummy frames do not fit a PR frame range",
-                                           static_cast<unsigned long long>(missing)));
-            }
+            ORBEX_REQUIRE(missing - 1 <= PR_RANGE_END_LIMIT,
+                          orbex_sprintf("%llu dummy frames do not fit a PR frame range",
+                                        static_cast<unsigned long long>(missing)));
             stretched.emplace_back(0, static_cast<uint32_t>(missing - 1));
         } else {
             auto& [start, value] = stretched.back();
             const uint64_t end = range_end(start, value);
-            if (!(missing + end < sector_frames)) {
-                ORBEX_REPORT("dummy_frames + end_bit < (m_frames_per_row * m_num_rows)");
-            }
-            if (end + missing > PR_RANGE_END_LIMIT) {
-                ORBEX_REPORT(orbex_sprintf("PR frame range end %llu exceeds %llu",
-                                           static_cast<unsigned long long>(end + missing),
-                                           static_cast<unsigned long long>(PR_RANGE_END_LIMIT)));
-            }
+            ORBEX_REQUIRE(missing + end < sector_frames, "dummy_frames + end_bit < (m_frames_per_row * m_num_rows)");
+            ORBEX_REQUIRE(
+                end + missing <= PR_RANGE_END_LIMIT,
+                orbex_sprintf("PR frame range end %llu exceeds %llu", static_cast<unsigned long long>(end + missing),
+                              static_cast<unsigned long long>(PR_RANGE_END_LIMIT)));
             value = (value & ~PR_RANGE_END_MASK) | static_cast<uint32_t>(end + missing);
         }
     }
@@ -99,12 +95,12 @@ void stretch_ranges(std::map<uint32_t, uint32_t>& ranges, uint64_t missing, uint
 
 void ORBEX_DC_THREAD::build_partial_request_frames() {
     const size_t blk_count = m_DBlocksArray.size();
-    if (blk_count > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
+    ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
 
     if (m_PartialRequest) {
         ORBEX_CHECK(m_frames_per_row > 0);
         for (size_t i = 0; i < blk_count; ++i) {
-            if (!m_partial_request_frame_info[i].empty()) ORBEX_REPORT("m_partial_request_frame_info[i].size() == 0");
+            ORBEX_REQUIRE(m_partial_request_frame_info[i].empty(), "m_partial_request_frame_info[i].size() == 0");
             append_request_runs(m_PrFrameRanges[i], m_frames_per_row, m_partial_request_frame_info[i]);
         }
     }
@@ -131,9 +127,8 @@ void ORBEX_DC_THREAD::build_partial_request_frames() {
         counts[i] = frames + commands;
         if (counts[i] > largest) largest = counts[i];
     }
-    if (largest > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("PR frame count %llu exceeds 32 bits", static_cast<unsigned long long>(largest)));
-    }
+    ORBEX_REQUIRE(largest <= UINT32_MAX,
+                  orbex_sprintf("PR frame count %llu exceeds 32 bits", static_cast<unsigned long long>(largest)));
     m_PrFrameCount = static_cast<uint32_t>(largest);
 
     const uint64_t sector_frames = uint64_t{m_frames_per_row} * m_num_rows;
@@ -143,10 +138,9 @@ void ORBEX_DC_THREAD::build_partial_request_frames() {
         if (m_PartialRequest) {
             // A dummy range of the missing frames, from frame 0x8000 on.
             const uint64_t padding = PR_PADDING_RANGE_START - 1 + missing;
-            if (padding > PR_PADDING_VALUE_LIMIT) {
-                ORBEX_REPORT(orbex_sprintf("%llu padding frames do not fit the PR range map",
-                                           static_cast<unsigned long long>(missing)));
-            }
+            ORBEX_REQUIRE(padding <= PR_PADDING_VALUE_LIMIT,
+                          orbex_sprintf("%llu padding frames do not fit the PR range map",
+                                        static_cast<unsigned long long>(missing)));
             m_PrFrameRanges[i][PR_PADDING_RANGE_START] = static_cast<uint32_t>(padding);
         } else {
             stretch_ranges(m_PrFrameRanges[i], missing, sector_frames);

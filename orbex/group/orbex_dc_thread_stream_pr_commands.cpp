@@ -47,7 +47,7 @@ constexpr uint32_t LAST_COLUMN_BLOCK_FLAG = 0x100;
 
 // The COMP_FRAME_HDR copy and its record-header size.
 uint32_t header_size(const ORBEX_DC_THREAD& dc) {
-    if (dc.m_CompFrmHdrBlk == nullptr) ORBEX_REPORT("m_CompFrmHdrBlk != nullptr");
+    ORBEX_REQUIRE(dc.m_CompFrmHdrBlk != nullptr, "m_CompFrmHdrBlk != nullptr");
     const uint32_t frame_hdr_size = dc.m_CompFrmHdrBlk->get_block_size();
     ORBEX_CHECK(frame_hdr_size > 0);
     return frame_hdr_size;
@@ -55,7 +55,7 @@ uint32_t header_size(const ORBEX_DC_THREAD& dc) {
 
 // Internal error unless `bytes` from dest lie inside the thread's stream buffer.
 void check_room(const ORBEX_DC_THREAD& dc, const uint8_t* dest, uint64_t bytes) {
-    if (!dc.m_Stream.contains(dest)) ORBEX_REPORT("PR command destination lies outside the DC thread's stream");
+    ORBEX_REQUIRE(dc.m_Stream.contains(dest), "PR command destination lies outside the DC thread's stream");
     dc.m_Stream.check_offset(static_cast<uint64_t>(dest - dc.m_Stream.data()) + bytes);
 }
 
@@ -98,7 +98,7 @@ private:
 };
 
 void check_block_index(uint32_t block_index) {
-    if (block_index >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("block_index < TK_MAX_BLOCKS_PER_THREAD");
+    ORBEX_CHECK(block_index < TK_MAX_BLOCKS_PER_THREAD);
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ uint32_t ORBEX_DC_THREAD::write_pr_sparse_cmd(uint8_t* dest, uint32_t block_inde
     uint32_t word2 = range->second >> PR_OPCODE_SHIFT;
     if (m_PartialRequest) {
         frame_count = length * rows;
-        if (!(frame_count <= MAX_SPARSE_FRAME_COUNT)) ORBEX_REPORT("frame_count <= 0xFFFF");
+        ORBEX_REQUIRE(frame_count <= MAX_SPARSE_FRAME_COUNT, "frame_count <= 0xFFFF");
         word2 |= rows << 8 | (static_cast<uint32_t>(length) | SPARSE_FRAME_COUNT_FLAG) << 16;
     }
 

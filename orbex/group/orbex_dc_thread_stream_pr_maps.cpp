@@ -32,14 +32,13 @@ uint32_t with_end(uint32_t value, uint64_t end) {
 }
 
 const ORBEX_MGR_PARAM& mgr_param(const ORBEX_DC_THREAD& dc) {
-    if (dc.m_Gen == nullptr) ORBEX_REPORT("m_Gen != nullptr");
+    ORBEX_REQUIRE(dc.m_Gen != nullptr, "m_Gen != nullptr");
     return *dc.m_Gen->get_mgr_param();
 }
 
 void check_block_count(const ORBEX_DC_THREAD& dc) {
-    if (dc.m_DBlocksArray.size() > TK_MAX_BLOCKS_PER_THREAD) {
-        ORBEX_REPORT("blk_count can't be greater than array boundary");
-    }
+    ORBEX_REQUIRE(dc.m_DBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD,
+                  "blk_count can't be greater than array boundary");
 }
 
 // pr_mode 1: every block with ranges sends the same whole IP rows, those from the
@@ -91,11 +90,9 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
         ORBEX_BLOCK* bl = m_DBlocksArray[b];
         ORBEX_CHECK(bl != nullptr);
         const uint32_t block_type = bl->block_type();
-        if (block_type != DEVDB_BLOCK_CRAM && block_type != DEVDB_BLOCK_ERAM) {
-            ORBEX_REPORT(
-                "DEVDB_BLOCK_CRAM == (DEVDB_BLOCK_TYPE)bl->block_type() || DEVDB_BLOCK_ERAM == "
-                "(DEVDB_BLOCK_TYPE)bl->block_type()");
-        }
+        ORBEX_REQUIRE(block_type == DEVDB_BLOCK_CRAM || block_type == DEVDB_BLOCK_ERAM,
+                      "DEVDB_BLOCK_CRAM == (DEVDB_BLOCK_TYPE)bl->block_type() || DEVDB_BLOCK_ERAM == "
+                      "(DEVDB_BLOCK_TYPE)bl->block_type()");
         uint64_t row_frames = 0;
         if (!is_cram) {
             const uint32_t cols_per_block = bl->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
@@ -152,7 +149,7 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
 
 void ORBEX_DC_THREAD::fill_pr_sparse_map() {
     const size_t num_blks = m_DBlocksArray.size();
-    if (num_blks > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("num_blks can't be greater than array boundary");
+    ORBEX_REQUIRE(num_blks <= TK_MAX_BLOCKS_PER_THREAD, "num_blks can't be greater than array boundary");
     for (std::map<uint32_t, uint32_t>& map : m_InterleaveMap) map.clear();
     const bool qb_4cnoc_off = mgr_param(*this).qb_4cnoc == 0;
     const uint64_t frames_per_row = m_frames_per_row;
@@ -164,7 +161,7 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
         // The next slot of this block that no earlier block's command holds.
         auto free_slot = [&]() {
             for (auto it = slots.find(static_cast<uint32_t>(slot)); it != slots.end() && it->first == slot; ++it) {
-                if (it->second != PR_SPARSE_SKIP_FLAG) ORBEX_REPORT("imap_it->second == PR_SPARSE_SKIP_FLAG");
+                ORBEX_REQUIRE(it->second == PR_SPARSE_SKIP_FLAG, "imap_it->second == PR_SPARSE_SKIP_FLAG");
                 ++slot;
             }
             ORBEX_CHECK(slot <= UINT32_MAX);
@@ -201,7 +198,7 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
                         continue;
                     }
                     if (start == run_start) {
-                        if (run.row_count > PR_MAX_ROWS) ORBEX_REPORT("number of row exceeds 0xFF");
+                        ORBEX_REQUIRE(run.row_count <= PR_MAX_ROWS, "number of row exceeds 0xFF");
                         place_command(PR_SPARSE_CMD_FLAG | run.row_count << PR_ROWS_SHIFT | start);
                     }
                     if (start >= run_start && start < run_end) place_frames(start, end);

@@ -79,7 +79,7 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
         for (uint32_t entry : dc.m_PrSpareRowRange) EXPECT_EQ(entry, 1u);
         for (uint8_t flag : dc.m_SectorFlags) EXPECT_EQ(flag, 0);
         EXPECT_EQ(dc.m_ThreadSize, 0u);
-        EXPECT_EQ(dc.m_CompBuffer, nullptr);
+        EXPECT_EQ(dc.m_Deflate.data(), nullptr);
         EXPECT_EQ(dc.m_CompFrmHdrBlk, nullptr);
         EXPECT_FALSE(group->is_thread_active(t));
         EXPECT_EQ(group->get_comp_ratio(t), 100);

@@ -21,7 +21,7 @@ TEST(DcThreadStream, ThreadWithoutBlocksBuildsNothing) {
     dc.m_ThreadSize = 1234;
     EXPECT_TRUE(dc.compress_thread());
     EXPECT_EQ(dc.m_ThreadSize, 1234u);
-    EXPECT_EQ(dc.m_CompBuffer, nullptr);
+    EXPECT_EQ(dc.m_Deflate.data(), nullptr);
 }
 
 // A CRAM thread without firmware, partial reconfiguration or flags: one data record per
@@ -44,7 +44,7 @@ TEST(DcThreadStream, CramFramesGoOutBlockAfterBlock) {
     EXPECT_EQ(decode(stream), (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 0)), data(0, 1, 0, fx.frame(0, 1)),
                                                    data(0, 1, 1, fx.frame(1, 0)), data(0, 1, 1, fx.frame(1, 1))}));
     EXPECT_EQ(stream.size(), 4u * 8 + 16 + 16 + 8 + 8);
-    EXPECT_EQ(dc.m_ThreadSize, dc.m_CompSize);
+    EXPECT_EQ(dc.m_ThreadSize, dc.m_Deflate.size());
 }
 
 // Thread codes: a flagged block (in a sector, flag mode on, its sector flag set) gets 2
@@ -346,11 +346,11 @@ TEST(DcThreadStream, SetUpFaults) {
     // A previous compressed stream is released by the next run.
     fx.prepare(dc, {block}, 1);
     EXPECT_TRUE(dc.compress_thread());
-    EXPECT_NE(dc.m_CompBuffer, nullptr);
+    EXPECT_NE(dc.m_Deflate.data(), nullptr);
     dc.m_CompFrmHdrBlk.reset();
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
-    EXPECT_EQ(dc.m_CompBuffer, nullptr);
-    EXPECT_EQ(dc.m_CompCapacity, 0u);
+    EXPECT_EQ(dc.m_Deflate.data(), nullptr);
+    EXPECT_EQ(dc.m_Deflate.readable(), 0u);
 }
 
 }  // namespace
