@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orbex/group/orbex_dc_deflate.h"
+#include "orbex/group/orbex_dc_membership.h"
 #include "orbex/group/orbex_dc_stream_buffer.h"
 #include "orbex/group/orbex_group_type.h"
 #include "orbex/orbex_imblock_group.h"
@@ -29,9 +30,9 @@ class ORBEX_SBLOCK;
 struct ORBEX_COLLECT_MODE;
 enum class ORBEX_PRE_ACTIONS : uint8_t;
 
-// DC threads per group; data blocks (and sectors) per thread.
+// DC threads per group (the data blocks and sectors per thread are counted in
+// orbex_dc_membership.h).
 constexpr uint32_t TK_MAX_DC_THREADS = 2;
-constexpr uint32_t TK_MAX_BLOCKS_PER_THREAD = 4;
 
 // Device actions of the descriptor, in bytes before any payload.
 constexpr uint32_t CNOC_SEND_ACTION_SIZE = 28;
@@ -94,15 +95,13 @@ struct ORBEX_DC_THREAD {
     ORBEX_DC_THREAD(const ORBEX_DC_THREAD&) = delete;
     ORBEX_DC_THREAD& operator=(const ORBEX_DC_THREAD&) = delete;
 
-    std::vector<ORBEX_MBLOCK*> m_MBlocksArray;
-    std::vector<ORBEX_BLOCK*> m_DBlocksArray;
+    DC_MEMBERSHIP m_Members;
     std::map<uint32_t, uint32_t> m_PrFrameRanges[TK_MAX_BLOCKS_PER_THREAD];
     std::map<uint32_t, uint32_t> m_PrSparseMap[TK_MAX_BLOCKS_PER_THREAD];
     std::map<uint32_t, uint32_t> m_InterleaveMap[TK_MAX_BLOCKS_PER_THREAD];
     uint32_t m_BlockFramesPerRow[TK_MAX_BLOCKS_PER_THREAD] = {};
     uint32_t m_PrRowRange[TK_MAX_BLOCKS_PER_THREAD] = {};
     uint32_t m_PrSpareRowRange[TK_MAX_BLOCKS_PER_THREAD] = {1, 1, 1, 1};
-    uint8_t m_SectorFlags[TK_MAX_BLOCKS_PER_THREAD] = {};
     int32_t m_CompRatio = 100;
     uint32_t m_ThreadSize = 0;
     uint32_t m_DcThreadFrames = 0;
@@ -111,7 +110,6 @@ struct ORBEX_DC_THREAD {
     uint32_t m_CompChannel = 0;
     uint32_t m_CompFrameType = 0;
     uint8_t m_InterleaveEn = 0;
-    uint8_t m_FlagMode = 0;
     std::vector<std::unique_ptr<uint8_t[]>> m_FrameBitmaps;
     std::vector<ORBEX_PR_FRAME_INFO> m_partial_request_frame_info[TK_MAX_BLOCKS_PER_THREAD];
     std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;

@@ -112,7 +112,7 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
 }
 
 void ORBEX_DC_THREAD::merge_frame_ranges() {
-    const size_t blk_count = m_DBlocksArray.size();
+    const size_t blk_count = m_Members.blocks().size();
     ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
     for (size_t b = 0; b < blk_count; ++b) {
         std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[b];
@@ -134,8 +134,9 @@ void ORBEX_DC_THREAD::get_spare_row_range(uint32_t block_index, uint32_t& row) {
     uint64_t spare_row0 = 0;
     uint64_t spare_row1 = UINT32_MAX;
     if (m_Qb4Cnoc) {
-        ORBEX_DBLOCK* blk =
-            block_index < m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(m_DBlocksArray[block_index]) : nullptr;
+        ORBEX_DBLOCK* blk = block_index < m_Members.blocks().size()
+                                ? dynamic_cast<ORBEX_DBLOCK*>(m_Members.blocks()[block_index])
+                                : nullptr;
         ORBEX_CHECK(blk != nullptr);
         ORBEX_CHECK(blk->get_param_size("CRAM_ALGO") > 0);
         const ORBEX_BLOCK_CONFIG* config = blk->block_config();

@@ -109,7 +109,7 @@ private:
 // Whether the thread's sector i sits behind its second CNOC target (test mode).
 bool behind_second_target(const ORBEX_DC_THREAD& dc, uint64_t i) {
     ORBEX_REQUIRE(i < TK_MAX_BLOCKS_PER_THREAD, "i<TK_MAX_BLOCKS_PER_THREAD");
-    return dc.m_SectorFlags[i] != 0;
+    return dc.m_Members.sector_flag(i);
 }
 
 // DR0 and DR1 widths in words: the DRAS widths, doubled for S4 coding, or the advanced
@@ -239,7 +239,8 @@ uint32_t ORBEX_MBLOCK_GROUP::get_start_end_bbm_offset(uint32_t thread, uint32_t 
         (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) {
         return 0;
     }
-    auto* blk = index < dc.m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[index]) : nullptr;
+    auto* blk =
+        index < dc.m_Members.blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[index]) : nullptr;
     ORBEX_CHECK(blk != nullptr);
     const ORBEX_TK_2D_ENGINE* eng = blk->get_2d_engine();
     ORBEX_CHECK(eng != nullptr);
@@ -270,7 +271,7 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
     uint32_t bbm_start = 0;   // block-bitmap start offset of the latest PR range
     const uint64_t sectors = group_num_blocks(thread);
     for (uint64_t i = 0; i < sectors; ++i) {
-        auto* blk = i < dc.m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[i]) : nullptr;
+        auto* blk = i < dc.m_Members.blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[i]) : nullptr;
         ORBEX_CHECK(blk != nullptr);
         ORBEX_MBLOCK* sector = blk->get_parent() != nullptr ? blk->get_parent()->mblock() : nullptr;
         const uint32_t slot = slots.take(sector != nullptr && m_TestMode && behind_second_target(dc, i));

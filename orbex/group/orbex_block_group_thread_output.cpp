@@ -27,7 +27,7 @@ struct THREAD_FRAME {
 // set-up tables.
 std::vector<const ORBEX_TK_2D_ENGINE*> thread_2d_engines(const ORBEX_DC_THREAD& thread) {
     std::vector<const ORBEX_TK_2D_ENGINE*> engines;
-    for (ORBEX_BLOCK* block : thread.m_DBlocksArray) {
+    for (ORBEX_BLOCK* block : thread.m_Members.blocks()) {
         auto* blk = dynamic_cast<ORBEX_DBLOCK*>(block);
         ORBEX_CHECK(blk != nullptr);
         if (const ORBEX_TK_2D_ENGINE* engine = blk->get_2d_engine()) engines.push_back(engine);
@@ -59,7 +59,7 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
         return;
     }
 
-    const std::vector<ORBEX_BLOCK*>& blocks = dc.m_DBlocksArray;
+    const std::vector<ORBEX_BLOCK*>& blocks = dc.m_Members.blocks();
     const uint64_t n = blocks.size();
     if (n == 0 || dc.m_DcThreadFrames == 0) return;
     ORBEX_CHECK(blocks[0] != nullptr);

@@ -33,31 +33,20 @@ private:
     ORBEX_DC_THREAD& m_dc;
 };
 
-// A block is flagged when it lies in a sector that the thread reaches through its
-// second CNOC target.
-bool block_flagged(const ORBEX_DC_THREAD& dc, uint32_t position, const ORBEX_DBLOCK& block) {
-    const ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr || gen->mblock() == nullptr || !dc.m_FlagMode) return false;
-    ORBEX_REQUIRE(position < TK_MAX_BLOCKS_PER_THREAD,
-                  orbex_sprintf("data block %u of a DC thread has no sector flag (at most %u blocks)", position,
-                                TK_MAX_BLOCKS_PER_THREAD));
-    return dc.m_SectorFlags[position] != 0;
-}
-
 // The data blocks and their thread codes: a flagged block's code is 2 OR the flagged
 // blocks before it, any other block's the unflagged blocks before it.
 void build_thread_codes(DC_STREAM_RUN& run) {
     const ORBEX_DC_THREAD& dc = run.thread;
     uint32_t flagged_before = 0;
     uint32_t unflagged_before = 0;
-    run.blocks.resize(dc.m_DBlocksArray.size());
-    for (size_t j = 0; j < dc.m_DBlocksArray.size(); ++j) {
-        auto* bl = dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[j]);
+    run.blocks.resize(dc.m_Members.blocks().size());
+    for (size_t j = 0; j < dc.m_Members.blocks().size(); ++j) {
+        auto* bl = dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[j]);
         ORBEX_CHECK(bl != nullptr);
         DC_STREAM_BLOCK& entry = run.blocks[j];
         entry.block = bl;
         entry.frames = bl->get_number_of_frames();
-        entry.flagged = block_flagged(dc, static_cast<uint32_t>(j), *bl);
+        entry.flagged = dc.m_Members.block_flagged(j);
         entry.position = entry.flagged ? flagged_before++ : unflagged_before++;
         entry.code = entry.flagged ? (2 | entry.position) : entry.position;
         // The block's own generator decides whether its frames go out as 2D segments.
@@ -75,7 +64,7 @@ bool ORBEX_DC_THREAD::compress_thread() {
 }
 
 bool ORBEX_DC_THREAD::lay_out_stream() {
-    if (m_DBlocksArray.empty()) return false;
+    if (m_Members.blocks().empty()) return false;
 
     m_Deflate.release();
     ORBEX_CHECK(m_CompFrmHdrBlk != nullptr);

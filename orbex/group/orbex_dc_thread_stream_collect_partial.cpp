@@ -94,7 +94,7 @@ void stretch_ranges(std::map<uint32_t, uint32_t>& ranges, uint64_t missing, uint
 }  // namespace
 
 void ORBEX_DC_THREAD::build_partial_request_frames() {
-    const size_t blk_count = m_DBlocksArray.size();
+    const size_t blk_count = m_Members.blocks().size();
     ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
 
     if (m_PartialRequest) {

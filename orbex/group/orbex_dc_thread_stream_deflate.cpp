@@ -113,7 +113,8 @@ void DC_DEFLATE::run(DC_STREAM_BUFFER& input) {
         return;
     }
     const uint64_t compressed = stream.total_out;
-    ORBEX_CHECK(compressed + STREAM_TRAILER_BYTES <= m_Room);
+    ORBEX_REQUIRE(compressed + STREAM_TRAILER_BYTES <= m_Room,
+                  "compressed + STREAM_TRAILER_BYTES <= m_Deflate.capacity");
     std::memset(m_CompBuffer.get() + compressed, 0, STREAM_TRAILER_BYTES);
     m_CompSize = static_cast<uint32_t>(compressed + STREAM_TRAILER_BYTES);
 }

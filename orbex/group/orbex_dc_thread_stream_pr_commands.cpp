@@ -163,7 +163,8 @@ uint32_t ORBEX_DC_THREAD::write_pr_sparse_cmd(uint8_t* dest, uint32_t block_inde
     if (range == ranges.end()) return 0;
 
     const uint32_t frame_hdr_size = header_size(*this);
-    auto* bl = block_index < m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(m_DBlocksArray[block_index]) : nullptr;
+    auto* bl = block_index < m_Members.blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(m_Members.blocks()[block_index])
+                                                       : nullptr;
     ORBEX_CHECK(bl != nullptr);
     const bool first_range = m_PartialRequest ? start == first_frame : range == ranges.begin();
 

@@ -37,7 +37,7 @@ const ORBEX_MGR_PARAM& mgr_param(const ORBEX_DC_THREAD& dc) {
 }
 
 void check_block_count(const ORBEX_DC_THREAD& dc) {
-    ORBEX_REQUIRE(dc.m_DBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD,
+    ORBEX_REQUIRE(dc.m_Members.blocks().size() <= TK_MAX_BLOCKS_PER_THREAD,
                   "blk_count can't be greater than array boundary");
 }
 
@@ -46,7 +46,7 @@ void check_block_count(const ORBEX_DC_THREAD& dc) {
 void widen_to_whole_rows(ORBEX_DC_THREAD& dc) {
     const uint64_t frames_per_row = dc.m_frames_per_row;
     ORBEX_CHECK(frames_per_row > 0);
-    const size_t blk_count = dc.m_DBlocksArray.size();
+    const size_t blk_count = dc.m_Members.blocks().size();
     uint64_t lo = static_cast<uint64_t>(dc.m_num_rows) * frames_per_row;
     uint64_t hi = 0;
     for (size_t b = 0; b < blk_count; ++b) {
@@ -85,9 +85,9 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
         fill_pr_sparse_map();
     }
 
-    const size_t blk_count = m_DBlocksArray.size();
+    const size_t blk_count = m_Members.blocks().size();
     for (size_t b = 0; b < blk_count; ++b) {
-        ORBEX_BLOCK* bl = m_DBlocksArray[b];
+        ORBEX_BLOCK* bl = m_Members.blocks()[b];
         ORBEX_CHECK(bl != nullptr);
         const uint32_t block_type = bl->block_type();
         ORBEX_REQUIRE(block_type == DEVDB_BLOCK_CRAM || block_type == DEVDB_BLOCK_ERAM,
@@ -148,7 +148,7 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
 }
 
 void ORBEX_DC_THREAD::fill_pr_sparse_map() {
-    const size_t num_blks = m_DBlocksArray.size();
+    const size_t num_blks = m_Members.blocks().size();
     ORBEX_REQUIRE(num_blks <= TK_MAX_BLOCKS_PER_THREAD, "num_blks can't be greater than array boundary");
     for (std::map<uint32_t, uint32_t>& map : m_InterleaveMap) map.clear();
     const bool qb_4cnoc_off = mgr_param(*this).qb_4cnoc == 0;

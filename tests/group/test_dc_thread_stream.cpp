@@ -76,8 +76,8 @@ TEST(DcThreadStream, ThreadCodes) {
         }
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks, 1);
-        dc.m_FlagMode = c.flag_mode;
-        for (size_t j = 0; j < c.flags.size(); ++j) dc.m_SectorFlags[j] = c.flags[j];
+        dc.m_Members.set_flag_mode(c.flag_mode);
+        for (size_t j = 0; j < c.flags.size(); ++j) dc.m_Members.set_sector_flag(j, c.flags[j]);
         dc.m_Paired2d = c.paired;
         fx.top.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
         std::vector<uint32_t> codes;
@@ -340,7 +340,7 @@ TEST(DcThreadStream, SetUpFaults) {
 
     fx.prepare(dc, {block}, 1);
     std::unique_ptr<ORBEX_SBLOCK> settings = fx.top.header_block();
-    dc.m_DBlocksArray.push_back(settings.get());
+    dc.m_Members.add_block(settings.get());
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "bl != nullptr");
 
     // A previous compressed stream is released by the next run.

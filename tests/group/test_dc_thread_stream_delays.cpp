@@ -111,8 +111,8 @@ TEST(DcThreadStreamDelays, BlockBusChannels) {
         ORBEX_DBLOCK* b1 = fx.add_sector_block(DEVDB_BLOCK_BBUS, {8, 8});
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, {b0, b1});
-        dc.m_FlagMode = 1;
-        dc.m_SectorFlags[1] = 1;
+        dc.m_Members.set_flag_mode(1);
+        dc.m_Members.set_sector_flag(1, 1);
         EXPECT_EQ(fx.records(dc), (RECORDS{data(0, 0, 0, fx.frame(0, 0)), data(1, 0, 0, fx.frame(0, 1)),
                                            data(0, 0, 2, fx.frame(1, 0)), delay(0, 1, wait), delay(16, 0, 4),
                                            data(1, 0, 2, fx.frame(1, 1)), delay(0, 1, wait), delay(16, 0, 4)}));
@@ -153,8 +153,8 @@ TEST(DcThreadStreamDelays, RegisterScanChannels) {
         }
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks);
-        dc.m_FlagMode = 1;
-        for (size_t k = 0; k < c.flags.size(); ++k) dc.m_SectorFlags[k] = c.flags[k];
+        dc.m_Members.set_flag_mode(1);
+        for (size_t k = 0; k < c.flags.size(); ++k) dc.m_Members.set_sector_flag(k, c.flags[k]);
         std::vector<std::pair<uint32_t, uint32_t>> channel_code;
         for (const RECORD& r : fx.records(dc)) channel_code.emplace_back(r.channel, r.code);
         EXPECT_EQ(channel_code, c.channel_code);

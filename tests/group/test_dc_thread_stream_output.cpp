@@ -191,7 +191,7 @@ TEST_F(DcThreadStreamOutput, TwoDimensionalSetUp) {
     grid.block->set_2d_engine(new ORBEX_TK_2D_ENGINE(grid.block, true));
     const ORBEX_TK_2D_ENGINE& engine = *grid.block->get_2d_engine();
     ORBEX_DBLOCK* plain = fx.add_block(DEVDB_BLOCK_CRAM, {4});
-    thread(1).m_DBlocksArray = {plain, grid.block, grid.block};
+    thread(1).m_Members.set_blocks({plain, grid.block, grid.block});
 
     const uint32_t one =
         ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + engine.frame_struct_len() + engine.get_block_bitmap_size();
@@ -215,7 +215,7 @@ TEST_F(DcThreadStreamOutput, TwoDimensionalSetUp) {
     EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_size(2); }), "thr_index < TK_MAX_DC_THREADS");
     EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_data(out.data(), 2); }), "thr_index < TK_MAX_DC_THREADS");
     std::unique_ptr<ORBEX_SBLOCK> settings = fx.top.header_block();
-    thread(0).m_DBlocksArray = {settings.get()};
+    thread(0).m_Members.set_blocks({settings.get()});
     EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_size(0); }), "blk != nullptr");
     EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_data(out.data(), 0); }), "blk != nullptr");
 }

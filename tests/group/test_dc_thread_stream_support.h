@@ -188,7 +188,7 @@ public:
         dc.m_Gen = &top.gen;
         dc.m_CompFrmHdrBlk = top.header_block();
         dc.m_CompFrameType = frame_type;
-        dc.m_DBlocksArray.assign(thread_blocks.begin(), thread_blocks.end());
+        dc.m_Members.set_blocks({thread_blocks.begin(), thread_blocks.end()});
         uint32_t size = 0;
         uint32_t frames = 0;
         for (ORBEX_DBLOCK* block : thread_blocks) {

@@ -41,7 +41,7 @@ protected:
     void set_blocks(const std::vector<RANGES>& ranges) {
         for (size_t i = 0; i < ranges.size(); ++i) {
             blocks_.push_back(std::make_unique<ORBEX_DBLOCK>(DEVDB_BLOCK_CRAM, &gen_));
-            dc_.m_DBlocksArray.push_back(blocks_.back().get());
+            dc_.m_Members.add_block(blocks_.back().get());
             if (i < TK_MAX_BLOCKS_PER_THREAD) dc_.m_PrFrameRanges[i] = ranges[i];
         }
     }
@@ -110,7 +110,7 @@ TEST_F(GroupCollectPartial, EqualisationStretchesRanges) {
         dc.m_frames_per_row = 8;
         gen_.get_mgr_param()->qb_4cnoc = c.qb_4cnoc;
         for (size_t i = 0; i < c.before.size(); ++i) {
-            dc.m_DBlocksArray.push_back(nullptr);
+            dc.m_Members.add_block(nullptr);
             dc.m_PrFrameRanges[i] = c.before[i];
         }
         dc.build_partial_request_frames();
@@ -163,7 +163,7 @@ TEST_F(GroupCollectPartial, Limits) {
         dc.m_num_rows = 6;
         dc.m_frames_per_row = c.frames_per_row;
         for (size_t i = 0; i < c.ranges.size(); ++i) {
-            dc.m_DBlocksArray.push_back(nullptr);
+            dc.m_Members.add_block(nullptr);
             if (i < TK_MAX_BLOCKS_PER_THREAD) dc.m_PrFrameRanges[i] = c.ranges[i];
         }
         EXPECT_EQ(internal_error_text([&] { dc.build_partial_request_frames(); }), c.error);

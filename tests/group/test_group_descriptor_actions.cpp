@@ -126,7 +126,7 @@ TEST(GroupDescriptorActions, FlaggedSectorsAreReachedThroughTheSecondTarget) {
         for (uint32_t t = 0; t < 2; ++t) {
             bench.place(eram_sector(3 + 2 * t, 2), t);
             bench.place(eram_sector(4 + 2 * t, 2), t);
-            ACCESS::thread(group, t).m_SectorFlags[1] = 1;
+            ACCESS::thread(group, t).m_Members.set_sector_flag(1, 1);
         }
         ACCESS::test_mode(group) = test_mode;
         ACCESS::take_header_sizes(group);

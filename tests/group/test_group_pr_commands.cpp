@@ -170,7 +170,7 @@ TEST(GroupPrCommands, RangeCommandsCarryTheHeaderBlocksOwnWords) {
                                     payload(0x1014, 2 | 2 << 16, 0) + delay(1, 2, 256, tail));
 
     THREAD sparse(sector);
-    sparse.dc.m_DBlocksArray = {sector.block("CRAM")};
+    sparse.dc.m_Members.set_blocks({sector.block("CRAM")});
     sparse.dc.m_PrFrameRanges[0] = {{2, 5}};
     bytes = sparse.dc.write_pr_sparse_cmd(sparse.dest(), 0, 1, 2);
     EXPECT_EQ(sparse.written(bytes),
@@ -255,7 +255,7 @@ TEST(GroupPrCommands, SparseCommandForEachRange) {
         THREAD t(sector);
         t.dc.m_PartialRequest = c.four_cnoc;
         t.dc.m_Qb4Cnoc = c.four_cnoc;
-        t.dc.m_DBlocksArray = {sector.block("CRAM"), sector.block("CRAM")};
+        t.dc.m_Members.set_blocks({sector.block("CRAM"), sector.block("CRAM")});
         t.dc.m_PrFrameRanges[1] = c.ranges;
         for (uint32_t slot = 0; slot < c.slots.size(); ++slot) t.dc.m_InterleaveMap[1][slot] = c.slots[slot];
         const uint32_t bytes = t.dc.write_pr_sparse_cmd(t.dest(), 1, c.code, c.value);
@@ -295,7 +295,7 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
              return t.dc.write_frame_cmd_header(t.dest(), 4, 0, 4, result);
          },
          "block_index < TK_MAX_BLOCKS_PER_THREAD"},
-        {"sparse command of a missing block", [](THREAD& t) { t.dc.m_DBlocksArray.clear(); }, sparse_command,
+        {"sparse command of a missing block", [](THREAD& t) { t.dc.m_Members.set_blocks({}); }, sparse_command,
          "bl != nullptr"},
         {"sparse command after the first without DR1",
          [](THREAD& t) {
@@ -316,7 +316,7 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
     pr_test::SECTOR sector(spec);
     for (const CASE& c : cases) {
         THREAD t(sector, 64);
-        t.dc.m_DBlocksArray = {sector.block("CRAM")};
+        t.dc.m_Members.set_blocks({sector.block("CRAM")});
         t.dc.m_BlockFramesPerRow[0] = 4;
         t.dc.m_PrFrameRanges[0] = {{4, 9}};
         c.set_up(t);
