@@ -17,6 +17,7 @@
 
 #include "orbex/group/orbex_dc_deflate.h"
 #include "orbex/group/orbex_dc_membership.h"
+#include "orbex/group/orbex_dc_pr_maps.h"
 #include "orbex/group/orbex_dc_stream_buffer.h"
 #include "orbex/group/orbex_group_type.h"
 #include "orbex/orbex_imblock_group.h"
@@ -62,14 +63,6 @@ uint32_t cram_dr1_bits(ORBEX_BLOCK& block);
 // descriptor): reported as the invalid parameter it is, before anything is copied.
 [[noreturn]] void report_null_buffer(uint64_t bytes, const char* what);
 
-// One run of requested frames: the start frame, frames in the run and the number of
-// consecutive IP rows that carry it.
-struct ORBEX_PR_FRAME_INFO {
-    uint32_t start_frame = 0;
-    uint32_t frame_count = 0;
-    uint32_t row_count = 0;
-};
-
 // A temporary view used to sort a thread's command templates by key.
 struct ORBEX_TEMPLATE_TABLE {
     static constexpr uint32_t MAX_ENTRY_SIZE = 24;
@@ -96,22 +89,14 @@ struct ORBEX_DC_THREAD {
     ORBEX_DC_THREAD& operator=(const ORBEX_DC_THREAD&) = delete;
 
     DC_MEMBERSHIP m_Members;
-    std::map<uint32_t, uint32_t> m_PrFrameRanges[TK_MAX_BLOCKS_PER_THREAD];
-    std::map<uint32_t, uint32_t> m_PrSparseMap[TK_MAX_BLOCKS_PER_THREAD];
-    std::map<uint32_t, uint32_t> m_InterleaveMap[TK_MAX_BLOCKS_PER_THREAD];
-    uint32_t m_BlockFramesPerRow[TK_MAX_BLOCKS_PER_THREAD] = {};
-    uint32_t m_PrRowRange[TK_MAX_BLOCKS_PER_THREAD] = {};
-    uint32_t m_PrSpareRowRange[TK_MAX_BLOCKS_PER_THREAD] = {1, 1, 1, 1};
+    DC_PR_MAPS m_PrMaps;
     int32_t m_CompRatio = 100;
     uint32_t m_ThreadSize = 0;
     uint32_t m_DcThreadFrames = 0;
-    uint32_t m_PrFrameCount = 0;
     ORBEX_GEN* m_Gen = nullptr;
     uint32_t m_CompChannel = 0;
     uint32_t m_CompFrameType = 0;
     uint8_t m_InterleaveEn = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> m_FrameBitmaps;
-    std::vector<ORBEX_PR_FRAME_INFO> m_partial_request_frame_info[TK_MAX_BLOCKS_PER_THREAD];
     std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;
     uint32_t m_num_rows = 0;
     uint32_t m_frames_per_row = 0;

@@ -285,7 +285,7 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
         if (mode.pr_mode == 2 && mode.cram && block_frames > 0) {
             const uint64_t dr1 = cram_dr1_bits(*bl);
             ORBEX_REQUIRE(k < TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
-            thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrFrameRanges[k].size();
+            thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrMaps.frame_ranges(k).size();
         }
         if (!advanced_s4 && mode.cram && mode.cram_2d && is_sector52(*bl)) {
             ORBEX_REQUIRE(block_count == 1, "m_DcThreads[i].m_DBlocksArray.size() == 1");
@@ -310,7 +310,7 @@ void ORBEX_MBLOCK_GROUP::set_up_stream(uint32_t thread, const ORBEX_COLLECT_MODE
 void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLECT_MODE& mode, uint64_t frames) {
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     // A partial request streams its PR frames (CRAM) or one frame more (ERAM).
-    if (mode.pr_mode == 2 && (mode.cram || mode.eram)) frames = mode.cram ? dc.m_PrFrameCount : frames + 1;
+    if (mode.pr_mode == 2 && (mode.cram || mode.eram)) frames = mode.cram ? dc.m_PrMaps.frame_count() : frames + 1;
     const size_t block_count = dc.m_Members.blocks().size();
     const bool fw = block_count > 0 && check_is_fw_block(thread, static_cast<uint32_t>(block_count - 1));
     uint64_t thread_frames = 0;

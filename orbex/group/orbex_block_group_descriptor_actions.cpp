@@ -221,7 +221,7 @@ uint32_t ORBEX_MBLOCK_GROUP::write_pre_actions(uint8_t* out) {
 uint8_t* ORBEX_MBLOCK_GROUP::write_pr_range_words(uint8_t* at, uint32_t thread, uint32_t index) {
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     // The first PR range of the block, as IP rows of the sector.
-    const std::map<uint32_t, uint32_t>& ranges = dc.m_PrFrameRanges[index];
+    const std::map<uint32_t, uint32_t>& ranges = dc.m_PrMaps.frame_ranges(index);
     const uint32_t start = ranges.empty() ? 0 : ranges.begin()->first;
     const uint32_t value = ranges.empty() ? 0 : ranges.begin()->second;
     const uint32_t end = value & 0xFFFF;
@@ -233,12 +233,12 @@ uint8_t* ORBEX_MBLOCK_GROUP::write_pr_range_words(uint8_t* at, uint32_t thread, 
     at = put_word(at, CMD_CRAM_PR_RANGE);
     at = put_word(at, length << 16 | row_offset << 8 | (start_row + 1));
     at = put_word(at, value >> 16);
-    dc.m_PrRowRange[index] = end_row << 16 | start_row;
+    dc.m_PrMaps.set_row_range(index, end_row << 16 | start_row);
     uint32_t spare_start = start_row;
     uint32_t spare_end = end_row;
     dc.get_spare_row_range(index, spare_start);
     dc.get_spare_row_range(index, spare_end);
-    dc.m_PrSpareRowRange[index] = spare_end << 16 | spare_start;
+    dc.m_PrMaps.set_spare_row_range(index, spare_end << 16 | spare_start);
     return at;
 }
 

@@ -107,7 +107,7 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
         last_frame -= frames_below;
     }
 
-    thread_at(thread).m_PrFrameRanges[sector][static_cast<uint32_t>(first_frame)] =
+    thread_at(thread).m_PrMaps.frame_ranges(sector)[static_cast<uint32_t>(first_frame)] =
         static_cast<uint32_t>(last_frame) | opcode << PR_OPCODE_SHIFT;
 }
 
@@ -115,7 +115,7 @@ void ORBEX_DC_THREAD::merge_frame_ranges() {
     const size_t blk_count = m_Members.blocks().size();
     ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
     for (size_t b = 0; b < blk_count; ++b) {
-        std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[b];
+        std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(b);
         if (ranges.size() < 2) continue;
         // A chain of adjacent ranges collapses into its first range, which keeps its opcode.
         auto previous = ranges.begin();

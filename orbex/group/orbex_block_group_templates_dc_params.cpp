@@ -58,15 +58,6 @@ private:
     uint64_t m_size;
 };
 
-// The entry of a per-position thread array for data block `index`.
-template <typename T>
-T& per_block(T (&entries)[TK_MAX_BLOCKS_PER_THREAD], uint64_t index) {
-    ORBEX_REQUIRE(index < TK_MAX_BLOCKS_PER_THREAD,
-                  orbex_sprintf("data block %llu of a DC thread is past its %u positions",
-                                static_cast<unsigned long long>(index), TK_MAX_BLOCKS_PER_THREAD));
-    return entries[index];
-}
-
 // The name a device description was given, without folders and the ".ddb" the loader
 // may have added.
 std::string description_stem(const std::string& file) {
@@ -165,7 +156,7 @@ void write_column_group(DC_RECORD& record, const COLUMN_GROUPS& column_groups, u
 // start of the sector's partial-reconfiguration spare-row range.
 uint32_t s4_start_row(ORBEX_DC_THREAD& dc, uint64_t i, int32_t pr_mode, uint32_t spare_row_lower) {
     if (pr_mode == 0) return spare_row_lower == 0 ? 1 : 0;
-    const uint32_t start_row = per_block(dc.m_PrSpareRowRange, i) & 0xFFFF;
+    const uint32_t start_row = dc.m_PrMaps.spare_row_range(i) & 0xFFFF;
     ORBEX_CHECK(start_row != spare_row_lower);
     return start_row;
 }
@@ -246,7 +237,7 @@ uint32_t ORBEX_MBLOCK_GROUP::get_start_end_bbm_offset(uint32_t thread, uint32_t 
     ORBEX_CHECK(eng != nullptr);
     const uint32_t bbm_size = eng->get_block_bitmap_size();
     ORBEX_CHECK(bbm_size > 0);
-    const uint32_t row_range = per_block(dc.m_PrRowRange, index);
+    const uint32_t row_range = dc.m_PrMaps.row_range(index);
     const uint32_t end_pr_row = row_range >> 16;
     ORBEX_CHECK(end_pr_row > 0);
     ORBEX_CHECK(m_BrowSize > 0);

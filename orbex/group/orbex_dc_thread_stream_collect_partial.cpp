@@ -100,8 +100,9 @@ void ORBEX_DC_THREAD::build_partial_request_frames() {
     if (m_PartialRequest) {
         ORBEX_CHECK(m_frames_per_row > 0);
         for (size_t i = 0; i < blk_count; ++i) {
-            ORBEX_REQUIRE(m_partial_request_frame_info[i].empty(), "m_partial_request_frame_info[i].size() == 0");
-            append_request_runs(m_PrFrameRanges[i], m_frames_per_row, m_partial_request_frame_info[i]);
+            ORBEX_REQUIRE(m_PrMaps.partial_request_frame_info(i).empty(),
+                          "m_partial_request_frame_info[i].size() == 0");
+            append_request_runs(m_PrMaps.frame_ranges(i), m_frames_per_row, m_PrMaps.partial_request_frame_info(i));
         }
     }
 
@@ -118,22 +119,22 @@ void ORBEX_DC_THREAD::build_partial_request_frames() {
     uint64_t largest = 0;
     for (size_t i = 0; i < blk_count; ++i) {
         uint64_t frames = 0;
-        for (const auto& [start, value] : m_PrFrameRanges[i]) frames += range_end(start, value) - start + 1;
+        for (const auto& [start, value] : m_PrMaps.frame_ranges(i)) frames += range_end(start, value) - start + 1;
         if (m_PartialRequest) {
-            commands = m_partial_request_frame_info[i].size();
+            commands = m_PrMaps.partial_request_frame_info(i).size();
         } else {
-            commands = m_PrFrameRanges[i].size() + (shared_slots ? commands : 0);
+            commands = m_PrMaps.frame_ranges(i).size() + (shared_slots ? commands : 0);
         }
         counts[i] = frames + commands;
         if (counts[i] > largest) largest = counts[i];
     }
     ORBEX_REQUIRE(largest <= UINT32_MAX,
                   orbex_sprintf("PR frame count %llu exceeds 32 bits", static_cast<unsigned long long>(largest)));
-    m_PrFrameCount = static_cast<uint32_t>(largest);
+    m_PrMaps.set_frame_count(static_cast<uint32_t>(largest));
 
     const uint64_t sector_frames = uint64_t{m_frames_per_row} * m_num_rows;
     for (size_t i = 0; i < blk_count; ++i) {
-        const uint64_t missing = m_PrFrameCount - counts[i];
+        const uint64_t missing = m_PrMaps.frame_count() - counts[i];
         if (missing == 0) continue;
         if (m_PartialRequest) {
             // A dummy range of the missing frames, from frame 0x8000 on.
@@ -141,9 +142,9 @@ void ORBEX_DC_THREAD::build_partial_request_frames() {
             ORBEX_REQUIRE(padding <= PR_PADDING_VALUE_LIMIT,
                           orbex_sprintf("%llu padding frames do not fit the PR range map",
                                         static_cast<unsigned long long>(missing)));
-            m_PrFrameRanges[i][PR_PADDING_RANGE_START] = static_cast<uint32_t>(padding);
+            m_PrMaps.frame_ranges(i)[PR_PADDING_RANGE_START] = static_cast<uint32_t>(padding);
         } else {
-            stretch_ranges(m_PrFrameRanges[i], missing, sector_frames);
+            stretch_ranges(m_PrMaps.frame_ranges(i), missing, sector_frames);
         }
     }
 }

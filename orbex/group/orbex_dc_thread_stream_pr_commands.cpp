@@ -106,9 +106,9 @@ void check_block_index(uint32_t block_index) {
 uint32_t ORBEX_DC_THREAD::write_frame_cmd_header(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t frame,
                                                  uint32_t& result) {
     check_block_index(block_index);
-    const uint32_t row_frames = m_BlockFramesPerRow[block_index];
+    const uint32_t row_frames = m_PrMaps.block_frames_per_row(block_index);
     ORBEX_CHECK(row_frames > 0);
-    const std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[block_index];
+    const std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(block_index);
 
     uint32_t bytes = 0;
     const auto range = ranges.find(frame);
@@ -131,8 +131,8 @@ uint32_t ORBEX_DC_THREAD::write_frame_cmd_header(uint8_t* dest, uint32_t block_i
     }
 
     result = frame % row_frames;
-    const auto row = m_PrSparseMap[block_index].find(frame / row_frames);
-    if (row != m_PrSparseMap[block_index].end() && row->second == result) result |= LAST_COLUMN_BLOCK_FLAG;
+    const auto row = m_PrMaps.sparse_map(block_index).find(frame / row_frames);
+    if (row != m_PrMaps.sparse_map(block_index).end() && row->second == result) result |= LAST_COLUMN_BLOCK_FLAG;
     return bytes;
 }
 
@@ -149,7 +149,7 @@ uint32_t ORBEX_DC_THREAD::write_pr_sparse_cmd(uint8_t* dest, uint32_t block_inde
     }
 
     // The block's first frame slot tells whether this command opens the block.
-    const std::map<uint32_t, uint32_t>& slots = m_InterleaveMap[block_index];
+    const std::map<uint32_t, uint32_t>& slots = m_PrMaps.interleave_map(block_index);
     uint32_t first_frame = slots.empty() ? 0 : slots.rbegin()->second;
     for (const auto& [slot, value] : slots) {
         if (value < SLOT_FRAME_LIMIT) {
@@ -158,7 +158,7 @@ uint32_t ORBEX_DC_THREAD::write_pr_sparse_cmd(uint8_t* dest, uint32_t block_inde
         }
     }
 
-    const std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[block_index];
+    const std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(block_index);
     const auto range = ranges.find(start);
     if (range == ranges.end()) return 0;
 

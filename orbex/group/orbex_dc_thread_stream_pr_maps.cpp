@@ -50,7 +50,7 @@ void widen_to_whole_rows(ORBEX_DC_THREAD& dc) {
     uint64_t lo = static_cast<uint64_t>(dc.m_num_rows) * frames_per_row;
     uint64_t hi = 0;
     for (size_t b = 0; b < blk_count; ++b) {
-        for (const auto& [start, value] : dc.m_PrFrameRanges[b]) {
+        for (const auto& [start, value] : dc.m_PrMaps.frame_ranges(b)) {
             lo = std::min<uint64_t>(lo, start);
             hi = std::max<uint64_t>(hi, range_end(value));
         }
@@ -58,7 +58,7 @@ void widen_to_whole_rows(ORBEX_DC_THREAD& dc) {
     const uint64_t row_start = lo / frames_per_row * frames_per_row;
     const uint64_t row_end = (hi / frames_per_row + 1) * frames_per_row - 1;
     for (size_t b = 0; b < blk_count; ++b) {
-        std::map<uint32_t, uint32_t>& ranges = dc.m_PrFrameRanges[b];
+        std::map<uint32_t, uint32_t>& ranges = dc.m_PrMaps.frame_ranges(b);
         if (ranges.empty()) continue;
         const uint32_t opcode_bits = ranges.begin()->second & PR_OPCODE_MASK;
         ranges.clear();
@@ -98,19 +98,19 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
             const uint32_t cols_per_block = bl->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
             ORBEX_CHECK(cols_per_block > 0);
             const uint32_t eram_cols = bl->get_param_value("ERAM_COL_COUNT", 0u) / cols_per_block;
-            m_BlockFramesPerRow[b] = eram_cols;
+            m_PrMaps.set_block_frames_per_row(b, eram_cols);
             ORBEX_CHECK(eram_cols > 0);
             row_frames = eram_cols;
-            m_PrSparseMap[b].clear();
+            m_PrMaps.sparse_map(b).clear();
         }
 
-        m_FrameBitmaps[b].reset();
+        m_PrMaps.set_frame_bitmap(b, nullptr);
         const uint64_t frames = bl->get_number_of_frames();
         if (frames == 0) continue;
         auto bitmap = std::make_unique<uint8_t[]>((frames + 7) / 8);  // zeroed
 
-        std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[b];
-        std::map<uint32_t, uint32_t>& rows = m_PrSparseMap[b];
+        std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(b);
+        std::map<uint32_t, uint32_t>& rows = m_PrMaps.sparse_map(b);
         for (const auto& [start, value] : ranges) {
             if (sparse_cram && start == PR_PADDING_RANGE_START) continue;
             const uint64_t end = range_end(value);
@@ -143,20 +143,20 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
                 previous_end = end;
             }
         }
-        m_FrameBitmaps[b] = std::move(bitmap);
+        m_PrMaps.set_frame_bitmap(b, std::move(bitmap));
     }
 }
 
 void ORBEX_DC_THREAD::fill_pr_sparse_map() {
     const size_t num_blks = m_Members.blocks().size();
     ORBEX_REQUIRE(num_blks <= TK_MAX_BLOCKS_PER_THREAD, "num_blks can't be greater than array boundary");
-    for (std::map<uint32_t, uint32_t>& map : m_InterleaveMap) map.clear();
+    for (uint32_t b = 0; b < TK_MAX_BLOCKS_PER_THREAD; ++b) m_PrMaps.interleave_map(b).clear();
     const bool qb_4cnoc_off = mgr_param(*this).qb_4cnoc == 0;
     const uint64_t frames_per_row = m_frames_per_row;
     if (m_PartialRequest) ORBEX_CHECK(frames_per_row > 0);
 
     for (size_t a = 0; a < num_blks; ++a) {
-        std::map<uint32_t, uint32_t>& slots = m_InterleaveMap[a];
+        std::map<uint32_t, uint32_t>& slots = m_PrMaps.interleave_map(a);
         uint64_t slot = 0;
         // The next slot of this block that no earlier block's command holds.
         auto free_slot = [&]() {
@@ -177,7 +177,7 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
             free_slot();
             if (qb_4cnoc_off) {
                 for (size_t later = a + 1; later < num_blks; ++later) {
-                    m_InterleaveMap[later][static_cast<uint32_t>(slot)] = PR_SPARSE_SKIP_FLAG;
+                    m_PrMaps.interleave_map(later)[static_cast<uint32_t>(slot)] = PR_SPARSE_SKIP_FLAG;
                 }
             }
             place(value);
@@ -186,9 +186,9 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
             for (uint64_t f = first; f <= last; ++f) place(static_cast<uint32_t>(f));
         };
 
-        const std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[a];
+        const std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(a);
         if (m_PartialRequest) {
-            for (const ORBEX_PR_FRAME_INFO& run : m_partial_request_frame_info[a]) {
+            for (const ORBEX_PR_FRAME_INFO& run : m_PrMaps.partial_request_frame_info(a)) {
                 const uint64_t run_start = run.start_frame;
                 const uint64_t run_end = run_start + frames_per_row * run.row_count;
                 for (const auto& [start, value] : ranges) {
@@ -218,11 +218,11 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
 
     // Every block must give the stream the same number of slots.
     if (num_blks == 0) return;
-    const size_t size = m_InterleaveMap[0].size();
+    const size_t size = m_PrMaps.interleave_map(0).size();
     for (size_t i = 1; i < num_blks; ++i) {
-        if (m_InterleaveMap[i].size() != size) {
+        if (m_PrMaps.interleave_map(i).size() != size) {
             std::cout << "first block size = " << size << " but block #" << i << " size is "
-                      << m_InterleaveMap[i].size() << std::endl;
+                      << m_PrMaps.interleave_map(i).size() << std::endl;
             ORBEX_REPORT("size == m_InterleaveMap[i].size()");
         }
     }

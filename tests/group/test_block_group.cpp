@@ -74,9 +74,10 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
         EXPECT_EQ(dc.m_num_rows, 6u);
         EXPECT_EQ(dc.m_frames_per_row, 8u);
         EXPECT_EQ(dc.m_CompRatio, 100);
-        EXPECT_EQ(dc.m_FrameBitmaps.size(), TK_MAX_BLOCKS_PER_THREAD);
-        for (const auto& bitmap : dc.m_FrameBitmaps) EXPECT_EQ(bitmap, nullptr);
-        for (uint32_t entry : dc.m_PrSpareRowRange) EXPECT_EQ(entry, 1u);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
+            EXPECT_EQ(dc.m_PrMaps.frame_bitmap(k), nullptr) << k;
+            EXPECT_EQ(dc.m_PrMaps.spare_row_range(k), 1u) << k;
+        }
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_FALSE(dc.m_Members.sector_flag(k)) << k;
         EXPECT_EQ(dc.m_ThreadSize, 0u);
         EXPECT_EQ(dc.m_Deflate.data(), nullptr);

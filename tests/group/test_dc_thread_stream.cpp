@@ -266,14 +266,15 @@ TEST(DcThreadStream, SparseCramSlots) {
         fx.prepare(dc, {block}, 1);
         fx.top.param().pr_mode = 2;
         dc.m_DcThreadFrames = 5;
-        dc.m_InterleaveMap[0] = {{0, 1}, {1, PR_SPARSE_SKIP_FLAG}, {2, PR_SPARSE_DUMMY_FLAG}, {3, 3}};
-        dc.m_FrameBitmaps[0] = std::make_unique<uint8_t[]>(1);
-        dc.m_FrameBitmaps[0][0] = 0x3;  // frames 0 and 1
+        dc.m_PrMaps.interleave_map(0) = {{0, 1}, {1, PR_SPARSE_SKIP_FLAG}, {2, PR_SPARSE_DUMMY_FLAG}, {3, 3}};
+        auto bitmap = std::make_unique<uint8_t[]>(1);
+        bitmap[0] = 0x3;  // frames 0 and 1
+        dc.m_PrMaps.set_frame_bitmap(0, std::move(bitmap));
         EXPECT_EQ(fx.records(dc),
                   (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 1)), delay(0, 0, *dummy_key ? 77 : 140),
                                        data(0, 1, 0, fx.frame(0, 0))}));
         // The slot the map lacked was added as frame 0.
-        EXPECT_EQ(dc.m_InterleaveMap[0].at(4), 0u);
+        EXPECT_EQ(dc.m_PrMaps.interleave_map(0).at(4), 0u);
     }
 }
 
@@ -285,7 +286,7 @@ TEST(DcThreadStream, PartialReconfigurationFaults) {
 
     // A sparse command slot whose range the block does not have writes nothing.
     fx.top.param().pr_mode = 2;
-    dc.m_InterleaveMap[0] = {{0, PR_SPARSE_CMD_FLAG | 5}, {1, 0}};
+    dc.m_PrMaps.interleave_map(0) = {{0, PR_SPARSE_CMD_FLAG | 5}, {1, 0}};
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "cmd_size > 0");
 
     // A block without a frame bitmap cannot have its frames selected.
@@ -299,9 +300,10 @@ TEST(DcThreadStream, PartialReconfigurationFaults) {
     fx.prepare(dc, five, 1);
     fx.top.param().pr_mode = 2;
     for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
-        dc.m_InterleaveMap[k] = {{0, 0}};
-        dc.m_FrameBitmaps[k] = std::make_unique<uint8_t[]>(1);
-        dc.m_FrameBitmaps[k][0] = 1;
+        dc.m_PrMaps.interleave_map(k) = {{0, 0}};
+        auto bitmap = std::make_unique<uint8_t[]>(1);
+        bitmap[0] = 1;
+        dc.m_PrMaps.set_frame_bitmap(k, std::move(bitmap));
     }
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "data block 4 of a DC thread has no partial-reconfiguration map (at most 4 blocks)");

@@ -342,10 +342,11 @@ TEST(DcThreadStreamDelays, PartialEramColumns) {
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {block}, 2);
     fx.top.param().pr_mode = 1;
-    dc.m_BlockFramesPerRow[0] = 4;
-    dc.m_PrSparseMap[0] = {{0, 1}};  // column block 1 ends the covered part of row 0
-    dc.m_FrameBitmaps[0] = std::make_unique<uint8_t[]>(1);
-    dc.m_FrameBitmaps[0][0] = 0xF;
+    dc.m_PrMaps.set_block_frames_per_row(0, 4);
+    dc.m_PrMaps.sparse_map(0) = {{0, 1}};  // column block 1 ends the covered part of row 0
+    auto bitmap = std::make_unique<uint8_t[]>(1);
+    bitmap[0] = 0xF;
+    dc.m_PrMaps.set_frame_bitmap(0, std::move(bitmap));
     EXPECT_EQ(fx.records(dc), (RECORDS{data(0, 0, 0, fx.frame(0, 0)), data(0, 0, 1, fx.frame(0, 1)),
                                        data(2, 0, 0, fx.frame(0, 2)), data(3, 0, 0, fx.frame(0, 3))}));
     EXPECT_EQ(dc.m_CompFrameType, 0u);

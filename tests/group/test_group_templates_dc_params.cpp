@@ -88,7 +88,7 @@ TEST(GroupTemplatesDcParams, CramRecord) {
          .options =
              [](BENCH& b, ORBEX_MBLOCK_GROUP& g) {
                  b.param().pr_mode = 1;
-                 ACCESS::thread(g, 0).m_PrSpareRowRange[0] = 9 << 16 | 3;
+                 ACCESS::thread(g, 0).m_PrMaps.set_spare_row_range(0, 9 << 16 | 3);
              },
          .dr_words = 6 << 16 | 4,
          .s4_sector = 0x80000300u | 7},
@@ -96,7 +96,7 @@ TEST(GroupTemplatesDcParams, CramRecord) {
          .options =
              [](BENCH& b, ORBEX_MBLOCK_GROUP& g) {
                  b.param().pr_mode = 1;
-                 ACCESS::thread(g, 0).m_PrSpareRowRange[0] = 9 << 16 | 2;
+                 ACCESS::thread(g, 0).m_PrMaps.set_spare_row_range(0, 9 << 16 | 2);
              },
          .error = "start_row != spare_row_lower"},
         {.name = "two spare rows",
@@ -296,7 +296,7 @@ TEST(GroupTemplatesDcParams, BlockBitmapRowRangeOfPartialReconfiguration) {
         add_engine_args(s);
         ORBEX_MBLOCK_GROUP& group = group_of(bench, c.type, {s});
         give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).m_Members.blocks()[0]));
-        ACCESS::thread(group, 0).m_PrRowRange[0] = 3u << 16 | 1;
+        ACCESS::thread(group, 0).m_PrMaps.set_row_range(0, 3u << 16 | 1);
         ACCESS::sector52(group) = c.sector52;
         EXPECT_EQ(ACCESS::bbm_offset(group, 0, 0), c.range) << c.name;
     }
@@ -313,7 +313,7 @@ TEST(GroupTemplatesDcParams, BlockBitmapRowRangeOfPartialReconfiguration) {
         add_engine_args(s);
         ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", {s});
         give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).m_Members.blocks()[0]));
-        ACCESS::thread(group, 0).m_PrRowRange[0] = 12u << 16 | 8;
+        ACCESS::thread(group, 0).m_PrMaps.set_row_range(0, 12u << 16 | 8);
         const BYTES records = ACCESS::dc_params(group, 0);
         EXPECT_EQ(field(records, 0, 24), advanced ? 12u << 16 | 8 : 4u << 16);
         EXPECT_EQ(field(records, 0, 20), (72u + 8) / 8);
@@ -339,7 +339,7 @@ TEST(GroupTemplatesDcParams, BlockBitmapRowRangeChecks) {
         add_engine_args(s);
         ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", {s});
         if (c.engine) give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).m_Members.blocks()[0]));
-        ACCESS::thread(group, 0).m_PrRowRange[0] = c.rows;
+        ACCESS::thread(group, 0).m_PrMaps.set_row_range(0, c.rows);
         EXPECT_EQ(internal_error_text([&] { ACCESS::bbm_offset(group, 0, 0); }), c.error) << c.name;
     }
 }
