@@ -181,6 +181,9 @@ public:
     ORBEX_SG_PARAM* get_sg_param() override { return &m_SgParam; }
 
     bool get_thread_interelave_en(uint32_t thread);
+    // The type and subtype strings as set_group_type stored them.
+    const std::string& get_group_type() const { return m_GroupType; }
+    const std::string& get_group_subtype() const { return m_GroupSubType; }
 
     // Sector x columns per DC-parameter group, by device description file name.
     static const std::map<std::string, std::vector<std::vector<uint32_t>>> s_dc_param_groups;

@@ -50,7 +50,7 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
     EXPECT_EQ(ACCESS::brow_size(*group), 6u);
     EXPECT_EQ(ACCESS::brow_frame_size(*group), 8u);
     EXPECT_EQ(ACCESS::kind(*group), 0u);
-    EXPECT_TRUE(ACCESS::type(*group).empty());
+    EXPECT_TRUE(group->get_group_type().empty());
     for (uint32_t payload : ACCESS::post_payload(*group)) EXPECT_EQ(payload, 1u);
     EXPECT_EQ(ACCESS::pages(*group)[0], 0u);
     EXPECT_EQ(ACCESS::pages(*group)[1], 0u);
@@ -165,8 +165,8 @@ TEST(BlockGroupType, KindAndCompressedFrameType) {
         group->set_group_type("ERAM", "");
         group->set_group_type(c.type, "IO_CONF");
         EXPECT_EQ(ACCESS::kind(*group), c.kind) << c.type;
-        EXPECT_EQ(ACCESS::type(*group), c.type);
-        EXPECT_EQ(ACCESS::subtype(*group), "IO_CONF");
+        EXPECT_EQ(group->get_group_type(), c.type);
+        EXPECT_EQ(group->get_group_subtype(), "IO_CONF");
         for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t)
             EXPECT_EQ(ACCESS::thread(*group, t).m_CompFrameType, c.frame_type) << c.type << " thread " << t;
     }
