@@ -19,8 +19,6 @@ namespace {
 // frame in bits 0-13 and the opcode from bit 16.
 constexpr uint32_t PR_MAX_FRAME = 0x3FFF;
 constexpr uint32_t PR_MAX_OPCODE = 0x1F;
-constexpr uint32_t PR_OPCODE_SHIFT = 16;
-constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
 // CRAM_ALGO value of the devices with a second CRAM spare row.
 constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
 
@@ -114,20 +112,7 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
 void ORBEX_DC_THREAD::merge_frame_ranges() {
     const size_t blk_count = m_Members.blocks().size();
     ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
-    for (size_t b = 0; b < blk_count; ++b) {
-        std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(b);
-        if (ranges.size() < 2) continue;
-        // A chain of adjacent ranges collapses into its first range, which keeps its opcode.
-        auto previous = ranges.begin();
-        for (auto it = std::next(previous); it != ranges.end();) {
-            if (static_cast<uint64_t>(previous->second & PR_RANGE_END_MASK) + 1 == it->first) {
-                previous->second = (previous->second & ~PR_RANGE_END_MASK) | (it->second & PR_RANGE_END_MASK);
-                it = ranges.erase(it);
-            } else {
-                previous = it++;
-            }
-        }
-    }
+    m_PrMaps.merge_adjacent_ranges(blk_count);
 }
 
 void ORBEX_DC_THREAD::get_spare_row_range(uint32_t block_index, uint32_t& row) {

@@ -21,8 +21,18 @@ struct ORBEX_PR_FRAME_INFO {
     uint32_t row_count = 0;
 };
 
+// A frame-range value: the end frame in the low bits, the opcode from bit 16.
+constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
+constexpr uint32_t PR_OPCODE_SHIFT = 16;
+constexpr uint32_t PR_OPCODE_MASK = 0xFFFF0000u;
+
 class DC_PR_MAPS {
 public:
+    // The end frame of a range value, and the value with another end (internal error
+    // when the end would reach the opcode bits).
+    static uint32_t range_end(uint32_t value) { return value & PR_RANGE_END_MASK; }
+    static uint32_t with_end(uint32_t value, uint64_t end);
+
     // Start frame -> end frame | merged flag 0x8000 | opcode << 16.
     std::map<uint32_t, uint32_t>& frame_ranges(uint64_t block);
     const std::map<uint32_t, uint32_t>& frame_ranges(uint64_t block) const;
@@ -49,6 +59,15 @@ public:
     // the block has none.
     const uint8_t* frame_bitmap(uint64_t block) const;
     void set_frame_bitmap(uint64_t block, std::unique_ptr<uint8_t[]> bitmap);
+
+    // Joins the adjacent ranges of the first `blocks` blocks: a chain of ranges that
+    // each start right after the one before collapses into its first range, which keeps
+    // its opcode.
+    void merge_adjacent_ranges(uint64_t blocks);
+    // Gives every one of the first `blocks` blocks that has ranges the same whole IP
+    // rows: those from the lowest start to the highest end of all of them, in a sector
+    // of `rows` rows of `frames_per_row` frames.
+    void widen_to_whole_rows(uint64_t blocks, uint64_t frames_per_row, uint64_t rows);
 
     // The largest partial-request frame count of the thread's blocks.
     uint32_t frame_count() const { return m_PrFrameCount; }

@@ -16,7 +16,6 @@ namespace {
 constexpr uint64_t PR_RANGE_END_LIMIT = PR_RANGE_MERGED_FLAG - 1;
 // The padding entry's value: its end frame, counted from PR_PADDING_RANGE_START.
 constexpr uint64_t PR_PADDING_VALUE_LIMIT = 0xFFFF;
-constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
 
 // The end frame of a range entry, which must not lie before its start.
 uint32_t range_end(uint32_t start, uint32_t value) {

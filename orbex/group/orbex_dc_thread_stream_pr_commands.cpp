@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
-constexpr uint32_t PR_OPCODE_SHIFT = 16;
-
 // Record channels, frame types and payloads of the commands.
 constexpr uint32_t FRAME_TYPE_COMMAND = 0;
 constexpr uint32_t FRAME_TYPE_DELAY = 3;

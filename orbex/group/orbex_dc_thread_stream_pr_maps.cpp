@@ -16,20 +16,8 @@
 
 namespace {
 
-constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
-constexpr uint32_t PR_OPCODE_MASK = 0xFFFF0000u;
 constexpr uint32_t PR_ROWS_SHIFT = 16;
 constexpr uint32_t PR_MAX_ROWS = 0xFF;
-
-uint32_t range_end(uint32_t value) {
-    return value & PR_RANGE_END_MASK;
-}
-
-// A range value with a new end; an end that would reach the opcode bits is refused.
-uint32_t with_end(uint32_t value, uint64_t end) {
-    ORBEX_CHECK(end <= PR_RANGE_END_MASK);
-    return (value & ~PR_RANGE_END_MASK) | static_cast<uint32_t>(end);
-}
 
 const ORBEX_MGR_PARAM& mgr_param(const ORBEX_DC_THREAD& dc) {
     ORBEX_REQUIRE(dc.m_Gen != nullptr, "m_Gen != nullptr");
@@ -39,31 +27,6 @@ const ORBEX_MGR_PARAM& mgr_param(const ORBEX_DC_THREAD& dc) {
 void check_block_count(const ORBEX_DC_THREAD& dc) {
     ORBEX_REQUIRE(dc.m_Members.blocks().size() <= TK_MAX_BLOCKS_PER_THREAD,
                   "blk_count can't be greater than array boundary");
-}
-
-// pr_mode 1: every block with ranges sends the same whole IP rows, those from the
-// lowest start to the highest end of all blocks.
-void widen_to_whole_rows(ORBEX_DC_THREAD& dc) {
-    const uint64_t frames_per_row = dc.m_frames_per_row;
-    ORBEX_CHECK(frames_per_row > 0);
-    const size_t blk_count = dc.m_Members.blocks().size();
-    uint64_t lo = static_cast<uint64_t>(dc.m_num_rows) * frames_per_row;
-    uint64_t hi = 0;
-    for (size_t b = 0; b < blk_count; ++b) {
-        for (const auto& [start, value] : dc.m_PrMaps.frame_ranges(b)) {
-            lo = std::min<uint64_t>(lo, start);
-            hi = std::max<uint64_t>(hi, range_end(value));
-        }
-    }
-    const uint64_t row_start = lo / frames_per_row * frames_per_row;
-    const uint64_t row_end = (hi / frames_per_row + 1) * frames_per_row - 1;
-    for (size_t b = 0; b < blk_count; ++b) {
-        std::map<uint32_t, uint32_t>& ranges = dc.m_PrMaps.frame_ranges(b);
-        if (ranges.empty()) continue;
-        const uint32_t opcode_bits = ranges.begin()->second & PR_OPCODE_MASK;
-        ranges.clear();
-        ranges[static_cast<uint32_t>(row_start)] = with_end(opcode_bits, row_end);
-    }
 }
 
 // Marks frames k..e of a bitmap of `frames` frames; frames past the block's last have
@@ -78,7 +41,8 @@ void mark_frames(uint8_t* bitmap, uint64_t frames, uint64_t first, uint64_t last
 void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
     check_block_count(*this);
     const int32_t pr_mode = mgr_param(*this).pr_mode;
-    if (pr_mode == 1) widen_to_whole_rows(*this);
+    // pr_mode 1: every block with ranges sends the same whole IP rows.
+    if (pr_mode == 1) m_PrMaps.widen_to_whole_rows(m_Members.blocks().size(), m_frames_per_row, m_num_rows);
     const bool sparse_cram = pr_mode == 2 && is_cram;
     if (sparse_cram) {
         build_partial_request_frames();
@@ -113,7 +77,7 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
         std::map<uint32_t, uint32_t>& rows = m_PrMaps.sparse_map(b);
         for (const auto& [start, value] : ranges) {
             if (sparse_cram && start == PR_PADDING_RANGE_START) continue;
-            const uint64_t end = range_end(value);
+            const uint64_t end = DC_PR_MAPS::range_end(value);
             mark_frames(bitmap.get(), frames, start, end);
             if (is_cram) continue;
             // Each IP row the range touches ends, so far, at the range's last frame in it.
@@ -128,14 +92,15 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
             // command: the chain's first range reaches to the last one's end, the others
             // are marked as folded into it.
             auto chain = ranges.begin();
-            uint64_t previous_end = range_end(chain->second);
+            uint64_t previous_end = DC_PR_MAPS::range_end(chain->second);
             for (auto it = std::next(chain); it != ranges.end(); ++it) {
-                const uint64_t end = range_end(it->second);
+                const uint64_t end = DC_PR_MAPS::range_end(it->second);
                 const uint64_t row = it->first / row_frames;
                 const uint64_t previous_row = previous_end / row_frames;
                 if (row >= previous_row && row - previous_row <= 1) {
                     // Overlapping ranges never shorten the chain.
-                    chain->second = with_end(chain->second, std::max<uint64_t>(range_end(chain->second), end));
+                    chain->second = DC_PR_MAPS::with_end(chain->second,
+                                                         std::max<uint64_t>(DC_PR_MAPS::range_end(chain->second), end));
                     it->second |= PR_RANGE_MERGED_FLAG;
                 } else {
                     chain = it;
@@ -193,7 +158,7 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
                 const uint64_t run_end = run_start + frames_per_row * run.row_count;
                 for (const auto& [start, value] : ranges) {
                     if (start == PR_PADDING_RANGE_START) continue;
-                    const uint64_t end = range_end(value);
+                    const uint64_t end = DC_PR_MAPS::range_end(value);
                     if (start % frames_per_row != run_start % frames_per_row || end - start + 1 != run.frame_count) {
                         continue;
                     }
@@ -205,13 +170,13 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
                 }
             }
             if (!ranges.empty() && ranges.rbegin()->first == PR_PADDING_RANGE_START) {
-                const uint64_t padding_end = range_end(ranges.rbegin()->second);
+                const uint64_t padding_end = DC_PR_MAPS::range_end(ranges.rbegin()->second);
                 for (uint64_t f = PR_PADDING_RANGE_START; f <= padding_end; ++f) place(PR_SPARSE_DUMMY_FLAG);
             }
         } else {
             for (const auto& [start, value] : ranges) {
                 place_command(PR_SPARSE_CMD_FLAG | start);
-                place_frames(start, range_end(value));
+                place_frames(start, DC_PR_MAPS::range_end(value));
             }
         }
     }
