@@ -79,8 +79,9 @@ struct ORBEX_TEMPLATE_TABLE {
     std::vector<ENTRY> m_entries;
 };
 
-// One DC thread of a group: its members, the maps of partial reconfiguration, its
-// stream state and its compressed stream.
+// One DC thread of a group: its members (m_Members), the maps of partial
+// reconfiguration (m_PrMaps), its stream state, and the deflate that owns its
+// compressed stream (m_Deflate).
 struct ORBEX_DC_THREAD {
     ORBEX_DC_THREAD();
     ~ORBEX_DC_THREAD();

@@ -10,8 +10,8 @@ namespace {
 
 void check_position(uint64_t position) {
     ORBEX_REQUIRE(position < TK_MAX_BLOCKS_PER_THREAD,
-                  orbex_sprintf("data block %u of a DC thread has no sector flag (at most %u blocks)",
-                                static_cast<uint32_t>(position), TK_MAX_BLOCKS_PER_THREAD));
+                  orbex_sprintf("data block %llu of a DC thread has no sector flag (at most %u blocks)",
+                                static_cast<unsigned long long>(position), TK_MAX_BLOCKS_PER_THREAD));
 }
 
 }  // namespace
