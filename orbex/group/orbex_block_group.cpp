@@ -15,7 +15,7 @@
 
 ORBEX_IMBLOCK_GROUP::~ORBEX_IMBLOCK_GROUP() = default;
 
-ORBEX_DC_THREAD::ORBEX_DC_THREAD() : m_FrameBitmaps(TK_MAX_BLOCKS_PER_THREAD) {}
+ORBEX_DC_THREAD::ORBEX_DC_THREAD() = default;
 
 ORBEX_DC_THREAD::~ORBEX_DC_THREAD() = default;
 
@@ -83,9 +83,8 @@ ORBEX_MBLOCK_GROUP::~ORBEX_MBLOCK_GROUP() {
 }
 
 ORBEX_DC_THREAD& ORBEX_MBLOCK_GROUP::thread_at(uint32_t thread) {
-    if (thread >= TK_MAX_DC_THREADS) {
-        ORBEX_REPORT(orbex_sprintf("DC thread index (%u) must be below %u", thread, TK_MAX_DC_THREADS));
-    }
+    ORBEX_REQUIRE(thread < TK_MAX_DC_THREADS,
+                  orbex_sprintf("DC thread index (%u) must be below %u", thread, TK_MAX_DC_THREADS));
     return m_DcThreads[thread];
 }
 
@@ -96,33 +95,30 @@ const ORBEX_DC_THREAD& ORBEX_MBLOCK_GROUP::thread_at(uint32_t thread) const {
 void ORBEX_MBLOCK_GROUP::add_mblock(ORBEX_IMBLOCK* sector, uint32_t thread) {
     auto* b = dynamic_cast<ORBEX_MBLOCK*>(sector);
     ORBEX_CHECK(b != nullptr);
-    thread_at(thread).m_MBlocksArray.push_back(b);
+    thread_at(thread).m_Members.add_sector(b);
 }
 
 void ORBEX_MBLOCK_GROUP::add_dblock(ORBEX_IBLOCK* block, uint32_t thread) {
     auto* b = dynamic_cast<ORBEX_BLOCK*>(block);
     ORBEX_CHECK(b != nullptr);
-    thread_at(thread).m_DBlocksArray.push_back(b);
+    thread_at(thread).m_Members.add_block(b);
 }
 
 void ORBEX_MBLOCK_GROUP::clear_group() {
     for (ORBEX_DC_THREAD& dc : m_DcThreads) {
-        while (!dc.m_MBlocksArray.empty()) {
-            const size_t position = dc.m_MBlocksArray.size() - 1;
-            dc.m_MBlocksArray.pop_back();
-            // Only the first positions of a thread carry a CNOC flag.
-            if (m_TestMode && position < TK_MAX_BLOCKS_PER_THREAD) dc.m_SectorFlags[position] = 0;
+        while (!dc.m_Members.sectors().empty()) {
+            dc.m_Members.remove_last_sector(m_TestMode != 0);
             dc.m_InterleaveEn = m_InterleaveReq;
         }
     }
 }
 
 uint64_t ORBEX_MBLOCK_GROUP::group_num_blocks(uint32_t thread) {
-    return thread_at(thread).m_MBlocksArray.size();
+    return thread_at(thread).m_Members.sectors().size();
 }
 
 ORBEX_IMBLOCK* ORBEX_MBLOCK_GROUP::block(int32_t index, uint32_t thread) {
-    const std::vector<ORBEX_MBLOCK*>& sectors = thread_at(thread).m_MBlocksArray;
+    const std::vector<ORBEX_MBLOCK*>& sectors = thread_at(thread).m_Members.sectors();
     if (index < 0 || static_cast<uint64_t>(index) >= sectors.size()) return nullptr;
     return sectors[static_cast<size_t>(index)];
 }

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "orbex/group/orbex_dc_deflate.h"
+#include "orbex/group/orbex_dc_membership.h"
+#include "orbex/group/orbex_dc_pr_maps.h"
 #include "orbex/group/orbex_dc_stream_buffer.h"
 #include "orbex/group/orbex_group_type.h"
 #include "orbex/orbex_imblock_group.h"
@@ -28,9 +31,9 @@ class ORBEX_SBLOCK;
 struct ORBEX_COLLECT_MODE;
 enum class ORBEX_PRE_ACTIONS : uint8_t;
 
-// DC threads per group; data blocks (and sectors) per thread.
+// DC threads per group (the data blocks and sectors per thread are counted in
+// orbex_dc_membership.h).
 constexpr uint32_t TK_MAX_DC_THREADS = 2;
-constexpr uint32_t TK_MAX_BLOCKS_PER_THREAD = 4;
 
 // Device actions of the descriptor, in bytes before any payload.
 constexpr uint32_t CNOC_SEND_ACTION_SIZE = 28;
@@ -60,14 +63,6 @@ uint32_t cram_dr1_bits(ORBEX_BLOCK& block);
 // descriptor): reported as the invalid parameter it is, before anything is copied.
 [[noreturn]] void report_null_buffer(uint64_t bytes, const char* what);
 
-// One run of requested frames: the start frame, frames in the run and the number of
-// consecutive IP rows that carry it.
-struct ORBEX_PR_FRAME_INFO {
-    uint32_t start_frame = 0;
-    uint32_t frame_count = 0;
-    uint32_t row_count = 0;
-};
-
 // A temporary view used to sort a thread's command templates by key.
 struct ORBEX_TEMPLATE_TABLE {
     static constexpr uint32_t MAX_ENTRY_SIZE = 24;
@@ -84,8 +79,9 @@ struct ORBEX_TEMPLATE_TABLE {
     std::vector<ENTRY> m_entries;
 };
 
-// One DC thread of a group: its members, the maps of partial reconfiguration, its
-// stream state and its compressed stream.
+// One DC thread of a group: its members (m_Members), the maps of partial
+// reconfiguration (m_PrMaps), its stream state, and the deflate that owns its
+// compressed stream (m_Deflate).
 struct ORBEX_DC_THREAD {
     ORBEX_DC_THREAD();
     ~ORBEX_DC_THREAD();
@@ -93,28 +89,15 @@ struct ORBEX_DC_THREAD {
     ORBEX_DC_THREAD(const ORBEX_DC_THREAD&) = delete;
     ORBEX_DC_THREAD& operator=(const ORBEX_DC_THREAD&) = delete;
 
-    std::vector<ORBEX_MBLOCK*> m_MBlocksArray;
-    std::vector<ORBEX_BLOCK*> m_DBlocksArray;
-    std::map<uint32_t, uint32_t> m_PrFrameRanges[TK_MAX_BLOCKS_PER_THREAD];
-    std::map<uint32_t, uint32_t> m_PrSparseMap[TK_MAX_BLOCKS_PER_THREAD];
-    std::map<uint32_t, uint32_t> m_InterleaveMap[TK_MAX_BLOCKS_PER_THREAD];
-    uint32_t m_BlockFramesPerRow[TK_MAX_BLOCKS_PER_THREAD] = {};
-    uint32_t m_PrRowRange[TK_MAX_BLOCKS_PER_THREAD] = {};
-    uint32_t m_PrSpareRowRange[TK_MAX_BLOCKS_PER_THREAD] = {1, 1, 1, 1};
-    uint8_t m_SectorFlags[TK_MAX_BLOCKS_PER_THREAD] = {};
+    DC_MEMBERSHIP m_Members;
+    DC_PR_MAPS m_PrMaps;
     int32_t m_CompRatio = 100;
     uint32_t m_ThreadSize = 0;
     uint32_t m_DcThreadFrames = 0;
-    uint32_t m_PrFrameCount = 0;
-    std::unique_ptr<uint8_t[]> m_CompBuffer;
-    uint32_t m_CompSize = 0;
     ORBEX_GEN* m_Gen = nullptr;
     uint32_t m_CompChannel = 0;
     uint32_t m_CompFrameType = 0;
     uint8_t m_InterleaveEn = 0;
-    uint8_t m_FlagMode = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> m_FrameBitmaps;
-    std::vector<ORBEX_PR_FRAME_INFO> m_partial_request_frame_info[TK_MAX_BLOCKS_PER_THREAD];
     std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;
     uint32_t m_num_rows = 0;
     uint32_t m_frames_per_row = 0;
@@ -123,33 +106,17 @@ struct ORBEX_DC_THREAD {
     uint8_t m_BramChunks = 0;
     uint8_t m_PartialRequest = 0;
 
-    // Bytes allocated for m_CompBuffer, so that every reader stays inside it.
-    uint64_t m_CompCapacity = 0;
-
     // The record stream while `compress_thread` runs (data_to_compress), released when
     // it has been compressed.
     DC_STREAM_BUFFER m_Stream;
-
-    // One literal-table entry per byte value.
-    static constexpr uint32_t LITERAL_TABLE_SIZE = 256;
-    // The deflate of the laid-out stream. start_deflate and finish_deflate run on the
-    // caller's thread; run_deflate, between them, touches only this record, m_Stream
-    // and m_CompBuffer, so the deflates of different threads may run at once.
-    struct DEFLATE_RUN {
-        uint8_t literal_table[LITERAL_TABLE_SIZE] = {};
-        const uint8_t* remap = nullptr;  // the table the stream bytes go through, or null
-        int level = 0;
-        uint64_t capacity = 0;          // room in m_CompBuffer, handed to readers once the stream is in it
-        const char* failure = nullptr;  // console error of the zlib call that failed, with `error`
-        int error = 0;
-    };
-    DEFLATE_RUN m_Deflate;
+    // Its deflate and the compressed stream (m_CompBuffer, m_CompSize).
+    DC_DEFLATE m_Deflate;
 
     // Stream layout and compression. compress_thread lays the records out
     // (lay_out_stream) and hands the stream to compress_stream, which also releases it.
     bool compress_thread();
-    // Lays the records out in m_Stream and takes the remap table from
-    // setup_literal_remap into m_Deflate; false, with nothing laid out, when the thread
+    // Lays the records out in m_Stream and has m_Deflate use the remap table from
+    // setup_literal_remap when there is one; false, with nothing laid out, when the thread
     // has no data blocks.
     bool lay_out_stream();
     uint32_t write_bram_xcvr_preamble(uint32_t block_type, uint8_t* dest, uint32_t thr_data, ORBEX_DBLOCK* block);
@@ -161,11 +128,11 @@ struct ORBEX_DC_THREAD {
     bool setup_literal_remap(uint8_t* table, uint32_t block_type);
     uint32_t copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBEX_BLOCK_CONFIG* config, uint32_t block_type);
     // Remaps (when `remap` is not null) and raw-deflates the laid-out stream
-    // bytes into a new m_CompBuffer followed by eight zero bytes, then releases the
+    // bytes into m_Deflate's new output followed by eight zero bytes, then releases the
     // stream. False when a deflate step reports failure. The three steps:
-    // start_deflate sizes m_CompBuffer; run_deflate remaps and deflates; finish_deflate
-    // shows a failed step's console error or takes the compressed size, and releases
-    // the stream.
+    // start_deflate sizes the output; run_deflate remaps and deflates, touching only
+    // m_Stream and m_Deflate; finish_deflate shows a failed step's console error or
+    // takes the compressed size, and releases the stream.
     bool compress_stream(const uint8_t* remap);
     void start_deflate(const uint8_t* remap);
     void run_deflate();
@@ -215,6 +182,9 @@ public:
     ORBEX_SG_PARAM* get_sg_param() override { return &m_SgParam; }
 
     bool get_thread_interelave_en(uint32_t thread);
+    // The type and subtype strings as set_group_type stored them.
+    const std::string& get_group_type() const { return m_GroupType; }
+    const std::string& get_group_subtype() const { return m_GroupSubType; }
 
     // Sector x columns per DC-parameter group, by device description file name.
     static const std::map<std::string, std::vector<std::vector<uint32_t>>> s_dc_param_groups;

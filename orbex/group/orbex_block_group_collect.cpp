@@ -61,27 +61,112 @@ void check_member_processed(ORBEX_BLOCK& block, uint32_t thread, size_t index) {
     if (sector != nullptr) {
         const ORBEX_EBLOCK* owner = sector->owner();
         const char* element = owner != nullptr ? orbex_table_name(s_block_type_names, owner->stored_block_type()) : "";
-        ORBEX_REPORT(orbex_sprintf("Block group DC thread %u member %u, sector %s at x %u, y %u: its %s block was "
-                                   "never processed; process the sectors before collect_data",
-                                   thread, static_cast<uint32_t>(index), element, sector->x(), sector->y(),
-                                   block_name));
+        ORBEX_REPORT(
+            orbex_sprintf("Block group DC thread %u member %u, sector %s at x %u, y %u: its %s block was "
+                          "never processed; process the sectors before collect_data",
+                          thread, static_cast<uint32_t>(index), element, sector->x(), sector->y(), block_name));
     }
-    ORBEX_REPORT(orbex_sprintf("Block group DC thread %u member %u: its %s block was never processed; process it "
-                               "before collect_data",
-                               thread, static_cast<uint32_t>(index), block_name));
+    ORBEX_REPORT(
+        orbex_sprintf("Block group DC thread %u member %u: its %s block was never processed; process it "
+                      "before collect_data",
+                      thread, static_cast<uint32_t>(index), block_name));
 }
 
 // A thread whose slots take its blocks two at a time must hold whole pairs, or the last
 // block's frames would get no slot. `qb4cnoc` and `block_type` are what the reader of
 // the thread (the stream with compression, the frame copy without) decides it by.
 void check_whole_slot_groups(const ORBEX_DC_THREAD& dc, uint32_t thread, bool qb4cnoc, uint32_t block_type) {
-    const uint64_t n = dc.m_DBlocksArray.size();
+    const uint64_t n = dc.m_Members.blocks().size();
     if (n == 0) return;
     const uint64_t group = dc_slot_group(qb4cnoc, dc.m_InterleaveEn != 0, block_type, n);
     if (n % group == 0) return;
-    ORBEX_REPORT(orbex_sprintf("Block group DC thread %u holds %u ERAM data blocks, which its interleaving takes %u "
-                               "at a time: give the thread an even number of sectors or turn interleaving off",
-                               thread, static_cast<uint32_t>(n), static_cast<uint32_t>(group)));
+    ORBEX_REPORT(
+        orbex_sprintf("Block group DC thread %u holds %u ERAM data blocks, which its interleaving takes %u "
+                      "at a time: give the thread an even number of sectors or turn interleaving off",
+                      thread, static_cast<uint32_t>(n), static_cast<uint32_t>(group)));
+}
+
+// The first sector position that may go to the second CNOC target: the 4-CNOC column
+// threshold, which ERAM interleaving lowers to 1 for an even number of sectors (and
+// turns off for an odd one). Checks the thread's sector count first.
+size_t second_target_threshold(ORBEX_DC_THREAD& dc, size_t count, const ORBEX_COLLECT_MODE& mode) {
+    if (!mode.qb4) return 0;
+    ORBEX_REQUIRE(count <= TK_MAX_BLOCKS_PER_THREAD,
+                  orbex_sprintf("dc_blk_count must be < max %d sector x columns per DC in block group",
+                                TK_MAX_BLOCKS_PER_THREAD));
+    size_t threshold = count <= 2 && !mode.cram_2d ? 1 : 2;
+    if (mode.il) {
+        if (count % 2 != 0) {
+            dc.m_InterleaveEn = 0;
+        } else {
+            threshold = 1;
+            dc.m_InterleaveEn = mode.interleave_req;
+        }
+    }
+    return threshold;
+}
+
+// A test-mode sector that carries the CNOC flag goes to the second target. Only the
+// first positions of a thread have a flag to carry it.
+void flag_test_sector(ORBEX_DC_THREAD& dc, uint32_t thread, size_t j) {
+    ORBEX_REQUIRE(j < TK_MAX_BLOCKS_PER_THREAD,
+                  orbex_sprintf("Sector %d of DC thread %d has a CNOC flag, but only the first %d "
+                                "sectors of a thread can be flagged",
+                                j, thread, TK_MAX_BLOCKS_PER_THREAD));
+    dc.m_Members.set_sector_flag(j, 1);
+}
+
+// The sector x columns of one thread while its sectors are placed.
+struct ORBEX_COLUMN_PLACEMENT {
+    explicit ORBEX_COLUMN_PLACEMENT(const std::set<uint32_t>& used) : used_columns(used) {}
+
+    const std::set<uint32_t>& used_columns;  // taken by the thread resolved before
+    std::map<uint32_t, uint32_t> counts;     // sectors of this thread per column
+    size_t threshold = 0;
+    bool flagged = false;  // some sector went to the second target
+};
+
+// The 4-CNOC column rules of sector j: whether it is the column partner of the sector
+// before it (a second sector of one column, which must follow the first at once and
+// come before the others). A new column must be free of the other thread.
+bool take_column(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, size_t count, size_t j,
+                 const ORBEX_COLLECT_MODE& mode) {
+    const uint32_t x = dc.m_Members.sectors()[j]->x();
+    auto column = placement.counts.find(x);
+    if (column == placement.counts.end()) {
+        ORBEX_REQUIRE(placement.used_columns.count(x) == 0,
+                      "Can't have multiple DC (CNOC) address the same sector x column");
+        placement.counts[x] = 1;
+        if (count == 2 && j == 1) dc.m_Paired2d = mode.cram_2d;
+        return false;
+    }
+    ORBEX_REQUIRE(
+        ++column->second <= MAX_SECTORS_PER_COLUMN,
+        orbex_sprintf("No more than %d sectors allowed per sector x column in block group", MAX_SECTORS_PER_COLUMN));
+    ORBEX_REQUIRE(dc.m_Members.sectors()[j - 1]->x() == x,
+                  "Sectors with same sector x column must be grouped together");
+    ORBEX_REQUIRE(j != 2, "Sectors with same sector x column must be grouped before others in block group");
+    return true;
+}
+
+// The CNOC target of sector j under the 4-CNOC rules: positions from the threshold on go
+// to the second target, alternating with ERAM interleaving, and a column partner follows
+// the sector before it, except in a two-sector thread, where both share the first.
+void place_on_target(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, size_t count, size_t j, bool partner,
+                     const ORBEX_COLLECT_MODE& mode) {
+    if (j < placement.threshold) return;
+    uint8_t flag = 1;
+    if (mode.il && dc.m_InterleaveEn) {
+        ORBEX_REQUIRE(placement.threshold == 1, "test_cnoc_sct_thresh == 1");
+        flag = static_cast<uint8_t>(j % 2);
+    } else if (partner) {
+        flag = dc.m_Members.sector_flag(j - 1);
+    }
+    if (partner && count == 2) flag = 0;
+    if (flag == 1) {
+        dc.m_Members.set_sector_flag(j, 1);
+        placement.flagged = true;
+    }
 }
 
 // Resolves the thread's sectors to their data blocks of the group type, placing each
@@ -90,91 +175,27 @@ void check_whole_slot_groups(const ORBEX_DC_THREAD& dc, uint32_t thread, bool qb
 // the second target.
 bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const ORBEX_COLLECT_MODE& mode,
                      const std::set<uint32_t>& used_columns) {
-    const size_t count = dc.m_MBlocksArray.size();
-    size_t threshold = 0;
-    if (mode.qb4) {
-        threshold = count <= 2 && !mode.cram_2d ? 1 : 2;
-        if (count > TK_MAX_BLOCKS_PER_THREAD) {
-            ORBEX_REPORT(orbex_sprintf("dc_blk_count must be < max %d sector x columns per DC in block group",
-                                       TK_MAX_BLOCKS_PER_THREAD));
-        }
-        if (mode.il) {
-            if (count % 2 != 0) {
-                dc.m_InterleaveEn = 0;
-            } else {
-                threshold = 1;
-                dc.m_InterleaveEn = mode.interleave_req;
-            }
-        }
-    }
-
-    std::map<uint32_t, uint32_t> column_counts;
-    bool flagged = false;
+    const size_t count = dc.m_Members.sectors().size();
+    ORBEX_COLUMN_PLACEMENT placement(used_columns);
+    placement.threshold = second_target_threshold(dc, count, mode);
     for (size_t j = 0; j < count; ++j) {
-        ORBEX_MBLOCK* mblk = dc.m_MBlocksArray[j];
+        ORBEX_MBLOCK* mblk = dc.m_Members.sectors()[j];
         ORBEX_CHECK(mblk != nullptr);
         ORBEX_GEN* gen = mblk->sector_gen();
         ORBEX_CHECK(gen != nullptr);
-        if (mode.test && mblk->cnoc_flag()) {
-            // Only the first positions of a thread have a flag to carry the target.
-            if (j >= TK_MAX_BLOCKS_PER_THREAD) {
-                ORBEX_REPORT(
-                    orbex_sprintf("Sector %d of DC thread %d has a CNOC flag, but only the first %d "
-                                  "sectors of a thread can be flagged",
-                                  j, thread, TK_MAX_BLOCKS_PER_THREAD));
-            }
-            dc.m_SectorFlags[j] = 1;
-        }
-
+        if (mode.test && mblk->cnoc_flag()) flag_test_sector(dc, thread, j);
         if (mode.qb4) {
-            dc.m_SectorFlags[j] = 0;
-            const uint32_t x = mblk->x();
-            bool partner = false;
-            auto column = column_counts.find(x);
-            if (column != column_counts.end()) {
-                if (++column->second > MAX_SECTORS_PER_COLUMN) {
-                    ORBEX_REPORT(orbex_sprintf("No more than %d sectors allowed per sector x column in block group",
-                                               MAX_SECTORS_PER_COLUMN));
-                }
-                if (dc.m_MBlocksArray[j - 1]->x() != x) {
-                    ORBEX_REPORT("Sectors with same sector x column must be grouped together");
-                }
-                if (j == 2) {
-                    ORBEX_REPORT("Sectors with same sector x column must be grouped before others in block group");
-                }
-                partner = true;
-            } else {
-                if (used_columns.count(x) != 0) {
-                    ORBEX_REPORT("Can't have multiple DC (CNOC) address the same sector x column");
-                }
-                column_counts[x] = 1;
-                if (count == 2 && j == 1) dc.m_Paired2d = mode.cram_2d;
-            }
-
-            if (j >= threshold) {
-                uint8_t flag = 1;
-                if (mode.il && dc.m_InterleaveEn) {
-                    if (threshold != 1) ORBEX_REPORT("test_cnoc_sct_thresh == 1");
-                    flag = static_cast<uint8_t>(j % 2);
-                } else if (partner) {
-                    flag = dc.m_SectorFlags[j - 1];
-                }
-                // Two sectors of one column share their CNOC target.
-                if (partner && count == 2) flag = 0;
-                if (flag == 1) {
-                    dc.m_SectorFlags[j] = 1;
-                    flagged = true;
-                }
-            }
+            dc.m_Members.set_sector_flag(j, 0);
+            const bool partner = take_column(dc, placement, count, j, mode);
+            place_on_target(dc, placement, count, j, partner, mode);
         }
-
         auto* block = dynamic_cast<ORBEX_BLOCK*>(gen->get_block(mode.type, false));
-        if (block == nullptr) ORBEX_REPORT("Invalid block group type name");
-        dc.m_DBlocksArray.push_back(block);
-        if (mode.test) print_debug(5, "%d ", j < TK_MAX_BLOCKS_PER_THREAD ? dc.m_SectorFlags[j] : 0);
+        ORBEX_REQUIRE(block != nullptr, "Invalid block group type name");
+        dc.m_Members.add_block(block);
+        if (mode.test) print_debug(5, "%d ", j < TK_MAX_BLOCKS_PER_THREAD ? dc.m_Members.sector_flag(j) : 0);
     }
     print_debug(5, "=> DC%d\n", thread);
-    return flagged;
+    return placement.flagged;
 }
 
 // The sector whose CRAM 2D prediction cannot share a DC thread holds `block`.
@@ -199,8 +220,8 @@ ORBEX_COLLECT_MODE ORBEX_MBLOCK_GROUP::collect_mode() const {
     mode.test = param.tk_test_mode != 0;
     mode.cram = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM);
     mode.eram = m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM);
-    mode.qb4 = !mode.test && param.qb_4cnoc == 1 &&
-               (mode.cram || mode.eram || m_ParsedType.is(ORBEX_GROUP_TYPE::REGSCAN));
+    mode.qb4 =
+        !mode.test && param.qb_4cnoc == 1 && (mode.cram || mode.eram || m_ParsedType.is(ORBEX_GROUP_TYPE::REGSCAN));
     mode.il = mode.qb4 && m_InterleaveReq && mode.eram;
     mode.cram_2d = (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0;
     mode.interleave_req = m_InterleaveReq;
@@ -220,8 +241,8 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
         ORBEX_DC_THREAD& dc = m_DcThreads[t];
         // Blocks the host added itself keep their order and skip the sector rules.
-        if (dc.m_DBlocksArray.empty()) place_sectors(t, mode, used_columns);
-        dc.m_FlagMode = m_TestMode;
+        if (dc.m_Members.blocks().empty()) place_sectors(t, mode, used_columns);
+        dc.m_Members.set_flag_mode(m_TestMode);
         if (m_Qb4Cnoc && mode.pr_mode != 0) dc.merge_frame_ranges();
         const uint64_t frames = size_thread(t, mode);
         set_up_stream(t, mode);
@@ -235,13 +256,15 @@ void ORBEX_MBLOCK_GROUP::place_sectors(uint32_t thread, const ORBEX_COLLECT_MODE
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     const bool flagged = resolve_sectors(dc, thread, mode, used_columns);
     if (!mode.qb4) return;
-    for (const ORBEX_MBLOCK* sector : dc.m_MBlocksArray) used_columns.insert(sector->x());
-    if (!dc.m_MBlocksArray.empty() && (flagged || dc.m_Paired2d)) m_TestMode = 1;
+    for (const ORBEX_MBLOCK* sector : dc.m_Members.sectors()) used_columns.insert(sector->x());
+    if (!dc.m_Members.sectors().empty() && (flagged || dc.m_Paired2d)) m_TestMode = 1;
     // An empty thread has nothing to sort.
-    if (mode.il && !dc.m_DBlocksArray.empty()) {
+    if (mode.il && !dc.m_Members.blocks().empty()) {
         std::array<uint32_t, TK_MAX_BLOCKS_PER_THREAD> earlier_positions{};
-        reorder_cnoc_map(dc.m_SectorFlags, static_cast<uint32_t>(dc.m_DBlocksArray.size()), earlier_positions.data(),
-                         dc.m_DBlocksArray);
+        std::vector<ORBEX_BLOCK*> blocks = dc.m_Members.blocks();
+        reorder_cnoc_map(dc.m_Members.sector_flags(), static_cast<uint32_t>(blocks.size()), earlier_positions.data(),
+                         blocks);
+        dc.m_Members.set_blocks(std::move(blocks));
     }
 }
 
@@ -251,9 +274,9 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
     // Sizes: the blocks' bytes, plus for CRAM partial requests one command per range.
     uint64_t thread_size = dc.m_ThreadSize;
     uint64_t frames = 0;
-    const size_t block_count = dc.m_DBlocksArray.size();
+    const size_t block_count = dc.m_Members.blocks().size();
     for (size_t k = 0; k < block_count; ++k) {
-        ORBEX_BLOCK* bl = dc.m_DBlocksArray[k];
+        ORBEX_BLOCK* bl = dc.m_Members.blocks()[k];
         ORBEX_CHECK(bl != nullptr);
         check_member_processed(*bl, thread, k);
         thread_size += bl->get_block_size();
@@ -261,18 +284,16 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
         if (block_frames > frames) frames = block_frames;
         if (mode.pr_mode == 2 && mode.cram && block_frames > 0) {
             const uint64_t dr1 = cram_dr1_bits(*bl);
-            if (k >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
-            thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrFrameRanges[k].size();
+            ORBEX_REQUIRE(k < TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
+            thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrMaps.frame_ranges(k).size();
         }
         if (!advanced_s4 && mode.cram && mode.cram_2d && is_sector52(*bl)) {
-            if (block_count != 1) ORBEX_REPORT("m_DcThreads[i].m_DBlocksArray.size() == 1");
+            ORBEX_REQUIRE(block_count == 1, "m_DcThreads[i].m_DBlocksArray.size() == 1");
             m_Sector52 = 1;
         }
     }
-    if (thread_size > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("DC thread %d data of %llu bytes exceeds 32 bits", thread,
-                                   static_cast<unsigned long long>(thread_size)));
-    }
+    ORBEX_REQUIRE(thread_size <= UINT32_MAX, orbex_sprintf("DC thread %d data of %llu bytes exceeds 32 bits", thread,
+                                                           static_cast<unsigned long long>(thread_size)));
     dc.m_ThreadSize = static_cast<uint32_t>(thread_size);
     return frames;
 }
@@ -289,8 +310,8 @@ void ORBEX_MBLOCK_GROUP::set_up_stream(uint32_t thread, const ORBEX_COLLECT_MODE
 void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLECT_MODE& mode, uint64_t frames) {
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     // A partial request streams its PR frames (CRAM) or one frame more (ERAM).
-    if (mode.pr_mode == 2 && (mode.cram || mode.eram)) frames = mode.cram ? dc.m_PrFrameCount : frames + 1;
-    const size_t block_count = dc.m_DBlocksArray.size();
+    if (mode.pr_mode == 2 && (mode.cram || mode.eram)) frames = mode.cram ? dc.m_PrMaps.frame_count() : frames + 1;
+    const size_t block_count = dc.m_Members.blocks().size();
     const bool fw = block_count > 0 && check_is_fw_block(thread, static_cast<uint32_t>(block_count - 1));
     uint64_t thread_frames = 0;
     if (fw && m_Gen->get_mgr_param()->fw_type == ORBEX_TK_IO_FW) {
@@ -298,21 +319,19 @@ void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLEC
     } else {
         thread_frames = block_count * frames;
     }
-    if (thread_frames > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("DC thread %d stream of %llu frames exceeds 32 bits", thread,
-                                   static_cast<unsigned long long>(thread_frames)));
-    }
+    ORBEX_REQUIRE(thread_frames <= UINT32_MAX, orbex_sprintf("DC thread %d stream of %llu frames exceeds 32 bits",
+                                                             thread, static_cast<unsigned long long>(thread_frames)));
     dc.m_DcThreadFrames = static_cast<uint32_t>(thread_frames);
 }
 
 void ORBEX_MBLOCK_GROUP::check_slot_groups(uint32_t thread) const {
     const ORBEX_DC_THREAD& dc = m_DcThreads[thread];
-    if (dc.m_DBlocksArray.empty()) return;
+    if (dc.m_Members.blocks().empty()) return;
     // The stream reads the thread's type from its last block, the frame copy from its
     // first.
     if (m_Compress) {
-        check_whole_slot_groups(dc, thread, dc.m_Qb4Cnoc, dc.m_DBlocksArray.back()->block_type());
+        check_whole_slot_groups(dc, thread, dc.m_Qb4Cnoc, dc.m_Members.blocks().back()->block_type());
     } else {
-        check_whole_slot_groups(dc, thread, m_Qb4Cnoc, dc.m_DBlocksArray.front()->block_type());
+        check_whole_slot_groups(dc, thread, m_Qb4Cnoc, dc.m_Members.blocks().front()->block_type());
     }
 }

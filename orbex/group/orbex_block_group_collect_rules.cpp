@@ -37,12 +37,11 @@ bool in_sector(const ORBEX_BLOCK* block) {
 }  // namespace
 
 bool ORBEX_MBLOCK_GROUP::check_is_fw_block(uint32_t thread, uint32_t index) {
-    const std::vector<ORBEX_BLOCK*>& blocks = thread_at(thread).m_DBlocksArray;
+    const std::vector<ORBEX_BLOCK*>& blocks = thread_at(thread).m_Members.blocks();
     if (blocks.empty()) return false;
-    if (index >= blocks.size()) {
-        ORBEX_REPORT(orbex_sprintf("data block index (%d) must be below the %d data blocks of DC thread %d", index,
-                                   blocks.size(), thread));
-    }
+    ORBEX_REQUIRE(index < blocks.size(),
+                  orbex_sprintf("data block index (%d) must be below the %d data blocks of DC thread %d", index,
+                                blocks.size(), thread));
     ORBEX_BLOCK* block = blocks[index];
     ORBEX_CHECK(block != nullptr);
     switch (block->block_type()) {
@@ -58,39 +57,38 @@ bool ORBEX_MBLOCK_GROUP::check_is_fw_block(uint32_t thread, uint32_t index) {
 
 uint32_t ORBEX_MBLOCK_GROUP::get_num_sector_threads(uint32_t thread) {
     const ORBEX_DC_THREAD& dc = thread_at(thread);
-    if (dc.m_MBlocksArray.size() > TK_MAX_BLOCKS_PER_THREAD) return 0;
-    const size_t num_blks = dc.m_DBlocksArray.size();
-    if (num_blks > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("num_blks can't be greater than array boundary");
+    if (dc.m_Members.sectors().size() > TK_MAX_BLOCKS_PER_THREAD) return 0;
+    const size_t num_blks = dc.m_Members.blocks().size();
+    ORBEX_REQUIRE(num_blks <= TK_MAX_BLOCKS_PER_THREAD, "num_blks can't be greater than array boundary");
 
     // Flagged blocks take the records from 2 on; the others those from 0.
     uint32_t flagged = 0;
     for (size_t i = 0; i < num_blks; ++i) {
-        if (in_sector(dc.m_DBlocksArray[i]) && dc.m_SectorFlags[i] && m_TestMode) ++flagged;
+        if (in_sector(dc.m_Members.blocks()[i]) && dc.m_Members.sector_flag(i) && m_TestMode) ++flagged;
     }
     const uint64_t result = flagged > 0 ? flagged + 2 : num_blks;
-    if (result > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("result <= TK_MAX_BLOCKS_PER_THREAD");
+    ORBEX_CHECK(result <= TK_MAX_BLOCKS_PER_THREAD);
     return static_cast<uint32_t>(result);
 }
 
 bool ORBEX_MBLOCK_GROUP::has_target_blocks(uint32_t thread, bool second_target) {
     const ORBEX_DC_THREAD& dc = thread_at(thread);
     // Without split targets every block goes to the first one.
-    if (!dc.m_FlagMode) return !second_target;
-    const size_t blk_count = dc.m_DBlocksArray.size();
-    if (blk_count > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
+    if (!dc.m_Members.flag_mode()) return !second_target;
+    const size_t blk_count = dc.m_Members.blocks().size();
+    ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
     for (size_t i = 0; i < blk_count; ++i) {
-        if (in_sector(dc.m_DBlocksArray[i]) && (dc.m_SectorFlags[i] != 0) == second_target) return true;
+        if (in_sector(dc.m_Members.blocks()[i]) && dc.m_Members.sector_flag(i) == second_target) return true;
     }
     return false;
 }
 
 void ORBEX_MBLOCK_GROUP::reorder_cnoc_map(const uint8_t* flags, uint32_t count, uint32_t* index_array,
                                           std::vector<ORBEX_BLOCK*>& blocks) {
-    if (!(count > 0 && index_array != nullptr)) ORBEX_REPORT("arr_size > 0 && blk_index_arr != nullptr");
+    ORBEX_REQUIRE(count > 0 && index_array != nullptr, "arr_size > 0 && blk_index_arr != nullptr");
     ORBEX_CHECK(flags != nullptr);
-    if (count > blocks.size()) {
-        ORBEX_REPORT(orbex_sprintf("CNOC map of %d entries is longer than its %d blocks", count, blocks.size()));
-    }
+    ORBEX_REQUIRE(count <= blocks.size(),
+                  orbex_sprintf("CNOC map of %d entries is longer than its %d blocks", count, blocks.size()));
     // First-target blocks first, then second-target ones, each part in its order.
     std::vector<ORBEX_BLOCK*> reordered;
     reordered.reserve(count);
@@ -105,16 +103,14 @@ void ORBEX_MBLOCK_GROUP::reorder_cnoc_map(const uint8_t* flags, uint32_t count, 
 }
 
 uint32_t ORBEX_MBLOCK_GROUP::get_cnoc_address_count(uint32_t fw_type) {
-    if (fw_type != ORBEX_TK_IO_FW) ORBEX_REPORT("fw_type == ORBEX_TK_IO_FW");
+    ORBEX_CHECK(fw_type == ORBEX_TK_IO_FW);
     ORBEX_CHECK(m_Gen != nullptr);
     auto* emb_block = dynamic_cast<ORBEX_EBLOCK*>(m_Gen->get_block("IO_ARRAY", false));
     ORBEX_CHECK(emb_block != nullptr);
     const uint64_t sectors = uint64_t{emb_block->get_param_value("ARRAY_COUNT", uint32_t{0})} *
                              emb_block->get_param_value("ARRAY_COUNT", uint32_t{1});
-    if (sectors > UINT32_MAX) {
-        ORBEX_REPORT(
-            orbex_sprintf("IO array of %llu sectors exceeds 32 bits", static_cast<unsigned long long>(sectors)));
-    }
+    ORBEX_REQUIRE(sectors <= UINT32_MAX,
+                  orbex_sprintf("IO array of %llu sectors exceeds 32 bits", static_cast<unsigned long long>(sectors)));
     uint32_t count = 0;
     for (uint32_t b = 0; b < sectors; ++b) {
         if (emb_block->get_arg_value("CNOC_ADDRESSES", b, 0) != NO_CNOC_ADDRESS &&

@@ -39,12 +39,10 @@ public:
     DESCRIPTOR_CURSOR(uint8_t* buffer, uint64_t size) : m_buffer(buffer), m_size(size) {}
 
     uint8_t* take(uint64_t bytes, const char* what) {
-        if (bytes > m_size - m_used) {
-            ORBEX_REPORT(orbex_sprintf("group descriptor of %llu bytes has no room for %s (%llu bytes at %llu)",
-                                       static_cast<unsigned long long>(m_size), what,
-                                       static_cast<unsigned long long>(bytes),
-                                       static_cast<unsigned long long>(m_used)));
-        }
+        ORBEX_REQUIRE(bytes <= m_size - m_used,
+                      orbex_sprintf("group descriptor of %llu bytes has no room for %s (%llu bytes at %llu)",
+                                    static_cast<unsigned long long>(m_size), what,
+                                    static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(m_used)));
         uint8_t* at = m_buffer + m_used;
         m_used += bytes;
         return at;
@@ -59,9 +57,9 @@ private:
 // The byte size of a header block the descriptor needs; 0 size is an internal error
 // with the member's name.
 uint32_t sized_block(ORBEX_SBLOCK* block, const char* present, const char* sized) {
-    if (block == nullptr) ORBEX_REPORT(present);
+    ORBEX_REQUIRE(block != nullptr, present);
     const uint32_t size = block->get_block_size();
-    if (size == 0) ORBEX_REPORT(sized);
+    ORBEX_REQUIRE(size != 0, sized);
     return size;
 }
 
@@ -75,10 +73,9 @@ void write_words(uint8_t* out, std::initializer_list<uint32_t> words) {
 
 // A thread header counts each kind of command template in a byte.
 void check_template_counts(uint32_t thread, uint32_t first, uint32_t second) {
-    if (first > TEMPLATE_COUNT_MAX || second > TEMPLATE_COUNT_MAX) {
-        ORBEX_REPORT(orbex_sprintf("DC thread %u has %u and %u command templates, a descriptor counts at most %u",
-                                   thread, first, second, TEMPLATE_COUNT_MAX));
-    }
+    ORBEX_REQUIRE(first <= TEMPLATE_COUNT_MAX && second <= TEMPLATE_COUNT_MAX,
+                  orbex_sprintf("DC thread %u has %u and %u command templates, a descriptor counts at most %u", thread,
+                                first, second, TEMPLATE_COUNT_MAX));
 }
 
 // 4-CNOC threads tell the device how their sectors split over the two targets.
@@ -87,11 +84,12 @@ uint32_t thread_control(const ORBEX_DC_THREAD& dc, const ORBEX_GROUP_TYPE& group
     uint32_t control = 0;
     const bool eram = group_type.is(ORBEX_GROUP_TYPE::ERAM);
     if (eram && dc.m_InterleaveEn) control |= 0x1;
-    if ((group_type.is(ORBEX_GROUP_TYPE::CRAM) || eram) && !dc.m_MBlocksArray.empty()) {
-        ORBEX_CHECK(dc.m_MBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD);
+    if ((group_type.is(ORBEX_GROUP_TYPE::CRAM) || eram) && !dc.m_Members.sectors().empty()) {
+        ORBEX_REQUIRE(dc.m_Members.sectors().size() <= TK_MAX_BLOCKS_PER_THREAD,
+                      "dc.m_MBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD");
         uint32_t flagged = 0;
-        for (size_t i = 0; i < dc.m_MBlocksArray.size(); ++i) flagged += dc.m_SectorFlags[i] != 0;
-        const uint32_t unflagged = static_cast<uint32_t>(dc.m_MBlocksArray.size()) - flagged;
+        for (size_t i = 0; i < dc.m_Members.sectors().size(); ++i) flagged += dc.m_Members.sector_flag(i);
+        const uint32_t unflagged = static_cast<uint32_t>(dc.m_Members.sectors().size()) - flagged;
         if (unflagged > 0) control |= (unflagged - 1) << 1;
         if (flagged > 0) control |= (flagged - 1) << 3;
     }
@@ -190,10 +188,8 @@ ORBEX_MBLOCK_GROUP::DESCRIPTOR_LAYOUT ORBEX_MBLOCK_GROUP::plan_descriptor(uint64
     layout.pre_action_size = get_pre_descriptor_size();
     layout.post_action_size = get_post_descriptor_size();
     size += uint64_t{layout.pre_action_size} + layout.post_action_size;
-    if (size > UINT32_MAX) {
-        ORBEX_REPORT(
-            orbex_sprintf("group descriptor of %llu bytes exceeds 32 bits", static_cast<unsigned long long>(size)));
-    }
+    ORBEX_REQUIRE(size <= UINT32_MAX, orbex_sprintf("group descriptor of %llu bytes exceeds 32 bits",
+                                                    static_cast<unsigned long long>(size)));
     layout.size = static_cast<uint32_t>(size);
     return layout;
 }

@@ -15,9 +15,8 @@ uint32_t ORBEX_MBLOCK_GROUP::get_group_full_size() {
     // Every page counts whole, a thread's partial last page too.
     const uint64_t pages = uint64_t{m_Pages[0]} + m_Pages[1];
     const uint64_t full_size = m_DescriptorSize + pages * TK_GROUP_PAGE_SIZE;
-    if (full_size > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("group size (%llu) exceeds 32 bits", static_cast<unsigned long long>(full_size)));
-    }
+    ORBEX_REQUIRE(full_size <= UINT32_MAX,
+                  orbex_sprintf("group size (%llu) exceeds 32 bits", static_cast<unsigned long long>(full_size)));
     return static_cast<uint32_t>(full_size);
 }
 
@@ -72,27 +71,24 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     // anything is copied.
     const uint64_t extent = walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
         const ORBEX_DC_THREAD& dc = m_DcThreads[copy.thread];
-        if (dc.m_CompBuffer == nullptr || copy.page * TK_GROUP_PAGE_SIZE + copy.bytes > dc.m_CompCapacity) {
-            ORBEX_REPORT(
-                orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread, dc.m_ThreadSize));
-        }
+        ORBEX_REQUIRE(
+            dc.m_Deflate.data() != nullptr && copy.page * TK_GROUP_PAGE_SIZE + copy.bytes <= dc.m_Deflate.readable(),
+            orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread, dc.m_ThreadSize));
     });
     // The caller's buffer holds every page whole, as get_group_full_size counts them.
     const uint64_t page_bytes = (uint64_t{m_Pages[0]} + m_Pages[1]) * TK_GROUP_PAGE_SIZE;
     ORBEX_CHECK(extent <= page_bytes);
     if (page_bytes == 0) return;
     if (buffer == nullptr) report_null_buffer(page_bytes, "group data");
-    if (page_bytes > size) {
-        ORBEX_REPORT(orbex_sprintf("group data needs %llu bytes, buffer holds %u",
-                                   static_cast<unsigned long long>(page_bytes), size));
-    }
+    ORBEX_REQUIRE(page_bytes <= size, orbex_sprintf("group data needs %llu bytes, buffer holds %u",
+                                                    static_cast<unsigned long long>(page_bytes), size));
 
     // The device reads whole pages: what no stream fills, between pages and after the
     // last one, is zero rather than whatever the caller's buffer held.
     std::memset(buffer, 0, page_bytes);
     walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
-        std::memcpy(buffer + copy.position,
-                    m_DcThreads[copy.thread].m_CompBuffer.get() + copy.page * TK_GROUP_PAGE_SIZE, copy.bytes);
+        std::memcpy(buffer + copy.position, m_DcThreads[copy.thread].m_Deflate.data() + copy.page * TK_GROUP_PAGE_SIZE,
+                    copy.bytes);
     });
 }
 

@@ -19,8 +19,6 @@ namespace {
 // frame in bits 0-13 and the opcode from bit 16.
 constexpr uint32_t PR_MAX_FRAME = 0x3FFF;
 constexpr uint32_t PR_MAX_OPCODE = 0x1F;
-constexpr uint32_t PR_OPCODE_SHIFT = 16;
-constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
 // CRAM_ALGO value of the devices with a second CRAM spare row.
 constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
 
@@ -48,22 +46,18 @@ uint64_t frames_per_spare_row(const std::string& block_name, ORBEX_DBLOCK& blk, 
 
 void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, uint32_t thread, uint32_t sector,
                                                 uint32_t opcode, const std::string& block_name, bool adjust) {
-    if (start > end) {
-        ORBEX_REPORT(orbex_sprintf("Invalid PR parameter, frame range must be start (%d) <= end (%d)", start, end));
-    }
-    if (thread > 1) {
-        ORBEX_REPORT(orbex_sprintf("Invalid PR parameter, thr_index (%d) can't be greater than max allowed value (%d)",
-                                   thread, TK_MAX_DC_THREADS));
-    }
-    if (start > PR_MAX_FRAME || end > PR_MAX_FRAME || opcode > PR_MAX_OPCODE) {
-        ORBEX_REPORT(orbex_sprintf(
-            "Invalid PR parameter(s), can't be greater than max allowed values (frame <= %d, opcode <= 0x%X)",
-            PR_MAX_FRAME, PR_MAX_OPCODE));
-    }
-    if (sector > 3) {
-        ORBEX_REPORT(orbex_sprintf("Invalid PR parameter, sector_idx (%d) can't be greater than max allowed value (%d)",
-                                   sector, TK_MAX_BLOCKS_PER_THREAD));
-    }
+    ORBEX_REQUIRE(start <= end,
+                  orbex_sprintf("Invalid PR parameter, frame range must be start (%d) <= end (%d)", start, end));
+    ORBEX_REQUIRE(thread <= 1,
+                  orbex_sprintf("Invalid PR parameter, thr_index (%d) can't be greater than max allowed value (%d)",
+                                thread, TK_MAX_DC_THREADS));
+    ORBEX_REQUIRE(
+        start <= PR_MAX_FRAME && end <= PR_MAX_FRAME && opcode <= PR_MAX_OPCODE,
+        orbex_sprintf("Invalid PR parameter(s), can't be greater than max allowed values (frame <= %d, opcode <= 0x%X)",
+                      PR_MAX_FRAME, PR_MAX_OPCODE));
+    ORBEX_REQUIRE(sector <= 3,
+                  orbex_sprintf("Invalid PR parameter, sector_idx (%d) can't be greater than max allowed value (%d)",
+                                sector, TK_MAX_BLOCKS_PER_THREAD));
 
     uint64_t first_frame = start;
     uint64_t last_frame = end;
@@ -78,18 +72,16 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
 
         const std::string arg_name = block_name + "_SPARE_ROWS";
         uint32_t arg_type = 0;
-        if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, arg_name, &arg_type)) {
-            ORBEX_REPORT(orbex_sprintf("Unrecognized argument name: %s", arg_name));
-        }
+        ORBEX_REQUIRE(DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, arg_name, &arg_type),
+                      orbex_sprintf("Unrecognized argument name: %s", arg_name));
         const uint32_t arg_size = blk->get_arg_size(arg_name);
         ORBEX_CHECK(arg_size > 0);
         const ORBEX_BLOCK_CONFIG* config = blk->block_config();
         ORBEX_CHECK(config != nullptr);
         const uint32_t num_spare_rows = arg_size / blk->get_arg_width(arg_name);
         ORBEX_CHECK(num_spare_rows > 0);
-        if (block_name != "CRAM" && block_name != "ERAM") {
-            ORBEX_REPORT("PR frame range setting only supported for CRAM or ERAM");
-        }
+        ORBEX_REQUIRE(block_name == "CRAM" || block_name == "ERAM",
+                      "PR frame range setting only supported for CRAM or ERAM");
 
         const uint64_t frames_per_row = frames_per_spare_row(block_name, *blk, *config, arg_name, m_BrowFrameSize);
         // Without frames a spare row has no place to keep out of the range.
@@ -101,11 +93,10 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
             const uint64_t last = first + frames_per_row - 1;
             const bool start_inside = first_frame >= first && first_frame <= last;
             const bool end_inside = last_frame >= first && last_frame <= last;
-            if (start_inside || end_inside) {
-                ORBEX_REPORT(orbex_sprintf(
-                    "Invalid parameter(s), frame range [%d, %d] can't overlap spare row location [%d, %d]", start, end,
-                    first, last));
-            }
+            ORBEX_REQUIRE(
+                !start_inside && !end_inside,
+                orbex_sprintf("Invalid parameter(s), frame range [%d, %d] can't overlap spare row location [%d, %d]",
+                              start, end, first, last));
             if (last < first_frame) frames_below += frames_per_row;
         }
         // Spare rows listed twice would count twice and move the range below frame 0.
@@ -114,35 +105,23 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
         last_frame -= frames_below;
     }
 
-    thread_at(thread).m_PrFrameRanges[sector][static_cast<uint32_t>(first_frame)] =
+    thread_at(thread).m_PrMaps.frame_ranges(sector)[static_cast<uint32_t>(first_frame)] =
         static_cast<uint32_t>(last_frame) | opcode << PR_OPCODE_SHIFT;
 }
 
 void ORBEX_DC_THREAD::merge_frame_ranges() {
-    const size_t blk_count = m_DBlocksArray.size();
-    if (blk_count > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
-    for (size_t b = 0; b < blk_count; ++b) {
-        std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[b];
-        if (ranges.size() < 2) continue;
-        // A chain of adjacent ranges collapses into its first range, which keeps its opcode.
-        auto previous = ranges.begin();
-        for (auto it = std::next(previous); it != ranges.end();) {
-            if (static_cast<uint64_t>(previous->second & PR_RANGE_END_MASK) + 1 == it->first) {
-                previous->second = (previous->second & ~PR_RANGE_END_MASK) | (it->second & PR_RANGE_END_MASK);
-                it = ranges.erase(it);
-            } else {
-                previous = it++;
-            }
-        }
-    }
+    const size_t blk_count = m_Members.blocks().size();
+    ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
+    m_PrMaps.merge_adjacent_ranges(blk_count);
 }
 
 void ORBEX_DC_THREAD::get_spare_row_range(uint32_t block_index, uint32_t& row) {
     uint64_t spare_row0 = 0;
     uint64_t spare_row1 = UINT32_MAX;
     if (m_Qb4Cnoc) {
-        ORBEX_DBLOCK* blk =
-            block_index < m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(m_DBlocksArray[block_index]) : nullptr;
+        ORBEX_DBLOCK* blk = block_index < m_Members.blocks().size()
+                                ? dynamic_cast<ORBEX_DBLOCK*>(m_Members.blocks()[block_index])
+                                : nullptr;
         ORBEX_CHECK(blk != nullptr);
         ORBEX_CHECK(blk->get_param_size("CRAM_ALGO") > 0);
         const ORBEX_BLOCK_CONFIG* config = blk->block_config();

@@ -128,13 +128,13 @@ ORBEX_MBLOCK* sector_of(ORBEX_BLOCK& block) {
 // to the second set when it is the second sector of a paired 2D thread or, in test mode,
 // when its sector carries the CNOC flag.
 std::vector<TEMPLATE_BLOCK> template_blocks(const ORBEX_DC_THREAD& dc, bool test_mode) {
-    const uint64_t num_blks = dc.m_DBlocksArray.size();
+    const uint64_t num_blks = dc.m_Members.blocks().size();
     if (dc.m_Paired2d) ORBEX_CHECK(num_blks == 2);
     std::vector<TEMPLATE_BLOCK> blocks;
     uint32_t counts[2] = {0, 0};
     uint32_t with_sector[2] = {0, 0};
     for (uint32_t i = 0; i < num_blks; ++i) {
-        ORBEX_BLOCK* blk = dc.m_DBlocksArray[i];
+        ORBEX_BLOCK* blk = dc.m_Members.blocks()[i];
         ORBEX_CHECK(blk != nullptr);
         TEMPLATE_BLOCK entry;
         entry.block = blk;
@@ -145,7 +145,7 @@ std::vector<TEMPLATE_BLOCK> template_blocks(const ORBEX_DC_THREAD& dc, bool test
             if (test_mode) {
                 // CNOC flags exist for the first positions of a thread only.
                 ORBEX_REQUIRE(i < TK_MAX_BLOCKS_PER_THREAD, "i<TK_MAX_BLOCKS_PER_THREAD");
-                flagged = dc.m_SectorFlags[i] != 0;
+                flagged = dc.m_Members.sector_flag(i);
             }
             entry.second = (dc.m_Paired2d && i != 0) || flagged;
             ++with_sector[entry.second];
@@ -588,11 +588,9 @@ ORBEX_MBLOCK_GROUP::THREAD_TEMPLATE_LIST ORBEX_MBLOCK_GROUP::lay_out_templates(u
 uint32_t ORBEX_MBLOCK_GROUP::fill_templates(std::span<uint8_t> out, uint32_t thread) {
     const THREAD_TEMPLATE_LIST list = lay_out_templates(thread);
     const uint64_t bytes = uint64_t{TEMPLATE_BYTES} * list.templates.size();
-    if (bytes != out.size()) {
-        ORBEX_REPORT(orbex_sprintf("DC thread %u writes %llu bytes of command templates into %llu bytes", thread,
-                                   static_cast<unsigned long long>(bytes),
-                                   static_cast<unsigned long long>(out.size())));
-    }
+    ORBEX_REQUIRE(bytes == out.size(),
+                  orbex_sprintf("DC thread %u writes %llu bytes of command templates into %llu bytes", thread,
+                                static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(out.size())));
     if (bytes == 0) return 0;
     copy_out(list.templates, out.data());
     // With interleaved 4-CNOC threads the device takes the templates grouped by key.

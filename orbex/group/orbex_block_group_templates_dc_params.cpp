@@ -44,11 +44,10 @@ public:
     void add(uint32_t offset, uint32_t value) { write_u32_le(read_u32(at(offset)) | value, at(offset)); }
     // `bytes` bytes from `offset`.
     uint8_t* span(uint32_t offset, uint64_t bytes) {
-        if (offset + bytes > m_size) {
-            ORBEX_REPORT(orbex_sprintf("DC parameter record of %llu bytes has no field of %llu bytes at offset %u",
-                                       static_cast<unsigned long long>(m_size), static_cast<unsigned long long>(bytes),
-                                       offset));
-        }
+        ORBEX_REQUIRE(
+            offset + bytes <= m_size,
+            orbex_sprintf("DC parameter record of %llu bytes has no field of %llu bytes at offset %u",
+                          static_cast<unsigned long long>(m_size), static_cast<unsigned long long>(bytes), offset));
         return m_data + offset;
     }
 
@@ -58,16 +57,6 @@ private:
     uint8_t* m_data;
     uint64_t m_size;
 };
-
-// The entry of a per-position thread array for data block `index`.
-template <typename T>
-T& per_block(T (&entries)[TK_MAX_BLOCKS_PER_THREAD], uint64_t index) {
-    if (index >= TK_MAX_BLOCKS_PER_THREAD) {
-        ORBEX_REPORT(orbex_sprintf("data block %llu of a DC thread is past its %u positions",
-                                   static_cast<unsigned long long>(index), TK_MAX_BLOCKS_PER_THREAD));
-    }
-    return entries[index];
-}
 
 // The name a device description was given, without folders and the ".ddb" the loader
 // may have added.
@@ -96,10 +85,8 @@ public:
 
     uint32_t take(bool second_target) {
         const uint32_t slot = second_target ? 2 + m_flagged++ : m_others++;
-        if (slot >= m_records) {
-            ORBEX_REPORT(orbex_sprintf("DC parameter record %u of DC thread %u is past its %u records", slot, m_thread,
-                                       m_records));
-        }
+        ORBEX_REQUIRE(slot < m_records, orbex_sprintf("DC parameter record %u of DC thread %u is past its %u records",
+                                                      slot, m_thread, m_records));
         return slot;
     }
 
@@ -112,8 +99,8 @@ private:
 
 // Whether the thread's sector i sits behind its second CNOC target (test mode).
 bool behind_second_target(const ORBEX_DC_THREAD& dc, uint64_t i) {
-    if (i >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("i<TK_MAX_BLOCKS_PER_THREAD");
-    return dc.m_SectorFlags[i] != 0;
+    ORBEX_REQUIRE(i < TK_MAX_BLOCKS_PER_THREAD, "i<TK_MAX_BLOCKS_PER_THREAD");
+    return dc.m_Members.sector_flag(i);
 }
 
 // DR0 and DR1 widths in words: the DRAS widths, doubled for S4 coding, or the advanced
@@ -140,7 +127,7 @@ uint32_t write_spare_rows(DC_RECORD& record, ORBEX_DBLOCK* blk, uint32_t brow_fr
     ORBEX_CHECK(blk->get_arg_size("CRAM_SPARE_ROWS") > 0);
     const DEVDB_ARG* spare_rows = blk->block_config()->get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
     ORBEX_CHECK(spare_rows != nullptr);
-    if (brow_frame_size == 0) ORBEX_REPORT("m_BrowFrameSize > 0");
+    ORBEX_REQUIRE(brow_frame_size != 0, "m_BrowFrameSize > 0");
     const uint32_t number_spare_rows = DEVDB_MANAGER::get_total_spare_rows(spare_rows) / brow_frame_size;
     ORBEX_CHECK(number_spare_rows > 0);
     const uint32_t spare_row_lower = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
@@ -169,7 +156,7 @@ void write_column_group(DC_RECORD& record, const COLUMN_GROUPS& column_groups, u
 // start of the sector's partial-reconfiguration spare-row range.
 uint32_t s4_start_row(ORBEX_DC_THREAD& dc, uint64_t i, int32_t pr_mode, uint32_t spare_row_lower) {
     if (pr_mode == 0) return spare_row_lower == 0 ? 1 : 0;
-    const uint32_t start_row = per_block(dc.m_PrSpareRowRange, i) & 0xFFFF;
+    const uint32_t start_row = dc.m_PrMaps.spare_row_range(i) & 0xFFFF;
     ORBEX_CHECK(start_row != spare_row_lower);
     return start_row;
 }
@@ -202,7 +189,7 @@ uint64_t write_2d_setup_offsets(DC_RECORD& record, const ORBEX_TK_2D_ENGINE& eng
                                                             (bitmap_at / 8) << 16));
     record.set(DC_BLOCK_BITMAP, static_cast<uint32_t>(bitmap_at / 8));
     const uint64_t next = bitmap_at + eng.get_block_bitmap_size();
-    if (next > UINT32_MAX) ORBEX_REPORT(orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));
+    ORBEX_REQUIRE(next <= UINT32_MAX, orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));
     return next;
 }
 
@@ -231,7 +218,7 @@ void ORBEX_MBLOCK_GROUP::write_sector_s4_fs(ORBEX_DBLOCK* block, uint8_t* out) {
     for (uint32_t i = 0; i < arg_size; ++i) {
         const uint32_t value = block->get_arg_value("SECTOR_S4_FS", i / width, i % width);
         // A wider code would spill into its neighbour's nibble.
-        if (value > 0xF) ORBEX_REPORT(orbex_sprintf("SECTOR_S4_FS value %u does not fit a nibble", value));
+        ORBEX_REQUIRE(value <= 0xF, orbex_sprintf("SECTOR_S4_FS value %u does not fit a nibble", value));
         out[i / 2] |= static_cast<uint8_t>(value << (4 * (i % 2)));
     }
 }
@@ -243,13 +230,14 @@ uint32_t ORBEX_MBLOCK_GROUP::get_start_end_bbm_offset(uint32_t thread, uint32_t 
         (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) {
         return 0;
     }
-    auto* blk = index < dc.m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[index]) : nullptr;
+    auto* blk =
+        index < dc.m_Members.blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[index]) : nullptr;
     ORBEX_CHECK(blk != nullptr);
     const ORBEX_TK_2D_ENGINE* eng = blk->get_2d_engine();
     ORBEX_CHECK(eng != nullptr);
     const uint32_t bbm_size = eng->get_block_bitmap_size();
     ORBEX_CHECK(bbm_size > 0);
-    const uint32_t row_range = per_block(dc.m_PrRowRange, index);
+    const uint32_t row_range = dc.m_PrMaps.row_range(index);
     const uint32_t end_pr_row = row_range >> 16;
     ORBEX_CHECK(end_pr_row > 0);
     ORBEX_CHECK(m_BrowSize > 0);
@@ -274,7 +262,7 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
     uint32_t bbm_start = 0;   // block-bitmap start offset of the latest PR range
     const uint64_t sectors = group_num_blocks(thread);
     for (uint64_t i = 0; i < sectors; ++i) {
-        auto* blk = i < dc.m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[i]) : nullptr;
+        auto* blk = i < dc.m_Members.blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[i]) : nullptr;
         ORBEX_CHECK(blk != nullptr);
         ORBEX_MBLOCK* sector = blk->get_parent() != nullptr ? blk->get_parent()->mblock() : nullptr;
         const uint32_t slot = slots.take(sector != nullptr && m_TestMode && behind_second_target(dc, i));

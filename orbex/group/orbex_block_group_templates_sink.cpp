@@ -29,18 +29,17 @@ void ORBEX_TEMPLATE::add(uint32_t word, uint32_t value) {
 
 ORBEX_HEADER_LAYOUT orbex_fitted_layout(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, uint32_t room) {
     ORBEX_HEADER_LAYOUT layout(widths, block);
-    if (layout.extent_bytes() > room) {
-        ORBEX_REPORT(orbex_sprintf("%s header spans %llu bytes, a command template holds %u", widths.kind().dyn_name,
-                                   static_cast<unsigned long long>(layout.extent_bytes()), room));
-    }
+    ORBEX_REQUIRE(layout.extent_bytes() <= room,
+                  orbex_sprintf("%s header spans %llu bytes, a command template holds %u", widths.kind().dyn_name,
+                                static_cast<unsigned long long>(layout.extent_bytes()), room));
     return layout;
 }
 
 ORBEX_TEMPLATE_SINK::ORBEX_TEMPLATE_SINK(ORBEX_IBLOCK* cnoc, ORBEX_IBLOCK* cnt, ORBEX_IBLOCK* eram, uint32_t nop_cnoc,
                                          uint32_t head_code)
     : m_layouts{orbex_fitted_layout(orbex_cnoc_header_widths(), cnoc, CNOC_ROOM),
-                        orbex_fitted_layout(orbex_cnt_header_widths(), cnt, CNT_ROOM),
-                        orbex_fitted_layout(orbex_eram_header_widths(), eram, ERAM_ROOM)},
+                orbex_fitted_layout(orbex_cnt_header_widths(), cnt, CNT_ROOM),
+                orbex_fitted_layout(orbex_eram_header_widths(), eram, ERAM_ROOM)},
       m_nop_cnoc(nop_cnoc),
       m_head_code(head_code) {}
 

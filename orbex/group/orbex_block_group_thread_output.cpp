@@ -27,7 +27,7 @@ struct THREAD_FRAME {
 // set-up tables.
 std::vector<const ORBEX_TK_2D_ENGINE*> thread_2d_engines(const ORBEX_DC_THREAD& thread) {
     std::vector<const ORBEX_TK_2D_ENGINE*> engines;
-    for (ORBEX_BLOCK* block : thread.m_DBlocksArray) {
+    for (ORBEX_BLOCK* block : thread.m_Members.blocks()) {
         auto* blk = dynamic_cast<ORBEX_DBLOCK*>(block);
         ORBEX_CHECK(blk != nullptr);
         if (const ORBEX_TK_2D_ENGINE* engine = blk->get_2d_engine()) engines.push_back(engine);
@@ -46,21 +46,20 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
     if (m_Compress) {
         if (size == 0) return;
         if (buffer == nullptr) report_null_buffer(size, "DC thread data");
-        if (dc.m_CompBuffer == nullptr) {
+        if (dc.m_Deflate.data() == nullptr) {
             std::memset(buffer, 0, size);
             ORBEX_REPORT(orbex_sprintf("Invalid argument: DC thread %u has no compressed stream", thread));
         }
         // The stream is get_thread_size bytes, its eight closing zero bytes included.
-        if (size > dc.m_ThreadSize) {
-            ORBEX_REPORT(orbex_sprintf("Invalid argument: %u bytes asked of the %u-byte stream of DC thread %u", size,
-                                       dc.m_ThreadSize, thread));
-        }
-        ORBEX_CHECK(size <= dc.m_CompCapacity);
-        std::memcpy(buffer, dc.m_CompBuffer.get(), size);
+        ORBEX_REQUIRE(size <= dc.m_ThreadSize,
+                      orbex_sprintf("Invalid argument: %u bytes asked of the %u-byte stream of DC thread %u", size,
+                                    dc.m_ThreadSize, thread));
+        ORBEX_REQUIRE(size <= dc.m_Deflate.readable(), "size <= dc.m_CompCapacity");
+        std::memcpy(buffer, dc.m_Deflate.data(), size);
         return;
     }
 
-    const std::vector<ORBEX_BLOCK*>& blocks = dc.m_DBlocksArray;
+    const std::vector<ORBEX_BLOCK*>& blocks = dc.m_Members.blocks();
     const uint64_t n = blocks.size();
     if (n == 0 || dc.m_DcThreadFrames == 0) return;
     ORBEX_CHECK(blocks[0] != nullptr);
@@ -96,10 +95,9 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
     if (total == 0) return;
     if (buffer == nullptr) report_null_buffer(total, "DC thread data");
     // The frames must fit the buffer the caller declares.
-    if (total > size) {
-        ORBEX_REPORT(orbex_sprintf("Invalid argument: the frames of DC thread %u take %llu bytes, buffer holds %u",
-                                   thread, static_cast<unsigned long long>(total), size));
-    }
+    ORBEX_REQUIRE(total <= size,
+                  orbex_sprintf("Invalid argument: the frames of DC thread %u take %llu bytes, buffer holds %u", thread,
+                                static_cast<unsigned long long>(total), size));
     uint64_t position = 0;
     for (const THREAD_FRAME& item : frames) {
         position += item.block->get_frame_data(item.frame, buffer + position);

@@ -88,13 +88,11 @@ void ORBEX_MBLOCK_GROUP::compress_threads() {
         [this](uint32_t t) {
             ORBEX_DC_THREAD& dc = m_DcThreads[t];
             if (!dc.lay_out_stream()) return false;
-            dc.start_deflate(dc.m_Deflate.remap);
+            dc.start_deflate(dc.m_Deflate.remap());
             return true;
         },
         [this](uint32_t t) { m_DcThreads[t].run_deflate(); },
-        [this](uint32_t t) {
-            if (!m_DcThreads[t].finish_deflate()) ORBEX_REPORT("Block group compress() failed");
-        },
+        [this](uint32_t t) { ORBEX_REQUIRE(m_DcThreads[t].finish_deflate(), "Block group compress() failed"); },
     };
     run_stream_steps(TK_MAX_DC_THREADS, deflate_worker_count(), steps);
 }

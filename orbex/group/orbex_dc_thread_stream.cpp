@@ -33,32 +33,20 @@ private:
     ORBEX_DC_THREAD& m_dc;
 };
 
-// A block is flagged when it lies in a sector that the thread reaches through its
-// second CNOC target.
-bool block_flagged(const ORBEX_DC_THREAD& dc, uint32_t position, const ORBEX_DBLOCK& block) {
-    const ORBEX_GEN* gen = block.get_parent();
-    if (gen == nullptr || gen->mblock() == nullptr || !dc.m_FlagMode) return false;
-    if (position >= TK_MAX_BLOCKS_PER_THREAD) {
-        ORBEX_REPORT(orbex_sprintf("data block %u of a DC thread has no sector flag (at most %u blocks)", position,
-                                   TK_MAX_BLOCKS_PER_THREAD));
-    }
-    return dc.m_SectorFlags[position] != 0;
-}
-
 // The data blocks and their thread codes: a flagged block's code is 2 OR the flagged
 // blocks before it, any other block's the unflagged blocks before it.
 void build_thread_codes(DC_STREAM_RUN& run) {
     const ORBEX_DC_THREAD& dc = run.thread;
     uint32_t flagged_before = 0;
     uint32_t unflagged_before = 0;
-    run.blocks.resize(dc.m_DBlocksArray.size());
-    for (size_t j = 0; j < dc.m_DBlocksArray.size(); ++j) {
-        auto* bl = dynamic_cast<ORBEX_DBLOCK*>(dc.m_DBlocksArray[j]);
+    run.blocks.resize(dc.m_Members.blocks().size());
+    for (size_t j = 0; j < dc.m_Members.blocks().size(); ++j) {
+        auto* bl = dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[j]);
         ORBEX_CHECK(bl != nullptr);
         DC_STREAM_BLOCK& entry = run.blocks[j];
         entry.block = bl;
         entry.frames = bl->get_number_of_frames();
-        entry.flagged = block_flagged(dc, static_cast<uint32_t>(j), *bl);
+        entry.flagged = dc.m_Members.block_flagged(j);
         entry.position = entry.flagged ? flagged_before++ : unflagged_before++;
         entry.code = entry.flagged ? (2 | entry.position) : entry.position;
         // The block's own generator decides whether its frames go out as 2D segments.
@@ -72,22 +60,20 @@ void build_thread_codes(DC_STREAM_RUN& run) {
 bool ORBEX_DC_THREAD::compress_thread() {
     STREAM_RELEASE release(*this);
     if (!lay_out_stream()) return true;
-    return compress_stream(m_Deflate.remap);
+    return compress_stream(m_Deflate.remap());
 }
 
 bool ORBEX_DC_THREAD::lay_out_stream() {
-    if (m_DBlocksArray.empty()) return false;
+    if (m_Members.blocks().empty()) return false;
 
-    m_CompBuffer.reset();
-    m_CompCapacity = 0;
+    m_Deflate.release();
     ORBEX_CHECK(m_CompFrmHdrBlk != nullptr);
     const uint32_t frame_hdr_size = m_CompFrmHdrBlk->get_block_size();
     ORBEX_CHECK(frame_hdr_size > 0);
     const uint64_t per_frame = HEADERS_PER_FRAME * frame_hdr_size + EXTRA_BYTES_PER_FRAME;
-    if (m_DcThreadFrames > (UINT64_MAX - STREAM_SLACK_BYTES - m_ThreadSize) / per_frame) {
-        ORBEX_REPORT(orbex_sprintf("stream of %u frames with %u-byte headers exceeds 64 bits", m_DcThreadFrames,
-                                   frame_hdr_size));
-    }
+    ORBEX_REQUIRE(
+        m_DcThreadFrames <= (UINT64_MAX - STREAM_SLACK_BYTES - m_ThreadSize) / per_frame,
+        orbex_sprintf("stream of %u frames with %u-byte headers exceeds 64 bits", m_DcThreadFrames, frame_hdr_size));
     const uint64_t data_to_compress_size = uint64_t{m_ThreadSize} + m_DcThreadFrames * per_frame + STREAM_SLACK_BYTES;
     const uint8_t* data_to_compress = m_Stream.allocate(data_to_compress_size);
     ORBEX_CHECK(data_to_compress != nullptr);
@@ -106,7 +92,7 @@ bool ORBEX_DC_THREAD::lay_out_stream() {
     build_thread_codes(run);
     run.type = run.blocks.back().block->block_type();
 
-    m_Deflate.remap = setup_literal_remap(m_Deflate.literal_table, run.type) ? m_Deflate.literal_table : nullptr;
+    m_Deflate.use_literal_table(setup_literal_remap(m_Deflate.literal_table(), run.type));
 
     run.s4 = param.s4_mode == 0 && run.type == DEVDB_BLOCK_CRAM && param.advanced_s4 &&
              (param.tk_2d_compression & TK_2D_COMP_S4_BIT) != 0;

@@ -77,17 +77,15 @@ uint32_t ORBEX_DC_THREAD::write_bram_xcvr_chunks(uint32_t block_type, uint8_t* d
         // The chunks fill the two load buffers in turn.
         const uint64_t base = (k % 2) * uint64_t{NW_BUFFER_SIZE};
         if (chunk->frame_num > 1) m_BramChunks = 1;
-        if (uint64_t{chunk->frame_start} + chunk->frame_num > m_DcThreadFrames) {
-            ORBEX_REPORT("(chunk->frame_start + chunk->frame_num) <= m_DcThreadFrames");
-        }
+        ORBEX_REQUIRE(uint64_t{chunk->frame_start} + chunk->frame_num <= m_DcThreadFrames,
+                      "(chunk->frame_start + chunk->frame_num) <= m_DcThreadFrames");
         for (uint32_t j = 0; j < chunk->frame_num; ++j) {
             m_CompChannel = j + 1 == chunk->frame_num ? 3 : 2;
             const uint32_t frame = chunk->frame_start + j;
             const uint32_t size = bl->get_frame_size(frame);
             const uint64_t address = base + j * CHUNK_FRAME_STRIDE;
-            if (address > UINT32_MAX) {
-                ORBEX_REPORT(orbex_sprintf("chunk frame %u lies past the 32-bit load address range", frame));
-            }
+            ORBEX_REQUIRE(address <= UINT32_MAX,
+                          orbex_sprintf("chunk frame %u lies past the 32-bit load address range", frame));
             const uint64_t record_bytes = uint64_t{size} + ADDRESS_BYTES;
             uint8_t* payload = records.record({.channel = m_CompChannel,
                                                .frame_type = m_CompFrameType,

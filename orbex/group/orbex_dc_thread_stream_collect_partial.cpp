@@ -16,12 +16,11 @@ namespace {
 constexpr uint64_t PR_RANGE_END_LIMIT = PR_RANGE_MERGED_FLAG - 1;
 // The padding entry's value: its end frame, counted from PR_PADDING_RANGE_START.
 constexpr uint64_t PR_PADDING_VALUE_LIMIT = 0xFFFF;
-constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
 
 // The end frame of a range entry, which must not lie before its start.
 uint32_t range_end(uint32_t start, uint32_t value) {
     const uint32_t end = value & PR_RANGE_END_MASK;
-    if (end < start) ORBEX_REPORT(orbex_sprintf("PR frame range [%d, %d] ends before it starts", start, end));
+    ORBEX_REQUIRE(end >= start, orbex_sprintf("PR frame range [%d, %d] ends before it starts", start, end));
     return end;
 }
 
@@ -59,7 +58,7 @@ void stretch_ranges(std::map<uint32_t, uint32_t>& ranges, uint64_t missing, uint
     uint64_t top = 0;
     for (auto& [start, value] : stretched) {
         if (missing == 0) break;
-        if (!(start >= top)) ORBEX_REPORT("start_bit >= top_frame_range");
+        ORBEX_REQUIRE(start >= top, "start_bit >= top_frame_range");
         const uint32_t end = range_end(start, value);
         const uint64_t gap = start - top;
         if (gap < missing) {
@@ -73,22 +72,18 @@ void stretch_ranges(std::map<uint32_t, uint32_t>& ranges, uint64_t missing, uint
     }
     if (missing != 0) {
         if (stretched.empty()) {
-            if (missing - 1 > PR_RANGE_END_LIMIT) {
-                ORBEX_REPORT(orbex_sprintf("%llu dummy frames do not fit a PR frame range",
-                                           static_cast<unsigned long long>(missing)));
-            }
+            ORBEX_REQUIRE(missing - 1 <= PR_RANGE_END_LIMIT,
+                          orbex_sprintf("%llu dummy frames do not fit a PR frame range",
+                                        static_cast<unsigned long long>(missing)));
             stretched.emplace_back(0, static_cast<uint32_t>(missing - 1));
         } else {
             auto& [start, value] = stretched.back();
             const uint64_t end = range_end(start, value);
-            if (!(missing + end < sector_frames)) {
-                ORBEX_REPORT("dummy_frames + end_bit < (m_frames_per_row * m_num_rows)");
-            }
-            if (end + missing > PR_RANGE_END_LIMIT) {
-                ORBEX_REPORT(orbex_sprintf("PR frame range end %llu exceeds %llu",
-                                           static_cast<unsigned long long>(end + missing),
-                                           static_cast<unsigned long long>(PR_RANGE_END_LIMIT)));
-            }
+            ORBEX_REQUIRE(missing + end < sector_frames, "dummy_frames + end_bit < (m_frames_per_row * m_num_rows)");
+            ORBEX_REQUIRE(
+                end + missing <= PR_RANGE_END_LIMIT,
+                orbex_sprintf("PR frame range end %llu exceeds %llu", static_cast<unsigned long long>(end + missing),
+                              static_cast<unsigned long long>(PR_RANGE_END_LIMIT)));
             value = (value & ~PR_RANGE_END_MASK) | static_cast<uint32_t>(end + missing);
         }
     }
@@ -98,14 +93,15 @@ void stretch_ranges(std::map<uint32_t, uint32_t>& ranges, uint64_t missing, uint
 }  // namespace
 
 void ORBEX_DC_THREAD::build_partial_request_frames() {
-    const size_t blk_count = m_DBlocksArray.size();
-    if (blk_count > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("blk_count can't be greater than array boundary");
+    const size_t blk_count = m_Members.blocks().size();
+    ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
 
     if (m_PartialRequest) {
         ORBEX_CHECK(m_frames_per_row > 0);
         for (size_t i = 0; i < blk_count; ++i) {
-            if (!m_partial_request_frame_info[i].empty()) ORBEX_REPORT("m_partial_request_frame_info[i].size() == 0");
-            append_request_runs(m_PrFrameRanges[i], m_frames_per_row, m_partial_request_frame_info[i]);
+            ORBEX_REQUIRE(m_PrMaps.partial_request_frame_info(i).empty(),
+                          "m_partial_request_frame_info[i].size() == 0");
+            append_request_runs(m_PrMaps.frame_ranges(i), m_frames_per_row, m_PrMaps.partial_request_frame_info(i));
         }
     }
 
@@ -122,34 +118,32 @@ void ORBEX_DC_THREAD::build_partial_request_frames() {
     uint64_t largest = 0;
     for (size_t i = 0; i < blk_count; ++i) {
         uint64_t frames = 0;
-        for (const auto& [start, value] : m_PrFrameRanges[i]) frames += range_end(start, value) - start + 1;
+        for (const auto& [start, value] : m_PrMaps.frame_ranges(i)) frames += range_end(start, value) - start + 1;
         if (m_PartialRequest) {
-            commands = m_partial_request_frame_info[i].size();
+            commands = m_PrMaps.partial_request_frame_info(i).size();
         } else {
-            commands = m_PrFrameRanges[i].size() + (shared_slots ? commands : 0);
+            commands = m_PrMaps.frame_ranges(i).size() + (shared_slots ? commands : 0);
         }
         counts[i] = frames + commands;
         if (counts[i] > largest) largest = counts[i];
     }
-    if (largest > UINT32_MAX) {
-        ORBEX_REPORT(orbex_sprintf("PR frame count %llu exceeds 32 bits", static_cast<unsigned long long>(largest)));
-    }
-    m_PrFrameCount = static_cast<uint32_t>(largest);
+    ORBEX_REQUIRE(largest <= UINT32_MAX,
+                  orbex_sprintf("PR frame count %llu exceeds 32 bits", static_cast<unsigned long long>(largest)));
+    m_PrMaps.set_frame_count(static_cast<uint32_t>(largest));
 
     const uint64_t sector_frames = uint64_t{m_frames_per_row} * m_num_rows;
     for (size_t i = 0; i < blk_count; ++i) {
-        const uint64_t missing = m_PrFrameCount - counts[i];
+        const uint64_t missing = m_PrMaps.frame_count() - counts[i];
         if (missing == 0) continue;
         if (m_PartialRequest) {
             // A dummy range of the missing frames, from frame 0x8000 on.
             const uint64_t padding = PR_PADDING_RANGE_START - 1 + missing;
-            if (padding > PR_PADDING_VALUE_LIMIT) {
-                ORBEX_REPORT(orbex_sprintf("%llu padding frames do not fit the PR range map",
-                                           static_cast<unsigned long long>(missing)));
-            }
-            m_PrFrameRanges[i][PR_PADDING_RANGE_START] = static_cast<uint32_t>(padding);
+            ORBEX_REQUIRE(padding <= PR_PADDING_VALUE_LIMIT,
+                          orbex_sprintf("%llu padding frames do not fit the PR range map",
+                                        static_cast<unsigned long long>(missing)));
+            m_PrMaps.frame_ranges(i)[PR_PADDING_RANGE_START] = static_cast<uint32_t>(padding);
         } else {
-            stretch_ranges(m_PrFrameRanges[i], missing, sector_frames);
+            stretch_ranges(m_PrMaps.frame_ranges(i), missing, sector_frames);
         }
     }
 }

@@ -30,11 +30,9 @@ uint32_t padded_to_8(uint64_t bytes) {
 
 // The per-block maps of partial reconfiguration have one entry per block position.
 void check_pr_block(uint32_t block) {
-    if (block >= TK_MAX_BLOCKS_PER_THREAD) {
-        ORBEX_REPORT(
-            orbex_sprintf("data block %u of a DC thread has no partial-reconfiguration map (at most %u blocks)", block,
-                          TK_MAX_BLOCKS_PER_THREAD));
-    }
+    ORBEX_REQUIRE(block < TK_MAX_BLOCKS_PER_THREAD,
+                  orbex_sprintf("data block %u of a DC thread has no partial-reconfiguration map (at most %u blocks)",
+                                block, TK_MAX_BLOCKS_PER_THREAD));
 }
 
 // Column blocks per IP row of an ERAM block.
@@ -54,10 +52,9 @@ uint32_t eram_columns(DC_STREAM_BLOCK& entry) {
 // holds one bit per frame of the block.
 bool pr_frame_selected(const ORBEX_DC_THREAD& dc, uint32_t block, uint32_t frame) {
     check_pr_block(block);
-    const uint8_t* bitmap = dc.m_FrameBitmaps.size() > block ? dc.m_FrameBitmaps[block].get() : nullptr;
-    if (bitmap == nullptr) {
-        ORBEX_REPORT(orbex_sprintf("data block %u of a DC thread has no partial-reconfiguration frame bitmap", block));
-    }
+    const uint8_t* bitmap = dc.m_PrMaps.frame_bitmap(block);
+    ORBEX_REQUIRE(bitmap != nullptr,
+                  orbex_sprintf("data block %u of a DC thread has no partial-reconfiguration frame bitmap", block));
     return (bitmap[frame / 8] >> (frame % 8) & 1) != 0;
 }
 
@@ -169,10 +166,9 @@ uint64_t dc_slot_group(bool qb4cnoc, bool interleave, uint32_t block_type, uint6
 DC_SLOT_PLAN::DC_SLOT_PLAN(uint64_t thread_frames, uint64_t block_count, uint64_t group_size, bool interleaved)
     : frames(thread_frames), blocks(block_count), group(group_size), per_group(0), interleave(interleaved) {
     const uint64_t groups = group > 0 ? blocks / group : 0;
-    if (groups == 0 || blocks % group != 0) {
-        ORBEX_REPORT(orbex_sprintf("DC thread of %llu data blocks cannot take them %llu at a time",
-                                   static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(group)));
-    }
+    ORBEX_REQUIRE(groups != 0 && blocks % group == 0,
+                  orbex_sprintf("DC thread of %llu data blocks cannot take them %llu at a time",
+                                static_cast<unsigned long long>(blocks), static_cast<unsigned long long>(group)));
     per_group = frames / groups;
 }
 
@@ -188,7 +184,7 @@ void report_too_few_frames(const DC_SLOT_PLAN& plan) {
 
 DC_SLOT_PLACE dc_slot_place(const DC_SLOT_PLAN& plan, uint64_t slot, bool io_firmware, uint64_t first_block_frames) {
     if (io_firmware) {
-        if (first_block_frames == 0) ORBEX_REPORT("the first data block of a firmware thread has no frames");
+        ORBEX_REQUIRE(first_block_frames != 0, "the first data block of a firmware thread has no frames");
         return {slot / first_block_frames, slot % first_block_frames};
     }
     if (plan.interleave) {
@@ -219,11 +215,10 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
             ORBEX_CHECK(blk_count == 2);
         }
         const DC_SLOT_PLACE place = dc_slot_place(plan, i, io_firmware, run.blocks[0].frames);
-        if (place.block >= n) {
-            ORBEX_REPORT(orbex_sprintf("stream slot %llu maps to data block %llu of %llu",
-                                       static_cast<unsigned long long>(i), static_cast<unsigned long long>(place.block),
-                                       static_cast<unsigned long long>(n)));
-        }
+        ORBEX_REQUIRE(
+            place.block < n,
+            orbex_sprintf("stream slot %llu maps to data block %llu of %llu", static_cast<unsigned long long>(i),
+                          static_cast<unsigned long long>(place.block), static_cast<unsigned long long>(n)));
         slot.block = static_cast<uint32_t>(place.block);
         slot.frame = static_cast<uint32_t>(place.frame);
 
@@ -231,9 +226,8 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
         if (dc.m_Paired2d) {
             const size_t blk_count = n;
             ORBEX_CHECK(blk_count == 2);
-            if ((dc.m_Gen->get_mgr_param()->tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) {
-                ORBEX_REPORT("(m_Gen->get_mgr_param()->tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0");
-            }
+            ORBEX_REQUIRE((dc.m_Gen->get_mgr_param()->tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0,
+                          "(m_Gen->get_mgr_param()->tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0");
             slot.code *= 2;
         }
         const DC_STREAM_BLOCK& entry = run.blocks[slot.block];
@@ -243,7 +237,7 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
         if (cram_sparse) {
             check_pr_block(slot.block);
             // A slot missing from the map reads as frame 0, and is added so.
-            slot.frame = dc.m_InterleaveMap[slot.block][slot.frame];
+            slot.frame = dc.m_PrMaps.interleave_map(slot.block)[slot.frame];
             if (slot.frame & PR_SPARSE_SKIP_FLAG) continue;
         }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
-constexpr uint32_t PR_OPCODE_SHIFT = 16;
-
 // Record channels, frame types and payloads of the commands.
 constexpr uint32_t FRAME_TYPE_COMMAND = 0;
 constexpr uint32_t FRAME_TYPE_DELAY = 3;
@@ -47,7 +44,7 @@ constexpr uint32_t LAST_COLUMN_BLOCK_FLAG = 0x100;
 
 // The COMP_FRAME_HDR copy and its record-header size.
 uint32_t header_size(const ORBEX_DC_THREAD& dc) {
-    if (dc.m_CompFrmHdrBlk == nullptr) ORBEX_REPORT("m_CompFrmHdrBlk != nullptr");
+    ORBEX_REQUIRE(dc.m_CompFrmHdrBlk != nullptr, "m_CompFrmHdrBlk != nullptr");
     const uint32_t frame_hdr_size = dc.m_CompFrmHdrBlk->get_block_size();
     ORBEX_CHECK(frame_hdr_size > 0);
     return frame_hdr_size;
@@ -55,7 +52,7 @@ uint32_t header_size(const ORBEX_DC_THREAD& dc) {
 
 // Internal error unless `bytes` from dest lie inside the thread's stream buffer.
 void check_room(const ORBEX_DC_THREAD& dc, const uint8_t* dest, uint64_t bytes) {
-    if (!dc.m_Stream.contains(dest)) ORBEX_REPORT("PR command destination lies outside the DC thread's stream");
+    ORBEX_REQUIRE(dc.m_Stream.contains(dest), "PR command destination lies outside the DC thread's stream");
     dc.m_Stream.check_offset(static_cast<uint64_t>(dest - dc.m_Stream.data()) + bytes);
 }
 
@@ -98,7 +95,7 @@ private:
 };
 
 void check_block_index(uint32_t block_index) {
-    if (block_index >= TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("block_index < TK_MAX_BLOCKS_PER_THREAD");
+    ORBEX_CHECK(block_index < TK_MAX_BLOCKS_PER_THREAD);
 }
 
 }  // namespace
@@ -106,9 +103,9 @@ void check_block_index(uint32_t block_index) {
 uint32_t ORBEX_DC_THREAD::write_frame_cmd_header(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t frame,
                                                  uint32_t& result) {
     check_block_index(block_index);
-    const uint32_t row_frames = m_BlockFramesPerRow[block_index];
+    const uint32_t row_frames = m_PrMaps.block_frames_per_row(block_index);
     ORBEX_CHECK(row_frames > 0);
-    const std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[block_index];
+    const std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(block_index);
 
     uint32_t bytes = 0;
     const auto range = ranges.find(frame);
@@ -131,8 +128,8 @@ uint32_t ORBEX_DC_THREAD::write_frame_cmd_header(uint8_t* dest, uint32_t block_i
     }
 
     result = frame % row_frames;
-    const auto row = m_PrSparseMap[block_index].find(frame / row_frames);
-    if (row != m_PrSparseMap[block_index].end() && row->second == result) result |= LAST_COLUMN_BLOCK_FLAG;
+    const auto row = m_PrMaps.sparse_map(block_index).find(frame / row_frames);
+    if (row != m_PrMaps.sparse_map(block_index).end() && row->second == result) result |= LAST_COLUMN_BLOCK_FLAG;
     return bytes;
 }
 
@@ -149,7 +146,7 @@ uint32_t ORBEX_DC_THREAD::write_pr_sparse_cmd(uint8_t* dest, uint32_t block_inde
     }
 
     // The block's first frame slot tells whether this command opens the block.
-    const std::map<uint32_t, uint32_t>& slots = m_InterleaveMap[block_index];
+    const std::map<uint32_t, uint32_t>& slots = m_PrMaps.interleave_map(block_index);
     uint32_t first_frame = slots.empty() ? 0 : slots.rbegin()->second;
     for (const auto& [slot, value] : slots) {
         if (value < SLOT_FRAME_LIMIT) {
@@ -158,12 +155,13 @@ uint32_t ORBEX_DC_THREAD::write_pr_sparse_cmd(uint8_t* dest, uint32_t block_inde
         }
     }
 
-    const std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[block_index];
+    const std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(block_index);
     const auto range = ranges.find(start);
     if (range == ranges.end()) return 0;
 
     const uint32_t frame_hdr_size = header_size(*this);
-    auto* bl = block_index < m_DBlocksArray.size() ? dynamic_cast<ORBEX_DBLOCK*>(m_DBlocksArray[block_index]) : nullptr;
+    auto* bl = block_index < m_Members.blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(m_Members.blocks()[block_index])
+                                                       : nullptr;
     ORBEX_CHECK(bl != nullptr);
     const bool first_range = m_PartialRequest ? start == first_frame : range == ranges.begin();
 
@@ -184,7 +182,7 @@ uint32_t ORBEX_DC_THREAD::write_pr_sparse_cmd(uint8_t* dest, uint32_t block_inde
     uint32_t word2 = range->second >> PR_OPCODE_SHIFT;
     if (m_PartialRequest) {
         frame_count = length * rows;
-        if (!(frame_count <= MAX_SPARSE_FRAME_COUNT)) ORBEX_REPORT("frame_count <= 0xFFFF");
+        ORBEX_REQUIRE(frame_count <= MAX_SPARSE_FRAME_COUNT, "frame_count <= 0xFFFF");
         word2 |= rows << 8 | (static_cast<uint32_t>(length) | SPARSE_FRAME_COUNT_FLAG) << 16;
     }
 

@@ -16,55 +16,17 @@
 
 namespace {
 
-constexpr uint32_t PR_RANGE_END_MASK = 0xFFFF;
-constexpr uint32_t PR_OPCODE_MASK = 0xFFFF0000u;
 constexpr uint32_t PR_ROWS_SHIFT = 16;
 constexpr uint32_t PR_MAX_ROWS = 0xFF;
 
-uint32_t range_end(uint32_t value) {
-    return value & PR_RANGE_END_MASK;
-}
-
-// A range value with a new end; an end that would reach the opcode bits is refused.
-uint32_t with_end(uint32_t value, uint64_t end) {
-    ORBEX_CHECK(end <= PR_RANGE_END_MASK);
-    return (value & ~PR_RANGE_END_MASK) | static_cast<uint32_t>(end);
-}
-
 const ORBEX_MGR_PARAM& mgr_param(const ORBEX_DC_THREAD& dc) {
-    if (dc.m_Gen == nullptr) ORBEX_REPORT("m_Gen != nullptr");
+    ORBEX_REQUIRE(dc.m_Gen != nullptr, "m_Gen != nullptr");
     return *dc.m_Gen->get_mgr_param();
 }
 
 void check_block_count(const ORBEX_DC_THREAD& dc) {
-    if (dc.m_DBlocksArray.size() > TK_MAX_BLOCKS_PER_THREAD) {
-        ORBEX_REPORT("blk_count can't be greater than array boundary");
-    }
-}
-
-// pr_mode 1: every block with ranges sends the same whole IP rows, those from the
-// lowest start to the highest end of all blocks.
-void widen_to_whole_rows(ORBEX_DC_THREAD& dc) {
-    const uint64_t frames_per_row = dc.m_frames_per_row;
-    ORBEX_CHECK(frames_per_row > 0);
-    const size_t blk_count = dc.m_DBlocksArray.size();
-    uint64_t lo = static_cast<uint64_t>(dc.m_num_rows) * frames_per_row;
-    uint64_t hi = 0;
-    for (size_t b = 0; b < blk_count; ++b) {
-        for (const auto& [start, value] : dc.m_PrFrameRanges[b]) {
-            lo = std::min<uint64_t>(lo, start);
-            hi = std::max<uint64_t>(hi, range_end(value));
-        }
-    }
-    const uint64_t row_start = lo / frames_per_row * frames_per_row;
-    const uint64_t row_end = (hi / frames_per_row + 1) * frames_per_row - 1;
-    for (size_t b = 0; b < blk_count; ++b) {
-        std::map<uint32_t, uint32_t>& ranges = dc.m_PrFrameRanges[b];
-        if (ranges.empty()) continue;
-        const uint32_t opcode_bits = ranges.begin()->second & PR_OPCODE_MASK;
-        ranges.clear();
-        ranges[static_cast<uint32_t>(row_start)] = with_end(opcode_bits, row_end);
-    }
+    ORBEX_REQUIRE(dc.m_Members.blocks().size() <= TK_MAX_BLOCKS_PER_THREAD,
+                  "blk_count can't be greater than array boundary");
 }
 
 // Marks frames k..e of a bitmap of `frames` frames; frames past the block's last have
@@ -79,44 +41,43 @@ void mark_frames(uint8_t* bitmap, uint64_t frames, uint64_t first, uint64_t last
 void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
     check_block_count(*this);
     const int32_t pr_mode = mgr_param(*this).pr_mode;
-    if (pr_mode == 1) widen_to_whole_rows(*this);
+    // pr_mode 1: every block with ranges sends the same whole IP rows.
+    if (pr_mode == 1) m_PrMaps.widen_to_whole_rows(m_Members.blocks().size(), m_frames_per_row, m_num_rows);
     const bool sparse_cram = pr_mode == 2 && is_cram;
     if (sparse_cram) {
         build_partial_request_frames();
         fill_pr_sparse_map();
     }
 
-    const size_t blk_count = m_DBlocksArray.size();
+    const size_t blk_count = m_Members.blocks().size();
     for (size_t b = 0; b < blk_count; ++b) {
-        ORBEX_BLOCK* bl = m_DBlocksArray[b];
+        ORBEX_BLOCK* bl = m_Members.blocks()[b];
         ORBEX_CHECK(bl != nullptr);
         const uint32_t block_type = bl->block_type();
-        if (block_type != DEVDB_BLOCK_CRAM && block_type != DEVDB_BLOCK_ERAM) {
-            ORBEX_REPORT(
-                "DEVDB_BLOCK_CRAM == (DEVDB_BLOCK_TYPE)bl->block_type() || DEVDB_BLOCK_ERAM == "
-                "(DEVDB_BLOCK_TYPE)bl->block_type()");
-        }
+        ORBEX_REQUIRE(block_type == DEVDB_BLOCK_CRAM || block_type == DEVDB_BLOCK_ERAM,
+                      "DEVDB_BLOCK_CRAM == (DEVDB_BLOCK_TYPE)bl->block_type() || DEVDB_BLOCK_ERAM == "
+                      "(DEVDB_BLOCK_TYPE)bl->block_type()");
         uint64_t row_frames = 0;
         if (!is_cram) {
             const uint32_t cols_per_block = bl->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
             ORBEX_CHECK(cols_per_block > 0);
             const uint32_t eram_cols = bl->get_param_value("ERAM_COL_COUNT", 0u) / cols_per_block;
-            m_BlockFramesPerRow[b] = eram_cols;
+            m_PrMaps.set_block_frames_per_row(b, eram_cols);
             ORBEX_CHECK(eram_cols > 0);
             row_frames = eram_cols;
-            m_PrSparseMap[b].clear();
+            m_PrMaps.sparse_map(b).clear();
         }
 
-        m_FrameBitmaps[b].reset();
+        m_PrMaps.set_frame_bitmap(b, nullptr);
         const uint64_t frames = bl->get_number_of_frames();
         if (frames == 0) continue;
         auto bitmap = std::make_unique<uint8_t[]>((frames + 7) / 8);  // zeroed
 
-        std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[b];
-        std::map<uint32_t, uint32_t>& rows = m_PrSparseMap[b];
+        std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(b);
+        std::map<uint32_t, uint32_t>& rows = m_PrMaps.sparse_map(b);
         for (const auto& [start, value] : ranges) {
             if (sparse_cram && start == PR_PADDING_RANGE_START) continue;
-            const uint64_t end = range_end(value);
+            const uint64_t end = DC_PR_MAPS::range_end(value);
             mark_frames(bitmap.get(), frames, start, end);
             if (is_cram) continue;
             // Each IP row the range touches ends, so far, at the range's last frame in it.
@@ -131,14 +92,15 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
             // command: the chain's first range reaches to the last one's end, the others
             // are marked as folded into it.
             auto chain = ranges.begin();
-            uint64_t previous_end = range_end(chain->second);
+            uint64_t previous_end = DC_PR_MAPS::range_end(chain->second);
             for (auto it = std::next(chain); it != ranges.end(); ++it) {
-                const uint64_t end = range_end(it->second);
+                const uint64_t end = DC_PR_MAPS::range_end(it->second);
                 const uint64_t row = it->first / row_frames;
                 const uint64_t previous_row = previous_end / row_frames;
                 if (row >= previous_row && row - previous_row <= 1) {
                     // Overlapping ranges never shorten the chain.
-                    chain->second = with_end(chain->second, std::max<uint64_t>(range_end(chain->second), end));
+                    chain->second = DC_PR_MAPS::with_end(chain->second,
+                                                         std::max<uint64_t>(DC_PR_MAPS::range_end(chain->second), end));
                     it->second |= PR_RANGE_MERGED_FLAG;
                 } else {
                     chain = it;
@@ -146,25 +108,25 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
                 previous_end = end;
             }
         }
-        m_FrameBitmaps[b] = std::move(bitmap);
+        m_PrMaps.set_frame_bitmap(b, std::move(bitmap));
     }
 }
 
 void ORBEX_DC_THREAD::fill_pr_sparse_map() {
-    const size_t num_blks = m_DBlocksArray.size();
-    if (num_blks > TK_MAX_BLOCKS_PER_THREAD) ORBEX_REPORT("num_blks can't be greater than array boundary");
-    for (std::map<uint32_t, uint32_t>& map : m_InterleaveMap) map.clear();
+    const size_t num_blks = m_Members.blocks().size();
+    ORBEX_REQUIRE(num_blks <= TK_MAX_BLOCKS_PER_THREAD, "num_blks can't be greater than array boundary");
+    for (uint32_t b = 0; b < TK_MAX_BLOCKS_PER_THREAD; ++b) m_PrMaps.interleave_map(b).clear();
     const bool qb_4cnoc_off = mgr_param(*this).qb_4cnoc == 0;
     const uint64_t frames_per_row = m_frames_per_row;
     if (m_PartialRequest) ORBEX_CHECK(frames_per_row > 0);
 
     for (size_t a = 0; a < num_blks; ++a) {
-        std::map<uint32_t, uint32_t>& slots = m_InterleaveMap[a];
+        std::map<uint32_t, uint32_t>& slots = m_PrMaps.interleave_map(a);
         uint64_t slot = 0;
         // The next slot of this block that no earlier block's command holds.
         auto free_slot = [&]() {
             for (auto it = slots.find(static_cast<uint32_t>(slot)); it != slots.end() && it->first == slot; ++it) {
-                if (it->second != PR_SPARSE_SKIP_FLAG) ORBEX_REPORT("imap_it->second == PR_SPARSE_SKIP_FLAG");
+                ORBEX_REQUIRE(it->second == PR_SPARSE_SKIP_FLAG, "imap_it->second == PR_SPARSE_SKIP_FLAG");
                 ++slot;
             }
             ORBEX_CHECK(slot <= UINT32_MAX);
@@ -180,7 +142,7 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
             free_slot();
             if (qb_4cnoc_off) {
                 for (size_t later = a + 1; later < num_blks; ++later) {
-                    m_InterleaveMap[later][static_cast<uint32_t>(slot)] = PR_SPARSE_SKIP_FLAG;
+                    m_PrMaps.interleave_map(later)[static_cast<uint32_t>(slot)] = PR_SPARSE_SKIP_FLAG;
                 }
             }
             place(value);
@@ -189,43 +151,43 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
             for (uint64_t f = first; f <= last; ++f) place(static_cast<uint32_t>(f));
         };
 
-        const std::map<uint32_t, uint32_t>& ranges = m_PrFrameRanges[a];
+        const std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(a);
         if (m_PartialRequest) {
-            for (const ORBEX_PR_FRAME_INFO& run : m_partial_request_frame_info[a]) {
+            for (const ORBEX_PR_FRAME_INFO& run : m_PrMaps.partial_request_frame_info(a)) {
                 const uint64_t run_start = run.start_frame;
                 const uint64_t run_end = run_start + frames_per_row * run.row_count;
                 for (const auto& [start, value] : ranges) {
                     if (start == PR_PADDING_RANGE_START) continue;
-                    const uint64_t end = range_end(value);
+                    const uint64_t end = DC_PR_MAPS::range_end(value);
                     if (start % frames_per_row != run_start % frames_per_row || end - start + 1 != run.frame_count) {
                         continue;
                     }
                     if (start == run_start) {
-                        if (run.row_count > PR_MAX_ROWS) ORBEX_REPORT("number of row exceeds 0xFF");
+                        ORBEX_REQUIRE(run.row_count <= PR_MAX_ROWS, "number of row exceeds 0xFF");
                         place_command(PR_SPARSE_CMD_FLAG | run.row_count << PR_ROWS_SHIFT | start);
                     }
                     if (start >= run_start && start < run_end) place_frames(start, end);
                 }
             }
             if (!ranges.empty() && ranges.rbegin()->first == PR_PADDING_RANGE_START) {
-                const uint64_t padding_end = range_end(ranges.rbegin()->second);
+                const uint64_t padding_end = DC_PR_MAPS::range_end(ranges.rbegin()->second);
                 for (uint64_t f = PR_PADDING_RANGE_START; f <= padding_end; ++f) place(PR_SPARSE_DUMMY_FLAG);
             }
         } else {
             for (const auto& [start, value] : ranges) {
                 place_command(PR_SPARSE_CMD_FLAG | start);
-                place_frames(start, range_end(value));
+                place_frames(start, DC_PR_MAPS::range_end(value));
             }
         }
     }
 
     // Every block must give the stream the same number of slots.
     if (num_blks == 0) return;
-    const size_t size = m_InterleaveMap[0].size();
+    const size_t size = m_PrMaps.interleave_map(0).size();
     for (size_t i = 1; i < num_blks; ++i) {
-        if (m_InterleaveMap[i].size() != size) {
+        if (m_PrMaps.interleave_map(i).size() != size) {
             std::cout << "first block size = " << size << " but block #" << i << " size is "
-                      << m_InterleaveMap[i].size() << std::endl;
+                      << m_PrMaps.interleave_map(i).size() << std::endl;
             ORBEX_REPORT("size == m_InterleaveMap[i].size()");
         }
     }

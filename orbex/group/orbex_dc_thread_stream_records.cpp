@@ -7,7 +7,7 @@
 #include "orbex/group/orbex_dc_thread_stream.h"
 
 DC_STREAM_RECORDS::DC_STREAM_RECORDS(ORBEX_DC_THREAD& thread, uint64_t& cursor) : m_thread(thread), m_cursor(cursor) {
-    if (m_thread.m_CompFrmHdrBlk == nullptr) ORBEX_REPORT("m_CompFrmHdrBlk != nullptr");
+    ORBEX_REQUIRE(m_thread.m_CompFrmHdrBlk != nullptr, "m_CompFrmHdrBlk != nullptr");
     const uint32_t frame_hdr_size = m_thread.m_CompFrmHdrBlk->get_block_size();
     ORBEX_CHECK(frame_hdr_size > 0);
     m_header_size = frame_hdr_size;
@@ -57,8 +57,6 @@ uint8_t* DC_STREAM_RECORDS::position() const {
 }
 
 uint64_t dc_stream_offset_of(const ORBEX_DC_THREAD& thread, const uint8_t* dest) {
-    if (!thread.m_Stream.contains(dest)) {
-        ORBEX_REPORT("stream record destination lies outside the DC thread's stream");
-    }
+    ORBEX_REQUIRE(thread.m_Stream.contains(dest), "stream record destination lies outside the DC thread's stream");
     return static_cast<uint64_t>(dest - thread.m_Stream.data());
 }

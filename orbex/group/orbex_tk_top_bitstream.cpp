@@ -62,9 +62,8 @@ std::unique_ptr<TK_BITFIELD> ORBEX_TK_TOP_BITSTREAM::make_owned_field(std::share
 }
 
 void ORBEX_TK_TOP_BITSTREAM::check_field_data(const TK_BITFIELD& field, uint64_t index) {
-    if (field.size > 0 && data_of(field) == nullptr) {
-        ORBEX_REPORT(orbex_sprintf("field %u of the top bitstream has %u bytes but no data", index, field.size));
-    }
+    ORBEX_REQUIRE(field.size == 0 || data_of(field) != nullptr,
+                  orbex_sprintf("field %u of the top bitstream has %u bytes but no data", index, field.size));
 }
 
 ORBEX_TK_TOP_BITSTREAM::FIELD_LIST::iterator ORBEX_TK_TOP_BITSTREAM::iterator_at(uint64_t index) {

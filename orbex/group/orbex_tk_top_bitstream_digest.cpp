@@ -16,15 +16,13 @@ void ORBEX_TK_TOP_BITSTREAM::insert_block_hash_to_address(uint32_t index, uint32
 void ORBEX_TK_TOP_BITSTREAM::digest_field(const TK_BITFIELD& field, uint64_t index, uint32_t length,
                                           ORBEX_SHA_MODE mode, uint8_t* destination) {
     const uint8_t* blk_data = data_of(field);
-    if (blk_data == nullptr) ORBEX_REPORT("blk_data != NULL");
+    ORBEX_REQUIRE(blk_data != nullptr, "blk_data != NULL");
     // Never read past a field's own bytes.
-    if (field.size < length) {
-        ORBEX_REPORT(
-            orbex_sprintf("field %u holds %u bytes, fewer than the %u bytes of its digest", index, field.size, length));
-    }
+    ORBEX_REQUIRE(field.size >= length, orbex_sprintf("field %u holds %u bytes, fewer than the %u bytes of its digest",
+                                                      index, field.size, length));
     const bool digested = mode == ORBEX_SHA_256 ? compute_sha256(blk_data, length, destination)
                                                 : compute_sha384(blk_data, length, destination);
-    if (!digested) ORBEX_REPORT("Failed to calculate SHA");
+    ORBEX_REQUIRE(digested, "Failed to calculate SHA");
 }
 
 bool ORBEX_TK_TOP_BITSTREAM::compute_sha256(const uint8_t* data, uint32_t length, uint8_t* output) {

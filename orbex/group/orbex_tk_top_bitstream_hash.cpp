@@ -73,11 +73,10 @@ TK_BITFIELD* ORBEX_TK_TOP_BITSTREAM::insert_hash_blocks_to_list(uint32_t init_in
                                                                 std::vector<uint32_t>& result, uint32_t routes_info) {
     if (start_index >= m_BitFieldList.size()) return nullptr;
     // A chained block holds at least one field's digest besides the next block's.
-    if (m_num_hashes < 2) ORBEX_REPORT(orbex_sprintf("a hash block needs room for 2 digests, not %u", m_num_hashes));
-    if (digest_size(mode) > m_hash_size) {
-        ORBEX_REPORT(
-            orbex_sprintf("a %u-byte digest does not fit in a hash slot of %u bytes", digest_size(mode), m_hash_size));
-    }
+    ORBEX_REQUIRE(m_num_hashes >= 2, orbex_sprintf("a hash block needs room for 2 digests, not %u", m_num_hashes));
+    ORBEX_REQUIRE(
+        digest_size(mode) <= m_hash_size,
+        orbex_sprintf("a %u-byte digest does not fit in a hash slot of %u bytes", digest_size(mode), m_hash_size));
     // The chain state travels unpacked so that long chains cannot spill one half into the other.
     const uint64_t blocks_before = hash_block_index >> HALF_SHIFT;
     const uint64_t chain_position = hash_block_index & HALF_MASK;
@@ -87,9 +86,8 @@ TK_BITFIELD* ORBEX_TK_TOP_BITSTREAM::insert_hash_blocks_to_list(uint32_t init_in
     const size_t built = levels.back().block ? levels.size() : levels.size() - 1;
     if (built == 0) return nullptr;
     const uint64_t blocks_built_below_first = blocks_before + built - 1;
-    if (blocks_built_below_first + 1 > HALF_MASK) {
-        ORBEX_REPORT(orbex_sprintf("a chain of %u hash blocks is too long to count", blocks_built_below_first + 1));
-    }
+    ORBEX_REQUIRE(blocks_built_below_first + 1 <= HALF_MASK,
+                  orbex_sprintf("a chain of %u hash blocks is too long to count", blocks_built_below_first + 1));
 
     // Deepest block first: each block's digest goes into the block before it.
     TK_BITFIELD* deeper = nullptr;
@@ -101,7 +99,7 @@ TK_BITFIELD* ORBEX_TK_TOP_BITSTREAM::insert_hash_blocks_to_list(uint32_t init_in
         const uint64_t routes = reach > level.pre_routes ? std::min(level.routable, reach - level.pre_routes) : 0;
         const uint64_t route_area = HASH_BLOCK_HEADER_BYTES + digests * m_hash_size;
         const uint64_t action_size = route_area + (routes + ROUTES_PER_WORD - 1) / ROUTES_PER_WORD * 4;
-        if (action_size > block_size) ORBEX_REPORT("action_size <= block_size");
+        ORBEX_CHECK(action_size <= block_size);
 
         uint8_t* bytes = level.block.get();
         if (deeper) {
@@ -152,7 +150,7 @@ std::vector<ORBEX_TK_TOP_BITSTREAM::HASH_LEVEL> ORBEX_TK_TOP_BITSTREAM::scan_has
             } else {
                 if (!level.block) level.block = std::make_shared<uint8_t[]>(block_size);
                 const uint64_t slot = HASH_BLOCK_HEADER_BYTES + level.hashed * m_hash_size;
-                if (slot + m_hash_size > block_size) ORBEX_REPORT("action_size <= block_size");
+                ORBEX_REQUIRE(slot + m_hash_size <= block_size, "action_size <= block_size");
                 digest_field(field, index, block_size, mode, level.block.get() + slot);
                 ++level.hashed;
             }
@@ -172,9 +170,7 @@ std::vector<ORBEX_TK_TOP_BITSTREAM::HASH_LEVEL> ORBEX_TK_TOP_BITSTREAM::scan_has
         // A block that chains lists whole words of route codes.
         if (level.chains) routable -= routable % ROUTES_PER_WORD;
         const uint64_t covered = level.hashed + level.non_hashed + 1;
-        if (routes_in_queue + routable <= covered) {
-            ORBEX_REPORT("routes_in_queue > (num_hashed_blocks + non_hashed + 1)");
-        }
+        ORBEX_REQUIRE(routes_in_queue + routable > covered, "routes_in_queue > (num_hashed_blocks + non_hashed + 1)");
         routes_in_queue = routes_in_queue + routable - covered;
         level.routable = routable;
         print_hash_counts(level.non_hashed, level.hashed);
@@ -191,17 +187,15 @@ std::vector<ORBEX_TK_TOP_BITSTREAM::HASH_LEVEL> ORBEX_TK_TOP_BITSTREAM::scan_has
 void ORBEX_TK_TOP_BITSTREAM::write_route_codes(uint8_t* area, int64_t first_routed, uint64_t count,
                                                FIELD_LIST::iterator hint, uint64_t hint_index) {
     if (count == 0) return;
-    if (first_routed < 0 || static_cast<uint64_t>(first_routed) + count > m_BitFieldList.size()) {
-        ORBEX_REPORT("it != m_BitFieldList.end()");
-    }
+    ORBEX_REQUIRE(first_routed >= 0 && static_cast<uint64_t>(first_routed) + count <= m_BitFieldList.size(),
+                  "it != m_BitFieldList.end()");
     const uint64_t first = static_cast<uint64_t>(first_routed);
     // The routed fields usually start just behind the block: walk from there.
     auto it = first >= hint_index ? std::next(hint, static_cast<long>(first - hint_index)) : iterator_at(first);
     for (uint64_t k = 0; k < count; ++k, ++it) {
         const uint32_t routing = (*it)->routing;
-        if (routing > ROUTE_CODE_MAX) {
-            ORBEX_REPORT(orbex_sprintf("field %u has routing code %u; a route code has 2 bits", first + k, routing));
-        }
+        ORBEX_REQUIRE(routing <= ROUTE_CODE_MAX,
+                      orbex_sprintf("field %u has routing code %u; a route code has 2 bits", first + k, routing));
         area[k / ROUTES_PER_BYTE] |= static_cast<uint8_t>(routing << (2 * (k % ROUTES_PER_BYTE)));
     }
 }

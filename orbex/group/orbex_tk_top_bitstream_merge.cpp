@@ -16,10 +16,9 @@ std::vector<uint32_t> ORBEX_TK_TOP_BITSTREAM::merge_by_routing(uint32_t block_si
     uint64_t index = first;
     for (auto it = range_begin; it != range_end; ++it, ++index) {
         const TK_BITFIELD& field = **it;
-        if (field.size > block_size) {
-            ORBEX_REPORT(orbex_sprintf("field %u of %u bytes does not fit in a block of %u bytes", index, field.size,
-                                       block_size));
-        }
+        ORBEX_REQUIRE(
+            field.size <= block_size,
+            orbex_sprintf("field %u of %u bytes does not fit in a block of %u bytes", index, field.size, block_size));
         // A whole-block field keeps its place and is not read.
         if (field.size < block_size) check_field_data(field, index);
     }

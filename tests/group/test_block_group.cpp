@@ -50,7 +50,7 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
     EXPECT_EQ(ACCESS::brow_size(*group), 6u);
     EXPECT_EQ(ACCESS::brow_frame_size(*group), 8u);
     EXPECT_EQ(ACCESS::kind(*group), 0u);
-    EXPECT_TRUE(ACCESS::type(*group).empty());
+    EXPECT_TRUE(group->get_group_type().empty());
     for (uint32_t payload : ACCESS::post_payload(*group)) EXPECT_EQ(payload, 1u);
     EXPECT_EQ(ACCESS::pages(*group)[0], 0u);
     EXPECT_EQ(ACCESS::pages(*group)[1], 0u);
@@ -74,12 +74,13 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
         EXPECT_EQ(dc.m_num_rows, 6u);
         EXPECT_EQ(dc.m_frames_per_row, 8u);
         EXPECT_EQ(dc.m_CompRatio, 100);
-        EXPECT_EQ(dc.m_FrameBitmaps.size(), TK_MAX_BLOCKS_PER_THREAD);
-        for (const auto& bitmap : dc.m_FrameBitmaps) EXPECT_EQ(bitmap, nullptr);
-        for (uint32_t entry : dc.m_PrSpareRowRange) EXPECT_EQ(entry, 1u);
-        for (uint8_t flag : dc.m_SectorFlags) EXPECT_EQ(flag, 0);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
+            EXPECT_EQ(dc.m_PrMaps.frame_bitmap(k), nullptr) << k;
+            EXPECT_EQ(dc.m_PrMaps.spare_row_range(k), 1u) << k;
+        }
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_FALSE(dc.m_Members.sector_flag(k)) << k;
         EXPECT_EQ(dc.m_ThreadSize, 0u);
-        EXPECT_EQ(dc.m_CompBuffer, nullptr);
+        EXPECT_EQ(dc.m_Deflate.data(), nullptr);
         EXPECT_EQ(dc.m_CompFrmHdrBlk, nullptr);
         EXPECT_FALSE(group->is_thread_active(t));
         EXPECT_EQ(group->get_comp_ratio(t), 100);
@@ -164,8 +165,8 @@ TEST(BlockGroupType, KindAndCompressedFrameType) {
         group->set_group_type("ERAM", "");
         group->set_group_type(c.type, "IO_CONF");
         EXPECT_EQ(ACCESS::kind(*group), c.kind) << c.type;
-        EXPECT_EQ(ACCESS::type(*group), c.type);
-        EXPECT_EQ(ACCESS::subtype(*group), "IO_CONF");
+        EXPECT_EQ(group->get_group_type(), c.type);
+        EXPECT_EQ(group->get_group_subtype(), "IO_CONF");
         for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t)
             EXPECT_EQ(ACCESS::thread(*group, t).m_CompFrameType, c.frame_type) << c.type << " thread " << t;
     }
@@ -201,9 +202,9 @@ TEST_F(BlockGroupMembership, SectorsAndBlocksPerThread) {
     EXPECT_EQ(group->block(-1, 1), nullptr);
     EXPECT_EQ(group->block(2, 1), nullptr);
     EXPECT_EQ(group->block(1, 0), nullptr);
-    ASSERT_EQ(ACCESS::thread(*group, 1).m_DBlocksArray.size(), 1u);
-    EXPECT_EQ(ACCESS::thread(*group, 1).m_DBlocksArray[0], settings);
-    EXPECT_TRUE(ACCESS::thread(*group, 0).m_DBlocksArray.empty());
+    ASSERT_EQ(ACCESS::thread(*group, 1).m_Members.blocks().size(), 1u);
+    EXPECT_EQ(ACCESS::thread(*group, 1).m_Members.blocks()[0], settings);
+    EXPECT_TRUE(ACCESS::thread(*group, 0).m_Members.blocks().empty());
 }
 
 TEST_F(BlockGroupMembership, RejectsForeignObjectsAndThreadsPastTheSecond) {
@@ -234,16 +235,17 @@ TEST_F(BlockGroupMembership, ClearGroupRemovesSectorsAndTheirFlagsInTestMode) {
         group->add_dblock(top_.sector_array(), 0);
         ORBEX_DC_THREAD& dc0 = ACCESS::thread(*group, 0);
         ORBEX_DC_THREAD& dc1 = ACCESS::thread(*group, 1);
-        for (uint8_t& flag : dc0.m_SectorFlags) flag = 1;
-        for (uint8_t& flag : dc1.m_SectorFlags) flag = 1;
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc0.m_Members.set_sector_flag(k, true);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc1.m_Members.set_sector_flag(k, true);
         dc0.m_ThreadSize = 77;
 
         group->clear_group();
         EXPECT_EQ(group->group_num_blocks(0), 0u);
-        for (uint8_t flag : dc0.m_SectorFlags) EXPECT_EQ(flag, test_mode ? 0 : 1) << int(test_mode);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k)
+            EXPECT_EQ(dc0.m_Members.sector_flag(k), !test_mode) << int(test_mode);
         // Thread 1 had no sectors: untouched.
-        for (uint8_t flag : dc1.m_SectorFlags) EXPECT_EQ(flag, 1);
-        EXPECT_EQ(dc0.m_DBlocksArray.size(), 1u);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_TRUE(dc1.m_Members.sector_flag(k));
+        EXPECT_EQ(dc0.m_Members.blocks().size(), 1u);
         EXPECT_EQ(dc0.m_ThreadSize, 77u);
     }
 }

@@ -81,14 +81,14 @@ protected:
 
     // The deflate stream of the thread's compressed buffer, checked for its trailer.
     std::vector<uint8_t> inflated() {
-        EXPECT_GE(dc_.m_CompSize, 8u);
-        EXPECT_EQ(dc_.m_ThreadSize, dc_.m_CompSize);
-        EXPECT_LE(dc_.m_CompSize, dc_.m_CompCapacity);
-        const uint8_t* out = dc_.m_CompBuffer.get();
-        for (uint32_t i = dc_.m_CompSize - 8; i < dc_.m_CompSize; ++i) EXPECT_EQ(out[i], 0) << i;
+        EXPECT_GE(dc_.m_Deflate.size(), 8u);
+        EXPECT_EQ(dc_.m_ThreadSize, dc_.m_Deflate.size());
+        EXPECT_LE(dc_.m_Deflate.size(), dc_.m_Deflate.readable());
+        const uint8_t* out = dc_.m_Deflate.data();
+        for (uint32_t i = dc_.m_Deflate.size() - 8; i < dc_.m_Deflate.size(); ++i) EXPECT_EQ(out[i], 0) << i;
         size_t consumed = 0;
-        std::vector<uint8_t> bytes = inflate_raw(out, dc_.m_CompSize - 8, &consumed);
-        EXPECT_EQ(consumed, dc_.m_CompSize - 8u);
+        std::vector<uint8_t> bytes = inflate_raw(out, dc_.m_Deflate.size() - 8, &consumed);
+        EXPECT_EQ(consumed, dc_.m_Deflate.size() - 8u);
         return bytes;
     }
 
@@ -119,14 +119,14 @@ TEST_F(GroupDeflate, StreamsInflateBackWhole) {
             lay_out(c.bytes);
             ASSERT_TRUE(dc_.compress_stream(nullptr));
             EXPECT_EQ(inflated(), c.bytes);
-            EXPECT_EQ(std::vector<uint8_t>(dc_.m_CompBuffer.get(), dc_.m_CompBuffer.get() + dc_.m_CompSize - 8),
+            EXPECT_EQ(std::vector<uint8_t>(dc_.m_Deflate.data(), dc_.m_Deflate.data() + dc_.m_Deflate.size() - 8),
                       reference_deflate(c.bytes, stored));
-            const int64_t payload = stored_payload(dc_.m_CompBuffer.get(), dc_.m_CompSize - 8);
+            const int64_t payload = stored_payload(dc_.m_Deflate.data(), dc_.m_Deflate.size() - 8);
             if (stored) {
                 EXPECT_EQ(payload, static_cast<int64_t>(c.bytes.size()));
             } else {
                 // Fixed codes (or stored, where smaller): never the dynamic block type 10.
-                EXPECT_NE((dc_.m_CompBuffer[0] >> 1) & 3, 2);
+                EXPECT_NE((dc_.m_Deflate.data()[0] >> 1) & 3, 2);
             }
             // The stream buffer is gone once compressed.
             EXPECT_EQ(dc_.m_Stream.data(), nullptr);
@@ -139,11 +139,11 @@ TEST_F(GroupDeflate, StreamsInflateBackWhole) {
 TEST_F(GroupDeflate, OutputBufferIsSizedFromTheStream) {
     lay_out(pattern(1000, 5));
     ASSERT_TRUE(dc_.compress_stream(nullptr));
-    EXPECT_EQ(dc_.m_CompCapacity, 12u * 1000 / 10 + 16);
+    EXPECT_EQ(dc_.m_Deflate.readable(), 12u * 1000 / 10 + 16);
     // A second run replaces the buffer and the sizes.
     lay_out(std::vector<uint8_t>(3, 9));
     ASSERT_TRUE(dc_.compress_stream(nullptr));
-    EXPECT_EQ(dc_.m_CompCapacity, 12u * 3 / 10 + 16);
+    EXPECT_EQ(dc_.m_Deflate.readable(), 12u * 3 / 10 + 16);
     EXPECT_EQ(inflated(), std::vector<uint8_t>(3, 9));
 }
 
@@ -163,7 +163,7 @@ TEST_F(GroupDeflate, StreamMustLieInsideItsBuffer) {
     dc_.m_Stream.cursor() = 17;
     EXPECT_EQ(internal_error_text([&] { dc_.compress_stream(nullptr); }),
               "Memory Corruption: data_to_compress_size (16) < offset (17)");
-    EXPECT_EQ(dc_.m_CompBuffer, nullptr);
+    EXPECT_EQ(dc_.m_Deflate.data(), nullptr);
 
     lay_out(pattern(4, 2), 8);
     uint8_t* first = dc_.m_Stream.reserve(6);

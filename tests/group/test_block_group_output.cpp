@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,10 +26,11 @@ protected:
     // spread over `pages` pages as the descriptor counted them.
     void set_thread(uint32_t t, uint32_t size, uint32_t pages) {
         ORBEX_DC_THREAD& dc = ACCESS::thread(group_, t);
-        dc.m_CompBuffer = std::make_unique<uint8_t[]>(size + 8);
-        for (uint32_t i = 0; i < size; ++i) dc.m_CompBuffer[i] = stream_byte(t, i);
-        dc.m_CompCapacity = size + 8;
-        dc.m_CompSize = size;
+        std::unique_ptr<uint8_t[]>& stream = ACCESS::comp_buffer(dc.m_Deflate);
+        stream = std::make_unique<uint8_t[]>(size + 8);
+        for (uint32_t i = 0; i < size; ++i) stream[i] = stream_byte(t, i);
+        ACCESS::comp_capacity(dc.m_Deflate) = size + 8;
+        ACCESS::comp_size(dc.m_Deflate) = size;
         dc.m_ThreadSize = size;
         ACCESS::pages(group_)[t] = pages;
     }
@@ -148,10 +149,10 @@ TEST_F(GroupOutput, BuffersAreCheckedBeforeAnyCopy) {
          "group data needs 12288 bytes, buffer holds 9096"},
         {"null buffer", true, 3 * 4096, nullptr, "Invalid parameter: a null buffer for 12288 bytes of group data"},
         {"a stream outgrowing its compressed buffer", false, 3 * 4096,
-         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::thread(g, 1).m_CompCapacity = 99; },
+         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::comp_capacity(ACCESS::thread(g, 1).m_Deflate) = 99; },
          "DC thread 1 has no compressed stream of 100 bytes"},
         {"no compressed stream", false, 3 * 4096,
-         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::thread(g, 0).m_CompBuffer.reset(); },
+         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::comp_buffer(ACCESS::thread(g, 0).m_Deflate).reset(); },
          "DC thread 0 has no compressed stream of 5000 bytes"},
     };
     for (const CASE& c : cases) {

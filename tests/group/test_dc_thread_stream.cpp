@@ -21,7 +21,7 @@ TEST(DcThreadStream, ThreadWithoutBlocksBuildsNothing) {
     dc.m_ThreadSize = 1234;
     EXPECT_TRUE(dc.compress_thread());
     EXPECT_EQ(dc.m_ThreadSize, 1234u);
-    EXPECT_EQ(dc.m_CompBuffer, nullptr);
+    EXPECT_EQ(dc.m_Deflate.data(), nullptr);
 }
 
 // A CRAM thread without firmware, partial reconfiguration or flags: one data record per
@@ -44,7 +44,7 @@ TEST(DcThreadStream, CramFramesGoOutBlockAfterBlock) {
     EXPECT_EQ(decode(stream), (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 0)), data(0, 1, 0, fx.frame(0, 1)),
                                                    data(0, 1, 1, fx.frame(1, 0)), data(0, 1, 1, fx.frame(1, 1))}));
     EXPECT_EQ(stream.size(), 4u * 8 + 16 + 16 + 8 + 8);
-    EXPECT_EQ(dc.m_ThreadSize, dc.m_CompSize);
+    EXPECT_EQ(dc.m_ThreadSize, dc.m_Deflate.size());
 }
 
 // Thread codes: a flagged block (in a sector, flag mode on, its sector flag set) gets 2
@@ -76,8 +76,8 @@ TEST(DcThreadStream, ThreadCodes) {
         }
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks, 1);
-        dc.m_FlagMode = c.flag_mode;
-        for (size_t j = 0; j < c.flags.size(); ++j) dc.m_SectorFlags[j] = c.flags[j];
+        dc.m_Members.set_flag_mode(c.flag_mode);
+        for (size_t j = 0; j < c.flags.size(); ++j) dc.m_Members.set_sector_flag(j, c.flags[j]);
         dc.m_Paired2d = c.paired;
         fx.top.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
         std::vector<uint32_t> codes;
@@ -266,14 +266,15 @@ TEST(DcThreadStream, SparseCramSlots) {
         fx.prepare(dc, {block}, 1);
         fx.top.param().pr_mode = 2;
         dc.m_DcThreadFrames = 5;
-        dc.m_InterleaveMap[0] = {{0, 1}, {1, PR_SPARSE_SKIP_FLAG}, {2, PR_SPARSE_DUMMY_FLAG}, {3, 3}};
-        dc.m_FrameBitmaps[0] = std::make_unique<uint8_t[]>(1);
-        dc.m_FrameBitmaps[0][0] = 0x3;  // frames 0 and 1
+        dc.m_PrMaps.interleave_map(0) = {{0, 1}, {1, PR_SPARSE_SKIP_FLAG}, {2, PR_SPARSE_DUMMY_FLAG}, {3, 3}};
+        auto bitmap = std::make_unique<uint8_t[]>(1);
+        bitmap[0] = 0x3;  // frames 0 and 1
+        dc.m_PrMaps.set_frame_bitmap(0, std::move(bitmap));
         EXPECT_EQ(fx.records(dc),
                   (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 1)), delay(0, 0, *dummy_key ? 77 : 140),
                                        data(0, 1, 0, fx.frame(0, 0))}));
         // The slot the map lacked was added as frame 0.
-        EXPECT_EQ(dc.m_InterleaveMap[0].at(4), 0u);
+        EXPECT_EQ(dc.m_PrMaps.interleave_map(0).at(4), 0u);
     }
 }
 
@@ -285,7 +286,7 @@ TEST(DcThreadStream, PartialReconfigurationFaults) {
 
     // A sparse command slot whose range the block does not have writes nothing.
     fx.top.param().pr_mode = 2;
-    dc.m_InterleaveMap[0] = {{0, PR_SPARSE_CMD_FLAG | 5}, {1, 0}};
+    dc.m_PrMaps.interleave_map(0) = {{0, PR_SPARSE_CMD_FLAG | 5}, {1, 0}};
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "cmd_size > 0");
 
     // A block without a frame bitmap cannot have its frames selected.
@@ -299,9 +300,10 @@ TEST(DcThreadStream, PartialReconfigurationFaults) {
     fx.prepare(dc, five, 1);
     fx.top.param().pr_mode = 2;
     for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
-        dc.m_InterleaveMap[k] = {{0, 0}};
-        dc.m_FrameBitmaps[k] = std::make_unique<uint8_t[]>(1);
-        dc.m_FrameBitmaps[k][0] = 1;
+        dc.m_PrMaps.interleave_map(k) = {{0, 0}};
+        auto bitmap = std::make_unique<uint8_t[]>(1);
+        bitmap[0] = 1;
+        dc.m_PrMaps.set_frame_bitmap(k, std::move(bitmap));
     }
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "data block 4 of a DC thread has no partial-reconfiguration map (at most 4 blocks)");
@@ -340,17 +342,17 @@ TEST(DcThreadStream, SetUpFaults) {
 
     fx.prepare(dc, {block}, 1);
     std::unique_ptr<ORBEX_SBLOCK> settings = fx.top.header_block();
-    dc.m_DBlocksArray.push_back(settings.get());
+    dc.m_Members.add_block(settings.get());
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "bl != nullptr");
 
     // A previous compressed stream is released by the next run.
     fx.prepare(dc, {block}, 1);
     EXPECT_TRUE(dc.compress_thread());
-    EXPECT_NE(dc.m_CompBuffer, nullptr);
+    EXPECT_NE(dc.m_Deflate.data(), nullptr);
     dc.m_CompFrmHdrBlk.reset();
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
-    EXPECT_EQ(dc.m_CompBuffer, nullptr);
-    EXPECT_EQ(dc.m_CompCapacity, 0u);
+    EXPECT_EQ(dc.m_Deflate.data(), nullptr);
+    EXPECT_EQ(dc.m_Deflate.readable(), 0u);
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ public:
         dc.m_Gen = &top.gen;
         dc.m_CompFrmHdrBlk = top.header_block();
         dc.m_CompFrameType = frame_type;
-        dc.m_DBlocksArray.assign(thread_blocks.begin(), thread_blocks.end());
+        dc.m_Members.set_blocks({thread_blocks.begin(), thread_blocks.end()});
         uint32_t size = 0;
         uint32_t frames = 0;
         for (ORBEX_DBLOCK* block : thread_blocks) {
@@ -203,11 +203,11 @@ public:
     BYTES stream(ORBEX_DC_THREAD& dc) {
         EXPECT_TRUE(dc.compress_thread());
         EXPECT_EQ(dc.m_Stream.data(), nullptr);
-        if (dc.m_CompBuffer == nullptr || dc.m_CompSize < 8) {
+        if (dc.m_Deflate.data() == nullptr || dc.m_Deflate.size() < 8) {
             ADD_FAILURE() << "no compressed stream";
             return {};
         }
-        return inflate_raw(dc.m_CompBuffer.get(), dc.m_CompSize - 8);
+        return inflate_raw(dc.m_Deflate.data(), dc.m_Deflate.size() - 8);
     }
     std::vector<RECORD> records(ORBEX_DC_THREAD& dc) { return decode(stream(dc)); }
 

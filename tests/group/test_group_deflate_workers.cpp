@@ -25,6 +25,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "tests/fixtures/env_setting.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/tk_group.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
 
     dc.start_deflate(nullptr);
     // zlib knows the levels 0 to 9 only: its set-up refuses with Z_STREAM_ERROR (-2).
-    dc.m_Deflate.level = 10;
+    ORBEX_BLOCK_GROUP_TEST_ACCESS::deflate_level(dc.m_Deflate) = 10;
     dc.run_deflate();
     const std::string after_deflate = console;
     const bool finished = dc.finish_deflate();
@@ -204,7 +205,7 @@ TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
     EXPECT_NE(console.find("Error: zlib_deflateInit2() failed with error: -2\n"), std::string::npos) << console;
     // The thread keeps its size; the new output buffer stays, the stream is released.
     EXPECT_EQ(dc.m_ThreadSize, 1234u);
-    EXPECT_NE(dc.m_CompBuffer, nullptr);
+    EXPECT_NE(dc.m_Deflate.data(), nullptr);
     EXPECT_EQ(dc.m_Stream.data(), nullptr);
 }
 

@@ -132,9 +132,9 @@ TEST(GroupPrCommands, RangeCommandAtTheStartOfEachRange) {
     for (const CASE& c : cases) {
         THREAD t(sector);
         t.dc.m_Qb4Cnoc = c.qb4;
-        t.dc.m_BlockFramesPerRow[c.block] = 4;
-        t.dc.m_PrFrameRanges[c.block] = c.ranges;
-        t.dc.m_PrSparseMap[c.block] = {{0, 2}, {1, 2}, {2, 3}};
+        t.dc.m_PrMaps.set_block_frames_per_row(c.block, 4);
+        t.dc.m_PrMaps.frame_ranges(c.block) = c.ranges;
+        t.dc.m_PrMaps.sparse_map(c.block) = {{0, 2}, {1, 2}, {2, 3}};
         uint32_t result = 0xDEAD;
         const uint32_t bytes = t.dc.write_frame_cmd_header(t.dest(), c.block, c.code, c.frame, result);
         EXPECT_EQ(bytes, c.expected.size()) << c.name;
@@ -162,16 +162,16 @@ TEST(GroupPrCommands, RangeCommandsCarryTheHeaderBlocksOwnWords) {
     EXPECT_EQ(BYTES(tail.begin(), tail.begin() + 4), (BYTES{0, 0, 0, 0xC0}));
 
     t.dc.m_Qb4Cnoc = 1;
-    t.dc.m_BlockFramesPerRow[1] = 4;
-    t.dc.m_PrFrameRanges[1] = {{4, 11}};
+    t.dc.m_PrMaps.set_block_frames_per_row(1, 4);
+    t.dc.m_PrMaps.frame_ranges(1) = {{4, 11}};
     uint32_t result = 0;
     uint32_t bytes = t.dc.write_frame_cmd_header(t.dest(), 1, 2, 4, result);
     EXPECT_EQ(t.written(bytes), delay(1, 0, 256, tail) + delay(0, 1, 100, tail) + header(3, 0, 2, 3, tail) +
                                     payload(0x1014, 2 | 2 << 16, 0) + delay(1, 2, 256, tail));
 
     THREAD sparse(sector);
-    sparse.dc.m_DBlocksArray = {sector.block("CRAM")};
-    sparse.dc.m_PrFrameRanges[0] = {{2, 5}};
+    sparse.dc.m_Members.set_blocks({sector.block("CRAM")});
+    sparse.dc.m_PrMaps.frame_ranges(0) = {{2, 5}};
     bytes = sparse.dc.write_pr_sparse_cmd(sparse.dest(), 0, 1, 2);
     EXPECT_EQ(sparse.written(bytes),
               header(2, 0, 1, 3, BYTES(8)) + payload(0x1013, 1 | 2 << 8 | 4 << 16, 0) + delay(0, 1, 1280, BYTES(8)));
@@ -255,9 +255,9 @@ TEST(GroupPrCommands, SparseCommandForEachRange) {
         THREAD t(sector);
         t.dc.m_PartialRequest = c.four_cnoc;
         t.dc.m_Qb4Cnoc = c.four_cnoc;
-        t.dc.m_DBlocksArray = {sector.block("CRAM"), sector.block("CRAM")};
-        t.dc.m_PrFrameRanges[1] = c.ranges;
-        for (uint32_t slot = 0; slot < c.slots.size(); ++slot) t.dc.m_InterleaveMap[1][slot] = c.slots[slot];
+        t.dc.m_Members.set_blocks({sector.block("CRAM"), sector.block("CRAM")});
+        t.dc.m_PrMaps.frame_ranges(1) = c.ranges;
+        for (uint32_t slot = 0; slot < c.slots.size(); ++slot) t.dc.m_PrMaps.interleave_map(1)[slot] = c.slots[slot];
         const uint32_t bytes = t.dc.write_pr_sparse_cmd(t.dest(), 1, c.code, c.value);
         cfg_clear_overrides();
         EXPECT_EQ(bytes, c.expected.size()) << c.name;
@@ -287,27 +287,27 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
          "Memory Corruption: data_to_compress_size (36) < offset (37)"},
         {"sparse command past the stream", [](THREAD& t) { t.stream(36); }, sparse_command,
          "Memory Corruption: data_to_compress_size (36) < offset (37)"},
-        {"range command without column blocks", [](THREAD& t) { t.dc.m_BlockFramesPerRow[0] = 0; }, range_command,
-         "row_frames > 0"},
+        {"range command without column blocks", [](THREAD& t) { t.dc.m_PrMaps.set_block_frames_per_row(0, 0); },
+         range_command, "row_frames > 0"},
         {"range command of a fifth block", [](THREAD&) {},
          [](THREAD& t) {
              uint32_t result = 0;
              return t.dc.write_frame_cmd_header(t.dest(), 4, 0, 4, result);
          },
          "block_index < TK_MAX_BLOCKS_PER_THREAD"},
-        {"sparse command of a missing block", [](THREAD& t) { t.dc.m_DBlocksArray.clear(); }, sparse_command,
+        {"sparse command of a missing block", [](THREAD& t) { t.dc.m_Members.set_blocks({}); }, sparse_command,
          "bl != nullptr"},
         {"sparse command after the first without DR1",
          [](THREAD& t) {
-             t.dc.m_PrFrameRanges[0] = {{0, 1}, {4, 9}};
+             t.dc.m_PrMaps.frame_ranges(0) = {{0, 1}, {4, 9}};
          },
          sparse_command, "dr1 > 0"},
         // 16384 frames in each of 4 rows.
         {"4-CNOC run too long",
          [](THREAD& t) {
              t.dc.m_PartialRequest = 1;
-             t.dc.m_PrFrameRanges[0] = {{0, 16383}};
-             t.dc.m_InterleaveMap[0] = {{0, CMD | 4 << 16}, {1, 0}};
+             t.dc.m_PrMaps.frame_ranges(0) = {{0, 16383}};
+             t.dc.m_PrMaps.interleave_map(0) = {{0, CMD | 4 << 16}, {1, 0}};
          },
          [](THREAD& t) { return t.dc.write_pr_sparse_cmd(t.dest(), 0, 0, 4 << 16); }, "frame_count <= 0xFFFF"},
     };
@@ -316,9 +316,9 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
     pr_test::SECTOR sector(spec);
     for (const CASE& c : cases) {
         THREAD t(sector, 64);
-        t.dc.m_DBlocksArray = {sector.block("CRAM")};
-        t.dc.m_BlockFramesPerRow[0] = 4;
-        t.dc.m_PrFrameRanges[0] = {{4, 9}};
+        t.dc.m_Members.set_blocks({sector.block("CRAM")});
+        t.dc.m_PrMaps.set_block_frames_per_row(0, 4);
+        t.dc.m_PrMaps.frame_ranges(0) = {{4, 9}};
         c.set_up(t);
         EXPECT_EQ(internal_error_text([&] { c.write(t); }), c.error) << c.name;
         t.written(0);  // nothing was written

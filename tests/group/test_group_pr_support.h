@@ -116,8 +116,8 @@ inline void set_up_thread(ORBEX_DC_THREAD& dc, ORBEX_GEN& gen, const std::vector
     dc.m_Gen = &gen;
     dc.m_num_rows = rows;
     dc.m_frames_per_row = frames_per_row;
-    dc.m_DBlocksArray.assign(blocks.begin(), blocks.end());
-    for (size_t b = 0; b < ranges.size(); ++b) dc.m_PrFrameRanges[b] = ranges[b];
+    dc.m_Members.set_blocks({blocks.begin(), blocks.end()});
+    for (size_t b = 0; b < ranges.size(); ++b) dc.m_PrMaps.frame_ranges(b) = ranges[b];
 }
 
 }  // namespace pr_test
