@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t REGSCAN_CORE_BYTES = 4096;
 // The most sectors the sector set-up makes of one element block's grid.
 constexpr uint32_t SECTOR_SETUP_MAX_SECTORS = 4096;
+// A CRAM frame's parallel and padding words, as the IOCSR and pad managers read them, are
+// held to the ceiling of any count a description states.
+constexpr uint32_t CRAM_WORDS_BELOW = static_cast<uint32_t>(DEVDB_MAX_COUNT) + 1;
 
 using K = DEVDB_REQ_KIND;
 using S = DEVDB_REQ_SHAPE;
@@ -489,6 +492,9 @@ ROWS iocsr_rows() {
             row(K::DATA_BLOCK, "CRAM", S::PRESENT).when(W::CORE_DERIVED),
             param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             param("CRAM_RBF_PADDING", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
+            // The CRAM frame's words are held to the ceiling of any stated count.
+            param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, CRAM_WORDS_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
+            param("CRAM_RBF_PADDING", S::BELOW, CRAM_WORDS_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             instruction("WRITE_LAST_FRAME"),
             // The frame count is held to the ceiling of any stated count before a frame is built.
             param("IOCSR_CFF", S::IOCSR_FRAME_COUNT),
@@ -503,6 +509,8 @@ ROWS dyn_pad_rows() {
         settings("OPTION_BITS").when(W::PADDING_GIVEN),
         param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_RBF_PADDING", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, CRAM_WORDS_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        param("CRAM_RBF_PADDING", S::BELOW, CRAM_WORDS_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         settings("OPTION_BITS", S::PAD_ROOM).when(W::PADDING_GIVEN),
     };
 }

@@ -309,6 +309,10 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         if (wx_rows_21.size() < 32) wx_rows_21 += row + "\"\n";
     }
     const SAMPLE_EDIT_CASE cases[] = {
+        // The IOCSR block sizes its core from the CRAM frame, whose words are held to 2^24.
+        {"CRAM padding words past the count ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
+         "\"CRAM_RBF_PADDING\" block: \"CRAM\" values: [1]", "\"CRAM_RBF_PADDING\" block: \"CRAM\" values: [16777217]",
+         "parameter CRAM_RBF_PADDING", "has element 0 = 16777217"},
         {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
          "tk_minichip.ddb", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
          "parameter ARRAY_TYPE", "has element 1 = 40, which names no sector kind of family TALVIK"},
