@@ -7,8 +7,8 @@
 
 #include <functional>
 #include <map>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -454,24 +454,6 @@ std::string first_error(const std::vector<DEVDB_FINDING>& findings) {
     return "";
 }
 
-// Description texts registered under one directory while the object lives.
-class REGISTERED_FILES {
-public:
-    REGISTERED_FILES(std::string dir, std::vector<std::pair<std::string, std::string>> texts)
-        : m_dir(std::move(dir)), m_texts(std::move(texts)) {
-        for (const auto& [name, text] : m_texts) EXPECT_TRUE(DEVDB_DATA_SERVER::register_text(m_dir + name, text));
-    }
-    ~REGISTERED_FILES() {
-        for (const auto& entry : m_texts) DEVDB_DATA_SERVER::unregister(m_dir + entry.first);
-    }
-    REGISTERED_FILES(const REGISTERED_FILES&) = delete;
-    REGISTERED_FILES& operator=(const REGISTERED_FILES&) = delete;
-
-private:
-    std::string m_dir;
-    std::vector<std::pair<std::string, std::string>> m_texts;
-};
-
 // A TALVIK top description ("family", "device") with the TALVIK sector header blocks and
 // one sector, of kind 2 ("f1"), at CNOC (3, 4).
 const std::pair<std::string, std::string> ONE_SECTOR_TOP[] = {
@@ -505,9 +487,10 @@ TEST(DevdbRequirementRules, HipKmmCheckAgreesWithTheManager) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = std::string("/mem/reqcheck/hip/") + c.name + "/";
-        const REGISTERED_FILES files(
-            dir, {
+        const std::string folder = std::string("/mem/reqcheck/hip/") + c.name;
+        const std::string dir = folder + "/";
+        const REGISTERED_DESCRIPTIONS files(
+            folder, {
                      ONE_SECTOR_TOP[0],
                      ONE_SECTOR_TOP[1],
                      {"talvik_sector_family_devdb",
@@ -637,9 +620,10 @@ TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = std::string("/mem/reqcheck/nested/") + c.name + "/";
-        const REGISTERED_FILES files(
-            dir, {
+        const std::string folder = std::string("/mem/reqcheck/nested/") + c.name;
+        const std::string dir = folder + "/";
+        const REGISTERED_DESCRIPTIONS files(
+            folder, {
                      ONE_SECTOR_TOP[0],
                      ONE_SECTOR_TOP[1],
                      {"talvik_sector_family_devdb", "info { family: \"TALVIK\" config_width: 32 block { type: \"SECTOR_ARRAY\" } }"},
