@@ -19,6 +19,14 @@ ORBEX_DC_THREAD::ORBEX_DC_THREAD() = default;
 
 ORBEX_DC_THREAD::~ORBEX_DC_THREAD() = default;
 
+DC_PR_BUILDER ORBEX_DC_THREAD::pr_builder() {
+    return DC_PR_BUILDER(m_PrMaps, m_Members.blocks(), m_Gen,
+                         DC_PR_GEOMETRY{.num_rows = m_num_rows,
+                                        .frames_per_row = m_frames_per_row,
+                                        .partial_request = m_PartialRequest != 0,
+                                        .qb_4cnoc = m_Qb4Cnoc != 0});
+}
+
 uint32_t cram_dr1_bits(ORBEX_BLOCK& block) {
     const uint32_t dr1 = block.get_param_value("DRAS", 1u);
     ORBEX_CHECK(dr1 > 0);

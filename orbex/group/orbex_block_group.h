@@ -17,6 +17,7 @@
 
 #include "orbex/group/orbex_dc_deflate.h"
 #include "orbex/group/orbex_dc_membership.h"
+#include "orbex/group/orbex_dc_pr_builder.h"
 #include "orbex/group/orbex_dc_pr_maps.h"
 #include "orbex/group/orbex_dc_stream_buffer.h"
 #include "orbex/group/orbex_group_type.h"
@@ -138,12 +139,9 @@ struct ORBEX_DC_THREAD {
     void run_deflate();
     bool finish_deflate();
 
-    // Partial reconfiguration.
-    void merge_frame_ranges();
-    void create_pr_frame_maps(bool is_cram);
-    void fill_pr_sparse_map();
-    void build_partial_request_frames();
-    void get_spare_row_range(uint32_t block_index, uint32_t& row);
+    // The builders of m_PrMaps, reading this thread's blocks, generator and rows.
+    DC_PR_BUILDER pr_builder();
+    // Partial-reconfiguration command records of the stream.
     uint32_t write_frame_cmd_header(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t frame,
                                     uint32_t& result);
     uint32_t write_pr_sparse_cmd(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t slot_value);

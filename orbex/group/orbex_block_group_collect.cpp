@@ -243,7 +243,7 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
         // Blocks the host added itself keep their order and skip the sector rules.
         if (dc.m_Members.blocks().empty()) place_sectors(t, mode, used_columns);
         dc.m_Members.set_flag_mode(m_TestMode);
-        if (m_Qb4Cnoc && mode.pr_mode != 0) dc.merge_frame_ranges();
+        if (m_Qb4Cnoc && mode.pr_mode != 0) dc.pr_builder().merge_frame_ranges();
         const uint64_t frames = size_thread(t, mode);
         set_up_stream(t, mode);
         count_thread_frames(t, mode, frames);
@@ -304,7 +304,7 @@ void ORBEX_MBLOCK_GROUP::set_up_stream(uint32_t thread, const ORBEX_COLLECT_MODE
     dc.m_CompFrmHdrBlk = m_Gen->copy_settings_block("COMP_FRAME_HDR");
     dc.m_Qb4Cnoc = m_Gen->get_mgr_param()->qb_4cnoc == 1;
     if (dc.m_Qb4Cnoc) dc.m_PartialRequest = 1;
-    if (mode.pr_mode != 0 && (mode.cram || mode.eram)) dc.create_pr_frame_maps(mode.cram);
+    if (mode.pr_mode != 0 && (mode.cram || mode.eram)) dc.pr_builder().create_pr_frame_maps(mode.cram);
 }
 
 void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLECT_MODE& mode, uint64_t frames) {

@@ -236,8 +236,8 @@ uint8_t* ORBEX_MBLOCK_GROUP::write_pr_range_words(uint8_t* at, uint32_t thread, 
     dc.m_PrMaps.set_row_range(index, end_row << 16 | start_row);
     uint32_t spare_start = start_row;
     uint32_t spare_end = end_row;
-    dc.get_spare_row_range(index, spare_start);
-    dc.get_spare_row_range(index, spare_end);
+    dc.pr_builder().get_spare_row_range(index, spare_start);
+    dc.pr_builder().get_spare_row_range(index, spare_end);
     dc.m_PrMaps.set_spare_row_range(index, spare_end << 16 | spare_start);
     return at;
 }

@@ -60,7 +60,7 @@ TEST_F(GroupCollectPartial, RequestRunsAndPadding) {
         {{0, 7}},
         {},
     });
-    dc_.build_partial_request_frames();
+    dc_.pr_builder().build_partial_request_frames();
 
     EXPECT_EQ(runs_of(dc_.m_PrMaps.partial_request_frame_info(0)),
               (RUNS{{40, 2, 1}, {2, 2, 3}, {34, 2, 1}, {5, 1, 2}}));
@@ -72,7 +72,7 @@ TEST_F(GroupCollectPartial, RequestRunsAndPadding) {
     EXPECT_EQ(dc_.m_PrMaps.frame_ranges(1), (RANGES{{0, 7}, {0x8000, 0x8000 + 7 - 1}}));
     EXPECT_EQ(dc_.m_PrMaps.frame_ranges(2), (RANGES{{0x8000, 0x8000 + 16 - 1}}));
 
-    EXPECT_EQ(internal_error_text([&] { dc_.build_partial_request_frames(); }),
+    EXPECT_EQ(internal_error_text([&] { dc_.pr_builder().build_partial_request_frames(); }),
               "m_partial_request_frame_info[i].size() == 0");
 }
 
@@ -114,7 +114,7 @@ TEST_F(GroupCollectPartial, EqualisationStretchesRanges) {
             dc.m_Members.add_block(nullptr);
             dc.m_PrMaps.frame_ranges(i) = c.before[i];
         }
-        dc.build_partial_request_frames();
+        dc.pr_builder().build_partial_request_frames();
         EXPECT_EQ(dc.m_PrMaps.frame_count(), c.frame_count);
         for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(dc.m_PrMaps.frame_ranges(i), c.after[i]) << i;
         EXPECT_TRUE(dc.m_PrMaps.partial_request_frame_info(0).empty());
@@ -123,7 +123,7 @@ TEST_F(GroupCollectPartial, EqualisationStretchesRanges) {
 
 TEST_F(GroupCollectPartial, NoBlocksNoFrames) {
     dc_.m_PrMaps.set_frame_count(9);
-    dc_.build_partial_request_frames();
+    dc_.pr_builder().build_partial_request_frames();
     EXPECT_EQ(dc_.m_PrMaps.frame_count(), 0u);
 }
 
@@ -167,7 +167,7 @@ TEST_F(GroupCollectPartial, Limits) {
             dc.m_Members.add_block(nullptr);
             if (i < TK_MAX_BLOCKS_PER_THREAD) dc.m_PrMaps.frame_ranges(i) = c.ranges[i];
         }
-        EXPECT_EQ(internal_error_text([&] { dc.build_partial_request_frames(); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.pr_builder().build_partial_request_frames(); }), c.error);
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(GroupCollectPartial, Limits) {
 TEST_F(GroupCollectPartial, DummyRangeMustFitTheEndField) {
     gen_.get_mgr_param()->qb_4cnoc = 1;
     set_blocks({{{0, 0x3FFF}, {1, 0x3FFF}, {2, 0x3FFF}}, {}});
-    EXPECT_EQ(internal_error_text([&] { dc_.build_partial_request_frames(); }),
+    EXPECT_EQ(internal_error_text([&] { dc_.pr_builder().build_partial_request_frames(); }),
               "49152 dummy frames do not fit a PR frame range");
 }
 

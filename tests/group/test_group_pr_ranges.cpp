@@ -162,7 +162,7 @@ TEST(GroupPrRanges, MergeJoinsAdjacentRangesIntoTheFirst) {
         ORBEX_DC_THREAD dc;
         // Only the ranges of the thread's blocks are merged.
         pr_test::set_up_thread(dc, sector.gen(), {cram, cram}, {c.ranges, c.ranges, c.ranges});
-        dc.merge_frame_ranges();
+        dc.pr_builder().merge_frame_ranges();
         EXPECT_EQ(dc.m_PrMaps.frame_ranges(0), c.merged);
         EXPECT_EQ(dc.m_PrMaps.frame_ranges(1), c.merged);
         EXPECT_EQ(dc.m_PrMaps.frame_ranges(2), c.ranges);
@@ -170,7 +170,7 @@ TEST(GroupPrRanges, MergeJoinsAdjacentRangesIntoTheFirst) {
 
     ORBEX_DC_THREAD crowded;
     pr_test::set_up_thread(crowded, sector.gen(), {cram, cram, cram, cram, cram}, {});
-    EXPECT_EQ(internal_error_text([&] { crowded.merge_frame_ranges(); }),
+    EXPECT_EQ(internal_error_text([&] { crowded.pr_builder().merge_frame_ranges(); }),
               "blk_count can't be greater than array boundary");
 }
 
@@ -200,7 +200,7 @@ TEST(GroupPrSpareRows, RowsMovePastTheSpareRows) {
         dc.m_Qb4Cnoc = c.qb4;
         for (const auto& [in, out] : c.rows) {
             uint32_t row = in;
-            dc.get_spare_row_range(0, row);
+            dc.pr_builder().get_spare_row_range(0, row);
             EXPECT_EQ(row, out) << c.spare_rows << " algo " << c.algo << " qb4 " << c.qb4;
         }
     }
@@ -227,7 +227,7 @@ TEST(GroupPrSpareRows, FourCnocFormNeedsTheCramBlocksSpareRows) {
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM")}, {});
         dc.m_Qb4Cnoc = 1;
         uint32_t row = 4;
-        EXPECT_EQ(internal_error_text([&] { dc.get_spare_row_range(c.block_index, row); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.pr_builder().get_spare_row_range(c.block_index, row); }), c.error);
     }
 }
 
