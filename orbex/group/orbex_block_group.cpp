@@ -149,11 +149,11 @@ bool ORBEX_MBLOCK_GROUP::get_thread_interelave_en(uint32_t thread) {
 }
 
 bool ORBEX_MBLOCK_GROUP::is_thread_active(uint32_t thread) {
-    return thread_at(thread).m_ThreadSize != 0;
+    return thread_at(thread).thread_size() != 0;
 }
 
 int32_t ORBEX_MBLOCK_GROUP::get_comp_ratio(uint32_t thread) {
-    return thread_at(thread).m_CompRatio;
+    return thread_at(thread).comp_ratio();
 }
 
 void ORBEX_MBLOCK_GROUP::dump(korlan_ofstream&, ORBEX_OUTPUT_FORMAT) {}

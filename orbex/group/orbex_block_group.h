@@ -80,10 +80,14 @@ struct ORBEX_TEMPLATE_TABLE {
     std::vector<ENTRY> m_entries;
 };
 
-// One DC thread of a group: its members (m_Members), the maps of partial
-// reconfiguration (m_PrMaps), its stream state, and the deflate that owns its
-// compressed stream (m_Deflate).
-struct ORBEX_DC_THREAD {
+// One DC thread of a group. Its concerns with an owner of their own are its members
+// (m_Members), the maps of partial reconfiguration (m_PrMaps, built by pr_builder()),
+// the record stream (m_Stream) and the deflate that owns its compressed stream
+// (m_Deflate). Its results are private; the rest is the stream's state, set by the
+// group while it collects and read by the record writers, which the group and the
+// tests reach directly.
+class ORBEX_DC_THREAD {
+public:
     ORBEX_DC_THREAD();
     ~ORBEX_DC_THREAD();
     // The owned buffers and block copy make a thread a unique record.
@@ -92,20 +96,36 @@ struct ORBEX_DC_THREAD {
 
     DC_MEMBERSHIP m_Members;
     DC_PR_MAPS m_PrMaps;
-    int32_t m_CompRatio = 100;
-    uint32_t m_ThreadSize = 0;
-    uint32_t m_DcThreadFrames = 0;
+
+    // The generator whose manager parameters the stream and the PR builders read.
     ORBEX_GEN* m_Gen = nullptr;
-    uint32_t m_CompChannel = 0;
-    uint32_t m_CompFrameType = 0;
-    uint8_t m_InterleaveEn = 0;
-    std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;
-    uint32_t m_num_rows = 0;
-    uint32_t m_frames_per_row = 0;
+    // The group's modes as this thread applies them: 4-CNOC targets, the second of a
+    // 2D CRAM pair, partial requests, page interleaving.
     uint8_t m_Qb4Cnoc = 0;
     uint8_t m_Paired2d = 0;
-    uint8_t m_BramChunks = 0;
     uint8_t m_PartialRequest = 0;
+    uint8_t m_InterleaveEn = 0;
+    // The sector's IP rows and frames per row, from the group.
+    uint32_t m_num_rows = 0;
+    uint32_t m_frames_per_row = 0;
+
+    // Record headers: the COMP_FRAME_HDR copy they are composed in, and the channel and
+    // frame type of the record being written.
+    std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;
+    uint32_t m_CompChannel = 0;
+    uint32_t m_CompFrameType = 0;
+    // Set when a transceiver-memory block sends a chunk of more than one frame; the
+    // command templates read it.
+    uint8_t m_BramChunks = 0;
+
+    // Results: the frames the thread sends (m_DcThreadFrames), its data size
+    // (m_ThreadSize: the stream's planned size, then the compressed size) and the
+    // compression ratio the host is told (m_CompRatio).
+    uint32_t thread_frames() const { return m_DcThreadFrames; }
+    void set_thread_frames(uint32_t frames) { m_DcThreadFrames = frames; }
+    uint32_t thread_size() const { return m_ThreadSize; }
+    void set_thread_size(uint32_t bytes) { m_ThreadSize = bytes; }
+    int32_t comp_ratio() const { return m_CompRatio; }
 
     // The record stream while `compress_thread` runs (data_to_compress), released when
     // it has been compressed.
@@ -145,6 +165,11 @@ struct ORBEX_DC_THREAD {
     uint32_t write_frame_cmd_header(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t frame,
                                     uint32_t& result);
     uint32_t write_pr_sparse_cmd(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t slot_value);
+
+private:
+    uint32_t m_DcThreadFrames = 0;
+    uint32_t m_ThreadSize = 0;
+    int32_t m_CompRatio = 100;
 };
 
 class ORBEX_EXPORT ORBEX_MBLOCK_GROUP : public ORBEX_IMBLOCK_GROUP {
@@ -192,7 +217,7 @@ private:
     friend class ORBEX_GROUP_COLLECT_TEST_ACCESS;
     friend class ORBEX_GROUP_DESCRIPTOR_TEST_ACCESS;
     // The stream builder asks the group's hard-IP interrupt-wait rule.
-    friend struct ORBEX_DC_THREAD;
+    friend class ORBEX_DC_THREAD;
 
     // The DC thread of a host-given index; internal error outside 0 and 1.
     ORBEX_DC_THREAD& thread_at(uint32_t thread);

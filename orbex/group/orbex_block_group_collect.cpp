@@ -272,7 +272,7 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     const bool advanced_s4 = m_Gen->get_mgr_param()->advanced_s4;
     // Sizes: the blocks' bytes, plus for CRAM partial requests one command per range.
-    uint64_t thread_size = dc.m_ThreadSize;
+    uint64_t thread_size = dc.thread_size();
     uint64_t frames = 0;
     const size_t block_count = dc.m_Members.blocks().size();
     for (size_t k = 0; k < block_count; ++k) {
@@ -294,7 +294,7 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
     }
     ORBEX_REQUIRE(thread_size <= UINT32_MAX, orbex_sprintf("DC thread %d data of %llu bytes exceeds 32 bits", thread,
                                                            static_cast<unsigned long long>(thread_size)));
-    dc.m_ThreadSize = static_cast<uint32_t>(thread_size);
+    dc.set_thread_size(static_cast<uint32_t>(thread_size));
     return frames;
 }
 
@@ -321,7 +321,7 @@ void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLEC
     }
     ORBEX_REQUIRE(thread_frames <= UINT32_MAX, orbex_sprintf("DC thread %d stream of %llu frames exceeds 32 bits",
                                                              thread, static_cast<unsigned long long>(thread_frames)));
-    dc.m_DcThreadFrames = static_cast<uint32_t>(thread_frames);
+    dc.set_thread_frames(static_cast<uint32_t>(thread_frames));
 }
 
 void ORBEX_MBLOCK_GROUP::check_slot_groups(uint32_t thread) const {

@@ -205,9 +205,9 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
     const bool cram_sparse = run.pr_mode == 2 && run.type == DEVDB_BLOCK_CRAM;
     const uint64_t group = dc_slot_group(dc.m_Qb4Cnoc, dc.m_InterleaveEn != 0, run.type, n);
     const bool io_firmware = dc_is_fw_params_type(run.type) && run.fw_type == ORBEX_TK_IO_FW;
-    const DC_SLOT_PLAN plan(dc.m_DcThreadFrames, n, group, dc.m_InterleaveEn != 0);
+    const DC_SLOT_PLAN plan(dc.thread_frames(), n, group, dc.m_InterleaveEn != 0);
 
-    for (uint64_t i = 0; i < dc.m_DcThreadFrames; ++i) {
+    for (uint64_t i = 0; i < dc.thread_frames(); ++i) {
         DC_STREAM_SLOT slot;
         slot.index = i;
         if (io_firmware) {

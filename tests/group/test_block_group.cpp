@@ -73,13 +73,13 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
         ORBEX_DC_THREAD& dc = ACCESS::thread(*group, t);
         EXPECT_EQ(dc.m_num_rows, 6u);
         EXPECT_EQ(dc.m_frames_per_row, 8u);
-        EXPECT_EQ(dc.m_CompRatio, 100);
+        EXPECT_EQ(dc.comp_ratio(), 100);
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
             EXPECT_EQ(dc.m_PrMaps.frame_bitmap(k), nullptr) << k;
             EXPECT_EQ(dc.m_PrMaps.spare_row_range(k), 1u) << k;
         }
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_FALSE(dc.m_Members.sector_flag(k)) << k;
-        EXPECT_EQ(dc.m_ThreadSize, 0u);
+        EXPECT_EQ(dc.thread_size(), 0u);
         EXPECT_EQ(dc.m_Deflate.data(), nullptr);
         EXPECT_EQ(dc.m_CompFrmHdrBlk, nullptr);
         EXPECT_FALSE(group->is_thread_active(t));
@@ -237,7 +237,7 @@ TEST_F(BlockGroupMembership, ClearGroupRemovesSectorsAndTheirFlagsInTestMode) {
         ORBEX_DC_THREAD& dc1 = ACCESS::thread(*group, 1);
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc0.m_Members.set_sector_flag(k, true);
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc1.m_Members.set_sector_flag(k, true);
-        dc0.m_ThreadSize = 77;
+        dc0.set_thread_size(77);
 
         group->clear_group();
         EXPECT_EQ(group->group_num_blocks(0), 0u);
@@ -246,7 +246,7 @@ TEST_F(BlockGroupMembership, ClearGroupRemovesSectorsAndTheirFlagsInTestMode) {
         // Thread 1 had no sectors: untouched.
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_TRUE(dc1.m_Members.sector_flag(k));
         EXPECT_EQ(dc0.m_Members.blocks().size(), 1u);
-        EXPECT_EQ(dc0.m_ThreadSize, 77u);
+        EXPECT_EQ(dc0.thread_size(), 77u);
     }
 }
 
@@ -273,7 +273,7 @@ TEST_F(BlockGroupMembership, InterleavingRequestSurvivesClearGroupOnThreadsWithS
 
 TEST_F(BlockGroupMembership, ActivityFollowsThreadSizeAndDumpWritesNothing) {
     auto group = make_group(top_);
-    ACCESS::thread(*group, 1).m_ThreadSize = 1;
+    ACCESS::thread(*group, 1).set_thread_size(1);
     EXPECT_FALSE(group->is_thread_active(0));
     EXPECT_TRUE(group->is_thread_active(1));
 

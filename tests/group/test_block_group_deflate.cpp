@@ -82,7 +82,7 @@ protected:
     // The deflate stream of the thread's compressed buffer, checked for its trailer.
     std::vector<uint8_t> inflated() {
         EXPECT_GE(dc_.m_Deflate.size(), 8u);
-        EXPECT_EQ(dc_.m_ThreadSize, dc_.m_Deflate.size());
+        EXPECT_EQ(dc_.thread_size(), dc_.m_Deflate.size());
         EXPECT_LE(dc_.m_Deflate.size(), dc_.m_Deflate.readable());
         const uint8_t* out = dc_.m_Deflate.data();
         for (uint32_t i = dc_.m_Deflate.size() - 8; i < dc_.m_Deflate.size(); ++i) EXPECT_EQ(out[i], 0) << i;

@@ -31,7 +31,7 @@ protected:
         for (uint32_t i = 0; i < size; ++i) stream[i] = stream_byte(t, i);
         ACCESS::comp_capacity(dc.m_Deflate) = size + 8;
         ACCESS::comp_size(dc.m_Deflate) = size;
-        dc.m_ThreadSize = size;
+        dc.set_thread_size(size);
         ACCESS::pages(group_)[t] = pages;
     }
     static uint8_t stream_byte(uint32_t t, uint64_t i) { return static_cast<uint8_t>(t * 0x80 + i % 127); }

@@ -18,9 +18,9 @@ using namespace dc_stream_test;
 TEST(DcThreadStream, ThreadWithoutBlocksBuildsNothing) {
     STREAM_FIXTURE fx;
     ORBEX_DC_THREAD dc;
-    dc.m_ThreadSize = 1234;
+    dc.set_thread_size(1234);
     EXPECT_TRUE(dc.compress_thread());
-    EXPECT_EQ(dc.m_ThreadSize, 1234u);
+    EXPECT_EQ(dc.thread_size(), 1234u);
     EXPECT_EQ(dc.m_Deflate.data(), nullptr);
 }
 
@@ -44,7 +44,7 @@ TEST(DcThreadStream, CramFramesGoOutBlockAfterBlock) {
     EXPECT_EQ(decode(stream), (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 0)), data(0, 1, 0, fx.frame(0, 1)),
                                                    data(0, 1, 1, fx.frame(1, 0)), data(0, 1, 1, fx.frame(1, 1))}));
     EXPECT_EQ(stream.size(), 4u * 8 + 16 + 16 + 8 + 8);
-    EXPECT_EQ(dc.m_ThreadSize, dc.m_Deflate.size());
+    EXPECT_EQ(dc.thread_size(), dc.m_Deflate.size());
 }
 
 // Thread codes: a flagged block (in a sector, flag mode on, its sector flag set) gets 2
@@ -179,7 +179,7 @@ TEST(DcThreadStream, SlotsThatMissTheBlocksAreRefused) {
         for (size_t k = 0; k < c.blocks; ++k) blocks.push_back(fx.add_block(c.type, {8, 8}));
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks, 1);
-        dc.m_DcThreadFrames = c.frames;
+        dc.set_thread_frames(c.frames);
         dc.m_InterleaveEn = c.interleave;
         dc.m_Qb4Cnoc = c.qb4;
         EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), c.error);
@@ -265,7 +265,7 @@ TEST(DcThreadStream, SparseCramSlots) {
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, {block}, 1);
         fx.top.param().pr_mode = 2;
-        dc.m_DcThreadFrames = 5;
+        dc.set_thread_frames(5);
         dc.m_PrMaps.interleave_map(0) = {{0, 1}, {1, PR_SPARSE_SKIP_FLAG}, {2, PR_SPARSE_DUMMY_FLAG}, {3, 3}};
         auto bitmap = std::make_unique<uint8_t[]>(1);
         bitmap[0] = 0x3;  // frames 0 and 1
@@ -316,7 +316,7 @@ TEST(DcThreadStream, StreamNeverPassesItsBuffer) {
     ORBEX_DBLOCK* block = fx.add_block(DEVDB_BLOCK_CRAM, {8000});
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {block}, 1);
-    dc.m_ThreadSize = 0;  // 1 * (5 * 8 + 4) + 4098 bytes of buffer
+    dc.set_thread_size(0);  // 1 * (5 * 8 + 4) + 4098 bytes of buffer
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "Memory Corruption: data_to_compress_size (4142) < offset (8008)");
     EXPECT_EQ(dc.m_Stream.data(), nullptr);

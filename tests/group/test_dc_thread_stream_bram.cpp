@@ -74,7 +74,7 @@ TEST(DcThreadStreamBram, PreambleThenChunksInAlternatingBuffers) {
         block->add_chunk({3, 1});
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, {block});
-        dc.m_DcThreadFrames = 4;
+        dc.set_thread_frames(4);
         EXPECT_EQ(fx.records(dc), (RECORDS{{0, 0, 0, 0, 1, 0, words({c.load_request, 0})},
                                            delay(1, 0, c.preamble_delay),
                                            delay(0, 0, 2),
@@ -149,7 +149,7 @@ TEST(DcThreadStreamBram, Faults) {
     // The records must fit what is left of the buffer.
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at + 250, 0, block); }),
               "Memory Corruption: data_to_compress_size (256) < offset (266)");
-    dc.m_DcThreadFrames = 0;
+    dc.set_thread_frames(0);
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_BRAM, at, 0, block); }),
               "m_DcThreadFrames > 0");
     dc.m_CompFrmHdrBlk.reset();

@@ -288,7 +288,7 @@ TEST(DcThreadStreamDelays, IoFirmwareThreads) {
     ORBEX_DBLOCK* b1 = fx.add_block(DEVDB_BLOCK_FW_PARAMS, {8, 8});
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {b0, b1});
-    dc.m_DcThreadFrames = 5;
+    dc.set_thread_frames(5);
     fx.top.param().fw_type = ORBEX_TK_IO_FW;
     EXPECT_EQ(fx.records(dc), (RECORDS{data(3, 0, 0, fx.frame(0, 0)), delay(0, 1, 1024), data(2, 0, 0, fx.frame(0, 1)),
                                        delay(0, 1, 1024), data(0, 0, 0, fx.frame(0, 2)), delay(0, 0, 4),

@@ -166,7 +166,7 @@ TEST_F(DcThreadStreamOutput, UncompressedFirmwareThreads) {
     ORBEX_DBLOCK* b0 = fx.add_block(DEVDB_BLOCK_CNT_FW, {4, 4, 4});
     ORBEX_DBLOCK* b1 = fx.add_block(DEVDB_BLOCK_FW_PARAMS, {4, 4});
     fx.prepare(thread(0), {b0, b1});
-    thread(0).m_DcThreadFrames = 5;
+    thread(0).set_thread_frames(5);
     std::vector<uint8_t> out(20, UNTOUCHED);
 
     fx.top.param().fw_type = ORBEX_TK_IO_FW;

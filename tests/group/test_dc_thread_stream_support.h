@@ -195,8 +195,8 @@ public:
             size += block->get_block_size();
             frames = std::max(frames, block->get_number_of_frames());
         }
-        dc.m_ThreadSize = size;
-        dc.m_DcThreadFrames = frames * static_cast<uint32_t>(thread_blocks.size());
+        dc.set_thread_size(size);
+        dc.set_thread_frames(frames * static_cast<uint32_t>(thread_blocks.size()));
     }
 
     // The laid-out stream of a successful compress_thread.

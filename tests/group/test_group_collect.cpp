@@ -472,8 +472,8 @@ TEST_F(GroupCollect, HostBlocksSkipTheSectorRules) {
     EXPECT_EQ(dc(0).m_Members.blocks(), (std::vector<ORBEX_BLOCK*>{dynamic_cast<ORBEX_BLOCK*>(block_of(c, "CRAM")),
                                                                    dynamic_cast<ORBEX_BLOCK*>(block_of(a, "CRAM"))}));
     EXPECT_EQ(dc(0).m_Members.sector_flag(1), 1);
-    EXPECT_EQ(dc(0).m_ThreadSize, 16u);
-    EXPECT_EQ(dc(0).m_DcThreadFrames, 2u);
+    EXPECT_EQ(dc(0).thread_size(), 16u);
+    EXPECT_EQ(dc(0).thread_frames(), 2u);
 }
 
 // Collected before its members were processed, a thread would carry no frame of them:
@@ -572,8 +572,8 @@ TEST_F(GroupCollect, MembersMustBeProcessed) {
         c.populate(group());
         EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), c.error);
         if (c.error != NO_INTERNAL_ERROR) continue;
-        EXPECT_EQ(dc(0).m_ThreadSize, c.thread_size[0]);
-        EXPECT_EQ(dc(1).m_ThreadSize, c.thread_size[1]);
+        EXPECT_EQ(dc(0).thread_size(), c.thread_size[0]);
+        EXPECT_EQ(dc(1).thread_size(), c.thread_size[1]);
     }
 }
 
@@ -673,8 +673,8 @@ TEST_F(GroupCollect, SizesFramesAndThreadState) {
     for (uint32_t t = 0; t < 2; ++t) {
         SCOPED_TRACE("thread " + std::to_string(t));
         const ORBEX_DC_THREAD& thread = dc(t);
-        EXPECT_EQ(thread.m_ThreadSize, expected[t].size);
-        EXPECT_EQ(thread.m_DcThreadFrames, expected[t].frames);
+        EXPECT_EQ(thread.thread_size(), expected[t].size);
+        EXPECT_EQ(thread.thread_frames(), expected[t].frames);
         EXPECT_EQ(thread.m_Gen, &top_);
         EXPECT_EQ(thread.m_Qb4Cnoc, 1);
         EXPECT_EQ(thread.m_PartialRequest, 1);
@@ -717,8 +717,8 @@ TEST_F(GroupCollect, PartialReconfigurationSizesAndFrames) {
         group(c.type).add_mblock(s, 0);
         for (const auto& [start, end] : c.ranges) group().set_sector_frame_range(start, end, 0, 0, 0, c.type, false);
         ACCESS::collect_threads(group());
-        EXPECT_EQ(dc(0).m_ThreadSize, c.thread_size);
-        EXPECT_EQ(dc(0).m_DcThreadFrames, c.thread_frames);
+        EXPECT_EQ(dc(0).thread_size(), c.thread_size);
+        EXPECT_EQ(dc(0).thread_frames(), c.thread_frames);
     }
 }
 
@@ -740,8 +740,8 @@ TEST_F(GroupCollect, PartialRequestFormNeedsQb4CnocOfExactlyOne) {
     for (uint32_t t = 0; t < 2; ++t) {
         EXPECT_EQ(dc(t).m_Qb4Cnoc, 0);
         EXPECT_EQ(dc(t).m_PartialRequest, 0);
-        EXPECT_EQ(dc(t).m_ThreadSize, 0u);
-        EXPECT_EQ(dc(t).m_DcThreadFrames, 0u);
+        EXPECT_EQ(dc(t).thread_size(), 0u);
+        EXPECT_EQ(dc(t).thread_frames(), 0u);
     }
 }
 
@@ -749,7 +749,7 @@ TEST_F(GroupCollect, ThreadSizeBeyond32BitsIsRefused) {
     ORBEX_DBLOCK* block = top_block(DEVDB_BLOCK_CNT_FW);
     add_frames(block, {16});
     group("FW").add_dblock(block, 0);
-    dc(0).m_ThreadSize = UINT32_MAX - 8;
+    dc(0).set_thread_size(UINT32_MAX - 8);
     EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }),
               "DC thread 0 data of 4294967303 bytes exceeds 32 bits");
 }
@@ -861,8 +861,8 @@ TEST_F(GroupCollectIoArray, IoFirmwareFrames) {
             group().add_dblock(last, t);
         }
         ACCESS::collect_threads(group());
-        EXPECT_EQ(dc(0).m_DcThreadFrames, c.frames[0]);
-        EXPECT_EQ(dc(1).m_DcThreadFrames, c.frames[1]);
+        EXPECT_EQ(dc(0).thread_frames(), c.frames[0]);
+        EXPECT_EQ(dc(1).thread_frames(), c.frames[1]);
     }
 }
 

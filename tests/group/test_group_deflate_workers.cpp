@@ -178,7 +178,7 @@ TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
     ORBEX_GEN gen;
     ORBEX_DC_THREAD dc;
     dc.m_Gen = &gen;
-    dc.m_ThreadSize = 1234;
+    dc.set_thread_size(1234);
     constexpr uint32_t STREAM_BYTES = 100;
     dc.m_Stream.allocate(STREAM_BYTES);
     std::memset(dc.m_Stream.data(), 0x3C, STREAM_BYTES);
@@ -204,7 +204,7 @@ TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
     EXPECT_FALSE(finished);
     EXPECT_NE(console.find("Error: zlib_deflateInit2() failed with error: -2\n"), std::string::npos) << console;
     // The thread keeps its size; the new output buffer stays, the stream is released.
-    EXPECT_EQ(dc.m_ThreadSize, 1234u);
+    EXPECT_EQ(dc.thread_size(), 1234u);
     EXPECT_NE(dc.m_Deflate.data(), nullptr);
     EXPECT_EQ(dc.m_Stream.data(), nullptr);
 }

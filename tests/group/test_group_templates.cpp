@@ -36,7 +36,7 @@ ORBEX_MBLOCK_GROUP& thread0_group(BENCH& bench, const std::string& type, const s
                                   const std::string& subtype = "") {
     ORBEX_MBLOCK_GROUP& group = bench.make_group(type, subtype);
     for (const SECTOR_SPEC& s : sectors) bench.place(s, 0);
-    ACCESS::thread(group, 0).m_ThreadSize = 100;
+    ACCESS::thread(group, 0).set_thread_size(100);
     ACCESS::take_header_sizes(group);
     return group;
 }
@@ -90,7 +90,7 @@ TEST(GroupTemplates, CramCommandWordsOfTwoBlocks) {
         group.enable_interleaving(c.interleave);
         bench.place(cram_sector(3, 2), 0);
         bench.place(cram_sector(4, 2), 0);
-        ACCESS::thread(group, 0).m_ThreadSize = 1;
+        ACCESS::thread(group, 0).set_thread_size(1);
         ACCESS::take_header_sizes(group);
         const BYTES t = ACCESS::templates(group, 0);
         EXPECT_EQ(first_words(t),
@@ -269,7 +269,7 @@ TEST(GroupTemplates, TemplatesByBlockType) {
         group.get_sg_param()->cnoc_multicast = c.sg_multicast;
         bench.place(c.sector(3), 0);
         bench.place(c.sector(4), 0);
-        ACCESS::thread(group, 0).m_ThreadSize = 1;
+        ACCESS::thread(group, 0).set_thread_size(1);
         ACCESS::thread(group, 0).m_BramChunks = c.bram_chunks;
         ACCESS::take_header_sizes(group);
 
@@ -312,8 +312,8 @@ TEST(GroupTemplates, BlockBusAndLoadHeadsCountCnocTargetsOfActiveThreads) {
             dc.m_Members.set_sector_flag(1, c.test_mode);
         }
         ACCESS::test_mode(group) = c.test_mode;
-        ACCESS::thread(group, 0).m_ThreadSize = 1;
-        ACCESS::thread(group, 1).m_ThreadSize = c.thread1_active ? 1 : 0;
+        ACCESS::thread(group, 0).set_thread_size(1);
+        ACCESS::thread(group, 1).set_thread_size(c.thread1_active ? 1 : 0);
         ACCESS::take_header_sizes(group);
         EXPECT_EQ(tword(ACCESS::templates(group, 0), 0, 5), c.load_word) << c.name;
     }
@@ -325,7 +325,7 @@ TEST(GroupTemplates, FlaggedAndPairedSectorsFormTheSecondSet) {
     for (uint32_t x : {3u, 4u, 5u}) bench.place(cram_sector(x, 2), 0);
     ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
     dc.m_Members.set_sector_flag(1, 1);
-    dc.m_ThreadSize = 1;
+    dc.set_thread_size(1);
     ACCESS::test_mode(group) = 1;
     ACCESS::take_header_sizes(group);
 
@@ -365,7 +365,7 @@ TEST(GroupTemplates, TestModeFlagsExistForTheFirstFourPositionsOnly) {
     BENCH bench;
     ORBEX_MBLOCK_GROUP& group = bench.make_group("AIB_CSR");
     for (uint32_t x = 1; x <= 5; ++x) bench.place(plain_sector("AIB_CSR", x), 0);
-    ACCESS::thread(group, 0).m_ThreadSize = 1;
+    ACCESS::thread(group, 0).set_thread_size(1);
     ACCESS::take_header_sizes(group);
     EXPECT_EQ(ACCESS::num_templates(group, 0, false), 6u);
     ACCESS::test_mode(group) = 1;
@@ -458,7 +458,7 @@ TEST(GroupTemplates, InterleavedFourCnocThreadsComeOutSortedByKey) {
         bench.place(eram_sector(4, 1), 0);
         ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
         dc.m_Members.set_sector_flag(1, 1);
-        dc.m_ThreadSize = 1;
+        dc.set_thread_size(1);
         ACCESS::test_mode(group) = 1;
         ACCESS::take_header_sizes(group);
         const BYTES t = ACCESS::templates(group, 0);
