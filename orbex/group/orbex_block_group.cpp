@@ -116,7 +116,7 @@ void ORBEX_MBLOCK_GROUP::clear_group() {
     for (ORBEX_DC_THREAD& dc : m_DcThreads) {
         while (!dc.m_Members.sectors().empty()) {
             dc.m_Members.remove_last_sector(m_TestMode != 0);
-            dc.m_InterleaveEn = m_InterleaveReq;
+            dc.set_interleave_en(m_InterleaveReq);
         }
     }
 }
@@ -136,16 +136,16 @@ void ORBEX_MBLOCK_GROUP::set_group_type(const std::string& type, const std::stri
     m_GroupSubType = subtype;
     m_ParsedType = ORBEX_GROUP_TYPE(type, subtype);
     m_GroupKind = m_ParsedType.kind();
-    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.m_CompFrameType = m_ParsedType.comp_frame_type();
+    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.set_comp_frame_type(m_ParsedType.comp_frame_type());
 }
 
 void ORBEX_MBLOCK_GROUP::enable_interleaving(bool on) {
     m_InterleaveReq = on;
-    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.m_InterleaveEn = on;
+    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.set_interleave_en(on);
 }
 
 bool ORBEX_MBLOCK_GROUP::get_thread_interelave_en(uint32_t thread) {
-    return thread_at(thread).m_InterleaveEn != 0;
+    return thread_at(thread).interleave_en() != 0;
 }
 
 bool ORBEX_MBLOCK_GROUP::is_thread_active(uint32_t thread) {
@@ -160,7 +160,7 @@ void ORBEX_MBLOCK_GROUP::dump(korlan_ofstream&, ORBEX_OUTPUT_FORMAT) {}
 
 void ORBEX_MBLOCK_GROUP::set_ip_row_info(uint32_t rows, uint32_t frames_per_row) {
     for (ORBEX_DC_THREAD& dc : m_DcThreads) {
-        dc.m_num_rows = rows;
-        dc.m_frames_per_row = frames_per_row;
+        dc.set_num_rows(rows);
+        dc.set_frames_per_row(frames_per_row);
     }
 }

@@ -83,9 +83,9 @@ struct ORBEX_TEMPLATE_TABLE {
 // One DC thread of a group. Its concerns with an owner of their own are its members
 // (m_Members), the maps of partial reconfiguration (m_PrMaps, built by pr_builder()),
 // the record stream (m_Stream) and the deflate that owns its compressed stream
-// (m_Deflate). Its results are private; the rest is the stream's state, set by the
-// group while it collects and read by the record writers, which the group and the
-// tests reach directly.
+// (m_Deflate). Its modes, row geometry, record-header state and results are private
+// behind accessors; the group sets them while it collects and the record writers read
+// them.
 class ORBEX_DC_THREAD {
 public:
     ORBEX_DC_THREAD();
@@ -98,25 +98,37 @@ public:
     DC_PR_MAPS m_PrMaps;
 
     // The generator whose manager parameters the stream and the PR builders read.
-    ORBEX_GEN* m_Gen = nullptr;
-    // The group's modes as this thread applies them: 4-CNOC targets, the second of a
-    // 2D CRAM pair, partial requests, page interleaving.
-    uint8_t m_Qb4Cnoc = 0;
-    uint8_t m_Paired2d = 0;
-    uint8_t m_PartialRequest = 0;
-    uint8_t m_InterleaveEn = 0;
-    // The sector's IP rows and frames per row, from the group.
-    uint32_t m_num_rows = 0;
-    uint32_t m_frames_per_row = 0;
+    ORBEX_GEN* gen() const { return m_Gen; }
+    void set_gen(ORBEX_GEN* gen) { m_Gen = gen; }
+    // The group's modes as this thread applies them: 4-CNOC targets (m_Qb4Cnoc), the
+    // second of a 2D CRAM pair (m_Paired2d), partial requests (m_PartialRequest), page
+    // interleaving (m_InterleaveEn).
+    uint8_t qb4_cnoc() const { return m_Qb4Cnoc; }
+    void set_qb4_cnoc(uint8_t on) { m_Qb4Cnoc = on; }
+    uint8_t paired_2d() const { return m_Paired2d; }
+    void set_paired_2d(uint8_t on) { m_Paired2d = on; }
+    uint8_t partial_request() const { return m_PartialRequest; }
+    void set_partial_request(uint8_t on) { m_PartialRequest = on; }
+    uint8_t interleave_en() const { return m_InterleaveEn; }
+    void set_interleave_en(uint8_t on) { m_InterleaveEn = on; }
+    // The sector's IP rows (m_num_rows) and frames per row (m_frames_per_row), from the
+    // group.
+    uint32_t num_rows() const { return m_num_rows; }
+    void set_num_rows(uint32_t rows) { m_num_rows = rows; }
+    uint32_t frames_per_row() const { return m_frames_per_row; }
+    void set_frames_per_row(uint32_t frames) { m_frames_per_row = frames; }
 
-    // Record headers: the COMP_FRAME_HDR copy they are composed in, and the channel and
-    // frame type of the record being written.
+    // Record headers: the COMP_FRAME_HDR copy they are composed in, and the channel
+    // (m_CompChannel) and frame type (m_CompFrameType) of the record being written.
     std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;
-    uint32_t m_CompChannel = 0;
-    uint32_t m_CompFrameType = 0;
-    // Set when a transceiver-memory block sends a chunk of more than one frame; the
-    // command templates read it.
-    uint8_t m_BramChunks = 0;
+    uint32_t comp_channel() const { return m_CompChannel; }
+    void set_comp_channel(uint32_t channel) { m_CompChannel = channel; }
+    uint32_t comp_frame_type() const { return m_CompFrameType; }
+    void set_comp_frame_type(uint32_t type) { m_CompFrameType = type; }
+    // Set (m_BramChunks) when a transceiver-memory block sends a chunk of more than one
+    // frame; the command templates read it.
+    uint8_t bram_chunks() const { return m_BramChunks; }
+    void set_bram_chunks(uint8_t on) { m_BramChunks = on; }
 
     // Results: the frames the thread sends (m_DcThreadFrames), its data size
     // (m_ThreadSize: the stream's planned size, then the compressed size) and the
@@ -167,6 +179,16 @@ public:
     uint32_t write_pr_sparse_cmd(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t slot_value);
 
 private:
+    ORBEX_GEN* m_Gen = nullptr;
+    uint8_t m_Qb4Cnoc = 0;
+    uint8_t m_Paired2d = 0;
+    uint8_t m_PartialRequest = 0;
+    uint8_t m_InterleaveEn = 0;
+    uint32_t m_num_rows = 0;
+    uint32_t m_frames_per_row = 0;
+    uint32_t m_CompChannel = 0;
+    uint32_t m_CompFrameType = 0;
+    uint8_t m_BramChunks = 0;
     uint32_t m_DcThreadFrames = 0;
     uint32_t m_ThreadSize = 0;
     int32_t m_CompRatio = 100;

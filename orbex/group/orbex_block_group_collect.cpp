@@ -78,7 +78,7 @@ void check_member_processed(ORBEX_BLOCK& block, uint32_t thread, size_t index) {
 void check_whole_slot_groups(const ORBEX_DC_THREAD& dc, uint32_t thread, bool qb4cnoc, uint32_t block_type) {
     const uint64_t n = dc.m_Members.blocks().size();
     if (n == 0) return;
-    const uint64_t group = dc_slot_group(qb4cnoc, dc.m_InterleaveEn != 0, block_type, n);
+    const uint64_t group = dc_slot_group(qb4cnoc, dc.interleave_en() != 0, block_type, n);
     if (n % group == 0) return;
     ORBEX_REPORT(
         orbex_sprintf("Block group DC thread %u holds %u ERAM data blocks, which its interleaving takes %u "
@@ -97,10 +97,10 @@ size_t second_target_threshold(ORBEX_DC_THREAD& dc, size_t count, const ORBEX_CO
     size_t threshold = count <= 2 && !mode.cram_2d ? 1 : 2;
     if (mode.il) {
         if (count % 2 != 0) {
-            dc.m_InterleaveEn = 0;
+            dc.set_interleave_en(0);
         } else {
             threshold = 1;
-            dc.m_InterleaveEn = mode.interleave_req;
+            dc.set_interleave_en(mode.interleave_req);
         }
     }
     return threshold;
@@ -137,7 +137,7 @@ bool take_column(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, size_t 
         ORBEX_REQUIRE(placement.used_columns.count(x) == 0,
                       "Can't have multiple DC (CNOC) address the same sector x column");
         placement.counts[x] = 1;
-        if (count == 2 && j == 1) dc.m_Paired2d = mode.cram_2d;
+        if (count == 2 && j == 1) dc.set_paired_2d(mode.cram_2d);
         return false;
     }
     ORBEX_REQUIRE(
@@ -156,7 +156,7 @@ void place_on_target(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, siz
                      const ORBEX_COLLECT_MODE& mode) {
     if (j < placement.threshold) return;
     uint8_t flag = 1;
-    if (mode.il && dc.m_InterleaveEn) {
+    if (mode.il && dc.interleave_en()) {
         ORBEX_REQUIRE(placement.threshold == 1, "test_cnoc_sct_thresh == 1");
         flag = static_cast<uint8_t>(j % 2);
     } else if (partner) {
@@ -257,7 +257,7 @@ void ORBEX_MBLOCK_GROUP::place_sectors(uint32_t thread, const ORBEX_COLLECT_MODE
     const bool flagged = resolve_sectors(dc, thread, mode, used_columns);
     if (!mode.qb4) return;
     for (const ORBEX_MBLOCK* sector : dc.m_Members.sectors()) used_columns.insert(sector->x());
-    if (!dc.m_Members.sectors().empty() && (flagged || dc.m_Paired2d)) m_TestMode = 1;
+    if (!dc.m_Members.sectors().empty() && (flagged || dc.paired_2d())) m_TestMode = 1;
     // An empty thread has nothing to sort.
     if (mode.il && !dc.m_Members.blocks().empty()) {
         std::array<uint32_t, TK_MAX_BLOCKS_PER_THREAD> earlier_positions{};
@@ -300,10 +300,10 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
 
 void ORBEX_MBLOCK_GROUP::set_up_stream(uint32_t thread, const ORBEX_COLLECT_MODE& mode) {
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
-    dc.m_Gen = m_Gen;
+    dc.set_gen(m_Gen);
     dc.m_CompFrmHdrBlk = m_Gen->copy_settings_block("COMP_FRAME_HDR");
-    dc.m_Qb4Cnoc = m_Gen->get_mgr_param()->qb_4cnoc == 1;
-    if (dc.m_Qb4Cnoc) dc.m_PartialRequest = 1;
+    dc.set_qb4_cnoc(m_Gen->get_mgr_param()->qb_4cnoc == 1);
+    if (dc.qb4_cnoc()) dc.set_partial_request(1);
     if (mode.pr_mode != 0 && (mode.cram || mode.eram)) dc.pr_builder().create_pr_frame_maps(mode.cram);
 }
 
@@ -330,7 +330,7 @@ void ORBEX_MBLOCK_GROUP::check_slot_groups(uint32_t thread) const {
     // The stream reads the thread's type from its last block, the frame copy from its
     // first.
     if (m_Compress) {
-        check_whole_slot_groups(dc, thread, dc.m_Qb4Cnoc, dc.m_Members.blocks().back()->block_type());
+        check_whole_slot_groups(dc, thread, dc.qb4_cnoc(), dc.m_Members.blocks().back()->block_type());
     } else {
         check_whole_slot_groups(dc, thread, m_Qb4Cnoc, dc.m_Members.blocks().front()->block_type());
     }

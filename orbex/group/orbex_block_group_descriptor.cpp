@@ -83,7 +83,7 @@ uint32_t thread_control(const ORBEX_DC_THREAD& dc, const ORBEX_GROUP_TYPE& group
     if (!qb_4cnoc) return 0;
     uint32_t control = 0;
     const bool eram = group_type.is(ORBEX_GROUP_TYPE::ERAM);
-    if (eram && dc.m_InterleaveEn) control |= 0x1;
+    if (eram && dc.interleave_en()) control |= 0x1;
     if ((group_type.is(ORBEX_GROUP_TYPE::CRAM) || eram) && !dc.m_Members.sectors().empty()) {
         ORBEX_REQUIRE(dc.m_Members.sectors().size() <= TK_MAX_BLOCKS_PER_THREAD,
                       "dc.m_MBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD");
@@ -140,7 +140,7 @@ void ORBEX_MBLOCK_GROUP::create_descriptor() {
         check_template_counts(t, first, second);
         const ORBEX_DC_THREAD& dc = m_DcThreads[t];
         const uint32_t template_word = first | second << 8 | thread_control(dc, m_ParsedType, m_Qb4Cnoc != 0) << 16 |
-                                       (dc.m_Paired2d == 1 ? 1u << 24 : 0);
+                                       (dc.paired_2d() == 1 ? 1u << 24 : 0);
         write_words(cursor.take(THREAD_HEAD_BYTES, "a DC thread header"),
                     {layout.sector_threads[t], template_word, m_BrowSize << 8 | m_BrowFrameSize});
         fill_dc_params(cursor.take(layout.sector_threads[t] * record_size, "DC parameter records"), t);

@@ -66,8 +66,8 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
     // The thread's own interleaving, as its stream would take it: collect_data turns it
     // off for a 4-CNOC ERAM thread of an odd number of sectors, whose last block two at
     // a time would leave out.
-    const uint64_t group = dc_slot_group(m_Qb4Cnoc, dc.m_InterleaveEn != 0, blocks[0]->block_type(), n);
-    const DC_SLOT_PLAN plan(dc.thread_frames(), n, group, dc.m_InterleaveEn != 0);
+    const uint64_t group = dc_slot_group(m_Qb4Cnoc, dc.interleave_en() != 0, blocks[0]->block_type(), n);
+    const DC_SLOT_PLAN plan(dc.thread_frames(), n, group, dc.interleave_en() != 0);
     const bool io_fw_type = m_Gen->get_mgr_param()->fw_type == ORBEX_TK_IO_FW;
 
     // Every slot is placed (and a slot past the blocks raises) before any byte is copied.

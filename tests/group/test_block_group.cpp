@@ -71,8 +71,8 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
 
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
         ORBEX_DC_THREAD& dc = ACCESS::thread(*group, t);
-        EXPECT_EQ(dc.m_num_rows, 6u);
-        EXPECT_EQ(dc.m_frames_per_row, 8u);
+        EXPECT_EQ(dc.num_rows(), 6u);
+        EXPECT_EQ(dc.frames_per_row(), 8u);
         EXPECT_EQ(dc.comp_ratio(), 100);
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
             EXPECT_EQ(dc.m_PrMaps.frame_bitmap(k), nullptr) << k;
@@ -143,8 +143,8 @@ TEST(BlockGroupConstruction, FirstArgumentValueIsTheRowGeometry) {
     EXPECT_EQ(ACCESS::brow_size(*group), 12u);
     ACCESS::set_ip_row_info(*group, 3, 5);
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
-        EXPECT_EQ(ACCESS::thread(*group, t).m_num_rows, 3u);
-        EXPECT_EQ(ACCESS::thread(*group, t).m_frames_per_row, 5u);
+        EXPECT_EQ(ACCESS::thread(*group, t).num_rows(), 3u);
+        EXPECT_EQ(ACCESS::thread(*group, t).frames_per_row(), 5u);
     }
 }
 
@@ -168,7 +168,7 @@ TEST(BlockGroupType, KindAndCompressedFrameType) {
         EXPECT_EQ(group->get_group_type(), c.type);
         EXPECT_EQ(group->get_group_subtype(), "IO_CONF");
         for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t)
-            EXPECT_EQ(ACCESS::thread(*group, t).m_CompFrameType, c.frame_type) << c.type << " thread " << t;
+            EXPECT_EQ(ACCESS::thread(*group, t).comp_frame_type(), c.frame_type) << c.type << " thread " << t;
     }
 }
 
@@ -260,8 +260,8 @@ TEST_F(BlockGroupMembership, InterleavingRequestSurvivesClearGroupOnThreadsWithS
     group->add_mblock(sector(1), 0);
     // Collection may switch a thread's interleaving off; clearing restores the request
     // on threads that had sectors only.
-    ACCESS::thread(*group, 0).m_InterleaveEn = 0;
-    ACCESS::thread(*group, 1).m_InterleaveEn = 0;
+    ACCESS::thread(*group, 0).set_interleave_en(0);
+    ACCESS::thread(*group, 1).set_interleave_en(0);
     group->clear_group();
     EXPECT_TRUE(group->get_thread_interelave_en(0));
     EXPECT_FALSE(group->get_thread_interelave_en(1));

@@ -69,7 +69,7 @@ std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
 
 class GroupDeflate : public ::testing::Test {
 protected:
-    GroupDeflate() { dc_.m_Gen = &gen_; }
+    GroupDeflate() { dc_.set_gen(&gen_); }
 
     // Lays `bytes` into a stream buffer with `spare` further bytes of 0x5A behind them.
     void lay_out(const std::vector<uint8_t>& bytes, size_t spare = 32) {
@@ -318,7 +318,7 @@ TEST(GroupDeflateLiterals, RemapNeedsTheSwitchAndACodebookForTheType) {
         TK_GROUP_GEN top(spec);
         top.param().codebook_remap = c.remap_switch;
         ORBEX_DC_THREAD dc;
-        dc.m_Gen = &top.gen;
+        dc.set_gen(&top.gen);
         std::vector<uint8_t> table(256, 0xEE);
         EXPECT_EQ(dc.setup_literal_remap(table.data(), c.block_type), !c.list.empty()) << c.name;
         std::vector<uint8_t> expected(256, 0xEE);
@@ -334,7 +334,7 @@ TEST(GroupDeflateLiterals, RemapNeedsAFullList) {
     TK_GROUP_GEN top(spec);
     top.param().codebook_remap = 1;
     ORBEX_DC_THREAD dc;
-    dc.m_Gen = &top.gen;
+    dc.set_gen(&top.gen);
     uint8_t table[256];
     EXPECT_EQ(internal_error_text([&] { dc.setup_literal_remap(table, DEVDB_BLOCK_CRAM); }),
               "Unsupported literals size (255) != 256");

@@ -78,7 +78,7 @@ TEST(DcThreadStream, ThreadCodes) {
         fx.prepare(dc, blocks, 1);
         dc.m_Members.set_flag_mode(c.flag_mode);
         for (size_t j = 0; j < c.flags.size(); ++j) dc.m_Members.set_sector_flag(j, c.flags[j]);
-        dc.m_Paired2d = c.paired;
+        dc.set_paired_2d(c.paired);
         fx.top.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
         std::vector<uint32_t> codes;
         for (const RECORD& r : fx.records(dc)) codes.push_back(r.code);
@@ -93,7 +93,7 @@ TEST(DcThreadStream, PairedThreadsNeedTwoBlocksAndTheCram2dBit) {
     ORBEX_DBLOCK* b2 = fx.add_block(DEVDB_BLOCK_CRAM, {4});
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {b0, b1, b2}, 1);
-    dc.m_Paired2d = 1;
+    dc.set_paired_2d(1);
     fx.top.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "blk_count == 2");
     EXPECT_EQ(dc.m_Stream.data(), nullptr);
@@ -138,8 +138,8 @@ TEST(DcThreadStream, SlotOrder) {
         }
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks, c.type == DEVDB_BLOCK_ERAM ? 2 : 1);
-        dc.m_InterleaveEn = c.interleave;
-        dc.m_Qb4Cnoc = c.qb4;
+        dc.set_interleave_en(c.interleave);
+        dc.set_qb4_cnoc(c.qb4);
         std::vector<BYTES> expected;
         for (const auto& [k, j] : c.order) expected.push_back(padded(fx.frame(k, j)));
         std::vector<BYTES> payloads;
@@ -180,8 +180,8 @@ TEST(DcThreadStream, SlotsThatMissTheBlocksAreRefused) {
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks, 1);
         dc.set_thread_frames(c.frames);
-        dc.m_InterleaveEn = c.interleave;
-        dc.m_Qb4Cnoc = c.qb4;
+        dc.set_interleave_en(c.interleave);
+        dc.set_qb4_cnoc(c.qb4);
         EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), c.error);
         EXPECT_EQ(dc.m_Stream.data(), nullptr);
     }
@@ -332,12 +332,12 @@ TEST(DcThreadStream, SetUpFaults) {
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
 
     fx.prepare(dc, {block}, 1);
-    dc.m_Gen = nullptr;
+    dc.set_gen(nullptr);
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_Gen != nullptr");
 
     ORBEX_GEN unloaded;
     fx.prepare(dc, {block}, 1);
-    dc.m_Gen = &unloaded;
+    dc.set_gen(&unloaded);
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "device_info != nullptr");
 
     fx.prepare(dc, {block}, 1);

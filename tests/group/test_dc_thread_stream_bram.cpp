@@ -87,8 +87,8 @@ TEST(DcThreadStreamBram, PreambleThenChunksInAlternatingBuffers) {
                                            delay(1, 0, c.chunk_delay),
                                            chunk_frame(3, 0, fx.frame(0, 3)),
                                            delay(0, 0, 2)}));
-        EXPECT_EQ(dc.m_BramChunks, 1u);
-        EXPECT_EQ(dc.m_CompChannel, 3u);
+        EXPECT_EQ(dc.bram_chunks(), 1u);
+        EXPECT_EQ(dc.comp_channel(), 3u);
     }
 }
 
@@ -101,7 +101,7 @@ TEST(DcThreadStreamBram, OneFrameChunksLeaveTheChunkMarkClear) {
     fx.prepare(dc, {block});
     const RECORDS records = fx.records(dc);
     EXPECT_EQ(records.size(), 5u + 4u);
-    EXPECT_EQ(dc.m_BramChunks, 0u);
+    EXPECT_EQ(dc.bram_chunks(), 0u);
 }
 
 // Without stream frames the thread sends nothing.

@@ -182,7 +182,7 @@ TEST(DcThreadStreamDelays, ChannelsPersistAndMarkedFramesUseChannelTwo) {
         for (uint32_t f = c.channel1_frame; f < c.frames; ++f) expected[f] = 1;
         expected[c.frames - 2] = 2;
         EXPECT_EQ(channels, expected);
-        EXPECT_EQ(dc.m_CompChannel, 1u);
+        EXPECT_EQ(dc.comp_channel(), 1u);
     }
 }
 
@@ -314,7 +314,7 @@ TEST(DcThreadStreamDelays, FourCnocEramColumns) {
     fx.add_param(block, DEVDB_PARAMETER_ERAM_COLS_PER_BLOCK, {10});
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {block}, 2);
-    dc.m_Qb4Cnoc = 1;
+    dc.set_qb4_cnoc(1);
     EXPECT_EQ(fx.records(dc), (RECORDS{data(0, 2, 0, fx.frame(0, 0), 0, 2), data(0, 2, 0, fx.frame(0, 1), 0, 3),
                                        data(0, 2, 0, fx.frame(0, 2), 0, 4), data(1, 2, 0, fx.frame(0, 3), 0, 5),
                                        data(0, 2, 0, fx.frame(0, 4), 0, 2)}));
@@ -349,7 +349,7 @@ TEST(DcThreadStreamDelays, PartialEramColumns) {
     dc.m_PrMaps.set_frame_bitmap(0, std::move(bitmap));
     EXPECT_EQ(fx.records(dc), (RECORDS{data(0, 0, 0, fx.frame(0, 0)), data(0, 0, 1, fx.frame(0, 1)),
                                        data(2, 0, 0, fx.frame(0, 2)), data(3, 0, 0, fx.frame(0, 3))}));
-    EXPECT_EQ(dc.m_CompFrameType, 0u);
+    EXPECT_EQ(dc.comp_frame_type(), 0u);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(DcThreadStreamOutput, UncompressedThreadsCopyTheirFrames) {
         ORBEX_DC_THREAD& dc = ACCESS::thread(plain, 0);
         local.prepare(dc, blocks);
         plain.enable_interleaving(c.interleave);
-        if (c.thread_interleave_off) dc.m_InterleaveEn = 0;
+        if (c.thread_interleave_off) dc.set_interleave_en(0);
         ACCESS::qb4cnoc(plain) = c.qb4;
 
         std::vector<uint8_t> expected;

@@ -185,9 +185,9 @@ public:
     // the size, as many stream frames per block as the largest block has, and the
     // group type's frame type.
     void prepare(ORBEX_DC_THREAD& dc, const std::vector<ORBEX_DBLOCK*>& thread_blocks, uint32_t frame_type = 0) {
-        dc.m_Gen = &top.gen;
+        dc.set_gen(&top.gen);
         dc.m_CompFrmHdrBlk = top.header_block();
-        dc.m_CompFrameType = frame_type;
+        dc.set_comp_frame_type(frame_type);
         dc.m_Members.set_blocks({thread_blocks.begin(), thread_blocks.end()});
         uint32_t size = 0;
         uint32_t frames = 0;

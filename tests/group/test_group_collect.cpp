@@ -439,8 +439,8 @@ TEST_F(GroupCollect, SectorPlacementRules) {
                 expected.push_back(dynamic_cast<ORBEX_BLOCK*>(block_of(made[t][position], c.type)));
             }
             EXPECT_EQ(thread.m_Members.blocks(), expected);
-            EXPECT_EQ(thread.m_Paired2d, c.paired[t]);
-            EXPECT_EQ(thread.m_InterleaveEn, c.interleave_en[t]);
+            EXPECT_EQ(thread.paired_2d(), c.paired[t]);
+            EXPECT_EQ(thread.interleave_en(), c.interleave_en[t]);
             EXPECT_EQ(thread.m_Members.flag_mode(), c.flag_mode[t]);
         }
     }
@@ -645,7 +645,7 @@ TEST_F(GroupCollect, OddEramThreadGivesEveryFrame) {
         g.add_mblock(s, 0);
     }
     ACCESS::collect_threads(g);
-    EXPECT_EQ(dc(0).m_InterleaveEn, 0);
+    EXPECT_EQ(dc(0).interleave_en(), 0);
     ASSERT_EQ(g.get_thread_size(0), expected.size());
     std::vector<uint8_t> out(expected.size(), 0xEE);
     g.get_thread_data(out.data(), static_cast<uint32_t>(out.size()), 0);
@@ -675,9 +675,9 @@ TEST_F(GroupCollect, SizesFramesAndThreadState) {
         const ORBEX_DC_THREAD& thread = dc(t);
         EXPECT_EQ(thread.thread_size(), expected[t].size);
         EXPECT_EQ(thread.thread_frames(), expected[t].frames);
-        EXPECT_EQ(thread.m_Gen, &top_);
-        EXPECT_EQ(thread.m_Qb4Cnoc, 1);
-        EXPECT_EQ(thread.m_PartialRequest, 1);
+        EXPECT_EQ(thread.gen(), &top_);
+        EXPECT_EQ(thread.qb4_cnoc(), 1);
+        EXPECT_EQ(thread.partial_request(), 1);
         // A processed copy of the generator's COMP_FRAME_HDR block, owned by the thread.
         ASSERT_NE(thread.m_CompFrmHdrBlk, nullptr);
         EXPECT_NE(thread.m_CompFrmHdrBlk.get(), top_.get_block("COMP_FRAME_HDR", false));
@@ -738,8 +738,8 @@ TEST_F(GroupCollect, PartialRequestFormNeedsQb4CnocOfExactlyOne) {
     param().qb_4cnoc = 2;
     ACCESS::collect_threads(group());
     for (uint32_t t = 0; t < 2; ++t) {
-        EXPECT_EQ(dc(t).m_Qb4Cnoc, 0);
-        EXPECT_EQ(dc(t).m_PartialRequest, 0);
+        EXPECT_EQ(dc(t).qb4_cnoc(), 0);
+        EXPECT_EQ(dc(t).partial_request(), 0);
         EXPECT_EQ(dc(t).thread_size(), 0u);
         EXPECT_EQ(dc(t).thread_frames(), 0u);
     }

@@ -33,9 +33,9 @@ RUNS runs_of(const std::vector<ORBEX_PR_FRAME_INFO>& info) {
 class GroupCollectPartial : public ::testing::Test {
 protected:
     GroupCollectPartial() {
-        dc_.m_Gen = &gen_;
-        dc_.m_num_rows = 6;
-        dc_.m_frames_per_row = 8;
+        dc_.set_gen(&gen_);
+        dc_.set_num_rows(6);
+        dc_.set_frames_per_row(8);
     }
 
     void set_blocks(const std::vector<RANGES>& ranges) {
@@ -54,7 +54,7 @@ protected:
 // The 4-CNOC form: runs of equal in-row offset and length over consecutive IP rows,
 // in ascending order of offset, then length; shorter blocks get a padding range.
 TEST_F(GroupCollectPartial, RequestRunsAndPadding) {
-    dc_.m_PartialRequest = 1;
+    dc_.set_partial_request(1);
     set_blocks({
         {{2, 3}, {10, 11 | 7 << 16}, {18, 19}, {34, 35}, {40, 41}, {5, 5}, {13, 13}},
         {{0, 7}},
@@ -106,9 +106,9 @@ TEST_F(GroupCollectPartial, EqualisationStretchesRanges) {
     for (const STRETCH_CASE& c : cases) {
         SCOPED_TRACE(c.name);
         ORBEX_DC_THREAD dc;
-        dc.m_Gen = &gen_;
-        dc.m_num_rows = 6;
-        dc.m_frames_per_row = 8;
+        dc.set_gen(&gen_);
+        dc.set_num_rows(6);
+        dc.set_frames_per_row(8);
         gen_.get_mgr_param()->qb_4cnoc = c.qb_4cnoc;
         for (size_t i = 0; i < c.before.size(); ++i) {
             dc.m_Members.add_block(nullptr);
@@ -159,10 +159,10 @@ TEST_F(GroupCollectPartial, Limits) {
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         ORBEX_DC_THREAD dc;
-        dc.m_Gen = &gen_;
-        dc.m_PartialRequest = c.partial_request;
-        dc.m_num_rows = 6;
-        dc.m_frames_per_row = c.frames_per_row;
+        dc.set_gen(&gen_);
+        dc.set_partial_request(c.partial_request);
+        dc.set_num_rows(6);
+        dc.set_frames_per_row(c.frames_per_row);
         for (size_t i = 0; i < c.ranges.size(); ++i) {
             dc.m_Members.add_block(nullptr);
             if (i < TK_MAX_BLOCKS_PER_THREAD) dc.m_PrMaps.frame_ranges(i) = c.ranges[i];

@@ -177,7 +177,7 @@ TEST(DeflateWorkers, EnvironmentOverridesTheIniKey) {
 TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
     ORBEX_GEN gen;
     ORBEX_DC_THREAD dc;
-    dc.m_Gen = &gen;
+    dc.set_gen(&gen);
     dc.set_thread_size(1234);
     constexpr uint32_t STREAM_BYTES = 100;
     dc.m_Stream.allocate(STREAM_BYTES);

@@ -233,7 +233,7 @@ TEST(GroupDescriptor, TemplateWordOfAThread) {
         bench.place(cram_sector(3, 1), 0);
         bench.place(cram_sector(4, 1), 0);
         ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
-        dc.m_Paired2d = 1;
+        dc.set_paired_2d(1);
         dc.set_thread_size(1);
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);

@@ -57,9 +57,9 @@ BYTES payload(uint32_t w0, uint32_t w1, uint32_t w2) {
 // filled with UNTOUCHED.
 struct THREAD {
     explicit THREAD(pr_test::SECTOR& sector, uint32_t stream_bytes = 256) {
-        dc.m_Gen = &sector.gen();
-        dc.m_frames_per_row = 8;
-        dc.m_num_rows = 6;
+        dc.set_gen(&sector.gen());
+        dc.set_frames_per_row(8);
+        dc.set_num_rows(6);
         dc.m_CompFrmHdrBlk = sector.comp_frame_hdr();
         stream(stream_bytes);
     }
@@ -131,7 +131,7 @@ TEST(GroupPrCommands, RangeCommandAtTheStartOfEachRange) {
     pr_test::SECTOR sector;
     for (const CASE& c : cases) {
         THREAD t(sector);
-        t.dc.m_Qb4Cnoc = c.qb4;
+        t.dc.set_qb4_cnoc(c.qb4);
         t.dc.m_PrMaps.set_block_frames_per_row(c.block, 4);
         t.dc.m_PrMaps.frame_ranges(c.block) = c.ranges;
         t.dc.m_PrMaps.sparse_map(c.block) = {{0, 2}, {1, 2}, {2, 3}};
@@ -161,7 +161,7 @@ TEST(GroupPrCommands, RangeCommandsCarryTheHeaderBlocksOwnWords) {
     const BYTES tail(own.begin() + 4, own.end());
     EXPECT_EQ(BYTES(tail.begin(), tail.begin() + 4), (BYTES{0, 0, 0, 0xC0}));
 
-    t.dc.m_Qb4Cnoc = 1;
+    t.dc.set_qb4_cnoc(1);
     t.dc.m_PrMaps.set_block_frames_per_row(1, 4);
     t.dc.m_PrMaps.frame_ranges(1) = {{4, 11}};
     uint32_t result = 0;
@@ -253,8 +253,8 @@ TEST(GroupPrCommands, SparseCommandForEachRange) {
         pr_test::SECTOR sector(spec);
         if (c.nop != nullptr) cfg_set_override("orbex_pr_sparse_cmd_nop", c.nop);
         THREAD t(sector);
-        t.dc.m_PartialRequest = c.four_cnoc;
-        t.dc.m_Qb4Cnoc = c.four_cnoc;
+        t.dc.set_partial_request(c.four_cnoc);
+        t.dc.set_qb4_cnoc(c.four_cnoc);
         t.dc.m_Members.set_blocks({sector.block("CRAM"), sector.block("CRAM")});
         t.dc.m_PrMaps.frame_ranges(1) = c.ranges;
         for (uint32_t slot = 0; slot < c.slots.size(); ++slot) t.dc.m_PrMaps.interleave_map(1)[slot] = c.slots[slot];
@@ -305,7 +305,7 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
         // 16384 frames in each of 4 rows.
         {"4-CNOC run too long",
          [](THREAD& t) {
-             t.dc.m_PartialRequest = 1;
+             t.dc.set_partial_request(1);
              t.dc.m_PrMaps.frame_ranges(0) = {{0, 16383}};
              t.dc.m_PrMaps.interleave_map(0) = {{0, CMD | 4 << 16}, {1, 0}};
          },

@@ -228,8 +228,8 @@ TEST(GroupPrSparseMap, InterleaveMapsOfFramesAndCommands) {
         ORBEX_DC_THREAD dc;
         std::vector<ORBEX_DBLOCK*> blocks(c.ranges.size(), sector.block("CRAM", 48));
         pr_test::set_up_thread(dc, sector.gen(), blocks, c.ranges);
-        dc.m_Qb4Cnoc = c.four_cnoc;
-        dc.m_PartialRequest = c.four_cnoc;
+        dc.set_qb4_cnoc(c.four_cnoc);
+        dc.set_partial_request(c.four_cnoc);
         dc.pr_builder().create_pr_frame_maps(true);
         EXPECT_EQ(dc.m_PrMaps.frame_count(), c.frame_count) << c.name;
         for (size_t b = 0; b < c.slots.size(); ++b) {
@@ -261,7 +261,7 @@ TEST(GroupPrSparseMap, RefusesRunsAndMapsThatCannotBeSent) {
     for (uint32_t row = 0; row < 256; ++row) rows[row] = row;
     ORBEX_DC_THREAD long_run;
     pr_test::set_up_thread(long_run, sector.gen(), {cram}, {rows}, 300, 1);
-    long_run.m_PartialRequest = 1;
+    long_run.set_partial_request(1);
     EXPECT_EQ(internal_error_text([&] { long_run.pr_builder().create_pr_frame_maps(true); }),
               "number of row exceeds 0xFF");
 

@@ -197,7 +197,7 @@ TEST(GroupPrSpareRows, RowsMovePastTheSpareRows) {
         pr_test::SECTOR sector(spec);
         ORBEX_DC_THREAD dc;
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM")}, {});
-        dc.m_Qb4Cnoc = c.qb4;
+        dc.set_qb4_cnoc(c.qb4);
         for (const auto& [in, out] : c.rows) {
             uint32_t row = in;
             dc.pr_builder().get_spare_row_range(0, row);
@@ -225,7 +225,7 @@ TEST(GroupPrSpareRows, FourCnocFormNeedsTheCramBlocksSpareRows) {
         pr_test::SECTOR sector(spec);
         ORBEX_DC_THREAD dc;
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM")}, {});
-        dc.m_Qb4Cnoc = 1;
+        dc.set_qb4_cnoc(1);
         uint32_t row = 4;
         EXPECT_EQ(internal_error_text([&] { dc.pr_builder().get_spare_row_range(c.block_index, row); }), c.error);
     }

@@ -270,7 +270,7 @@ TEST(GroupTemplates, TemplatesByBlockType) {
         bench.place(c.sector(3), 0);
         bench.place(c.sector(4), 0);
         ACCESS::thread(group, 0).set_thread_size(1);
-        ACCESS::thread(group, 0).m_BramChunks = c.bram_chunks;
+        ACCESS::thread(group, 0).set_bram_chunks(c.bram_chunks);
         ACCESS::take_header_sizes(group);
 
         EXPECT_EQ(ACCESS::num_templates(group, 0, false), c.words.size());
@@ -349,7 +349,7 @@ TEST(GroupTemplates, FlaggedAndPairedSectorsFormTheSecondSet) {
     // A paired 2D thread holds two blocks; the second one is the second set and takes the
     // single delays.
     ACCESS::test_mode(group) = 1;
-    dc.m_Paired2d = 1;
+    dc.set_paired_2d(1);
     EXPECT_EQ(internal_error_text([&] { ACCESS::templates(group, 0); }), "num_blks == 2");
     EXPECT_EQ(internal_error_text([&] { ACCESS::num_templates(group, 0, false); }), "num_blks == 2");
     dc.m_Members.set_blocks({dc.m_Members.blocks().begin(), dc.m_Members.blocks().end() - 1});
