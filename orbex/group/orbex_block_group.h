@@ -83,8 +83,8 @@ struct ORBEX_TEMPLATE_TABLE {
 // One DC thread of a group. Its concerns with an owner of their own are its members
 // (m_Members), the maps of partial reconfiguration (m_PrMaps, built by pr_builder()),
 // the record stream (m_Stream) and the deflate that owns its compressed stream
-// (m_Deflate). Its modes, row geometry, record-header state and results are private
-// behind accessors; the group sets them while it collects and the record writers read
+// (m_Deflate). All its state is private behind accessors: the group sets the modes,
+// row geometry and record-header block while it collects, and the record writers read
 // them.
 class ORBEX_DC_THREAD {
 public:
@@ -94,8 +94,11 @@ public:
     ORBEX_DC_THREAD(const ORBEX_DC_THREAD&) = delete;
     ORBEX_DC_THREAD& operator=(const ORBEX_DC_THREAD&) = delete;
 
-    DC_MEMBERSHIP m_Members;
-    DC_PR_MAPS m_PrMaps;
+    // The thread's members (m_Members) and partial-reconfiguration maps (m_PrMaps).
+    DC_MEMBERSHIP& members() { return m_Members; }
+    const DC_MEMBERSHIP& members() const { return m_Members; }
+    DC_PR_MAPS& pr_maps() { return m_PrMaps; }
+    const DC_PR_MAPS& pr_maps() const { return m_PrMaps; }
 
     // The generator whose manager parameters the stream and the PR builders read.
     ORBEX_GEN* gen() const { return m_Gen; }
@@ -120,7 +123,8 @@ public:
 
     // Record headers: the COMP_FRAME_HDR copy they are composed in, and the channel
     // (m_CompChannel) and frame type (m_CompFrameType) of the record being written.
-    std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;
+    ORBEX_SBLOCK* frame_header_block() const { return m_CompFrmHdrBlk.get(); }
+    void set_frame_header_block(std::unique_ptr<ORBEX_SBLOCK> block);
     uint32_t comp_channel() const { return m_CompChannel; }
     void set_comp_channel(uint32_t channel) { m_CompChannel = channel; }
     uint32_t comp_frame_type() const { return m_CompFrameType; }
@@ -139,11 +143,13 @@ public:
     void set_thread_size(uint32_t bytes) { m_ThreadSize = bytes; }
     int32_t comp_ratio() const { return m_CompRatio; }
 
-    // The record stream while `compress_thread` runs (data_to_compress), released when
-    // it has been compressed.
-    DC_STREAM_BUFFER m_Stream;
-    // Its deflate and the compressed stream (m_CompBuffer, m_CompSize).
-    DC_DEFLATE m_Deflate;
+    // The record stream (m_Stream) while `compress_thread` runs (data_to_compress),
+    // released when it has been compressed; its deflate and the compressed stream
+    // (m_Deflate: m_CompBuffer, m_CompSize).
+    DC_STREAM_BUFFER& stream() { return m_Stream; }
+    const DC_STREAM_BUFFER& stream() const { return m_Stream; }
+    DC_DEFLATE& deflate() { return m_Deflate; }
+    const DC_DEFLATE& deflate() const { return m_Deflate; }
 
     // Stream layout and compression. compress_thread lays the records out
     // (lay_out_stream) and hands the stream to compress_stream, which also releases it.
@@ -179,6 +185,11 @@ public:
     uint32_t write_pr_sparse_cmd(uint8_t* dest, uint32_t block_index, uint32_t thr_data, uint32_t slot_value);
 
 private:
+    DC_MEMBERSHIP m_Members;
+    DC_PR_MAPS m_PrMaps;
+    DC_STREAM_BUFFER m_Stream;
+    DC_DEFLATE m_Deflate;
+    std::unique_ptr<ORBEX_SBLOCK> m_CompFrmHdrBlk;
     ORBEX_GEN* m_Gen = nullptr;
     uint8_t m_Qb4Cnoc = 0;
     uint8_t m_Paired2d = 0;

@@ -84,12 +84,12 @@ uint32_t thread_control(const ORBEX_DC_THREAD& dc, const ORBEX_GROUP_TYPE& group
     uint32_t control = 0;
     const bool eram = group_type.is(ORBEX_GROUP_TYPE::ERAM);
     if (eram && dc.interleave_en()) control |= 0x1;
-    if ((group_type.is(ORBEX_GROUP_TYPE::CRAM) || eram) && !dc.m_Members.sectors().empty()) {
-        ORBEX_REQUIRE(dc.m_Members.sectors().size() <= TK_MAX_BLOCKS_PER_THREAD,
+    if ((group_type.is(ORBEX_GROUP_TYPE::CRAM) || eram) && !dc.members().sectors().empty()) {
+        ORBEX_REQUIRE(dc.members().sectors().size() <= TK_MAX_BLOCKS_PER_THREAD,
                       "dc.m_MBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD");
         uint32_t flagged = 0;
-        for (size_t i = 0; i < dc.m_Members.sectors().size(); ++i) flagged += dc.m_Members.sector_flag(i);
-        const uint32_t unflagged = static_cast<uint32_t>(dc.m_Members.sectors().size()) - flagged;
+        for (size_t i = 0; i < dc.members().sectors().size(); ++i) flagged += dc.members().sector_flag(i);
+        const uint32_t unflagged = static_cast<uint32_t>(dc.members().sectors().size()) - flagged;
         if (unflagged > 0) control |= (unflagged - 1) << 1;
         if (flagged > 0) control |= (flagged - 1) << 3;
     }

@@ -72,7 +72,7 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     const uint64_t extent = walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
         const ORBEX_DC_THREAD& dc = m_DcThreads[copy.thread];
         ORBEX_REQUIRE(
-            dc.m_Deflate.data() != nullptr && copy.page * TK_GROUP_PAGE_SIZE + copy.bytes <= dc.m_Deflate.readable(),
+            dc.deflate().data() != nullptr && copy.page * TK_GROUP_PAGE_SIZE + copy.bytes <= dc.deflate().readable(),
             orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread, dc.thread_size()));
     });
     // The caller's buffer holds every page whole, as get_group_full_size counts them.
@@ -87,7 +87,7 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     // last one, is zero rather than whatever the caller's buffer held.
     std::memset(buffer, 0, page_bytes);
     walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
-        std::memcpy(buffer + copy.position, m_DcThreads[copy.thread].m_Deflate.data() + copy.page * TK_GROUP_PAGE_SIZE,
+        std::memcpy(buffer + copy.position, m_DcThreads[copy.thread].deflate().data() + copy.page * TK_GROUP_PAGE_SIZE,
                     copy.bytes);
     });
 }

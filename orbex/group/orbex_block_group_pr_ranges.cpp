@@ -103,6 +103,6 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
         last_frame -= frames_below;
     }
 
-    thread_at(thread).m_PrMaps.frame_ranges(sector)[static_cast<uint32_t>(first_frame)] =
+    thread_at(thread).pr_maps().frame_ranges(sector)[static_cast<uint32_t>(first_frame)] =
         static_cast<uint32_t>(last_frame) | opcode << PR_OPCODE_SHIFT;
 }

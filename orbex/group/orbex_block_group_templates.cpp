@@ -128,13 +128,13 @@ ORBEX_MBLOCK* sector_of(ORBEX_BLOCK& block) {
 // to the second set when it is the second sector of a paired 2D thread or, in test mode,
 // when its sector carries the CNOC flag.
 std::vector<TEMPLATE_BLOCK> template_blocks(const ORBEX_DC_THREAD& dc, bool test_mode) {
-    const uint64_t num_blks = dc.m_Members.blocks().size();
+    const uint64_t num_blks = dc.members().blocks().size();
     if (dc.paired_2d()) ORBEX_CHECK(num_blks == 2);
     std::vector<TEMPLATE_BLOCK> blocks;
     uint32_t counts[2] = {0, 0};
     uint32_t with_sector[2] = {0, 0};
     for (uint32_t i = 0; i < num_blks; ++i) {
-        ORBEX_BLOCK* blk = dc.m_Members.blocks()[i];
+        ORBEX_BLOCK* blk = dc.members().blocks()[i];
         ORBEX_CHECK(blk != nullptr);
         TEMPLATE_BLOCK entry;
         entry.block = blk;
@@ -145,7 +145,7 @@ std::vector<TEMPLATE_BLOCK> template_blocks(const ORBEX_DC_THREAD& dc, bool test
             if (test_mode) {
                 // CNOC flags exist for the first positions of a thread only.
                 ORBEX_REQUIRE(i < TK_MAX_BLOCKS_PER_THREAD, "i<TK_MAX_BLOCKS_PER_THREAD");
-                flagged = dc.m_Members.sector_flag(i);
+                flagged = dc.members().sector_flag(i);
             }
             entry.second = (dc.paired_2d() && i != 0) || flagged;
             ++with_sector[entry.second];

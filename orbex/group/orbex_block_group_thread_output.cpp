@@ -27,7 +27,7 @@ struct THREAD_FRAME {
 // set-up tables.
 std::vector<const ORBEX_TK_2D_ENGINE*> thread_2d_engines(const ORBEX_DC_THREAD& thread) {
     std::vector<const ORBEX_TK_2D_ENGINE*> engines;
-    for (ORBEX_BLOCK* block : thread.m_Members.blocks()) {
+    for (ORBEX_BLOCK* block : thread.members().blocks()) {
         auto* blk = dynamic_cast<ORBEX_DBLOCK*>(block);
         ORBEX_CHECK(blk != nullptr);
         if (const ORBEX_TK_2D_ENGINE* engine = blk->get_2d_engine()) engines.push_back(engine);
@@ -46,7 +46,7 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
     if (m_Compress) {
         if (size == 0) return;
         if (buffer == nullptr) report_null_buffer(size, "DC thread data");
-        if (dc.m_Deflate.data() == nullptr) {
+        if (dc.deflate().data() == nullptr) {
             std::memset(buffer, 0, size);
             ORBEX_REPORT(orbex_sprintf("Invalid argument: DC thread %u has no compressed stream", thread));
         }
@@ -54,12 +54,12 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
         ORBEX_REQUIRE(size <= dc.thread_size(),
                       orbex_sprintf("Invalid argument: %u bytes asked of the %u-byte stream of DC thread %u", size,
                                     dc.thread_size(), thread));
-        ORBEX_REQUIRE(size <= dc.m_Deflate.readable(), "size <= dc.m_CompCapacity");
-        std::memcpy(buffer, dc.m_Deflate.data(), size);
+        ORBEX_REQUIRE(size <= dc.deflate().readable(), "size <= dc.m_CompCapacity");
+        std::memcpy(buffer, dc.deflate().data(), size);
         return;
     }
 
-    const std::vector<ORBEX_BLOCK*>& blocks = dc.m_Members.blocks();
+    const std::vector<ORBEX_BLOCK*>& blocks = dc.members().blocks();
     const uint64_t n = blocks.size();
     if (n == 0 || dc.thread_frames() == 0) return;
     ORBEX_CHECK(blocks[0] != nullptr);

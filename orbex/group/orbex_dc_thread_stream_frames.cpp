@@ -52,7 +52,7 @@ uint32_t eram_columns(DC_STREAM_BLOCK& entry) {
 // holds one bit per frame of the block.
 bool pr_frame_selected(const ORBEX_DC_THREAD& dc, uint32_t block, uint32_t frame) {
     check_pr_block(block);
-    const uint8_t* bitmap = dc.m_PrMaps.frame_bitmap(block);
+    const uint8_t* bitmap = dc.pr_maps().frame_bitmap(block);
     ORBEX_REQUIRE(bitmap != nullptr,
                   orbex_sprintf("data block %u of a DC thread has no partial-reconfiguration frame bitmap", block));
     return (bitmap[frame / 8] >> (frame % 8) & 1) != 0;
@@ -237,7 +237,7 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
         if (cram_sparse) {
             check_pr_block(slot.block);
             // A slot missing from the map reads as frame 0, and is added so.
-            slot.frame = dc.m_PrMaps.interleave_map(slot.block)[slot.frame];
+            slot.frame = dc.pr_maps().interleave_map(slot.block)[slot.frame];
             if (slot.frame & PR_SPARSE_SKIP_FLAG) continue;
         }
 

@@ -75,13 +75,13 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
         EXPECT_EQ(dc.frames_per_row(), 8u);
         EXPECT_EQ(dc.comp_ratio(), 100);
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
-            EXPECT_EQ(dc.m_PrMaps.frame_bitmap(k), nullptr) << k;
-            EXPECT_EQ(dc.m_PrMaps.spare_row_range(k), 1u) << k;
+            EXPECT_EQ(dc.pr_maps().frame_bitmap(k), nullptr) << k;
+            EXPECT_EQ(dc.pr_maps().spare_row_range(k), 1u) << k;
         }
-        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_FALSE(dc.m_Members.sector_flag(k)) << k;
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_FALSE(dc.members().sector_flag(k)) << k;
         EXPECT_EQ(dc.thread_size(), 0u);
-        EXPECT_EQ(dc.m_Deflate.data(), nullptr);
-        EXPECT_EQ(dc.m_CompFrmHdrBlk, nullptr);
+        EXPECT_EQ(dc.deflate().data(), nullptr);
+        EXPECT_EQ(dc.frame_header_block(), nullptr);
         EXPECT_FALSE(group->is_thread_active(t));
         EXPECT_EQ(group->get_comp_ratio(t), 100);
         EXPECT_FALSE(group->get_thread_interelave_en(t));
@@ -202,9 +202,9 @@ TEST_F(BlockGroupMembership, SectorsAndBlocksPerThread) {
     EXPECT_EQ(group->block(-1, 1), nullptr);
     EXPECT_EQ(group->block(2, 1), nullptr);
     EXPECT_EQ(group->block(1, 0), nullptr);
-    ASSERT_EQ(ACCESS::thread(*group, 1).m_Members.blocks().size(), 1u);
-    EXPECT_EQ(ACCESS::thread(*group, 1).m_Members.blocks()[0], settings);
-    EXPECT_TRUE(ACCESS::thread(*group, 0).m_Members.blocks().empty());
+    ASSERT_EQ(ACCESS::thread(*group, 1).members().blocks().size(), 1u);
+    EXPECT_EQ(ACCESS::thread(*group, 1).members().blocks()[0], settings);
+    EXPECT_TRUE(ACCESS::thread(*group, 0).members().blocks().empty());
 }
 
 TEST_F(BlockGroupMembership, RejectsForeignObjectsAndThreadsPastTheSecond) {
@@ -235,17 +235,17 @@ TEST_F(BlockGroupMembership, ClearGroupRemovesSectorsAndTheirFlagsInTestMode) {
         group->add_dblock(top_.sector_array(), 0);
         ORBEX_DC_THREAD& dc0 = ACCESS::thread(*group, 0);
         ORBEX_DC_THREAD& dc1 = ACCESS::thread(*group, 1);
-        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc0.m_Members.set_sector_flag(k, true);
-        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc1.m_Members.set_sector_flag(k, true);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc0.members().set_sector_flag(k, true);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc1.members().set_sector_flag(k, true);
         dc0.set_thread_size(77);
 
         group->clear_group();
         EXPECT_EQ(group->group_num_blocks(0), 0u);
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k)
-            EXPECT_EQ(dc0.m_Members.sector_flag(k), !test_mode) << int(test_mode);
+            EXPECT_EQ(dc0.members().sector_flag(k), !test_mode) << int(test_mode);
         // Thread 1 had no sectors: untouched.
-        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_TRUE(dc1.m_Members.sector_flag(k));
-        EXPECT_EQ(dc0.m_Members.blocks().size(), 1u);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_TRUE(dc1.members().sector_flag(k));
+        EXPECT_EQ(dc0.members().blocks().size(), 1u);
         EXPECT_EQ(dc0.thread_size(), 77u);
     }
 }

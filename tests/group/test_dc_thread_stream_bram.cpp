@@ -129,12 +129,12 @@ TEST(DcThreadStreamBram, Faults) {
     fx.prepare(dc, {block});
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "(chunk->frame_start + chunk->frame_num) <= m_DcThreadFrames");
-    EXPECT_EQ(dc.m_Stream.data(), nullptr);
+    EXPECT_EQ(dc.stream().data(), nullptr);
 
     // Direct calls, on a stream buffer of the thread's own.
     fx.prepare(dc, {block});
-    dc.m_Stream.allocate(256);
-    uint8_t* at = dc.m_Stream.data();
+    dc.stream().allocate(256);
+    uint8_t* at = dc.stream().data();
     EXPECT_EQ(dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 0, block), 5u * HEADER_BYTES + 16);
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_CRAM, at, 0, block); }),
               "block_type == DEVDB_BLOCK_BRAM || block_type == DEVDB_BLOCK_XCVR");
@@ -152,7 +152,7 @@ TEST(DcThreadStreamBram, Faults) {
     dc.set_thread_frames(0);
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_BRAM, at, 0, block); }),
               "m_DcThreadFrames > 0");
-    dc.m_CompFrmHdrBlk.reset();
+    dc.set_frame_header_block(nullptr);
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 0, block); }),
               "m_CompFrmHdrBlk != nullptr");
 }

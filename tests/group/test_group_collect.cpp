@@ -433,15 +433,15 @@ TEST_F(GroupCollect, SectorPlacementRules) {
             SCOPED_TRACE("thread " + std::to_string(t));
             const ORBEX_DC_THREAD& thread = dc(t);
             for (size_t j = 0; j < c.flags[t].size(); ++j)
-                EXPECT_EQ(thread.m_Members.sector_flag(j), c.flags[t][j]) << j;
+                EXPECT_EQ(thread.members().sector_flag(j), c.flags[t][j]) << j;
             std::vector<ORBEX_BLOCK*> expected;
             for (uint32_t position : c.order[t]) {
                 expected.push_back(dynamic_cast<ORBEX_BLOCK*>(block_of(made[t][position], c.type)));
             }
-            EXPECT_EQ(thread.m_Members.blocks(), expected);
+            EXPECT_EQ(thread.members().blocks(), expected);
             EXPECT_EQ(thread.paired_2d(), c.paired[t]);
             EXPECT_EQ(thread.interleave_en(), c.interleave_en[t]);
-            EXPECT_EQ(thread.m_Members.flag_mode(), c.flag_mode[t]);
+            EXPECT_EQ(thread.members().flag_mode(), c.flag_mode[t]);
         }
     }
 }
@@ -464,14 +464,14 @@ TEST_F(GroupCollect, HostBlocksSkipTheSectorRules) {
     for (ORBEX_MBLOCK* s : {a, b, c}) group().add_mblock(s, 0);
     group().add_dblock(block_of(c, "CRAM"), 0);
     group().add_dblock(block_of(a, "CRAM"), 0);
-    dc(0).m_Members.set_sector_flag(1, 1);
+    dc(0).members().set_sector_flag(1, 1);
     add_frames(block_of(c, "CRAM"), {12});
     add_frames(block_of(a, "CRAM"), {4});
 
     ACCESS::collect_threads(group());
-    EXPECT_EQ(dc(0).m_Members.blocks(), (std::vector<ORBEX_BLOCK*>{dynamic_cast<ORBEX_BLOCK*>(block_of(c, "CRAM")),
+    EXPECT_EQ(dc(0).members().blocks(), (std::vector<ORBEX_BLOCK*>{dynamic_cast<ORBEX_BLOCK*>(block_of(c, "CRAM")),
                                                                    dynamic_cast<ORBEX_BLOCK*>(block_of(a, "CRAM"))}));
-    EXPECT_EQ(dc(0).m_Members.sector_flag(1), 1);
+    EXPECT_EQ(dc(0).members().sector_flag(1), 1);
     EXPECT_EQ(dc(0).thread_size(), 16u);
     EXPECT_EQ(dc(0).thread_frames(), 2u);
 }
@@ -679,10 +679,10 @@ TEST_F(GroupCollect, SizesFramesAndThreadState) {
         EXPECT_EQ(thread.qb4_cnoc(), 1);
         EXPECT_EQ(thread.partial_request(), 1);
         // A processed copy of the generator's COMP_FRAME_HDR block, owned by the thread.
-        ASSERT_NE(thread.m_CompFrmHdrBlk, nullptr);
-        EXPECT_NE(thread.m_CompFrmHdrBlk.get(), top_.get_block("COMP_FRAME_HDR", false));
-        EXPECT_EQ(thread.m_CompFrmHdrBlk->block_type(), DEVDB_BLOCK_COMP_FRAME_HDR);
-        EXPECT_EQ(thread.m_CompFrmHdrBlk->get_block_size(), 8u);
+        ASSERT_NE(thread.frame_header_block(), nullptr);
+        EXPECT_NE(thread.frame_header_block(), top_.get_block("COMP_FRAME_HDR", false));
+        EXPECT_EQ(thread.frame_header_block()->block_type(), DEVDB_BLOCK_COMP_FRAME_HDR);
+        EXPECT_EQ(thread.frame_header_block()->get_block_size(), 8u);
     }
     EXPECT_TRUE(group().is_thread_active(0));
 }
@@ -911,15 +911,15 @@ TEST_F(GroupCollect, SectorThreadsAndTargets) {
             ORBEX_IBLOCK* block =
                 c.in_sector[i] ? block_of(sector(static_cast<uint32_t>(i)), "CRAM") : top_block(DEVDB_BLOCK_CRAM);
             g.add_dblock(block, 0);
-            dc(0).m_Members.set_sector_flag(i, c.flags[i]);
+            dc(0).members().set_sector_flag(i, c.flags[i]);
         }
         ACCESS::test_mode(g) = c.test_mode;
-        dc(0).m_Members.set_flag_mode(c.test_mode);
+        dc(0).members().set_flag_mode(c.test_mode);
         EXPECT_EQ(ACCESS::get_num_sector_threads(g, 0), c.sector_threads);
         EXPECT_EQ(ACCESS::has_target_blocks(g, 0, false), c.first_target);
         EXPECT_EQ(ACCESS::has_target_blocks(g, 0, true), c.second_target);
         // Without split targets every block goes to the first target.
-        dc(0).m_Members.set_flag_mode(0);
+        dc(0).members().set_flag_mode(0);
         EXPECT_TRUE(ACCESS::has_target_blocks(g, 0, false));
         EXPECT_FALSE(ACCESS::has_target_blocks(g, 0, true));
     }
@@ -929,11 +929,11 @@ TEST_F(GroupCollect, SectorThreadAndTargetLimits) {
     ORBEX_MBLOCK_GROUP& g = group();
     for (uint32_t i = 0; i < 3; ++i) {
         g.add_dblock(block_of(sector(i), "CRAM"), 0);
-        dc(0).m_Members.set_sector_flag(i, 1);
+        dc(0).members().set_sector_flag(i, 1);
     }
     g.add_dblock(block_of(sector(3), "CRAM"), 0);
     ACCESS::test_mode(g) = 1;
-    dc(0).m_Members.set_flag_mode(1);
+    dc(0).members().set_flag_mode(1);
     EXPECT_EQ(internal_error_text([&] { ACCESS::get_num_sector_threads(g, 0); }), "result <= TK_MAX_BLOCKS_PER_THREAD");
 
     g.add_dblock(block_of(sector(4), "CRAM"), 0);

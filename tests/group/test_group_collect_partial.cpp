@@ -41,8 +41,8 @@ protected:
     void set_blocks(const std::vector<RANGES>& ranges) {
         for (size_t i = 0; i < ranges.size(); ++i) {
             blocks_.push_back(std::make_unique<ORBEX_DBLOCK>(DEVDB_BLOCK_CRAM, &gen_));
-            dc_.m_Members.add_block(blocks_.back().get());
-            if (i < TK_MAX_BLOCKS_PER_THREAD) dc_.m_PrMaps.frame_ranges(i) = ranges[i];
+            dc_.members().add_block(blocks_.back().get());
+            if (i < TK_MAX_BLOCKS_PER_THREAD) dc_.pr_maps().frame_ranges(i) = ranges[i];
         }
     }
 
@@ -62,15 +62,15 @@ TEST_F(GroupCollectPartial, RequestRunsAndPadding) {
     });
     dc_.pr_builder().build_partial_request_frames();
 
-    EXPECT_EQ(runs_of(dc_.m_PrMaps.partial_request_frame_info(0)),
+    EXPECT_EQ(runs_of(dc_.pr_maps().partial_request_frame_info(0)),
               (RUNS{{40, 2, 1}, {2, 2, 3}, {34, 2, 1}, {5, 1, 2}}));
-    EXPECT_EQ(runs_of(dc_.m_PrMaps.partial_request_frame_info(1)), (RUNS{{0, 8, 1}}));
-    EXPECT_TRUE(dc_.m_PrMaps.partial_request_frame_info(2).empty());
+    EXPECT_EQ(runs_of(dc_.pr_maps().partial_request_frame_info(1)), (RUNS{{0, 8, 1}}));
+    EXPECT_TRUE(dc_.pr_maps().partial_request_frame_info(2).empty());
     // Block 0: 12 frames and 4 runs.
-    EXPECT_EQ(dc_.m_PrMaps.frame_count(), 16u);
-    EXPECT_EQ(dc_.m_PrMaps.frame_ranges(0).count(PR_PADDING_RANGE_START), 0u);
-    EXPECT_EQ(dc_.m_PrMaps.frame_ranges(1), (RANGES{{0, 7}, {0x8000, 0x8000 + 7 - 1}}));
-    EXPECT_EQ(dc_.m_PrMaps.frame_ranges(2), (RANGES{{0x8000, 0x8000 + 16 - 1}}));
+    EXPECT_EQ(dc_.pr_maps().frame_count(), 16u);
+    EXPECT_EQ(dc_.pr_maps().frame_ranges(0).count(PR_PADDING_RANGE_START), 0u);
+    EXPECT_EQ(dc_.pr_maps().frame_ranges(1), (RANGES{{0, 7}, {0x8000, 0x8000 + 7 - 1}}));
+    EXPECT_EQ(dc_.pr_maps().frame_ranges(2), (RANGES{{0x8000, 0x8000 + 16 - 1}}));
 
     EXPECT_EQ(internal_error_text([&] { dc_.pr_builder().build_partial_request_frames(); }),
               "m_partial_request_frame_info[i].size() == 0");
@@ -111,20 +111,20 @@ TEST_F(GroupCollectPartial, EqualisationStretchesRanges) {
         dc.set_frames_per_row(8);
         gen_.get_mgr_param()->qb_4cnoc = c.qb_4cnoc;
         for (size_t i = 0; i < c.before.size(); ++i) {
-            dc.m_Members.add_block(nullptr);
-            dc.m_PrMaps.frame_ranges(i) = c.before[i];
+            dc.members().add_block(nullptr);
+            dc.pr_maps().frame_ranges(i) = c.before[i];
         }
         dc.pr_builder().build_partial_request_frames();
-        EXPECT_EQ(dc.m_PrMaps.frame_count(), c.frame_count);
-        for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(dc.m_PrMaps.frame_ranges(i), c.after[i]) << i;
-        EXPECT_TRUE(dc.m_PrMaps.partial_request_frame_info(0).empty());
+        EXPECT_EQ(dc.pr_maps().frame_count(), c.frame_count);
+        for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(dc.pr_maps().frame_ranges(i), c.after[i]) << i;
+        EXPECT_TRUE(dc.pr_maps().partial_request_frame_info(0).empty());
     }
 }
 
 TEST_F(GroupCollectPartial, NoBlocksNoFrames) {
-    dc_.m_PrMaps.set_frame_count(9);
+    dc_.pr_maps().set_frame_count(9);
     dc_.pr_builder().build_partial_request_frames();
-    EXPECT_EQ(dc_.m_PrMaps.frame_count(), 0u);
+    EXPECT_EQ(dc_.pr_maps().frame_count(), 0u);
 }
 
 TEST_F(GroupCollectPartial, Limits) {
@@ -164,8 +164,8 @@ TEST_F(GroupCollectPartial, Limits) {
         dc.set_num_rows(6);
         dc.set_frames_per_row(c.frames_per_row);
         for (size_t i = 0; i < c.ranges.size(); ++i) {
-            dc.m_Members.add_block(nullptr);
-            if (i < TK_MAX_BLOCKS_PER_THREAD) dc.m_PrMaps.frame_ranges(i) = c.ranges[i];
+            dc.members().add_block(nullptr);
+            if (i < TK_MAX_BLOCKS_PER_THREAD) dc.pr_maps().frame_ranges(i) = c.ranges[i];
         }
         EXPECT_EQ(internal_error_text([&] { dc.pr_builder().build_partial_request_frames(); }), c.error);
     }

@@ -215,9 +215,9 @@ TEST(GroupDescriptor, TemplateWordOfAThread) {
         group.enable_interleaving(true);
         for (uint32_t x = 3; x <= 6; ++x) bench.place(eram_sector(x, 1), 0);
         ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
-        dc.m_Members.set_sector_flag(1, true);
-        dc.m_Members.set_sector_flag(3, true);
-        dc.m_Members.set_flag_mode(1);
+        dc.members().set_sector_flag(1, true);
+        dc.members().set_sector_flag(3, true);
+        dc.members().set_flag_mode(1);
         dc.set_thread_size(1);
         ACCESS::test_mode(group) = 1;
         ACCESS::create_descriptor(group);

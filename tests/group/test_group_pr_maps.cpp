@@ -23,7 +23,7 @@ constexpr uint32_t MERGED = PR_RANGE_MERGED_FLAG;
 // The frames whose bit is set in a bitmap of `frames` frames.
 std::vector<uint32_t> marked_frames(const ORBEX_DC_THREAD& dc, uint32_t block, uint32_t frames) {
     std::vector<uint32_t> marked;
-    const uint8_t* bitmap = dc.m_PrMaps.frame_bitmap(block);
+    const uint8_t* bitmap = dc.pr_maps().frame_bitmap(block);
     for (uint32_t f = 0; bitmap != nullptr && f < frames; ++f) {
         if ((bitmap[f / 8] >> (f % 8)) & 1) marked.push_back(f);
     }
@@ -61,19 +61,19 @@ TEST(GroupPrMaps, BitmapsMarkTheRangesFrames) {
         ORBEX_DBLOCK* block = sector.block(c.is_cram ? "CRAM" : "ERAM", c.frames);
         pr_test::set_up_thread(dc, sector.gen(), {block}, {c.ranges});
         dc.pr_builder().create_pr_frame_maps(c.is_cram);
-        ASSERT_NE(dc.m_PrMaps.frame_bitmap(0), nullptr);
+        ASSERT_NE(dc.pr_maps().frame_bitmap(0), nullptr);
         EXPECT_EQ(marked_frames(dc, 0, (c.frames + 7) / 8 * 8), c.marked) << c.frames;
-        EXPECT_TRUE(dc.m_PrMaps.interleave_map(0).empty());
+        EXPECT_TRUE(dc.pr_maps().interleave_map(0).empty());
     }
 
     // A block without frames gets no bitmap, and a rebuild drops the old one.
     ORBEX_DC_THREAD dc;
     pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM", 8)}, {{{1, 2}}});
     dc.pr_builder().create_pr_frame_maps(true);
-    ASSERT_NE(dc.m_PrMaps.frame_bitmap(0), nullptr);
+    ASSERT_NE(dc.pr_maps().frame_bitmap(0), nullptr);
     sector.block("CRAM", 0);
     dc.pr_builder().create_pr_frame_maps(true);
-    EXPECT_EQ(dc.m_PrMaps.frame_bitmap(0), nullptr);
+    EXPECT_EQ(dc.pr_maps().frame_bitmap(0), nullptr);
 }
 
 TEST(GroupPrMaps, OnlyCramAndEramBlocksHaveMaps) {
@@ -112,7 +112,7 @@ TEST(GroupPrMaps, PrMode1WidensEveryBlockToTheSameWholeRows) {
         pr_test::set_up_thread(dc, sector.gen(), blocks, c.ranges);
         dc.pr_builder().create_pr_frame_maps(true);
         for (size_t b = 0; b < c.ranges.size(); ++b) {
-            EXPECT_EQ(dc.m_PrMaps.frame_ranges(b), c.widened[b]) << b;
+            EXPECT_EQ(dc.pr_maps().frame_ranges(b), c.widened[b]) << b;
             EXPECT_EQ(marked_frames(dc, static_cast<uint32_t>(b), 48), frames_of(c.widened[b])) << b;
         }
     }
@@ -148,13 +148,13 @@ TEST(GroupPrMaps, EramRowMapAndRangeChains) {
         ORBEX_DC_THREAD dc;
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("ERAM", 16)}, {c.ranges});
         dc.pr_builder().create_pr_frame_maps(false);
-        EXPECT_EQ(dc.m_PrMaps.block_frames_per_row(0), 4u);
-        EXPECT_EQ(dc.m_PrMaps.frame_ranges(0), c.chained);
-        EXPECT_EQ(dc.m_PrMaps.sparse_map(0), c.rows);
+        EXPECT_EQ(dc.pr_maps().block_frames_per_row(0), 4u);
+        EXPECT_EQ(dc.pr_maps().frame_ranges(0), c.chained);
+        EXPECT_EQ(dc.pr_maps().sparse_map(0), c.rows);
         EXPECT_EQ(marked_frames(dc, 0, 16), frames_of(c.ranges));
         // ERAM has no partial-request runs and no interleave map.
-        EXPECT_TRUE(dc.m_PrMaps.interleave_map(0).empty());
-        EXPECT_TRUE(dc.m_PrMaps.partial_request_frame_info(0).empty());
+        EXPECT_TRUE(dc.pr_maps().interleave_map(0).empty());
+        EXPECT_TRUE(dc.pr_maps().partial_request_frame_info(0).empty());
     }
 }
 
@@ -231,10 +231,10 @@ TEST(GroupPrSparseMap, InterleaveMapsOfFramesAndCommands) {
         dc.set_qb4_cnoc(c.four_cnoc);
         dc.set_partial_request(c.four_cnoc);
         dc.pr_builder().create_pr_frame_maps(true);
-        EXPECT_EQ(dc.m_PrMaps.frame_count(), c.frame_count) << c.name;
+        EXPECT_EQ(dc.pr_maps().frame_count(), c.frame_count) << c.name;
         for (size_t b = 0; b < c.slots.size(); ++b) {
             SLOTS slots;
-            for (const auto& [slot, value] : dc.m_PrMaps.interleave_map(b)) {
+            for (const auto& [slot, value] : dc.pr_maps().interleave_map(b)) {
                 EXPECT_EQ(slot, slots.size()) << c.name << " block " << b;
                 slots.push_back(value);
             }

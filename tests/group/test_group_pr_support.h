@@ -116,8 +116,8 @@ inline void set_up_thread(ORBEX_DC_THREAD& dc, ORBEX_GEN& gen, const std::vector
     dc.set_gen(&gen);
     dc.set_num_rows(rows);
     dc.set_frames_per_row(frames_per_row);
-    dc.m_Members.set_blocks({blocks.begin(), blocks.end()});
-    for (size_t b = 0; b < ranges.size(); ++b) dc.m_PrMaps.frame_ranges(b) = ranges[b];
+    dc.members().set_blocks({blocks.begin(), blocks.end()});
+    for (size_t b = 0; b < ranges.size(); ++b) dc.pr_maps().frame_ranges(b) = ranges[b];
 }
 
 }  // namespace pr_test
