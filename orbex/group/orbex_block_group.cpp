@@ -2,6 +2,9 @@
 // threads, the group type and the small getters.
 #include "orbex/group/orbex_block_group.h"
 
+#include <memory>
+#include <utility>
+
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_block.h"
 #include "orbex/core/orbex_eblock.h"
@@ -18,6 +21,18 @@ ORBEX_IMBLOCK_GROUP::~ORBEX_IMBLOCK_GROUP() = default;
 ORBEX_DC_THREAD::ORBEX_DC_THREAD() = default;
 
 ORBEX_DC_THREAD::~ORBEX_DC_THREAD() = default;
+
+void ORBEX_DC_THREAD::set_frame_header_block(std::unique_ptr<ORBEX_SBLOCK> block) {
+    m_CompFrmHdrBlk = std::move(block);
+}
+
+DC_PR_BUILDER ORBEX_DC_THREAD::pr_builder() {
+    return DC_PR_BUILDER(m_PrMaps, m_Members.blocks(), m_Gen,
+                         DC_PR_GEOMETRY{.num_rows = m_num_rows,
+                                        .frames_per_row = m_frames_per_row,
+                                        .partial_request = m_PartialRequest != 0,
+                                        .qb_4cnoc = m_Qb4Cnoc != 0});
+}
 
 uint32_t cram_dr1_bits(ORBEX_BLOCK& block) {
     const uint32_t dr1 = block.get_param_value("DRAS", 1u);
@@ -95,30 +110,30 @@ const ORBEX_DC_THREAD& ORBEX_MBLOCK_GROUP::thread_at(uint32_t thread) const {
 void ORBEX_MBLOCK_GROUP::add_mblock(ORBEX_IMBLOCK* sector, uint32_t thread) {
     auto* b = dynamic_cast<ORBEX_MBLOCK*>(sector);
     ORBEX_CHECK(b != nullptr);
-    thread_at(thread).m_Members.add_sector(b);
+    thread_at(thread).members().add_sector(b);
 }
 
 void ORBEX_MBLOCK_GROUP::add_dblock(ORBEX_IBLOCK* block, uint32_t thread) {
     auto* b = dynamic_cast<ORBEX_BLOCK*>(block);
     ORBEX_CHECK(b != nullptr);
-    thread_at(thread).m_Members.add_block(b);
+    thread_at(thread).members().add_block(b);
 }
 
 void ORBEX_MBLOCK_GROUP::clear_group() {
     for (ORBEX_DC_THREAD& dc : m_DcThreads) {
-        while (!dc.m_Members.sectors().empty()) {
-            dc.m_Members.remove_last_sector(m_TestMode != 0);
-            dc.m_InterleaveEn = m_InterleaveReq;
+        while (!dc.members().sectors().empty()) {
+            dc.members().remove_last_sector(m_TestMode != 0);
+            dc.set_interleave_en(m_InterleaveReq);
         }
     }
 }
 
 uint64_t ORBEX_MBLOCK_GROUP::group_num_blocks(uint32_t thread) {
-    return thread_at(thread).m_Members.sectors().size();
+    return thread_at(thread).members().sectors().size();
 }
 
 ORBEX_IMBLOCK* ORBEX_MBLOCK_GROUP::block(int32_t index, uint32_t thread) {
-    const std::vector<ORBEX_MBLOCK*>& sectors = thread_at(thread).m_Members.sectors();
+    const std::vector<ORBEX_MBLOCK*>& sectors = thread_at(thread).members().sectors();
     if (index < 0 || static_cast<uint64_t>(index) >= sectors.size()) return nullptr;
     return sectors[static_cast<size_t>(index)];
 }
@@ -128,31 +143,31 @@ void ORBEX_MBLOCK_GROUP::set_group_type(const std::string& type, const std::stri
     m_GroupSubType = subtype;
     m_ParsedType = ORBEX_GROUP_TYPE(type, subtype);
     m_GroupKind = m_ParsedType.kind();
-    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.m_CompFrameType = m_ParsedType.comp_frame_type();
+    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.set_comp_frame_type(m_ParsedType.comp_frame_type());
 }
 
 void ORBEX_MBLOCK_GROUP::enable_interleaving(bool on) {
     m_InterleaveReq = on;
-    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.m_InterleaveEn = on;
+    for (ORBEX_DC_THREAD& dc : m_DcThreads) dc.set_interleave_en(on);
 }
 
 bool ORBEX_MBLOCK_GROUP::get_thread_interelave_en(uint32_t thread) {
-    return thread_at(thread).m_InterleaveEn != 0;
+    return thread_at(thread).interleave_en() != 0;
 }
 
 bool ORBEX_MBLOCK_GROUP::is_thread_active(uint32_t thread) {
-    return thread_at(thread).m_ThreadSize != 0;
+    return thread_at(thread).thread_size() != 0;
 }
 
 int32_t ORBEX_MBLOCK_GROUP::get_comp_ratio(uint32_t thread) {
-    return thread_at(thread).m_CompRatio;
+    return thread_at(thread).comp_ratio();
 }
 
 void ORBEX_MBLOCK_GROUP::dump(korlan_ofstream&, ORBEX_OUTPUT_FORMAT) {}
 
 void ORBEX_MBLOCK_GROUP::set_ip_row_info(uint32_t rows, uint32_t frames_per_row) {
     for (ORBEX_DC_THREAD& dc : m_DcThreads) {
-        dc.m_num_rows = rows;
-        dc.m_frames_per_row = frames_per_row;
+        dc.set_num_rows(rows);
+        dc.set_frames_per_row(frames_per_row);
     }
 }

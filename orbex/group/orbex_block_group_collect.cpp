@@ -76,9 +76,9 @@ void check_member_processed(ORBEX_BLOCK& block, uint32_t thread, size_t index) {
 // block's frames would get no slot. `qb4cnoc` and `block_type` are what the reader of
 // the thread (the stream with compression, the frame copy without) decides it by.
 void check_whole_slot_groups(const ORBEX_DC_THREAD& dc, uint32_t thread, bool qb4cnoc, uint32_t block_type) {
-    const uint64_t n = dc.m_Members.blocks().size();
+    const uint64_t n = dc.members().blocks().size();
     if (n == 0) return;
-    const uint64_t group = dc_slot_group(qb4cnoc, dc.m_InterleaveEn != 0, block_type, n);
+    const uint64_t group = dc_slot_group(qb4cnoc, dc.interleave_en() != 0, block_type, n);
     if (n % group == 0) return;
     ORBEX_REPORT(
         orbex_sprintf("Block group DC thread %u holds %u ERAM data blocks, which its interleaving takes %u "
@@ -97,10 +97,10 @@ size_t second_target_threshold(ORBEX_DC_THREAD& dc, size_t count, const ORBEX_CO
     size_t threshold = count <= 2 && !mode.cram_2d ? 1 : 2;
     if (mode.il) {
         if (count % 2 != 0) {
-            dc.m_InterleaveEn = 0;
+            dc.set_interleave_en(0);
         } else {
             threshold = 1;
-            dc.m_InterleaveEn = mode.interleave_req;
+            dc.set_interleave_en(mode.interleave_req);
         }
     }
     return threshold;
@@ -113,7 +113,7 @@ void flag_test_sector(ORBEX_DC_THREAD& dc, uint32_t thread, size_t j) {
                   orbex_sprintf("Sector %d of DC thread %d has a CNOC flag, but only the first %d "
                                 "sectors of a thread can be flagged",
                                 j, thread, TK_MAX_BLOCKS_PER_THREAD));
-    dc.m_Members.set_sector_flag(j, 1);
+    dc.members().set_sector_flag(j, 1);
 }
 
 // The sector x columns of one thread while its sectors are placed.
@@ -131,19 +131,19 @@ struct ORBEX_COLUMN_PLACEMENT {
 // come before the others). A new column must be free of the other thread.
 bool take_column(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, size_t count, size_t j,
                  const ORBEX_COLLECT_MODE& mode) {
-    const uint32_t x = dc.m_Members.sectors()[j]->x();
+    const uint32_t x = dc.members().sectors()[j]->x();
     auto column = placement.counts.find(x);
     if (column == placement.counts.end()) {
         ORBEX_REQUIRE(placement.used_columns.count(x) == 0,
                       "Can't have multiple DC (CNOC) address the same sector x column");
         placement.counts[x] = 1;
-        if (count == 2 && j == 1) dc.m_Paired2d = mode.cram_2d;
+        if (count == 2 && j == 1) dc.set_paired_2d(mode.cram_2d);
         return false;
     }
     ORBEX_REQUIRE(
         ++column->second <= MAX_SECTORS_PER_COLUMN,
         orbex_sprintf("No more than %d sectors allowed per sector x column in block group", MAX_SECTORS_PER_COLUMN));
-    ORBEX_REQUIRE(dc.m_Members.sectors()[j - 1]->x() == x,
+    ORBEX_REQUIRE(dc.members().sectors()[j - 1]->x() == x,
                   "Sectors with same sector x column must be grouped together");
     ORBEX_REQUIRE(j != 2, "Sectors with same sector x column must be grouped before others in block group");
     return true;
@@ -156,15 +156,15 @@ void place_on_target(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, siz
                      const ORBEX_COLLECT_MODE& mode) {
     if (j < placement.threshold) return;
     uint8_t flag = 1;
-    if (mode.il && dc.m_InterleaveEn) {
+    if (mode.il && dc.interleave_en()) {
         ORBEX_REQUIRE(placement.threshold == 1, "test_cnoc_sct_thresh == 1");
         flag = static_cast<uint8_t>(j % 2);
     } else if (partner) {
-        flag = dc.m_Members.sector_flag(j - 1);
+        flag = dc.members().sector_flag(j - 1);
     }
     if (partner && count == 2) flag = 0;
     if (flag == 1) {
-        dc.m_Members.set_sector_flag(j, 1);
+        dc.members().set_sector_flag(j, 1);
         placement.flagged = true;
     }
 }
@@ -175,24 +175,24 @@ void place_on_target(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, siz
 // the second target.
 bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const ORBEX_COLLECT_MODE& mode,
                      const std::set<uint32_t>& used_columns) {
-    const size_t count = dc.m_Members.sectors().size();
+    const size_t count = dc.members().sectors().size();
     ORBEX_COLUMN_PLACEMENT placement(used_columns);
     placement.threshold = second_target_threshold(dc, count, mode);
     for (size_t j = 0; j < count; ++j) {
-        ORBEX_MBLOCK* mblk = dc.m_Members.sectors()[j];
+        ORBEX_MBLOCK* mblk = dc.members().sectors()[j];
         ORBEX_CHECK(mblk != nullptr);
         ORBEX_GEN* gen = mblk->sector_gen();
         ORBEX_CHECK(gen != nullptr);
         if (mode.test && mblk->cnoc_flag()) flag_test_sector(dc, thread, j);
         if (mode.qb4) {
-            dc.m_Members.set_sector_flag(j, 0);
+            dc.members().set_sector_flag(j, 0);
             const bool partner = take_column(dc, placement, count, j, mode);
             place_on_target(dc, placement, count, j, partner, mode);
         }
         auto* block = dynamic_cast<ORBEX_BLOCK*>(gen->get_block(mode.type, false));
         ORBEX_REQUIRE(block != nullptr, "Invalid block group type name");
-        dc.m_Members.add_block(block);
-        if (mode.test) print_debug(5, "%d ", j < TK_MAX_BLOCKS_PER_THREAD ? dc.m_Members.sector_flag(j) : 0);
+        dc.members().add_block(block);
+        if (mode.test) print_debug(5, "%d ", j < TK_MAX_BLOCKS_PER_THREAD ? dc.members().sector_flag(j) : 0);
     }
     print_debug(5, "=> DC%d\n", thread);
     return placement.flagged;
@@ -241,9 +241,9 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
         ORBEX_DC_THREAD& dc = m_DcThreads[t];
         // Blocks the host added itself keep their order and skip the sector rules.
-        if (dc.m_Members.blocks().empty()) place_sectors(t, mode, used_columns);
-        dc.m_Members.set_flag_mode(m_TestMode);
-        if (m_Qb4Cnoc && mode.pr_mode != 0) dc.merge_frame_ranges();
+        if (dc.members().blocks().empty()) place_sectors(t, mode, used_columns);
+        dc.members().set_flag_mode(m_TestMode);
+        if (m_Qb4Cnoc && mode.pr_mode != 0) dc.pr_builder().merge_frame_ranges();
         const uint64_t frames = size_thread(t, mode);
         set_up_stream(t, mode);
         count_thread_frames(t, mode, frames);
@@ -256,15 +256,15 @@ void ORBEX_MBLOCK_GROUP::place_sectors(uint32_t thread, const ORBEX_COLLECT_MODE
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     const bool flagged = resolve_sectors(dc, thread, mode, used_columns);
     if (!mode.qb4) return;
-    for (const ORBEX_MBLOCK* sector : dc.m_Members.sectors()) used_columns.insert(sector->x());
-    if (!dc.m_Members.sectors().empty() && (flagged || dc.m_Paired2d)) m_TestMode = 1;
+    for (const ORBEX_MBLOCK* sector : dc.members().sectors()) used_columns.insert(sector->x());
+    if (!dc.members().sectors().empty() && (flagged || dc.paired_2d())) m_TestMode = 1;
     // An empty thread has nothing to sort.
-    if (mode.il && !dc.m_Members.blocks().empty()) {
+    if (mode.il && !dc.members().blocks().empty()) {
         std::array<uint32_t, TK_MAX_BLOCKS_PER_THREAD> earlier_positions{};
-        std::vector<ORBEX_BLOCK*> blocks = dc.m_Members.blocks();
-        reorder_cnoc_map(dc.m_Members.sector_flags(), static_cast<uint32_t>(blocks.size()), earlier_positions.data(),
+        std::vector<ORBEX_BLOCK*> blocks = dc.members().blocks();
+        reorder_cnoc_map(dc.members().sector_flags(), static_cast<uint32_t>(blocks.size()), earlier_positions.data(),
                          blocks);
-        dc.m_Members.set_blocks(std::move(blocks));
+        dc.members().set_blocks(std::move(blocks));
     }
 }
 
@@ -272,11 +272,11 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     const bool advanced_s4 = m_Gen->get_mgr_param()->advanced_s4;
     // Sizes: the blocks' bytes, plus for CRAM partial requests one command per range.
-    uint64_t thread_size = dc.m_ThreadSize;
+    uint64_t thread_size = dc.thread_size();
     uint64_t frames = 0;
-    const size_t block_count = dc.m_Members.blocks().size();
+    const size_t block_count = dc.members().blocks().size();
     for (size_t k = 0; k < block_count; ++k) {
-        ORBEX_BLOCK* bl = dc.m_Members.blocks()[k];
+        ORBEX_BLOCK* bl = dc.members().blocks()[k];
         ORBEX_CHECK(bl != nullptr);
         check_member_processed(*bl, thread, k);
         thread_size += bl->get_block_size();
@@ -285,7 +285,7 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
         if (mode.pr_mode == 2 && mode.cram && block_frames > 0) {
             const uint64_t dr1 = cram_dr1_bits(*bl);
             ORBEX_REQUIRE(k < TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
-            thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.m_PrMaps.frame_ranges(k).size();
+            thread_size += (8 * ((dr1 + 63) / 64) + PR_RANGE_COMMAND_BYTES) * dc.pr_maps().frame_ranges(k).size();
         }
         if (!advanced_s4 && mode.cram && mode.cram_2d && is_sector52(*bl)) {
             ORBEX_REQUIRE(block_count == 1, "m_DcThreads[i].m_DBlocksArray.size() == 1");
@@ -294,24 +294,24 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
     }
     ORBEX_REQUIRE(thread_size <= UINT32_MAX, orbex_sprintf("DC thread %d data of %llu bytes exceeds 32 bits", thread,
                                                            static_cast<unsigned long long>(thread_size)));
-    dc.m_ThreadSize = static_cast<uint32_t>(thread_size);
+    dc.set_thread_size(static_cast<uint32_t>(thread_size));
     return frames;
 }
 
 void ORBEX_MBLOCK_GROUP::set_up_stream(uint32_t thread, const ORBEX_COLLECT_MODE& mode) {
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
-    dc.m_Gen = m_Gen;
-    dc.m_CompFrmHdrBlk = m_Gen->copy_settings_block("COMP_FRAME_HDR");
-    dc.m_Qb4Cnoc = m_Gen->get_mgr_param()->qb_4cnoc == 1;
-    if (dc.m_Qb4Cnoc) dc.m_PartialRequest = 1;
-    if (mode.pr_mode != 0 && (mode.cram || mode.eram)) dc.create_pr_frame_maps(mode.cram);
+    dc.set_gen(m_Gen);
+    dc.set_frame_header_block(m_Gen->copy_settings_block("COMP_FRAME_HDR"));
+    dc.set_qb4_cnoc(m_Gen->get_mgr_param()->qb_4cnoc == 1);
+    if (dc.qb4_cnoc()) dc.set_partial_request(1);
+    if (mode.pr_mode != 0 && (mode.cram || mode.eram)) dc.pr_builder().create_pr_frame_maps(mode.cram);
 }
 
 void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLECT_MODE& mode, uint64_t frames) {
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     // A partial request streams its PR frames (CRAM) or one frame more (ERAM).
-    if (mode.pr_mode == 2 && (mode.cram || mode.eram)) frames = mode.cram ? dc.m_PrMaps.frame_count() : frames + 1;
-    const size_t block_count = dc.m_Members.blocks().size();
+    if (mode.pr_mode == 2 && (mode.cram || mode.eram)) frames = mode.cram ? dc.pr_maps().frame_count() : frames + 1;
+    const size_t block_count = dc.members().blocks().size();
     const bool fw = block_count > 0 && check_is_fw_block(thread, static_cast<uint32_t>(block_count - 1));
     uint64_t thread_frames = 0;
     if (fw && m_Gen->get_mgr_param()->fw_type == ORBEX_TK_IO_FW) {
@@ -321,17 +321,17 @@ void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLEC
     }
     ORBEX_REQUIRE(thread_frames <= UINT32_MAX, orbex_sprintf("DC thread %d stream of %llu frames exceeds 32 bits",
                                                              thread, static_cast<unsigned long long>(thread_frames)));
-    dc.m_DcThreadFrames = static_cast<uint32_t>(thread_frames);
+    dc.set_thread_frames(static_cast<uint32_t>(thread_frames));
 }
 
 void ORBEX_MBLOCK_GROUP::check_slot_groups(uint32_t thread) const {
     const ORBEX_DC_THREAD& dc = m_DcThreads[thread];
-    if (dc.m_Members.blocks().empty()) return;
+    if (dc.members().blocks().empty()) return;
     // The stream reads the thread's type from its last block, the frame copy from its
     // first.
     if (m_Compress) {
-        check_whole_slot_groups(dc, thread, dc.m_Qb4Cnoc, dc.m_Members.blocks().back()->block_type());
+        check_whole_slot_groups(dc, thread, dc.qb4_cnoc(), dc.members().blocks().back()->block_type());
     } else {
-        check_whole_slot_groups(dc, thread, m_Qb4Cnoc, dc.m_Members.blocks().front()->block_type());
+        check_whole_slot_groups(dc, thread, m_Qb4Cnoc, dc.members().blocks().front()->block_type());
     }
 }

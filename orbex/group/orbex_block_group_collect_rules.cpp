@@ -37,7 +37,7 @@ bool in_sector(const ORBEX_BLOCK* block) {
 }  // namespace
 
 bool ORBEX_MBLOCK_GROUP::check_is_fw_block(uint32_t thread, uint32_t index) {
-    const std::vector<ORBEX_BLOCK*>& blocks = thread_at(thread).m_Members.blocks();
+    const std::vector<ORBEX_BLOCK*>& blocks = thread_at(thread).members().blocks();
     if (blocks.empty()) return false;
     ORBEX_REQUIRE(index < blocks.size(),
                   orbex_sprintf("data block index (%d) must be below the %d data blocks of DC thread %d", index,
@@ -57,14 +57,14 @@ bool ORBEX_MBLOCK_GROUP::check_is_fw_block(uint32_t thread, uint32_t index) {
 
 uint32_t ORBEX_MBLOCK_GROUP::get_num_sector_threads(uint32_t thread) {
     const ORBEX_DC_THREAD& dc = thread_at(thread);
-    if (dc.m_Members.sectors().size() > TK_MAX_BLOCKS_PER_THREAD) return 0;
-    const size_t num_blks = dc.m_Members.blocks().size();
+    if (dc.members().sectors().size() > TK_MAX_BLOCKS_PER_THREAD) return 0;
+    const size_t num_blks = dc.members().blocks().size();
     ORBEX_REQUIRE(num_blks <= TK_MAX_BLOCKS_PER_THREAD, "num_blks can't be greater than array boundary");
 
     // Flagged blocks take the records from 2 on; the others those from 0.
     uint32_t flagged = 0;
     for (size_t i = 0; i < num_blks; ++i) {
-        if (in_sector(dc.m_Members.blocks()[i]) && dc.m_Members.sector_flag(i) && m_TestMode) ++flagged;
+        if (in_sector(dc.members().blocks()[i]) && dc.members().sector_flag(i) && m_TestMode) ++flagged;
     }
     const uint64_t result = flagged > 0 ? flagged + 2 : num_blks;
     ORBEX_CHECK(result <= TK_MAX_BLOCKS_PER_THREAD);
@@ -74,11 +74,11 @@ uint32_t ORBEX_MBLOCK_GROUP::get_num_sector_threads(uint32_t thread) {
 bool ORBEX_MBLOCK_GROUP::has_target_blocks(uint32_t thread, bool second_target) {
     const ORBEX_DC_THREAD& dc = thread_at(thread);
     // Without split targets every block goes to the first one.
-    if (!dc.m_Members.flag_mode()) return !second_target;
-    const size_t blk_count = dc.m_Members.blocks().size();
+    if (!dc.members().flag_mode()) return !second_target;
+    const size_t blk_count = dc.members().blocks().size();
     ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
     for (size_t i = 0; i < blk_count; ++i) {
-        if (in_sector(dc.m_Members.blocks()[i]) && dc.m_Members.sector_flag(i) == second_target) return true;
+        if (in_sector(dc.members().blocks()[i]) && dc.members().sector_flag(i) == second_target) return true;
     }
     return false;
 }

@@ -83,13 +83,13 @@ uint32_t thread_control(const ORBEX_DC_THREAD& dc, const ORBEX_GROUP_TYPE& group
     if (!qb_4cnoc) return 0;
     uint32_t control = 0;
     const bool eram = group_type.is(ORBEX_GROUP_TYPE::ERAM);
-    if (eram && dc.m_InterleaveEn) control |= 0x1;
-    if ((group_type.is(ORBEX_GROUP_TYPE::CRAM) || eram) && !dc.m_Members.sectors().empty()) {
-        ORBEX_REQUIRE(dc.m_Members.sectors().size() <= TK_MAX_BLOCKS_PER_THREAD,
+    if (eram && dc.interleave_en()) control |= 0x1;
+    if ((group_type.is(ORBEX_GROUP_TYPE::CRAM) || eram) && !dc.members().sectors().empty()) {
+        ORBEX_REQUIRE(dc.members().sectors().size() <= TK_MAX_BLOCKS_PER_THREAD,
                       "dc.m_MBlocksArray.size() <= TK_MAX_BLOCKS_PER_THREAD");
         uint32_t flagged = 0;
-        for (size_t i = 0; i < dc.m_Members.sectors().size(); ++i) flagged += dc.m_Members.sector_flag(i);
-        const uint32_t unflagged = static_cast<uint32_t>(dc.m_Members.sectors().size()) - flagged;
+        for (size_t i = 0; i < dc.members().sectors().size(); ++i) flagged += dc.members().sector_flag(i);
+        const uint32_t unflagged = static_cast<uint32_t>(dc.members().sectors().size()) - flagged;
         if (unflagged > 0) control |= (unflagged - 1) << 1;
         if (flagged > 0) control |= (flagged - 1) << 3;
     }
@@ -140,7 +140,7 @@ void ORBEX_MBLOCK_GROUP::create_descriptor() {
         check_template_counts(t, first, second);
         const ORBEX_DC_THREAD& dc = m_DcThreads[t];
         const uint32_t template_word = first | second << 8 | thread_control(dc, m_ParsedType, m_Qb4Cnoc != 0) << 16 |
-                                       (dc.m_Paired2d == 1 ? 1u << 24 : 0);
+                                       (dc.paired_2d() == 1 ? 1u << 24 : 0);
         write_words(cursor.take(THREAD_HEAD_BYTES, "a DC thread header"),
                     {layout.sector_threads[t], template_word, m_BrowSize << 8 | m_BrowFrameSize});
         fill_dc_params(cursor.take(layout.sector_threads[t] * record_size, "DC parameter records"), t);

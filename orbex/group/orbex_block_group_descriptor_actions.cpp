@@ -117,7 +117,7 @@ uint32_t ORBEX_MBLOCK_GROUP::cnoc_send_no_cmd_packet(uint8_t* out, ORBEX_BLOCK* 
     ORBEX_CHECK(out != nullptr);
 
     // A flagged sector is reached through its thread's second CNOC target.
-    const bool flagged = m_TestMode && index < TK_MAX_BLOCKS_PER_THREAD && dc.m_Members.sector_flag(index);
+    const bool flagged = m_TestMode && index < TK_MAX_BLOCKS_PER_THREAD && dc.members().sector_flag(index);
     const uint32_t target = flagged ? (thread + 1) * 4 : thread + 1;
     uint8_t* at = put_word(out, ACTION_CNOC_SEND);
     at = put_word(at, CNOC_SEND_ACTION_SIZE + payload_bytes);
@@ -152,7 +152,7 @@ uint32_t ORBEX_MBLOCK_GROUP::cnoc_send_to_cnts(uint8_t* out, uint32_t value, uin
     uint8_t* at = out;
     uint32_t g = 0;
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
-        const std::vector<ORBEX_BLOCK*>& blocks = m_DcThreads[t].m_Members.blocks();
+        const std::vector<ORBEX_BLOCK*>& blocks = m_DcThreads[t].members().blocks();
         for (uint32_t k = 0; k < blocks.size(); ++k, ++g) {
             ORBEX_BLOCK* bl = blocks[k];
             ORBEX_CHECK(bl != nullptr);
@@ -188,7 +188,7 @@ uint32_t ORBEX_MBLOCK_GROUP::write_pre_actions(uint8_t* out) {
     const ORBEX_PRE_ACTIONS actions = pre_actions_of(m_GroupKind, param);
     // The descriptor was sized by get_pre_descriptor_size, which counts sectors; one
     // action goes out per data block. They must agree before anything is written.
-    const uint64_t blocks = m_DcThreads[0].m_Members.blocks().size() + m_DcThreads[1].m_Members.blocks().size();
+    const uint64_t blocks = m_DcThreads[0].members().blocks().size() + m_DcThreads[1].members().blocks().size();
     const uint64_t pre_written = pre_actions_bytes(actions, blocks);
     const uint64_t pre_action_size = get_pre_descriptor_size();
     ORBEX_CHECK(pre_written == pre_action_size);
@@ -198,7 +198,7 @@ uint32_t ORBEX_MBLOCK_GROUP::write_pre_actions(uint8_t* out) {
     const uint32_t payload = pre_payload_bytes(actions);
     uint8_t* at = out;
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
-        const std::vector<ORBEX_BLOCK*>& thread_blocks = m_DcThreads[t].m_Members.blocks();
+        const std::vector<ORBEX_BLOCK*>& thread_blocks = m_DcThreads[t].members().blocks();
         ORBEX_REQUIRE(actions != ORBEX_PRE_ACTIONS::CRAM_PR_RANGE || thread_blocks.size() <= TK_MAX_BLOCKS_PER_THREAD,
                       "blk_count can't be greater than array boundary");
         for (uint32_t k = 0; k < thread_blocks.size(); ++k) {
@@ -221,7 +221,7 @@ uint32_t ORBEX_MBLOCK_GROUP::write_pre_actions(uint8_t* out) {
 uint8_t* ORBEX_MBLOCK_GROUP::write_pr_range_words(uint8_t* at, uint32_t thread, uint32_t index) {
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     // The first PR range of the block, as IP rows of the sector.
-    const std::map<uint32_t, uint32_t>& ranges = dc.m_PrMaps.frame_ranges(index);
+    const std::map<uint32_t, uint32_t>& ranges = dc.pr_maps().frame_ranges(index);
     const uint32_t start = ranges.empty() ? 0 : ranges.begin()->first;
     const uint32_t value = ranges.empty() ? 0 : ranges.begin()->second;
     const uint32_t end = value & 0xFFFF;
@@ -233,12 +233,12 @@ uint8_t* ORBEX_MBLOCK_GROUP::write_pr_range_words(uint8_t* at, uint32_t thread, 
     at = put_word(at, CMD_CRAM_PR_RANGE);
     at = put_word(at, length << 16 | row_offset << 8 | (start_row + 1));
     at = put_word(at, value >> 16);
-    dc.m_PrMaps.set_row_range(index, end_row << 16 | start_row);
+    dc.pr_maps().set_row_range(index, end_row << 16 | start_row);
     uint32_t spare_start = start_row;
     uint32_t spare_end = end_row;
-    dc.get_spare_row_range(index, spare_start);
-    dc.get_spare_row_range(index, spare_end);
-    dc.m_PrMaps.set_spare_row_range(index, spare_end << 16 | spare_start);
+    dc.pr_builder().get_spare_row_range(index, spare_start);
+    dc.pr_builder().get_spare_row_range(index, spare_end);
+    dc.pr_maps().set_spare_row_range(index, spare_end << 16 | spare_start);
     return at;
 }
 
@@ -259,7 +259,7 @@ uint32_t ORBEX_MBLOCK_GROUP::get_post_descriptor_size() {
     uint64_t size = 0;
     uint32_t g = 0;
     for (const ORBEX_DC_THREAD& dc : m_DcThreads) {
-        for (ORBEX_BLOCK* bl : dc.m_Members.blocks()) {
+        for (ORBEX_BLOCK* bl : dc.members().blocks()) {
             ORBEX_CHECK(bl != nullptr);
             const uint32_t dr1 = cram_dr1_bits(*bl);
             ORBEX_REQUIRE(g < TK_MAX_DC_THREADS * TK_MAX_BLOCKS_PER_THREAD,
@@ -280,7 +280,7 @@ uint32_t ORBEX_MBLOCK_GROUP::write_post_actions(uint8_t* out) {
     uint64_t post_written = 0;
     uint32_t g = 0;
     for (const ORBEX_DC_THREAD& dc : m_DcThreads) {
-        for (size_t k = 0; k < dc.m_Members.blocks().size(); ++k) {
+        for (size_t k = 0; k < dc.members().blocks().size(); ++k) {
             post_written += CNOC_SEND_ACTION_SIZE + m_PostPayload[g++] / 4 * 4;
         }
     }
@@ -289,7 +289,7 @@ uint32_t ORBEX_MBLOCK_GROUP::write_post_actions(uint8_t* out) {
     uint8_t* at = out;
     g = 0;
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
-        const std::vector<ORBEX_BLOCK*>& blocks = m_DcThreads[t].m_Members.blocks();
+        const std::vector<ORBEX_BLOCK*>& blocks = m_DcThreads[t].members().blocks();
         for (uint32_t k = 0; k < blocks.size(); ++k) {
             const uint32_t payload = m_PostPayload[g++];
             at += cnoc_send_no_cmd_packet(at, blocks[k], payload, t, k, POST_ACTION_AREG, POST_ACTION_OFFSET);

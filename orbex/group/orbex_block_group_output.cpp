@@ -52,7 +52,7 @@ static uint64_t walk_group_pages(const uint32_t (&pages)[TK_MAX_DC_THREADS],
     for (uint64_t slot = 0; slot < 2 * rounds; ++slot) {
         const uint32_t thread = static_cast<uint32_t>(slot % 2);
         const uint64_t page = slot / 2;
-        const uint64_t size = threads[thread].m_ThreadSize;
+        const uint64_t size = threads[thread].thread_size();
         const uint64_t offset = page * TK_GROUP_PAGE_SIZE;
         if (size == 0 || offset >= size) continue;
         const uint64_t bytes = std::min<uint64_t>(TK_GROUP_PAGE_SIZE, size - offset);
@@ -72,8 +72,8 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     const uint64_t extent = walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
         const ORBEX_DC_THREAD& dc = m_DcThreads[copy.thread];
         ORBEX_REQUIRE(
-            dc.m_Deflate.data() != nullptr && copy.page * TK_GROUP_PAGE_SIZE + copy.bytes <= dc.m_Deflate.readable(),
-            orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread, dc.m_ThreadSize));
+            dc.deflate().data() != nullptr && copy.page * TK_GROUP_PAGE_SIZE + copy.bytes <= dc.deflate().readable(),
+            orbex_sprintf("DC thread %u has no compressed stream of %u bytes", copy.thread, dc.thread_size()));
     });
     // The caller's buffer holds every page whole, as get_group_full_size counts them.
     const uint64_t page_bytes = (uint64_t{m_Pages[0]} + m_Pages[1]) * TK_GROUP_PAGE_SIZE;
@@ -87,7 +87,7 @@ void ORBEX_MBLOCK_GROUP::get_group_data(uint8_t* buffer, uint32_t size) {
     // last one, is zero rather than whatever the caller's buffer held.
     std::memset(buffer, 0, page_bytes);
     walk_group_pages(m_Pages, m_DcThreads, [&](const PAGE_COPY& copy) {
-        std::memcpy(buffer + copy.position, m_DcThreads[copy.thread].m_Deflate.data() + copy.page * TK_GROUP_PAGE_SIZE,
+        std::memcpy(buffer + copy.position, m_DcThreads[copy.thread].deflate().data() + copy.page * TK_GROUP_PAGE_SIZE,
                     copy.bytes);
     });
 }

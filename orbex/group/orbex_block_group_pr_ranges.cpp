@@ -1,5 +1,5 @@
-// Partial reconfiguration: the frame ranges the host asks for, the joining of adjacent
-// ranges, and the row numbers shifted around the device's spare rows.
+// Partial reconfiguration: the frame ranges the host asks for, moved down past the
+// device's spare rows when the host counts frames with them in place.
 #include <cstdint>
 #include <string>
 
@@ -19,8 +19,6 @@ namespace {
 // frame in bits 0-13 and the opcode from bit 16.
 constexpr uint32_t PR_MAX_FRAME = 0x3FFF;
 constexpr uint32_t PR_MAX_OPCODE = 0x1F;
-// CRAM_ALGO value of the devices with a second CRAM spare row.
-constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
 
 // Frames that one spare row of the block occupies in the bitstream.
 uint64_t frames_per_spare_row(const std::string& block_name, ORBEX_DBLOCK& blk, const ORBEX_BLOCK_CONFIG& config,
@@ -105,38 +103,6 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
         last_frame -= frames_below;
     }
 
-    thread_at(thread).m_PrMaps.frame_ranges(sector)[static_cast<uint32_t>(first_frame)] =
+    thread_at(thread).pr_maps().frame_ranges(sector)[static_cast<uint32_t>(first_frame)] =
         static_cast<uint32_t>(last_frame) | opcode << PR_OPCODE_SHIFT;
-}
-
-void ORBEX_DC_THREAD::merge_frame_ranges() {
-    const size_t blk_count = m_Members.blocks().size();
-    ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
-    m_PrMaps.merge_adjacent_ranges(blk_count);
-}
-
-void ORBEX_DC_THREAD::get_spare_row_range(uint32_t block_index, uint32_t& row) {
-    uint64_t spare_row0 = 0;
-    uint64_t spare_row1 = UINT32_MAX;
-    if (m_Qb4Cnoc) {
-        ORBEX_DBLOCK* blk = block_index < m_Members.blocks().size()
-                                ? dynamic_cast<ORBEX_DBLOCK*>(m_Members.blocks()[block_index])
-                                : nullptr;
-        ORBEX_CHECK(blk != nullptr);
-        ORBEX_CHECK(blk->get_param_size("CRAM_ALGO") > 0);
-        const ORBEX_BLOCK_CONFIG* config = blk->block_config();
-        ORBEX_CHECK(config != nullptr);
-        const DEVDB_ARG* spare_rows = config->get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
-        ORBEX_CHECK(spare_rows != nullptr);
-        spare_row0 = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
-        if (blk->get_param_value("CRAM_ALGO", 0u) == CRAM_ALGO_TWO_SPARE_ROWS) {
-            spare_row1 = DEVDB_MANAGER::get_spare_row_location(spare_rows, 1);
-        }
-    }
-    // Each spare row at or below the row pushes it one row further up.
-    uint64_t shifted = row;
-    if (shifted >= spare_row0) ++shifted;
-    if (shifted >= spare_row1) ++shifted;
-    ORBEX_CHECK(shifted <= UINT32_MAX);
-    row = static_cast<uint32_t>(shifted);
 }

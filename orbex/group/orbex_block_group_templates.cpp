@@ -128,13 +128,13 @@ ORBEX_MBLOCK* sector_of(ORBEX_BLOCK& block) {
 // to the second set when it is the second sector of a paired 2D thread or, in test mode,
 // when its sector carries the CNOC flag.
 std::vector<TEMPLATE_BLOCK> template_blocks(const ORBEX_DC_THREAD& dc, bool test_mode) {
-    const uint64_t num_blks = dc.m_Members.blocks().size();
-    if (dc.m_Paired2d) ORBEX_CHECK(num_blks == 2);
+    const uint64_t num_blks = dc.members().blocks().size();
+    if (dc.paired_2d()) ORBEX_CHECK(num_blks == 2);
     std::vector<TEMPLATE_BLOCK> blocks;
     uint32_t counts[2] = {0, 0};
     uint32_t with_sector[2] = {0, 0};
     for (uint32_t i = 0; i < num_blks; ++i) {
-        ORBEX_BLOCK* blk = dc.m_Members.blocks()[i];
+        ORBEX_BLOCK* blk = dc.members().blocks()[i];
         ORBEX_CHECK(blk != nullptr);
         TEMPLATE_BLOCK entry;
         entry.block = blk;
@@ -145,9 +145,9 @@ std::vector<TEMPLATE_BLOCK> template_blocks(const ORBEX_DC_THREAD& dc, bool test
             if (test_mode) {
                 // CNOC flags exist for the first positions of a thread only.
                 ORBEX_REQUIRE(i < TK_MAX_BLOCKS_PER_THREAD, "i<TK_MAX_BLOCKS_PER_THREAD");
-                flagged = dc.m_Members.sector_flag(i);
+                flagged = dc.members().sector_flag(i);
             }
-            entry.second = (dc.m_Paired2d && i != 0) || flagged;
+            entry.second = (dc.paired_2d() && i != 0) || flagged;
             ++with_sector[entry.second];
         }
         entry.index_in_set = counts[entry.second]++;
@@ -562,14 +562,14 @@ ORBEX_MBLOCK_GROUP::THREAD_TEMPLATE_LIST ORBEX_MBLOCK_GROUP::lay_out_templates(u
         if (has_target_blocks(t, true)) ++targets;
     }
     words.target_bits = (targets - 1) << TARGETS_SHIFT;
-    const TEMPLATE_RULES rules = template_rules(*m_Gen, m_Qb4Cnoc != 0, dc.m_BramChunks != 0);
+    const TEMPLATE_RULES rules = template_rules(*m_Gen, m_Qb4Cnoc != 0, dc.bram_chunks() != 0);
     words.block_mask = (1u << std::min<uint64_t>(blocks.size(), MASKED_BLOCKS_MAX)) - 1;
     words.cram_group = m_ParsedType.is_cram_group();
     words.sg_multicast = m_SgParam.cnoc_multicast != 0;
     words.regscan_marker = param.regscan_marker_mode != 0;
     words.cram_fixed_delays = param.cram_fixed_delays != 0;
     words.interleave_req = m_InterleaveReq != 0;
-    words.paired_2d = dc.m_Paired2d != 0;
+    words.paired_2d = dc.paired_2d() != 0;
     words.frames_per_row = m_BrowFrameSize;
     words.header_bytes = uint64_t{m_cnoc_blk_size} + m_cnt_blk_size;
 

@@ -100,7 +100,7 @@ private:
 // Whether the thread's sector i sits behind its second CNOC target (test mode).
 bool behind_second_target(const ORBEX_DC_THREAD& dc, uint64_t i) {
     ORBEX_REQUIRE(i < TK_MAX_BLOCKS_PER_THREAD, "i<TK_MAX_BLOCKS_PER_THREAD");
-    return dc.m_Members.sector_flag(i);
+    return dc.members().sector_flag(i);
 }
 
 // DR0 and DR1 widths in words: the DRAS widths, doubled for S4 coding, or the advanced
@@ -156,7 +156,7 @@ void write_column_group(DC_RECORD& record, const COLUMN_GROUPS& column_groups, u
 // start of the sector's partial-reconfiguration spare-row range.
 uint32_t s4_start_row(ORBEX_DC_THREAD& dc, uint64_t i, int32_t pr_mode, uint32_t spare_row_lower) {
     if (pr_mode == 0) return spare_row_lower == 0 ? 1 : 0;
-    const uint32_t start_row = dc.m_PrMaps.spare_row_range(i) & 0xFFFF;
+    const uint32_t start_row = dc.pr_maps().spare_row_range(i) & 0xFFFF;
     ORBEX_CHECK(start_row != spare_row_lower);
     return start_row;
 }
@@ -231,13 +231,13 @@ uint32_t ORBEX_MBLOCK_GROUP::get_start_end_bbm_offset(uint32_t thread, uint32_t 
         return 0;
     }
     auto* blk =
-        index < dc.m_Members.blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[index]) : nullptr;
+        index < dc.members().blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.members().blocks()[index]) : nullptr;
     ORBEX_CHECK(blk != nullptr);
     const ORBEX_TK_2D_ENGINE* eng = blk->get_2d_engine();
     ORBEX_CHECK(eng != nullptr);
     const uint32_t bbm_size = eng->get_block_bitmap_size();
     ORBEX_CHECK(bbm_size > 0);
-    const uint32_t row_range = dc.m_PrMaps.row_range(index);
+    const uint32_t row_range = dc.pr_maps().row_range(index);
     const uint32_t end_pr_row = row_range >> 16;
     ORBEX_CHECK(end_pr_row > 0);
     ORBEX_CHECK(m_BrowSize > 0);
@@ -262,7 +262,7 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
     uint32_t bbm_start = 0;   // block-bitmap start offset of the latest PR range
     const uint64_t sectors = group_num_blocks(thread);
     for (uint64_t i = 0; i < sectors; ++i) {
-        auto* blk = i < dc.m_Members.blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[i]) : nullptr;
+        auto* blk = i < dc.members().blocks().size() ? dynamic_cast<ORBEX_DBLOCK*>(dc.members().blocks()[i]) : nullptr;
         ORBEX_CHECK(blk != nullptr);
         ORBEX_MBLOCK* sector = blk->get_parent() != nullptr ? blk->get_parent()->mblock() : nullptr;
         const uint32_t slot = slots.take(sector != nullptr && m_TestMode && behind_second_target(dc, i));

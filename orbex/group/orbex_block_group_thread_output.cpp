@@ -27,7 +27,7 @@ struct THREAD_FRAME {
 // set-up tables.
 std::vector<const ORBEX_TK_2D_ENGINE*> thread_2d_engines(const ORBEX_DC_THREAD& thread) {
     std::vector<const ORBEX_TK_2D_ENGINE*> engines;
-    for (ORBEX_BLOCK* block : thread.m_Members.blocks()) {
+    for (ORBEX_BLOCK* block : thread.members().blocks()) {
         auto* blk = dynamic_cast<ORBEX_DBLOCK*>(block);
         ORBEX_CHECK(blk != nullptr);
         if (const ORBEX_TK_2D_ENGINE* engine = blk->get_2d_engine()) engines.push_back(engine);
@@ -38,7 +38,7 @@ std::vector<const ORBEX_TK_2D_ENGINE*> thread_2d_engines(const ORBEX_DC_THREAD& 
 }  // namespace
 
 uint32_t ORBEX_MBLOCK_GROUP::get_thread_size(uint32_t thread) {
-    return thread_at(thread).m_ThreadSize;
+    return thread_at(thread).thread_size();
 }
 
 void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_t thread) {
@@ -46,35 +46,35 @@ void ORBEX_MBLOCK_GROUP::get_thread_data(uint8_t* buffer, uint32_t size, uint32_
     if (m_Compress) {
         if (size == 0) return;
         if (buffer == nullptr) report_null_buffer(size, "DC thread data");
-        if (dc.m_Deflate.data() == nullptr) {
+        if (dc.deflate().data() == nullptr) {
             std::memset(buffer, 0, size);
             ORBEX_REPORT(orbex_sprintf("Invalid argument: DC thread %u has no compressed stream", thread));
         }
         // The stream is get_thread_size bytes, its eight closing zero bytes included.
-        ORBEX_REQUIRE(size <= dc.m_ThreadSize,
+        ORBEX_REQUIRE(size <= dc.thread_size(),
                       orbex_sprintf("Invalid argument: %u bytes asked of the %u-byte stream of DC thread %u", size,
-                                    dc.m_ThreadSize, thread));
-        ORBEX_REQUIRE(size <= dc.m_Deflate.readable(), "size <= dc.m_CompCapacity");
-        std::memcpy(buffer, dc.m_Deflate.data(), size);
+                                    dc.thread_size(), thread));
+        ORBEX_REQUIRE(size <= dc.deflate().readable(), "size <= dc.m_CompCapacity");
+        std::memcpy(buffer, dc.deflate().data(), size);
         return;
     }
 
-    const std::vector<ORBEX_BLOCK*>& blocks = dc.m_Members.blocks();
+    const std::vector<ORBEX_BLOCK*>& blocks = dc.members().blocks();
     const uint64_t n = blocks.size();
-    if (n == 0 || dc.m_DcThreadFrames == 0) return;
+    if (n == 0 || dc.thread_frames() == 0) return;
     ORBEX_CHECK(blocks[0] != nullptr);
     // The thread's own interleaving, as its stream would take it: collect_data turns it
     // off for a 4-CNOC ERAM thread of an odd number of sectors, whose last block two at
     // a time would leave out.
-    const uint64_t group = dc_slot_group(m_Qb4Cnoc, dc.m_InterleaveEn != 0, blocks[0]->block_type(), n);
-    const DC_SLOT_PLAN plan(dc.m_DcThreadFrames, n, group, dc.m_InterleaveEn != 0);
+    const uint64_t group = dc_slot_group(m_Qb4Cnoc, dc.interleave_en() != 0, blocks[0]->block_type(), n);
+    const DC_SLOT_PLAN plan(dc.thread_frames(), n, group, dc.interleave_en() != 0);
     const bool io_fw_type = m_Gen->get_mgr_param()->fw_type == ORBEX_TK_IO_FW;
 
     // Every slot is placed (and a slot past the blocks raises) before any byte is copied.
     std::vector<THREAD_FRAME> frames;
     uint64_t total = 0;
     uint64_t previous = 0;
-    for (uint64_t i = 0; i < dc.m_DcThreadFrames; ++i) {
+    for (uint64_t i = 0; i < dc.thread_frames(); ++i) {
         // The firmware layout follows the block of the previous slot.
         const bool io_firmware = io_fw_type && check_is_fw_block(thread, static_cast<uint32_t>(previous));
         if (io_firmware) {

@@ -20,7 +20,7 @@ class STREAMS_RELEASE {
 public:
     explicit STREAMS_RELEASE(ORBEX_DC_THREAD (&threads)[TK_MAX_DC_THREADS]) : m_threads(threads) {}
     ~STREAMS_RELEASE() {
-        for (ORBEX_DC_THREAD& dc : m_threads) dc.m_Stream.release();
+        for (ORBEX_DC_THREAD& dc : m_threads) dc.stream().release();
     }
     STREAMS_RELEASE(const STREAMS_RELEASE&) = delete;
     STREAMS_RELEASE& operator=(const STREAMS_RELEASE&) = delete;
@@ -88,7 +88,7 @@ void ORBEX_MBLOCK_GROUP::compress_threads() {
         [this](uint32_t t) {
             ORBEX_DC_THREAD& dc = m_DcThreads[t];
             if (!dc.lay_out_stream()) return false;
-            dc.start_deflate(dc.m_Deflate.remap());
+            dc.start_deflate(dc.deflate().remap());
             return true;
         },
         [this](uint32_t t) { m_DcThreads[t].run_deflate(); },

@@ -25,7 +25,7 @@ constexpr uint32_t TK_2D_COMP_S4_BIT = 0x8;
 class STREAM_RELEASE {
 public:
     explicit STREAM_RELEASE(ORBEX_DC_THREAD& dc) : m_dc(dc) {}
-    ~STREAM_RELEASE() { m_dc.m_Stream.release(); }
+    ~STREAM_RELEASE() { m_dc.stream().release(); }
     STREAM_RELEASE(const STREAM_RELEASE&) = delete;
     STREAM_RELEASE& operator=(const STREAM_RELEASE&) = delete;
 
@@ -39,14 +39,14 @@ void build_thread_codes(DC_STREAM_RUN& run) {
     const ORBEX_DC_THREAD& dc = run.thread;
     uint32_t flagged_before = 0;
     uint32_t unflagged_before = 0;
-    run.blocks.resize(dc.m_Members.blocks().size());
-    for (size_t j = 0; j < dc.m_Members.blocks().size(); ++j) {
-        auto* bl = dynamic_cast<ORBEX_DBLOCK*>(dc.m_Members.blocks()[j]);
+    run.blocks.resize(dc.members().blocks().size());
+    for (size_t j = 0; j < dc.members().blocks().size(); ++j) {
+        auto* bl = dynamic_cast<ORBEX_DBLOCK*>(dc.members().blocks()[j]);
         ORBEX_CHECK(bl != nullptr);
         DC_STREAM_BLOCK& entry = run.blocks[j];
         entry.block = bl;
         entry.frames = bl->get_number_of_frames();
-        entry.flagged = dc.m_Members.block_flagged(j);
+        entry.flagged = dc.members().block_flagged(j);
         entry.position = entry.flagged ? flagged_before++ : unflagged_before++;
         entry.code = entry.flagged ? (2 | entry.position) : entry.position;
         // The block's own generator decides whether its frames go out as 2D segments.

@@ -120,7 +120,7 @@ struct DC_STREAM_KEYS {
 
 // One run of the frame loop.
 struct DC_STREAM_RUN {
-    explicit DC_STREAM_RUN(ORBEX_DC_THREAD& dc) : thread(dc), records(dc, dc.m_Stream.cursor()) {}
+    explicit DC_STREAM_RUN(ORBEX_DC_THREAD& dc) : thread(dc), records(dc, dc.stream().cursor()) {}
 
     ORBEX_DC_THREAD& thread;
     DC_STREAM_RECORDS records;

@@ -93,20 +93,20 @@ void dc_firmware_channel_rules(DC_STREAM_RUN& run, DC_STREAM_SLOT& slot) {
     ORBEX_DC_THREAD& dc = run.thread;
     const int64_t f = slot.frame;
     const int64_t n_fw = slot.fw_frames;
-    dc.m_CompChannel = 0;
+    dc.set_comp_channel(0);
     if (slot.block == 1) {
-        dc.m_CompChannel = 1;
+        dc.set_comp_channel(1);
         slot.code = 0;
         if (f == 0 && !run.fw.f2) run.records.delay(0, run.s4, 0, 4);
     } else if (slot.block == 0) {
         if (run.fw.f3) {
-            if ((f & 1) && f < n_fw - 2) dc.m_CompChannel = 2;
+            if ((f & 1) && f < n_fw - 2) dc.set_comp_channel(2);
         } else if (run.fw.f1) {
-            if (f == n_fw - 1 || (!run.fw.f2 && f == n_fw - 2)) dc.m_CompChannel = 2;
+            if (f == n_fw - 1 || (!run.fw.f2 && f == n_fw - 2)) dc.set_comp_channel(2);
         }
         if (!run.fw.f2) {
-            if (f == 1) dc.m_CompChannel = 2;
-            if (f == 0) dc.m_CompChannel = run.fw.f1 ? 2 : 3;
+            if (f == 1) dc.set_comp_channel(2);
+            if (f == 0) dc.set_comp_channel(run.fw.f1 ? 2 : 3);
             if (f == 1 || f == 2) run.records.delay(0, run.s4, 1, 1024);
         }
     }

@@ -52,7 +52,7 @@ uint32_t eram_columns(DC_STREAM_BLOCK& entry) {
 // holds one bit per frame of the block.
 bool pr_frame_selected(const ORBEX_DC_THREAD& dc, uint32_t block, uint32_t frame) {
     check_pr_block(block);
-    const uint8_t* bitmap = dc.m_PrMaps.frame_bitmap(block);
+    const uint8_t* bitmap = dc.pr_maps().frame_bitmap(block);
     ORBEX_REQUIRE(bitmap != nullptr,
                   orbex_sprintf("data block %u of a DC thread has no partial-reconfiguration frame bitmap", block));
     return (bitmap[frame / 8] >> (frame % 8) & 1) != 0;
@@ -63,26 +63,26 @@ void eram_rules(DC_STREAM_RUN& run, DC_STREAM_SLOT& slot) {
     ORBEX_DC_THREAD& dc = run.thread;
     slot.channel_ext = 0;
     uint32_t result = 0;
-    if (dc.m_Qb4Cnoc) {
+    if (dc.qb4_cnoc()) {
         const uint32_t columns = eram_columns(run.blocks[slot.block]);
-        dc.m_CompChannel = 0;
+        dc.set_comp_channel(0);
         uint32_t column = 0;
         if (run.pr_mode == 0) {
             column = slot.frame % columns;
-            if (column == columns - 1) dc.m_CompChannel = 1;
+            if (column == columns - 1) dc.set_comp_channel(1);
         } else {
             run.records.skip(
                 dc.write_frame_cmd_header(run.records.position(), slot.block, slot.code, slot.frame, result));
             column = result & CMD_RESULT_COLUMN_MASK;
-            if (result & CMD_RESULT_LAST_COLUMN) dc.m_CompChannel = 1;
+            if (result & CMD_RESULT_LAST_COLUMN) dc.set_comp_channel(1);
         }
         slot.channel_ext = column + ERAM_QB_CHANNEL_EXT_BASE;
     } else if (run.pr_mode != 0) {
-        dc.m_CompFrameType = 0;
+        dc.set_comp_frame_type(0);
         run.records.skip(dc.write_frame_cmd_header(run.records.position(), slot.block, slot.code, slot.frame, result));
         const uint32_t column = result & CMD_RESULT_COLUMN_MASK;
         const uint32_t value = (result & CMD_RESULT_LAST_COLUMN) ? column + 3 : column;
-        dc.m_CompChannel = value & 3;
+        dc.set_comp_channel(value & 3);
         slot.code = (value >> 2) & 1;
     }
 }
@@ -96,8 +96,8 @@ void data_record(DC_STREAM_RUN& run, DC_STREAM_SLOT& slot) {
     DC_STREAM_BLOCK& entry = run.blocks[slot.block];
     const ORBEX_FRAME* frame = entry.block->get_frame_at(slot.frame);
     // A marked frame goes out on channel 2 without changing the thread's channel.
-    const DC_RECORD_HEADER header{.channel = frame->m_alt_channel ? 2u : dc.m_CompChannel,
-                                  .frame_type = dc.m_CompFrameType,
+    const DC_RECORD_HEADER header{.channel = frame->m_alt_channel ? 2u : dc.comp_channel(),
+                                  .frame_type = dc.comp_frame_type(),
                                   .s4 = run.s4,
                                   .code = slot.code,
                                   .length = static_cast<uint32_t>((uint64_t{slot.size} + 3) / 4),
@@ -122,19 +122,19 @@ void type_rules(DC_STREAM_RUN& run, DC_STREAM_SLOT& slot) {
     case DEVDB_BLOCK_BBUS: {
         const uint64_t slot_blocks = std::min<uint64_t>(run.blocks.size(), BBUS_MAX_SLOT_BLOCKS);
         const uint64_t k = (slot_blocks - 1) & slot.index;
-        dc.m_CompChannel = static_cast<uint32_t>(k & 3);
+        dc.set_comp_channel(static_cast<uint32_t>(k & 3));
         slot.code = static_cast<uint32_t>((k >> 2) & 1) | flag_code;
         run.s4 = 0;
         break;
     }
     case DEVDB_BLOCK_IO_VAMM:
-        if (slot.frame == IO_VAMM_CHANNEL1_FRAME) dc.m_CompChannel = 1;
+        if (slot.frame == IO_VAMM_CHANNEL1_FRAME) dc.set_comp_channel(1);
         break;
     case DEVDB_BLOCK_IO_AHB:
-        if (slot.frame == IO_AHB_CHANNEL1_FRAME) dc.m_CompChannel = 1;
+        if (slot.frame == IO_AHB_CHANNEL1_FRAME) dc.set_comp_channel(1);
         break;
     case DEVDB_BLOCK_REGSCAN:
-        dc.m_CompChannel = entry.position & 3;
+        dc.set_comp_channel(entry.position & 3);
         slot.code = ((entry.position >> 2) & 1) | flag_code;
         run.s4 = 0;
         break;
@@ -203,11 +203,11 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
     const uint64_t n = run.blocks.size();
     const bool eram = run.type == DEVDB_BLOCK_ERAM;
     const bool cram_sparse = run.pr_mode == 2 && run.type == DEVDB_BLOCK_CRAM;
-    const uint64_t group = dc_slot_group(dc.m_Qb4Cnoc, dc.m_InterleaveEn != 0, run.type, n);
+    const uint64_t group = dc_slot_group(dc.qb4_cnoc(), dc.interleave_en() != 0, run.type, n);
     const bool io_firmware = dc_is_fw_params_type(run.type) && run.fw_type == ORBEX_TK_IO_FW;
-    const DC_SLOT_PLAN plan(dc.m_DcThreadFrames, n, group, dc.m_InterleaveEn != 0);
+    const DC_SLOT_PLAN plan(dc.thread_frames(), n, group, dc.interleave_en() != 0);
 
-    for (uint64_t i = 0; i < dc.m_DcThreadFrames; ++i) {
+    for (uint64_t i = 0; i < dc.thread_frames(); ++i) {
         DC_STREAM_SLOT slot;
         slot.index = i;
         if (io_firmware) {
@@ -223,10 +223,10 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
         slot.frame = static_cast<uint32_t>(place.frame);
 
         slot.code = run.blocks[slot.block].code;
-        if (dc.m_Paired2d) {
+        if (dc.paired_2d()) {
             const size_t blk_count = n;
             ORBEX_CHECK(blk_count == 2);
-            ORBEX_REQUIRE((dc.m_Gen->get_mgr_param()->tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0,
+            ORBEX_REQUIRE((dc.gen()->get_mgr_param()->tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0,
                           "(m_Gen->get_mgr_param()->tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0");
             slot.code *= 2;
         }
@@ -237,7 +237,7 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
         if (cram_sparse) {
             check_pr_block(slot.block);
             // A slot missing from the map reads as frame 0, and is added so.
-            slot.frame = dc.m_PrMaps.interleave_map(slot.block)[slot.frame];
+            slot.frame = dc.pr_maps().interleave_map(slot.block)[slot.frame];
             if (slot.frame & PR_SPARSE_SKIP_FLAG) continue;
         }
 

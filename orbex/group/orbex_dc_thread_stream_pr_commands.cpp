@@ -44,16 +44,16 @@ constexpr uint32_t LAST_COLUMN_BLOCK_FLAG = 0x100;
 
 // The COMP_FRAME_HDR copy and its record-header size.
 uint32_t header_size(const ORBEX_DC_THREAD& dc) {
-    ORBEX_REQUIRE(dc.m_CompFrmHdrBlk != nullptr, "m_CompFrmHdrBlk != nullptr");
-    const uint32_t frame_hdr_size = dc.m_CompFrmHdrBlk->get_block_size();
+    ORBEX_REQUIRE(dc.frame_header_block() != nullptr, "m_CompFrmHdrBlk != nullptr");
+    const uint32_t frame_hdr_size = dc.frame_header_block()->get_block_size();
     ORBEX_CHECK(frame_hdr_size > 0);
     return frame_hdr_size;
 }
 
 // Internal error unless `bytes` from dest lie inside the thread's stream buffer.
 void check_room(const ORBEX_DC_THREAD& dc, const uint8_t* dest, uint64_t bytes) {
-    ORBEX_REQUIRE(dc.m_Stream.contains(dest), "PR command destination lies outside the DC thread's stream");
-    dc.m_Stream.check_offset(static_cast<uint64_t>(dest - dc.m_Stream.data()) + bytes);
+    ORBEX_REQUIRE(dc.stream().contains(dest), "PR command destination lies outside the DC thread's stream");
+    dc.stream().check_offset(static_cast<uint64_t>(dest - dc.stream().data()) + bytes);
 }
 
 // Writes records one after another into the stream.

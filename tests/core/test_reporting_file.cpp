@@ -225,7 +225,7 @@ TEST(ReportingFile, ProvokedErrorsNameTheirComponent) {
          [] {
              ORBEX_DBLOCK block;
              ORBEX_DC_THREAD dc;
-             dc.m_Members.add_block(&block);
+             dc.members().add_block(&block);
              dc.compress_thread();
          },
          "m_CompFrmHdrBlk != nullptr", "orbex_block_group.cpp"},

@@ -71,17 +71,17 @@ TEST(BlockGroupConstruction, ReadsOptionsHeaderCopiesAndRowGeometry) {
 
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
         ORBEX_DC_THREAD& dc = ACCESS::thread(*group, t);
-        EXPECT_EQ(dc.m_num_rows, 6u);
-        EXPECT_EQ(dc.m_frames_per_row, 8u);
-        EXPECT_EQ(dc.m_CompRatio, 100);
+        EXPECT_EQ(dc.num_rows(), 6u);
+        EXPECT_EQ(dc.frames_per_row(), 8u);
+        EXPECT_EQ(dc.comp_ratio(), 100);
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
-            EXPECT_EQ(dc.m_PrMaps.frame_bitmap(k), nullptr) << k;
-            EXPECT_EQ(dc.m_PrMaps.spare_row_range(k), 1u) << k;
+            EXPECT_EQ(dc.pr_maps().frame_bitmap(k), nullptr) << k;
+            EXPECT_EQ(dc.pr_maps().spare_row_range(k), 1u) << k;
         }
-        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_FALSE(dc.m_Members.sector_flag(k)) << k;
-        EXPECT_EQ(dc.m_ThreadSize, 0u);
-        EXPECT_EQ(dc.m_Deflate.data(), nullptr);
-        EXPECT_EQ(dc.m_CompFrmHdrBlk, nullptr);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_FALSE(dc.members().sector_flag(k)) << k;
+        EXPECT_EQ(dc.thread_size(), 0u);
+        EXPECT_EQ(dc.deflate().data(), nullptr);
+        EXPECT_EQ(dc.frame_header_block(), nullptr);
         EXPECT_FALSE(group->is_thread_active(t));
         EXPECT_EQ(group->get_comp_ratio(t), 100);
         EXPECT_FALSE(group->get_thread_interelave_en(t));
@@ -143,8 +143,8 @@ TEST(BlockGroupConstruction, FirstArgumentValueIsTheRowGeometry) {
     EXPECT_EQ(ACCESS::brow_size(*group), 12u);
     ACCESS::set_ip_row_info(*group, 3, 5);
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
-        EXPECT_EQ(ACCESS::thread(*group, t).m_num_rows, 3u);
-        EXPECT_EQ(ACCESS::thread(*group, t).m_frames_per_row, 5u);
+        EXPECT_EQ(ACCESS::thread(*group, t).num_rows(), 3u);
+        EXPECT_EQ(ACCESS::thread(*group, t).frames_per_row(), 5u);
     }
 }
 
@@ -168,7 +168,7 @@ TEST(BlockGroupType, KindAndCompressedFrameType) {
         EXPECT_EQ(group->get_group_type(), c.type);
         EXPECT_EQ(group->get_group_subtype(), "IO_CONF");
         for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t)
-            EXPECT_EQ(ACCESS::thread(*group, t).m_CompFrameType, c.frame_type) << c.type << " thread " << t;
+            EXPECT_EQ(ACCESS::thread(*group, t).comp_frame_type(), c.frame_type) << c.type << " thread " << t;
     }
 }
 
@@ -202,9 +202,9 @@ TEST_F(BlockGroupMembership, SectorsAndBlocksPerThread) {
     EXPECT_EQ(group->block(-1, 1), nullptr);
     EXPECT_EQ(group->block(2, 1), nullptr);
     EXPECT_EQ(group->block(1, 0), nullptr);
-    ASSERT_EQ(ACCESS::thread(*group, 1).m_Members.blocks().size(), 1u);
-    EXPECT_EQ(ACCESS::thread(*group, 1).m_Members.blocks()[0], settings);
-    EXPECT_TRUE(ACCESS::thread(*group, 0).m_Members.blocks().empty());
+    ASSERT_EQ(ACCESS::thread(*group, 1).members().blocks().size(), 1u);
+    EXPECT_EQ(ACCESS::thread(*group, 1).members().blocks()[0], settings);
+    EXPECT_TRUE(ACCESS::thread(*group, 0).members().blocks().empty());
 }
 
 TEST_F(BlockGroupMembership, RejectsForeignObjectsAndThreadsPastTheSecond) {
@@ -235,18 +235,18 @@ TEST_F(BlockGroupMembership, ClearGroupRemovesSectorsAndTheirFlagsInTestMode) {
         group->add_dblock(top_.sector_array(), 0);
         ORBEX_DC_THREAD& dc0 = ACCESS::thread(*group, 0);
         ORBEX_DC_THREAD& dc1 = ACCESS::thread(*group, 1);
-        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc0.m_Members.set_sector_flag(k, true);
-        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc1.m_Members.set_sector_flag(k, true);
-        dc0.m_ThreadSize = 77;
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc0.members().set_sector_flag(k, true);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) dc1.members().set_sector_flag(k, true);
+        dc0.set_thread_size(77);
 
         group->clear_group();
         EXPECT_EQ(group->group_num_blocks(0), 0u);
         for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k)
-            EXPECT_EQ(dc0.m_Members.sector_flag(k), !test_mode) << int(test_mode);
+            EXPECT_EQ(dc0.members().sector_flag(k), !test_mode) << int(test_mode);
         // Thread 1 had no sectors: untouched.
-        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_TRUE(dc1.m_Members.sector_flag(k));
-        EXPECT_EQ(dc0.m_Members.blocks().size(), 1u);
-        EXPECT_EQ(dc0.m_ThreadSize, 77u);
+        for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) EXPECT_TRUE(dc1.members().sector_flag(k));
+        EXPECT_EQ(dc0.members().blocks().size(), 1u);
+        EXPECT_EQ(dc0.thread_size(), 77u);
     }
 }
 
@@ -260,8 +260,8 @@ TEST_F(BlockGroupMembership, InterleavingRequestSurvivesClearGroupOnThreadsWithS
     group->add_mblock(sector(1), 0);
     // Collection may switch a thread's interleaving off; clearing restores the request
     // on threads that had sectors only.
-    ACCESS::thread(*group, 0).m_InterleaveEn = 0;
-    ACCESS::thread(*group, 1).m_InterleaveEn = 0;
+    ACCESS::thread(*group, 0).set_interleave_en(0);
+    ACCESS::thread(*group, 1).set_interleave_en(0);
     group->clear_group();
     EXPECT_TRUE(group->get_thread_interelave_en(0));
     EXPECT_FALSE(group->get_thread_interelave_en(1));
@@ -273,7 +273,7 @@ TEST_F(BlockGroupMembership, InterleavingRequestSurvivesClearGroupOnThreadsWithS
 
 TEST_F(BlockGroupMembership, ActivityFollowsThreadSizeAndDumpWritesNothing) {
     auto group = make_group(top_);
-    ACCESS::thread(*group, 1).m_ThreadSize = 1;
+    ACCESS::thread(*group, 1).set_thread_size(1);
     EXPECT_FALSE(group->is_thread_active(0));
     EXPECT_TRUE(group->is_thread_active(1));
 

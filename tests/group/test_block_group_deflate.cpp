@@ -69,26 +69,26 @@ std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
 
 class GroupDeflate : public ::testing::Test {
 protected:
-    GroupDeflate() { dc_.m_Gen = &gen_; }
+    GroupDeflate() { dc_.set_gen(&gen_); }
 
     // Lays `bytes` into a stream buffer with `spare` further bytes of 0x5A behind them.
     void lay_out(const std::vector<uint8_t>& bytes, size_t spare = 32) {
-        dc_.m_Stream.allocate(bytes.size() + spare);
-        if (!bytes.empty()) std::memcpy(dc_.m_Stream.data(), bytes.data(), bytes.size());
-        std::memset(dc_.m_Stream.data() + bytes.size(), 0x5A, spare);
-        dc_.m_Stream.reserve(bytes.size());
+        dc_.stream().allocate(bytes.size() + spare);
+        if (!bytes.empty()) std::memcpy(dc_.stream().data(), bytes.data(), bytes.size());
+        std::memset(dc_.stream().data() + bytes.size(), 0x5A, spare);
+        dc_.stream().reserve(bytes.size());
     }
 
     // The deflate stream of the thread's compressed buffer, checked for its trailer.
     std::vector<uint8_t> inflated() {
-        EXPECT_GE(dc_.m_Deflate.size(), 8u);
-        EXPECT_EQ(dc_.m_ThreadSize, dc_.m_Deflate.size());
-        EXPECT_LE(dc_.m_Deflate.size(), dc_.m_Deflate.readable());
-        const uint8_t* out = dc_.m_Deflate.data();
-        for (uint32_t i = dc_.m_Deflate.size() - 8; i < dc_.m_Deflate.size(); ++i) EXPECT_EQ(out[i], 0) << i;
+        EXPECT_GE(dc_.deflate().size(), 8u);
+        EXPECT_EQ(dc_.thread_size(), dc_.deflate().size());
+        EXPECT_LE(dc_.deflate().size(), dc_.deflate().readable());
+        const uint8_t* out = dc_.deflate().data();
+        for (uint32_t i = dc_.deflate().size() - 8; i < dc_.deflate().size(); ++i) EXPECT_EQ(out[i], 0) << i;
         size_t consumed = 0;
-        std::vector<uint8_t> bytes = inflate_raw(out, dc_.m_Deflate.size() - 8, &consumed);
-        EXPECT_EQ(consumed, dc_.m_Deflate.size() - 8u);
+        std::vector<uint8_t> bytes = inflate_raw(out, dc_.deflate().size() - 8, &consumed);
+        EXPECT_EQ(consumed, dc_.deflate().size() - 8u);
         return bytes;
     }
 
@@ -119,19 +119,19 @@ TEST_F(GroupDeflate, StreamsInflateBackWhole) {
             lay_out(c.bytes);
             ASSERT_TRUE(dc_.compress_stream(nullptr));
             EXPECT_EQ(inflated(), c.bytes);
-            EXPECT_EQ(std::vector<uint8_t>(dc_.m_Deflate.data(), dc_.m_Deflate.data() + dc_.m_Deflate.size() - 8),
+            EXPECT_EQ(std::vector<uint8_t>(dc_.deflate().data(), dc_.deflate().data() + dc_.deflate().size() - 8),
                       reference_deflate(c.bytes, stored));
-            const int64_t payload = stored_payload(dc_.m_Deflate.data(), dc_.m_Deflate.size() - 8);
+            const int64_t payload = stored_payload(dc_.deflate().data(), dc_.deflate().size() - 8);
             if (stored) {
                 EXPECT_EQ(payload, static_cast<int64_t>(c.bytes.size()));
             } else {
                 // Fixed codes (or stored, where smaller): never the dynamic block type 10.
-                EXPECT_NE((dc_.m_Deflate.data()[0] >> 1) & 3, 2);
+                EXPECT_NE((dc_.deflate().data()[0] >> 1) & 3, 2);
             }
             // The stream buffer is gone once compressed.
-            EXPECT_EQ(dc_.m_Stream.data(), nullptr);
-            EXPECT_EQ(dc_.m_Stream.offset(), 0u);
-            EXPECT_EQ(dc_.m_Stream.size(), 0u);
+            EXPECT_EQ(dc_.stream().data(), nullptr);
+            EXPECT_EQ(dc_.stream().offset(), 0u);
+            EXPECT_EQ(dc_.stream().size(), 0u);
         }
     }
 }
@@ -139,11 +139,11 @@ TEST_F(GroupDeflate, StreamsInflateBackWhole) {
 TEST_F(GroupDeflate, OutputBufferIsSizedFromTheStream) {
     lay_out(pattern(1000, 5));
     ASSERT_TRUE(dc_.compress_stream(nullptr));
-    EXPECT_EQ(dc_.m_Deflate.readable(), 12u * 1000 / 10 + 16);
+    EXPECT_EQ(dc_.deflate().readable(), 12u * 1000 / 10 + 16);
     // A second run replaces the buffer and the sizes.
     lay_out(std::vector<uint8_t>(3, 9));
     ASSERT_TRUE(dc_.compress_stream(nullptr));
-    EXPECT_EQ(dc_.m_Deflate.readable(), 12u * 3 / 10 + 16);
+    EXPECT_EQ(dc_.deflate().readable(), 12u * 3 / 10 + 16);
     EXPECT_EQ(inflated(), std::vector<uint8_t>(3, 9));
 }
 
@@ -160,19 +160,19 @@ TEST_F(GroupDeflate, RemapReplacesEachStreamByte) {
 
 TEST_F(GroupDeflate, StreamMustLieInsideItsBuffer) {
     lay_out(pattern(16, 2), 0);
-    dc_.m_Stream.cursor() = 17;
+    dc_.stream().cursor() = 17;
     EXPECT_EQ(internal_error_text([&] { dc_.compress_stream(nullptr); }),
               "Memory Corruption: data_to_compress_size (16) < offset (17)");
-    EXPECT_EQ(dc_.m_Deflate.data(), nullptr);
+    EXPECT_EQ(dc_.deflate().data(), nullptr);
 
     lay_out(pattern(4, 2), 8);
-    uint8_t* first = dc_.m_Stream.reserve(6);
-    EXPECT_EQ(first, dc_.m_Stream.data() + 4);
-    EXPECT_EQ(dc_.m_Stream.offset(), 10u);
-    EXPECT_EQ(internal_error_text([&] { dc_.m_Stream.reserve(3); }),
+    uint8_t* first = dc_.stream().reserve(6);
+    EXPECT_EQ(first, dc_.stream().data() + 4);
+    EXPECT_EQ(dc_.stream().offset(), 10u);
+    EXPECT_EQ(internal_error_text([&] { dc_.stream().reserve(3); }),
               "Memory Corruption: data_to_compress_size (12) < offset (13)");
-    EXPECT_EQ(dc_.m_Stream.offset(), 10u);
-    EXPECT_EQ(dc_.m_Stream.reserve(2), dc_.m_Stream.data() + 10);
+    EXPECT_EQ(dc_.stream().offset(), 10u);
+    EXPECT_EQ(dc_.stream().reserve(2), dc_.stream().data() + 10);
 }
 
 // A literal list for the SECTOR_ARRAY parameter text.
@@ -318,7 +318,7 @@ TEST(GroupDeflateLiterals, RemapNeedsTheSwitchAndACodebookForTheType) {
         TK_GROUP_GEN top(spec);
         top.param().codebook_remap = c.remap_switch;
         ORBEX_DC_THREAD dc;
-        dc.m_Gen = &top.gen;
+        dc.set_gen(&top.gen);
         std::vector<uint8_t> table(256, 0xEE);
         EXPECT_EQ(dc.setup_literal_remap(table.data(), c.block_type), !c.list.empty()) << c.name;
         std::vector<uint8_t> expected(256, 0xEE);
@@ -334,7 +334,7 @@ TEST(GroupDeflateLiterals, RemapNeedsAFullList) {
     TK_GROUP_GEN top(spec);
     top.param().codebook_remap = 1;
     ORBEX_DC_THREAD dc;
-    dc.m_Gen = &top.gen;
+    dc.set_gen(&top.gen);
     uint8_t table[256];
     EXPECT_EQ(internal_error_text([&] { dc.setup_literal_remap(table, DEVDB_BLOCK_CRAM); }),
               "Unsupported literals size (255) != 256");

@@ -26,12 +26,12 @@ protected:
     // spread over `pages` pages as the descriptor counted them.
     void set_thread(uint32_t t, uint32_t size, uint32_t pages) {
         ORBEX_DC_THREAD& dc = ACCESS::thread(group_, t);
-        std::unique_ptr<uint8_t[]>& stream = ACCESS::comp_buffer(dc.m_Deflate);
+        std::unique_ptr<uint8_t[]>& stream = ACCESS::comp_buffer(dc.deflate());
         stream = std::make_unique<uint8_t[]>(size + 8);
         for (uint32_t i = 0; i < size; ++i) stream[i] = stream_byte(t, i);
-        ACCESS::comp_capacity(dc.m_Deflate) = size + 8;
-        ACCESS::comp_size(dc.m_Deflate) = size;
-        dc.m_ThreadSize = size;
+        ACCESS::comp_capacity(dc.deflate()) = size + 8;
+        ACCESS::comp_size(dc.deflate()) = size;
+        dc.set_thread_size(size);
         ACCESS::pages(group_)[t] = pages;
     }
     static uint8_t stream_byte(uint32_t t, uint64_t i) { return static_cast<uint8_t>(t * 0x80 + i % 127); }
@@ -149,10 +149,10 @@ TEST_F(GroupOutput, BuffersAreCheckedBeforeAnyCopy) {
          "group data needs 12288 bytes, buffer holds 9096"},
         {"null buffer", true, 3 * 4096, nullptr, "Invalid parameter: a null buffer for 12288 bytes of group data"},
         {"a stream outgrowing its compressed buffer", false, 3 * 4096,
-         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::comp_capacity(ACCESS::thread(g, 1).m_Deflate) = 99; },
+         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::comp_capacity(ACCESS::thread(g, 1).deflate()) = 99; },
          "DC thread 1 has no compressed stream of 100 bytes"},
         {"no compressed stream", false, 3 * 4096,
-         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::comp_buffer(ACCESS::thread(g, 0).m_Deflate).reset(); },
+         [](ORBEX_MBLOCK_GROUP& g) { ACCESS::comp_buffer(ACCESS::thread(g, 0).deflate()).reset(); },
          "DC thread 0 has no compressed stream of 5000 bytes"},
     };
     for (const CASE& c : cases) {

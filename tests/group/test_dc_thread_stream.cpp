@@ -18,10 +18,10 @@ using namespace dc_stream_test;
 TEST(DcThreadStream, ThreadWithoutBlocksBuildsNothing) {
     STREAM_FIXTURE fx;
     ORBEX_DC_THREAD dc;
-    dc.m_ThreadSize = 1234;
+    dc.set_thread_size(1234);
     EXPECT_TRUE(dc.compress_thread());
-    EXPECT_EQ(dc.m_ThreadSize, 1234u);
-    EXPECT_EQ(dc.m_Deflate.data(), nullptr);
+    EXPECT_EQ(dc.thread_size(), 1234u);
+    EXPECT_EQ(dc.deflate().data(), nullptr);
 }
 
 // A CRAM thread without firmware, partial reconfiguration or flags: one data record per
@@ -44,7 +44,7 @@ TEST(DcThreadStream, CramFramesGoOutBlockAfterBlock) {
     EXPECT_EQ(decode(stream), (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 0)), data(0, 1, 0, fx.frame(0, 1)),
                                                    data(0, 1, 1, fx.frame(1, 0)), data(0, 1, 1, fx.frame(1, 1))}));
     EXPECT_EQ(stream.size(), 4u * 8 + 16 + 16 + 8 + 8);
-    EXPECT_EQ(dc.m_ThreadSize, dc.m_Deflate.size());
+    EXPECT_EQ(dc.thread_size(), dc.deflate().size());
 }
 
 // Thread codes: a flagged block (in a sector, flag mode on, its sector flag set) gets 2
@@ -76,9 +76,9 @@ TEST(DcThreadStream, ThreadCodes) {
         }
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks, 1);
-        dc.m_Members.set_flag_mode(c.flag_mode);
-        for (size_t j = 0; j < c.flags.size(); ++j) dc.m_Members.set_sector_flag(j, c.flags[j]);
-        dc.m_Paired2d = c.paired;
+        dc.members().set_flag_mode(c.flag_mode);
+        for (size_t j = 0; j < c.flags.size(); ++j) dc.members().set_sector_flag(j, c.flags[j]);
+        dc.set_paired_2d(c.paired);
         fx.top.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
         std::vector<uint32_t> codes;
         for (const RECORD& r : fx.records(dc)) codes.push_back(r.code);
@@ -93,10 +93,10 @@ TEST(DcThreadStream, PairedThreadsNeedTwoBlocksAndTheCram2dBit) {
     ORBEX_DBLOCK* b2 = fx.add_block(DEVDB_BLOCK_CRAM, {4});
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {b0, b1, b2}, 1);
-    dc.m_Paired2d = 1;
+    dc.set_paired_2d(1);
     fx.top.param().tk_2d_compression = ORBEX_CRAM_2D_COMP_CHECK_BIT;
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "blk_count == 2");
-    EXPECT_EQ(dc.m_Stream.data(), nullptr);
+    EXPECT_EQ(dc.stream().data(), nullptr);
 
     fx.prepare(dc, {b0, b1}, 1);
     fx.top.param().tk_2d_compression = 0x8;
@@ -138,8 +138,8 @@ TEST(DcThreadStream, SlotOrder) {
         }
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks, c.type == DEVDB_BLOCK_ERAM ? 2 : 1);
-        dc.m_InterleaveEn = c.interleave;
-        dc.m_Qb4Cnoc = c.qb4;
+        dc.set_interleave_en(c.interleave);
+        dc.set_qb4_cnoc(c.qb4);
         std::vector<BYTES> expected;
         for (const auto& [k, j] : c.order) expected.push_back(padded(fx.frame(k, j)));
         std::vector<BYTES> payloads;
@@ -179,11 +179,11 @@ TEST(DcThreadStream, SlotsThatMissTheBlocksAreRefused) {
         for (size_t k = 0; k < c.blocks; ++k) blocks.push_back(fx.add_block(c.type, {8, 8}));
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks, 1);
-        dc.m_DcThreadFrames = c.frames;
-        dc.m_InterleaveEn = c.interleave;
-        dc.m_Qb4Cnoc = c.qb4;
+        dc.set_thread_frames(c.frames);
+        dc.set_interleave_en(c.interleave);
+        dc.set_qb4_cnoc(c.qb4);
         EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), c.error);
-        EXPECT_EQ(dc.m_Stream.data(), nullptr);
+        EXPECT_EQ(dc.stream().data(), nullptr);
     }
 }
 
@@ -265,16 +265,16 @@ TEST(DcThreadStream, SparseCramSlots) {
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, {block}, 1);
         fx.top.param().pr_mode = 2;
-        dc.m_DcThreadFrames = 5;
-        dc.m_PrMaps.interleave_map(0) = {{0, 1}, {1, PR_SPARSE_SKIP_FLAG}, {2, PR_SPARSE_DUMMY_FLAG}, {3, 3}};
+        dc.set_thread_frames(5);
+        dc.pr_maps().interleave_map(0) = {{0, 1}, {1, PR_SPARSE_SKIP_FLAG}, {2, PR_SPARSE_DUMMY_FLAG}, {3, 3}};
         auto bitmap = std::make_unique<uint8_t[]>(1);
         bitmap[0] = 0x3;  // frames 0 and 1
-        dc.m_PrMaps.set_frame_bitmap(0, std::move(bitmap));
+        dc.pr_maps().set_frame_bitmap(0, std::move(bitmap));
         EXPECT_EQ(fx.records(dc),
                   (std::vector<RECORD>{data(0, 1, 0, fx.frame(0, 1)), delay(0, 0, *dummy_key ? 77 : 140),
                                        data(0, 1, 0, fx.frame(0, 0))}));
         // The slot the map lacked was added as frame 0.
-        EXPECT_EQ(dc.m_PrMaps.interleave_map(0).at(4), 0u);
+        EXPECT_EQ(dc.pr_maps().interleave_map(0).at(4), 0u);
     }
 }
 
@@ -286,7 +286,7 @@ TEST(DcThreadStream, PartialReconfigurationFaults) {
 
     // A sparse command slot whose range the block does not have writes nothing.
     fx.top.param().pr_mode = 2;
-    dc.m_PrMaps.interleave_map(0) = {{0, PR_SPARSE_CMD_FLAG | 5}, {1, 0}};
+    dc.pr_maps().interleave_map(0) = {{0, PR_SPARSE_CMD_FLAG | 5}, {1, 0}};
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "cmd_size > 0");
 
     // A block without a frame bitmap cannot have its frames selected.
@@ -300,10 +300,10 @@ TEST(DcThreadStream, PartialReconfigurationFaults) {
     fx.prepare(dc, five, 1);
     fx.top.param().pr_mode = 2;
     for (uint32_t k = 0; k < TK_MAX_BLOCKS_PER_THREAD; ++k) {
-        dc.m_PrMaps.interleave_map(k) = {{0, 0}};
+        dc.pr_maps().interleave_map(k) = {{0, 0}};
         auto bitmap = std::make_unique<uint8_t[]>(1);
         bitmap[0] = 1;
-        dc.m_PrMaps.set_frame_bitmap(k, std::move(bitmap));
+        dc.pr_maps().set_frame_bitmap(k, std::move(bitmap));
     }
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "data block 4 of a DC thread has no partial-reconfiguration map (at most 4 blocks)");
@@ -316,10 +316,10 @@ TEST(DcThreadStream, StreamNeverPassesItsBuffer) {
     ORBEX_DBLOCK* block = fx.add_block(DEVDB_BLOCK_CRAM, {8000});
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {block}, 1);
-    dc.m_ThreadSize = 0;  // 1 * (5 * 8 + 4) + 4098 bytes of buffer
+    dc.set_thread_size(0);  // 1 * (5 * 8 + 4) + 4098 bytes of buffer
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "Memory Corruption: data_to_compress_size (4142) < offset (8008)");
-    EXPECT_EQ(dc.m_Stream.data(), nullptr);
+    EXPECT_EQ(dc.stream().data(), nullptr);
 }
 
 TEST(DcThreadStream, SetUpFaults) {
@@ -328,31 +328,31 @@ TEST(DcThreadStream, SetUpFaults) {
     ORBEX_DC_THREAD dc;
 
     fx.prepare(dc, {block}, 1);
-    dc.m_CompFrmHdrBlk.reset();
+    dc.set_frame_header_block(nullptr);
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
 
     fx.prepare(dc, {block}, 1);
-    dc.m_Gen = nullptr;
+    dc.set_gen(nullptr);
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_Gen != nullptr");
 
     ORBEX_GEN unloaded;
     fx.prepare(dc, {block}, 1);
-    dc.m_Gen = &unloaded;
+    dc.set_gen(&unloaded);
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "device_info != nullptr");
 
     fx.prepare(dc, {block}, 1);
     std::unique_ptr<ORBEX_SBLOCK> settings = fx.top.header_block();
-    dc.m_Members.add_block(settings.get());
+    dc.members().add_block(settings.get());
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "bl != nullptr");
 
     // A previous compressed stream is released by the next run.
     fx.prepare(dc, {block}, 1);
     EXPECT_TRUE(dc.compress_thread());
-    EXPECT_NE(dc.m_Deflate.data(), nullptr);
-    dc.m_CompFrmHdrBlk.reset();
+    EXPECT_NE(dc.deflate().data(), nullptr);
+    dc.set_frame_header_block(nullptr);
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }), "m_CompFrmHdrBlk != nullptr");
-    EXPECT_EQ(dc.m_Deflate.data(), nullptr);
-    EXPECT_EQ(dc.m_Deflate.readable(), 0u);
+    EXPECT_EQ(dc.deflate().data(), nullptr);
+    EXPECT_EQ(dc.deflate().readable(), 0u);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST(DcThreadStreamBram, PreambleThenChunksInAlternatingBuffers) {
         block->add_chunk({3, 1});
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, {block});
-        dc.m_DcThreadFrames = 4;
+        dc.set_thread_frames(4);
         EXPECT_EQ(fx.records(dc), (RECORDS{{0, 0, 0, 0, 1, 0, words({c.load_request, 0})},
                                            delay(1, 0, c.preamble_delay),
                                            delay(0, 0, 2),
@@ -87,8 +87,8 @@ TEST(DcThreadStreamBram, PreambleThenChunksInAlternatingBuffers) {
                                            delay(1, 0, c.chunk_delay),
                                            chunk_frame(3, 0, fx.frame(0, 3)),
                                            delay(0, 0, 2)}));
-        EXPECT_EQ(dc.m_BramChunks, 1u);
-        EXPECT_EQ(dc.m_CompChannel, 3u);
+        EXPECT_EQ(dc.bram_chunks(), 1u);
+        EXPECT_EQ(dc.comp_channel(), 3u);
     }
 }
 
@@ -101,7 +101,7 @@ TEST(DcThreadStreamBram, OneFrameChunksLeaveTheChunkMarkClear) {
     fx.prepare(dc, {block});
     const RECORDS records = fx.records(dc);
     EXPECT_EQ(records.size(), 5u + 4u);
-    EXPECT_EQ(dc.m_BramChunks, 0u);
+    EXPECT_EQ(dc.bram_chunks(), 0u);
 }
 
 // Without stream frames the thread sends nothing.
@@ -129,12 +129,12 @@ TEST(DcThreadStreamBram, Faults) {
     fx.prepare(dc, {block});
     EXPECT_EQ(internal_error_text([&] { dc.compress_thread(); }),
               "(chunk->frame_start + chunk->frame_num) <= m_DcThreadFrames");
-    EXPECT_EQ(dc.m_Stream.data(), nullptr);
+    EXPECT_EQ(dc.stream().data(), nullptr);
 
     // Direct calls, on a stream buffer of the thread's own.
     fx.prepare(dc, {block});
-    dc.m_Stream.allocate(256);
-    uint8_t* at = dc.m_Stream.data();
+    dc.stream().allocate(256);
+    uint8_t* at = dc.stream().data();
     EXPECT_EQ(dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 0, block), 5u * HEADER_BYTES + 16);
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_CRAM, at, 0, block); }),
               "block_type == DEVDB_BLOCK_BRAM || block_type == DEVDB_BLOCK_XCVR");
@@ -149,10 +149,10 @@ TEST(DcThreadStreamBram, Faults) {
     // The records must fit what is left of the buffer.
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at + 250, 0, block); }),
               "Memory Corruption: data_to_compress_size (256) < offset (266)");
-    dc.m_DcThreadFrames = 0;
+    dc.set_thread_frames(0);
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_chunks(DEVDB_BLOCK_BRAM, at, 0, block); }),
               "m_DcThreadFrames > 0");
-    dc.m_CompFrmHdrBlk.reset();
+    dc.set_frame_header_block(nullptr);
     EXPECT_EQ(internal_error_text([&] { dc.write_bram_xcvr_preamble(DEVDB_BLOCK_BRAM, at, 0, block); }),
               "m_CompFrmHdrBlk != nullptr");
 }

@@ -111,8 +111,8 @@ TEST(DcThreadStreamDelays, BlockBusChannels) {
         ORBEX_DBLOCK* b1 = fx.add_sector_block(DEVDB_BLOCK_BBUS, {8, 8});
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, {b0, b1});
-        dc.m_Members.set_flag_mode(1);
-        dc.m_Members.set_sector_flag(1, 1);
+        dc.members().set_flag_mode(1);
+        dc.members().set_sector_flag(1, 1);
         EXPECT_EQ(fx.records(dc), (RECORDS{data(0, 0, 0, fx.frame(0, 0)), data(1, 0, 0, fx.frame(0, 1)),
                                            data(0, 0, 2, fx.frame(1, 0)), delay(0, 1, wait), delay(16, 0, 4),
                                            data(1, 0, 2, fx.frame(1, 1)), delay(0, 1, wait), delay(16, 0, 4)}));
@@ -153,8 +153,8 @@ TEST(DcThreadStreamDelays, RegisterScanChannels) {
         }
         ORBEX_DC_THREAD dc;
         fx.prepare(dc, blocks);
-        dc.m_Members.set_flag_mode(1);
-        for (size_t k = 0; k < c.flags.size(); ++k) dc.m_Members.set_sector_flag(k, c.flags[k]);
+        dc.members().set_flag_mode(1);
+        for (size_t k = 0; k < c.flags.size(); ++k) dc.members().set_sector_flag(k, c.flags[k]);
         std::vector<std::pair<uint32_t, uint32_t>> channel_code;
         for (const RECORD& r : fx.records(dc)) channel_code.emplace_back(r.channel, r.code);
         EXPECT_EQ(channel_code, c.channel_code);
@@ -182,7 +182,7 @@ TEST(DcThreadStreamDelays, ChannelsPersistAndMarkedFramesUseChannelTwo) {
         for (uint32_t f = c.channel1_frame; f < c.frames; ++f) expected[f] = 1;
         expected[c.frames - 2] = 2;
         EXPECT_EQ(channels, expected);
-        EXPECT_EQ(dc.m_CompChannel, 1u);
+        EXPECT_EQ(dc.comp_channel(), 1u);
     }
 }
 
@@ -288,7 +288,7 @@ TEST(DcThreadStreamDelays, IoFirmwareThreads) {
     ORBEX_DBLOCK* b1 = fx.add_block(DEVDB_BLOCK_FW_PARAMS, {8, 8});
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {b0, b1});
-    dc.m_DcThreadFrames = 5;
+    dc.set_thread_frames(5);
     fx.top.param().fw_type = ORBEX_TK_IO_FW;
     EXPECT_EQ(fx.records(dc), (RECORDS{data(3, 0, 0, fx.frame(0, 0)), delay(0, 1, 1024), data(2, 0, 0, fx.frame(0, 1)),
                                        delay(0, 1, 1024), data(0, 0, 0, fx.frame(0, 2)), delay(0, 0, 4),
@@ -314,7 +314,7 @@ TEST(DcThreadStreamDelays, FourCnocEramColumns) {
     fx.add_param(block, DEVDB_PARAMETER_ERAM_COLS_PER_BLOCK, {10});
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {block}, 2);
-    dc.m_Qb4Cnoc = 1;
+    dc.set_qb4_cnoc(1);
     EXPECT_EQ(fx.records(dc), (RECORDS{data(0, 2, 0, fx.frame(0, 0), 0, 2), data(0, 2, 0, fx.frame(0, 1), 0, 3),
                                        data(0, 2, 0, fx.frame(0, 2), 0, 4), data(1, 2, 0, fx.frame(0, 3), 0, 5),
                                        data(0, 2, 0, fx.frame(0, 4), 0, 2)}));
@@ -342,14 +342,14 @@ TEST(DcThreadStreamDelays, PartialEramColumns) {
     ORBEX_DC_THREAD dc;
     fx.prepare(dc, {block}, 2);
     fx.top.param().pr_mode = 1;
-    dc.m_PrMaps.set_block_frames_per_row(0, 4);
-    dc.m_PrMaps.sparse_map(0) = {{0, 1}};  // column block 1 ends the covered part of row 0
+    dc.pr_maps().set_block_frames_per_row(0, 4);
+    dc.pr_maps().sparse_map(0) = {{0, 1}};  // column block 1 ends the covered part of row 0
     auto bitmap = std::make_unique<uint8_t[]>(1);
     bitmap[0] = 0xF;
-    dc.m_PrMaps.set_frame_bitmap(0, std::move(bitmap));
+    dc.pr_maps().set_frame_bitmap(0, std::move(bitmap));
     EXPECT_EQ(fx.records(dc), (RECORDS{data(0, 0, 0, fx.frame(0, 0)), data(0, 0, 1, fx.frame(0, 1)),
                                        data(2, 0, 0, fx.frame(0, 2)), data(3, 0, 0, fx.frame(0, 3))}));
-    EXPECT_EQ(dc.m_CompFrameType, 0u);
+    EXPECT_EQ(dc.comp_frame_type(), 0u);
 }
 
 }  // namespace

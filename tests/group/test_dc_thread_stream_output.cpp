@@ -33,12 +33,12 @@ TEST_F(DcThreadStreamOutput, CompressedThreadsCopyTheirStream) {
     fx.prepare(thread(1), {block}, 1);
     ASSERT_TRUE(thread(1).compress_thread());
     const uint32_t size = group.get_thread_size(1);
-    EXPECT_EQ(size, thread(1).m_Deflate.size());
+    EXPECT_EQ(size, thread(1).deflate().size());
     EXPECT_EQ(group.get_thread_size(0), 0u);
 
     std::vector<uint8_t> out(size + 4, UNTOUCHED);
     group.get_thread_data(out.data(), size, 1);
-    EXPECT_TRUE(std::equal(out.begin(), out.begin() + size, thread(1).m_Deflate.data()));
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + size, thread(1).deflate().data()));
     EXPECT_EQ(out[size], UNTOUCHED);
     // The stream ends with eight zero bytes after the deflate output.
     for (uint32_t i = size - 8; i < size; ++i) EXPECT_EQ(out[i], 0) << i;
@@ -46,7 +46,7 @@ TEST_F(DcThreadStreamOutput, CompressedThreadsCopyTheirStream) {
     // Part of the stream, from its start.
     std::vector<uint8_t> part(5, UNTOUCHED);
     group.get_thread_data(part.data(), 4, 1);
-    EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4, thread(1).m_Deflate.data()));
+    EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4, thread(1).deflate().data()));
     EXPECT_EQ(part[4], UNTOUCHED);
     // Nothing asked, nothing copied, even without a buffer.
     group.get_thread_data(nullptr, 0, 1);
@@ -60,7 +60,7 @@ TEST_F(DcThreadStreamOutput, CompressedThreadsCopyTheirStream) {
         std::string error;
         std::vector<uint8_t> after;  // the first bytes of the buffer afterwards
     };
-    ASSERT_LT(size + 1, thread(1).m_Deflate.readable());
+    ASSERT_LT(size + 1, thread(1).deflate().readable());
     const CASE cases[] = {
         // Past the stream, even while inside the room the deflate was given.
         {"one byte past the stream",
@@ -138,7 +138,7 @@ TEST_F(DcThreadStreamOutput, UncompressedThreadsCopyTheirFrames) {
         ORBEX_DC_THREAD& dc = ACCESS::thread(plain, 0);
         local.prepare(dc, blocks);
         plain.enable_interleaving(c.interleave);
-        if (c.thread_interleave_off) dc.m_InterleaveEn = 0;
+        if (c.thread_interleave_off) dc.set_interleave_en(0);
         ACCESS::qb4cnoc(plain) = c.qb4;
 
         std::vector<uint8_t> expected;
@@ -166,7 +166,7 @@ TEST_F(DcThreadStreamOutput, UncompressedFirmwareThreads) {
     ORBEX_DBLOCK* b0 = fx.add_block(DEVDB_BLOCK_CNT_FW, {4, 4, 4});
     ORBEX_DBLOCK* b1 = fx.add_block(DEVDB_BLOCK_FW_PARAMS, {4, 4});
     fx.prepare(thread(0), {b0, b1});
-    thread(0).m_DcThreadFrames = 5;
+    thread(0).set_thread_frames(5);
     std::vector<uint8_t> out(20, UNTOUCHED);
 
     fx.top.param().fw_type = ORBEX_TK_IO_FW;
@@ -191,7 +191,7 @@ TEST_F(DcThreadStreamOutput, TwoDimensionalSetUp) {
     grid.block->set_2d_engine(new ORBEX_TK_2D_ENGINE(grid.block, true));
     const ORBEX_TK_2D_ENGINE& engine = *grid.block->get_2d_engine();
     ORBEX_DBLOCK* plain = fx.add_block(DEVDB_BLOCK_CRAM, {4});
-    thread(1).m_Members.set_blocks({plain, grid.block, grid.block});
+    thread(1).members().set_blocks({plain, grid.block, grid.block});
 
     const uint32_t one =
         ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + engine.frame_struct_len() + engine.get_block_bitmap_size();
@@ -215,7 +215,7 @@ TEST_F(DcThreadStreamOutput, TwoDimensionalSetUp) {
     EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_size(2); }), "thr_index < TK_MAX_DC_THREADS");
     EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_data(out.data(), 2); }), "thr_index < TK_MAX_DC_THREADS");
     std::unique_ptr<ORBEX_SBLOCK> settings = fx.top.header_block();
-    thread(0).m_Members.set_blocks({settings.get()});
+    thread(0).members().set_blocks({settings.get()});
     EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_size(0); }), "blk != nullptr");
     EXPECT_EQ(internal_error_text([&] { group.get_2d_setup_data(out.data(), 0); }), "blk != nullptr");
 }

@@ -185,29 +185,29 @@ public:
     // the size, as many stream frames per block as the largest block has, and the
     // group type's frame type.
     void prepare(ORBEX_DC_THREAD& dc, const std::vector<ORBEX_DBLOCK*>& thread_blocks, uint32_t frame_type = 0) {
-        dc.m_Gen = &top.gen;
-        dc.m_CompFrmHdrBlk = top.header_block();
-        dc.m_CompFrameType = frame_type;
-        dc.m_Members.set_blocks({thread_blocks.begin(), thread_blocks.end()});
+        dc.set_gen(&top.gen);
+        dc.set_frame_header_block(top.header_block());
+        dc.set_comp_frame_type(frame_type);
+        dc.members().set_blocks({thread_blocks.begin(), thread_blocks.end()});
         uint32_t size = 0;
         uint32_t frames = 0;
         for (ORBEX_DBLOCK* block : thread_blocks) {
             size += block->get_block_size();
             frames = std::max(frames, block->get_number_of_frames());
         }
-        dc.m_ThreadSize = size;
-        dc.m_DcThreadFrames = frames * static_cast<uint32_t>(thread_blocks.size());
+        dc.set_thread_size(size);
+        dc.set_thread_frames(frames * static_cast<uint32_t>(thread_blocks.size()));
     }
 
     // The laid-out stream of a successful compress_thread.
     BYTES stream(ORBEX_DC_THREAD& dc) {
         EXPECT_TRUE(dc.compress_thread());
-        EXPECT_EQ(dc.m_Stream.data(), nullptr);
-        if (dc.m_Deflate.data() == nullptr || dc.m_Deflate.size() < 8) {
+        EXPECT_EQ(dc.stream().data(), nullptr);
+        if (dc.deflate().data() == nullptr || dc.deflate().size() < 8) {
             ADD_FAILURE() << "no compressed stream";
             return {};
         }
-        return inflate_raw(dc.m_Deflate.data(), dc.m_Deflate.size() - 8);
+        return inflate_raw(dc.deflate().data(), dc.deflate().size() - 8);
     }
     std::vector<RECORD> records(ORBEX_DC_THREAD& dc) { return decode(stream(dc)); }
 

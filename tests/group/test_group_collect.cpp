@@ -433,15 +433,15 @@ TEST_F(GroupCollect, SectorPlacementRules) {
             SCOPED_TRACE("thread " + std::to_string(t));
             const ORBEX_DC_THREAD& thread = dc(t);
             for (size_t j = 0; j < c.flags[t].size(); ++j)
-                EXPECT_EQ(thread.m_Members.sector_flag(j), c.flags[t][j]) << j;
+                EXPECT_EQ(thread.members().sector_flag(j), c.flags[t][j]) << j;
             std::vector<ORBEX_BLOCK*> expected;
             for (uint32_t position : c.order[t]) {
                 expected.push_back(dynamic_cast<ORBEX_BLOCK*>(block_of(made[t][position], c.type)));
             }
-            EXPECT_EQ(thread.m_Members.blocks(), expected);
-            EXPECT_EQ(thread.m_Paired2d, c.paired[t]);
-            EXPECT_EQ(thread.m_InterleaveEn, c.interleave_en[t]);
-            EXPECT_EQ(thread.m_Members.flag_mode(), c.flag_mode[t]);
+            EXPECT_EQ(thread.members().blocks(), expected);
+            EXPECT_EQ(thread.paired_2d(), c.paired[t]);
+            EXPECT_EQ(thread.interleave_en(), c.interleave_en[t]);
+            EXPECT_EQ(thread.members().flag_mode(), c.flag_mode[t]);
         }
     }
 }
@@ -464,16 +464,16 @@ TEST_F(GroupCollect, HostBlocksSkipTheSectorRules) {
     for (ORBEX_MBLOCK* s : {a, b, c}) group().add_mblock(s, 0);
     group().add_dblock(block_of(c, "CRAM"), 0);
     group().add_dblock(block_of(a, "CRAM"), 0);
-    dc(0).m_Members.set_sector_flag(1, 1);
+    dc(0).members().set_sector_flag(1, 1);
     add_frames(block_of(c, "CRAM"), {12});
     add_frames(block_of(a, "CRAM"), {4});
 
     ACCESS::collect_threads(group());
-    EXPECT_EQ(dc(0).m_Members.blocks(), (std::vector<ORBEX_BLOCK*>{dynamic_cast<ORBEX_BLOCK*>(block_of(c, "CRAM")),
+    EXPECT_EQ(dc(0).members().blocks(), (std::vector<ORBEX_BLOCK*>{dynamic_cast<ORBEX_BLOCK*>(block_of(c, "CRAM")),
                                                                    dynamic_cast<ORBEX_BLOCK*>(block_of(a, "CRAM"))}));
-    EXPECT_EQ(dc(0).m_Members.sector_flag(1), 1);
-    EXPECT_EQ(dc(0).m_ThreadSize, 16u);
-    EXPECT_EQ(dc(0).m_DcThreadFrames, 2u);
+    EXPECT_EQ(dc(0).members().sector_flag(1), 1);
+    EXPECT_EQ(dc(0).thread_size(), 16u);
+    EXPECT_EQ(dc(0).thread_frames(), 2u);
 }
 
 // Collected before its members were processed, a thread would carry no frame of them:
@@ -572,8 +572,8 @@ TEST_F(GroupCollect, MembersMustBeProcessed) {
         c.populate(group());
         EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }), c.error);
         if (c.error != NO_INTERNAL_ERROR) continue;
-        EXPECT_EQ(dc(0).m_ThreadSize, c.thread_size[0]);
-        EXPECT_EQ(dc(1).m_ThreadSize, c.thread_size[1]);
+        EXPECT_EQ(dc(0).thread_size(), c.thread_size[0]);
+        EXPECT_EQ(dc(1).thread_size(), c.thread_size[1]);
     }
 }
 
@@ -645,7 +645,7 @@ TEST_F(GroupCollect, OddEramThreadGivesEveryFrame) {
         g.add_mblock(s, 0);
     }
     ACCESS::collect_threads(g);
-    EXPECT_EQ(dc(0).m_InterleaveEn, 0);
+    EXPECT_EQ(dc(0).interleave_en(), 0);
     ASSERT_EQ(g.get_thread_size(0), expected.size());
     std::vector<uint8_t> out(expected.size(), 0xEE);
     g.get_thread_data(out.data(), static_cast<uint32_t>(out.size()), 0);
@@ -673,16 +673,16 @@ TEST_F(GroupCollect, SizesFramesAndThreadState) {
     for (uint32_t t = 0; t < 2; ++t) {
         SCOPED_TRACE("thread " + std::to_string(t));
         const ORBEX_DC_THREAD& thread = dc(t);
-        EXPECT_EQ(thread.m_ThreadSize, expected[t].size);
-        EXPECT_EQ(thread.m_DcThreadFrames, expected[t].frames);
-        EXPECT_EQ(thread.m_Gen, &top_);
-        EXPECT_EQ(thread.m_Qb4Cnoc, 1);
-        EXPECT_EQ(thread.m_PartialRequest, 1);
+        EXPECT_EQ(thread.thread_size(), expected[t].size);
+        EXPECT_EQ(thread.thread_frames(), expected[t].frames);
+        EXPECT_EQ(thread.gen(), &top_);
+        EXPECT_EQ(thread.qb4_cnoc(), 1);
+        EXPECT_EQ(thread.partial_request(), 1);
         // A processed copy of the generator's COMP_FRAME_HDR block, owned by the thread.
-        ASSERT_NE(thread.m_CompFrmHdrBlk, nullptr);
-        EXPECT_NE(thread.m_CompFrmHdrBlk.get(), top_.get_block("COMP_FRAME_HDR", false));
-        EXPECT_EQ(thread.m_CompFrmHdrBlk->block_type(), DEVDB_BLOCK_COMP_FRAME_HDR);
-        EXPECT_EQ(thread.m_CompFrmHdrBlk->get_block_size(), 8u);
+        ASSERT_NE(thread.frame_header_block(), nullptr);
+        EXPECT_NE(thread.frame_header_block(), top_.get_block("COMP_FRAME_HDR", false));
+        EXPECT_EQ(thread.frame_header_block()->block_type(), DEVDB_BLOCK_COMP_FRAME_HDR);
+        EXPECT_EQ(thread.frame_header_block()->get_block_size(), 8u);
     }
     EXPECT_TRUE(group().is_thread_active(0));
 }
@@ -717,8 +717,8 @@ TEST_F(GroupCollect, PartialReconfigurationSizesAndFrames) {
         group(c.type).add_mblock(s, 0);
         for (const auto& [start, end] : c.ranges) group().set_sector_frame_range(start, end, 0, 0, 0, c.type, false);
         ACCESS::collect_threads(group());
-        EXPECT_EQ(dc(0).m_ThreadSize, c.thread_size);
-        EXPECT_EQ(dc(0).m_DcThreadFrames, c.thread_frames);
+        EXPECT_EQ(dc(0).thread_size(), c.thread_size);
+        EXPECT_EQ(dc(0).thread_frames(), c.thread_frames);
     }
 }
 
@@ -738,10 +738,10 @@ TEST_F(GroupCollect, PartialRequestFormNeedsQb4CnocOfExactlyOne) {
     param().qb_4cnoc = 2;
     ACCESS::collect_threads(group());
     for (uint32_t t = 0; t < 2; ++t) {
-        EXPECT_EQ(dc(t).m_Qb4Cnoc, 0);
-        EXPECT_EQ(dc(t).m_PartialRequest, 0);
-        EXPECT_EQ(dc(t).m_ThreadSize, 0u);
-        EXPECT_EQ(dc(t).m_DcThreadFrames, 0u);
+        EXPECT_EQ(dc(t).qb4_cnoc(), 0);
+        EXPECT_EQ(dc(t).partial_request(), 0);
+        EXPECT_EQ(dc(t).thread_size(), 0u);
+        EXPECT_EQ(dc(t).thread_frames(), 0u);
     }
 }
 
@@ -749,7 +749,7 @@ TEST_F(GroupCollect, ThreadSizeBeyond32BitsIsRefused) {
     ORBEX_DBLOCK* block = top_block(DEVDB_BLOCK_CNT_FW);
     add_frames(block, {16});
     group("FW").add_dblock(block, 0);
-    dc(0).m_ThreadSize = UINT32_MAX - 8;
+    dc(0).set_thread_size(UINT32_MAX - 8);
     EXPECT_EQ(internal_error_text([&] { ACCESS::collect_threads(group()); }),
               "DC thread 0 data of 4294967303 bytes exceeds 32 bits");
 }
@@ -861,8 +861,8 @@ TEST_F(GroupCollectIoArray, IoFirmwareFrames) {
             group().add_dblock(last, t);
         }
         ACCESS::collect_threads(group());
-        EXPECT_EQ(dc(0).m_DcThreadFrames, c.frames[0]);
-        EXPECT_EQ(dc(1).m_DcThreadFrames, c.frames[1]);
+        EXPECT_EQ(dc(0).thread_frames(), c.frames[0]);
+        EXPECT_EQ(dc(1).thread_frames(), c.frames[1]);
     }
 }
 
@@ -911,15 +911,15 @@ TEST_F(GroupCollect, SectorThreadsAndTargets) {
             ORBEX_IBLOCK* block =
                 c.in_sector[i] ? block_of(sector(static_cast<uint32_t>(i)), "CRAM") : top_block(DEVDB_BLOCK_CRAM);
             g.add_dblock(block, 0);
-            dc(0).m_Members.set_sector_flag(i, c.flags[i]);
+            dc(0).members().set_sector_flag(i, c.flags[i]);
         }
         ACCESS::test_mode(g) = c.test_mode;
-        dc(0).m_Members.set_flag_mode(c.test_mode);
+        dc(0).members().set_flag_mode(c.test_mode);
         EXPECT_EQ(ACCESS::get_num_sector_threads(g, 0), c.sector_threads);
         EXPECT_EQ(ACCESS::has_target_blocks(g, 0, false), c.first_target);
         EXPECT_EQ(ACCESS::has_target_blocks(g, 0, true), c.second_target);
         // Without split targets every block goes to the first target.
-        dc(0).m_Members.set_flag_mode(0);
+        dc(0).members().set_flag_mode(0);
         EXPECT_TRUE(ACCESS::has_target_blocks(g, 0, false));
         EXPECT_FALSE(ACCESS::has_target_blocks(g, 0, true));
     }
@@ -929,11 +929,11 @@ TEST_F(GroupCollect, SectorThreadAndTargetLimits) {
     ORBEX_MBLOCK_GROUP& g = group();
     for (uint32_t i = 0; i < 3; ++i) {
         g.add_dblock(block_of(sector(i), "CRAM"), 0);
-        dc(0).m_Members.set_sector_flag(i, 1);
+        dc(0).members().set_sector_flag(i, 1);
     }
     g.add_dblock(block_of(sector(3), "CRAM"), 0);
     ACCESS::test_mode(g) = 1;
-    dc(0).m_Members.set_flag_mode(1);
+    dc(0).members().set_flag_mode(1);
     EXPECT_EQ(internal_error_text([&] { ACCESS::get_num_sector_threads(g, 0); }), "result <= TK_MAX_BLOCKS_PER_THREAD");
 
     g.add_dblock(block_of(sector(4), "CRAM"), 0);

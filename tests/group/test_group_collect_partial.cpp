@@ -33,16 +33,16 @@ RUNS runs_of(const std::vector<ORBEX_PR_FRAME_INFO>& info) {
 class GroupCollectPartial : public ::testing::Test {
 protected:
     GroupCollectPartial() {
-        dc_.m_Gen = &gen_;
-        dc_.m_num_rows = 6;
-        dc_.m_frames_per_row = 8;
+        dc_.set_gen(&gen_);
+        dc_.set_num_rows(6);
+        dc_.set_frames_per_row(8);
     }
 
     void set_blocks(const std::vector<RANGES>& ranges) {
         for (size_t i = 0; i < ranges.size(); ++i) {
             blocks_.push_back(std::make_unique<ORBEX_DBLOCK>(DEVDB_BLOCK_CRAM, &gen_));
-            dc_.m_Members.add_block(blocks_.back().get());
-            if (i < TK_MAX_BLOCKS_PER_THREAD) dc_.m_PrMaps.frame_ranges(i) = ranges[i];
+            dc_.members().add_block(blocks_.back().get());
+            if (i < TK_MAX_BLOCKS_PER_THREAD) dc_.pr_maps().frame_ranges(i) = ranges[i];
         }
     }
 
@@ -54,25 +54,25 @@ protected:
 // The 4-CNOC form: runs of equal in-row offset and length over consecutive IP rows,
 // in ascending order of offset, then length; shorter blocks get a padding range.
 TEST_F(GroupCollectPartial, RequestRunsAndPadding) {
-    dc_.m_PartialRequest = 1;
+    dc_.set_partial_request(1);
     set_blocks({
         {{2, 3}, {10, 11 | 7 << 16}, {18, 19}, {34, 35}, {40, 41}, {5, 5}, {13, 13}},
         {{0, 7}},
         {},
     });
-    dc_.build_partial_request_frames();
+    dc_.pr_builder().build_partial_request_frames();
 
-    EXPECT_EQ(runs_of(dc_.m_PrMaps.partial_request_frame_info(0)),
+    EXPECT_EQ(runs_of(dc_.pr_maps().partial_request_frame_info(0)),
               (RUNS{{40, 2, 1}, {2, 2, 3}, {34, 2, 1}, {5, 1, 2}}));
-    EXPECT_EQ(runs_of(dc_.m_PrMaps.partial_request_frame_info(1)), (RUNS{{0, 8, 1}}));
-    EXPECT_TRUE(dc_.m_PrMaps.partial_request_frame_info(2).empty());
+    EXPECT_EQ(runs_of(dc_.pr_maps().partial_request_frame_info(1)), (RUNS{{0, 8, 1}}));
+    EXPECT_TRUE(dc_.pr_maps().partial_request_frame_info(2).empty());
     // Block 0: 12 frames and 4 runs.
-    EXPECT_EQ(dc_.m_PrMaps.frame_count(), 16u);
-    EXPECT_EQ(dc_.m_PrMaps.frame_ranges(0).count(PR_PADDING_RANGE_START), 0u);
-    EXPECT_EQ(dc_.m_PrMaps.frame_ranges(1), (RANGES{{0, 7}, {0x8000, 0x8000 + 7 - 1}}));
-    EXPECT_EQ(dc_.m_PrMaps.frame_ranges(2), (RANGES{{0x8000, 0x8000 + 16 - 1}}));
+    EXPECT_EQ(dc_.pr_maps().frame_count(), 16u);
+    EXPECT_EQ(dc_.pr_maps().frame_ranges(0).count(PR_PADDING_RANGE_START), 0u);
+    EXPECT_EQ(dc_.pr_maps().frame_ranges(1), (RANGES{{0, 7}, {0x8000, 0x8000 + 7 - 1}}));
+    EXPECT_EQ(dc_.pr_maps().frame_ranges(2), (RANGES{{0x8000, 0x8000 + 16 - 1}}));
 
-    EXPECT_EQ(internal_error_text([&] { dc_.build_partial_request_frames(); }),
+    EXPECT_EQ(internal_error_text([&] { dc_.pr_builder().build_partial_request_frames(); }),
               "m_partial_request_frame_info[i].size() == 0");
 }
 
@@ -106,25 +106,25 @@ TEST_F(GroupCollectPartial, EqualisationStretchesRanges) {
     for (const STRETCH_CASE& c : cases) {
         SCOPED_TRACE(c.name);
         ORBEX_DC_THREAD dc;
-        dc.m_Gen = &gen_;
-        dc.m_num_rows = 6;
-        dc.m_frames_per_row = 8;
+        dc.set_gen(&gen_);
+        dc.set_num_rows(6);
+        dc.set_frames_per_row(8);
         gen_.get_mgr_param()->qb_4cnoc = c.qb_4cnoc;
         for (size_t i = 0; i < c.before.size(); ++i) {
-            dc.m_Members.add_block(nullptr);
-            dc.m_PrMaps.frame_ranges(i) = c.before[i];
+            dc.members().add_block(nullptr);
+            dc.pr_maps().frame_ranges(i) = c.before[i];
         }
-        dc.build_partial_request_frames();
-        EXPECT_EQ(dc.m_PrMaps.frame_count(), c.frame_count);
-        for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(dc.m_PrMaps.frame_ranges(i), c.after[i]) << i;
-        EXPECT_TRUE(dc.m_PrMaps.partial_request_frame_info(0).empty());
+        dc.pr_builder().build_partial_request_frames();
+        EXPECT_EQ(dc.pr_maps().frame_count(), c.frame_count);
+        for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(dc.pr_maps().frame_ranges(i), c.after[i]) << i;
+        EXPECT_TRUE(dc.pr_maps().partial_request_frame_info(0).empty());
     }
 }
 
 TEST_F(GroupCollectPartial, NoBlocksNoFrames) {
-    dc_.m_PrMaps.set_frame_count(9);
-    dc_.build_partial_request_frames();
-    EXPECT_EQ(dc_.m_PrMaps.frame_count(), 0u);
+    dc_.pr_maps().set_frame_count(9);
+    dc_.pr_builder().build_partial_request_frames();
+    EXPECT_EQ(dc_.pr_maps().frame_count(), 0u);
 }
 
 TEST_F(GroupCollectPartial, Limits) {
@@ -159,15 +159,15 @@ TEST_F(GroupCollectPartial, Limits) {
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         ORBEX_DC_THREAD dc;
-        dc.m_Gen = &gen_;
-        dc.m_PartialRequest = c.partial_request;
-        dc.m_num_rows = 6;
-        dc.m_frames_per_row = c.frames_per_row;
+        dc.set_gen(&gen_);
+        dc.set_partial_request(c.partial_request);
+        dc.set_num_rows(6);
+        dc.set_frames_per_row(c.frames_per_row);
         for (size_t i = 0; i < c.ranges.size(); ++i) {
-            dc.m_Members.add_block(nullptr);
-            if (i < TK_MAX_BLOCKS_PER_THREAD) dc.m_PrMaps.frame_ranges(i) = c.ranges[i];
+            dc.members().add_block(nullptr);
+            if (i < TK_MAX_BLOCKS_PER_THREAD) dc.pr_maps().frame_ranges(i) = c.ranges[i];
         }
-        EXPECT_EQ(internal_error_text([&] { dc.build_partial_request_frames(); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.pr_builder().build_partial_request_frames(); }), c.error);
     }
 }
 
@@ -175,7 +175,7 @@ TEST_F(GroupCollectPartial, Limits) {
 TEST_F(GroupCollectPartial, DummyRangeMustFitTheEndField) {
     gen_.get_mgr_param()->qb_4cnoc = 1;
     set_blocks({{{0, 0x3FFF}, {1, 0x3FFF}, {2, 0x3FFF}}, {}});
-    EXPECT_EQ(internal_error_text([&] { dc_.build_partial_request_frames(); }),
+    EXPECT_EQ(internal_error_text([&] { dc_.pr_builder().build_partial_request_frames(); }),
               "49152 dummy frames do not fit a PR frame range");
 }
 

@@ -177,12 +177,12 @@ TEST(DeflateWorkers, EnvironmentOverridesTheIniKey) {
 TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
     ORBEX_GEN gen;
     ORBEX_DC_THREAD dc;
-    dc.m_Gen = &gen;
-    dc.m_ThreadSize = 1234;
+    dc.set_gen(&gen);
+    dc.set_thread_size(1234);
     constexpr uint32_t STREAM_BYTES = 100;
-    dc.m_Stream.allocate(STREAM_BYTES);
-    std::memset(dc.m_Stream.data(), 0x3C, STREAM_BYTES);
-    dc.m_Stream.reserve(STREAM_BYTES);
+    dc.stream().allocate(STREAM_BYTES);
+    std::memset(dc.stream().data(), 0x3C, STREAM_BYTES);
+    dc.stream().reserve(STREAM_BYTES);
 
     std::string console;
     orbex_set_util_debug_level(1);
@@ -191,7 +191,7 @@ TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
 
     dc.start_deflate(nullptr);
     // zlib knows the levels 0 to 9 only: its set-up refuses with Z_STREAM_ERROR (-2).
-    ORBEX_BLOCK_GROUP_TEST_ACCESS::deflate_level(dc.m_Deflate) = 10;
+    ORBEX_BLOCK_GROUP_TEST_ACCESS::deflate_level(dc.deflate()) = 10;
     dc.run_deflate();
     const std::string after_deflate = console;
     const bool finished = dc.finish_deflate();
@@ -204,9 +204,9 @@ TEST(GroupDeflateSteps, FailedDeflateIsShownWhenTheStreamFinishes) {
     EXPECT_FALSE(finished);
     EXPECT_NE(console.find("Error: zlib_deflateInit2() failed with error: -2\n"), std::string::npos) << console;
     // The thread keeps its size; the new output buffer stays, the stream is released.
-    EXPECT_EQ(dc.m_ThreadSize, 1234u);
-    EXPECT_NE(dc.m_Deflate.data(), nullptr);
-    EXPECT_EQ(dc.m_Stream.data(), nullptr);
+    EXPECT_EQ(dc.thread_size(), 1234u);
+    EXPECT_NE(dc.deflate().data(), nullptr);
+    EXPECT_EQ(dc.stream().data(), nullptr);
 }
 
 }  // namespace

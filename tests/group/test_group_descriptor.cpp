@@ -31,8 +31,8 @@ SECTOR_SPEC cram_sector(uint32_t x, uint32_t y) {
 ORBEX_MBLOCK_GROUP& sized_group(BENCH& bench, const std::string& type, uint32_t size0, uint32_t size1,
                                 const std::string& subtype = "") {
     ORBEX_MBLOCK_GROUP& group = bench.make_group(type, subtype);
-    ACCESS::thread(group, 0).m_ThreadSize = size0;
-    ACCESS::thread(group, 1).m_ThreadSize = size1;
+    ACCESS::thread(group, 0).set_thread_size(size0);
+    ACCESS::thread(group, 1).set_thread_size(size1);
     return group;
 }
 
@@ -98,7 +98,7 @@ TEST(GroupDescriptor, GroupsWithoutDeviceActionsStartWithTheDescriptorAction) {
         ORBEX_MBLOCK_GROUP& group = bench.make_group(c.type);
         bench.place(c.sector(3), 0);
         bench.place(c.sector(4), 0);
-        ACCESS::thread(group, 0).m_ThreadSize = 5000;
+        ACCESS::thread(group, 0).set_thread_size(5000);
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);
         EXPECT_EQ(ACCESS::pre_size(group), 0u) << c.name;
@@ -215,10 +215,10 @@ TEST(GroupDescriptor, TemplateWordOfAThread) {
         group.enable_interleaving(true);
         for (uint32_t x = 3; x <= 6; ++x) bench.place(eram_sector(x, 1), 0);
         ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
-        dc.m_Members.set_sector_flag(1, true);
-        dc.m_Members.set_sector_flag(3, true);
-        dc.m_Members.set_flag_mode(1);
-        dc.m_ThreadSize = 1;
+        dc.members().set_sector_flag(1, true);
+        dc.members().set_sector_flag(3, true);
+        dc.members().set_flag_mode(1);
+        dc.set_thread_size(1);
         ACCESS::test_mode(group) = 1;
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);
@@ -233,8 +233,8 @@ TEST(GroupDescriptor, TemplateWordOfAThread) {
         bench.place(cram_sector(3, 1), 0);
         bench.place(cram_sector(4, 1), 0);
         ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
-        dc.m_Paired2d = 1;
-        dc.m_ThreadSize = 1;
+        dc.set_paired_2d(1);
+        dc.set_thread_size(1);
         ACCESS::create_descriptor(group);
         const BYTES d = ACCESS::descriptor(group);
         EXPECT_EQ(u32_at(d, ACCESS::pre_size(group) + 28), 4u | 4u << 8 | 1u << 24);
@@ -247,7 +247,7 @@ TEST(GroupDescriptor, TemplateWordOfAThread) {
         wide.params["ERAM_COL_COUNT"] = {300};
         wide.params["ERAM_COLS_PER_BLOCK"] = {1};
         bench.place(wide, 0);
-        ACCESS::thread(group, 0).m_ThreadSize = 1;
+        ACCESS::thread(group, 0).set_thread_size(1);
         EXPECT_EQ(internal_error_text([&] { ACCESS::create_descriptor(group); }),
                   "DC thread 0 has 301 and 0 command templates, a descriptor counts at most 255");
     }
@@ -277,7 +277,7 @@ TEST(GroupDescriptor, ThreadWithoutDataStillFitsItsTemplatesAndRecords) {
     ORBEX_MBLOCK_GROUP& group = bench.make_group("FW");
     bench.place(plain_sector("FW_PARAMS", 3), 0);
     bench.place(plain_sector("FW_PARAMS", 4), 1);
-    ACCESS::thread(group, 0).m_ThreadSize = 100;
+    ACCESS::thread(group, 0).set_thread_size(100);
     ACCESS::create_descriptor(group);
     const BYTES d = ACCESS::descriptor(group);
     // Per thread a header, one record and three templates; one page of thread 0.
@@ -314,7 +314,7 @@ TEST(GroupDescriptor, SectorlessCramBlocksDisagreeWithThePreActionSize) {
     BENCH bench;
     ORBEX_MBLOCK_GROUP& group = bench.make_group("CRAM");
     group.add_dblock(bench.sector(cram_sector(3, 1)), 0);
-    ACCESS::thread(group, 0).m_ThreadSize = 80;
+    ACCESS::thread(group, 0).set_thread_size(80);
     EXPECT_EQ(internal_error_text([&] { ACCESS::create_descriptor(group); }), "pre_written == pre_action_size");
 }
 

@@ -104,15 +104,15 @@ TEST(GroupDescriptorActions, CramPartialReconfigurationRanges) {
     ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
     // Frames 17 to 23 with opcode 5 (to the end of row 2 of 8 frames: the end row is the
     // one after it); a later range is not sent.
-    dc.m_PrMaps.frame_ranges(0) = {{17, 23 | 5u << 16}, {40, 41}};
+    dc.pr_maps().frame_ranges(0) = {{17, 23 | 5u << 16}, {40, 41}};
     ACCESS::take_header_sizes(group);
     EXPECT_EQ(all_words(ACCESS::pre_actions(group)), send(1, 3, 2, 1, 0, {0x1013, 7u << 16 | 1u << 8 | 3, 5}) +
                                                          send(1, 4, 2, 1, 0, {0x1013, 1u << 16 | 1, 0}));
-    EXPECT_EQ(dc.m_PrMaps.row_range(0), 3u << 16 | 2);
-    EXPECT_EQ(dc.m_PrMaps.row_range(1), 0u);
+    EXPECT_EQ(dc.pr_maps().row_range(0), 3u << 16 | 2);
+    EXPECT_EQ(dc.pr_maps().row_range(1), 0u);
     // Outside 4-CNOC mode each row moves past one spare row.
-    EXPECT_EQ(dc.m_PrMaps.spare_row_range(0), 4u << 16 | 3);
-    EXPECT_EQ(dc.m_PrMaps.spare_row_range(1), 1u << 16 | 1);
+    EXPECT_EQ(dc.pr_maps().spare_row_range(0), 4u << 16 | 3);
+    EXPECT_EQ(dc.pr_maps().spare_row_range(1), 1u << 16 | 1);
 
     for (uint32_t x = 5; x <= 7; ++x) bench.place(cram_sector(x, 2), 0);
     EXPECT_EQ(internal_error_text([&] { ACCESS::pre_actions(group); }),
@@ -126,7 +126,7 @@ TEST(GroupDescriptorActions, FlaggedSectorsAreReachedThroughTheSecondTarget) {
         for (uint32_t t = 0; t < 2; ++t) {
             bench.place(eram_sector(3 + 2 * t, 2), t);
             bench.place(eram_sector(4 + 2 * t, 2), t);
-            ACCESS::thread(group, t).m_Members.set_sector_flag(1, 1);
+            ACCESS::thread(group, t).members().set_sector_flag(1, 1);
         }
         ACCESS::test_mode(group) = test_mode;
         ACCESS::take_header_sizes(group);

@@ -57,23 +57,23 @@ BYTES payload(uint32_t w0, uint32_t w1, uint32_t w2) {
 // filled with UNTOUCHED.
 struct THREAD {
     explicit THREAD(pr_test::SECTOR& sector, uint32_t stream_bytes = 256) {
-        dc.m_Gen = &sector.gen();
-        dc.m_frames_per_row = 8;
-        dc.m_num_rows = 6;
-        dc.m_CompFrmHdrBlk = sector.comp_frame_hdr();
+        dc.set_gen(&sector.gen());
+        dc.set_frames_per_row(8);
+        dc.set_num_rows(6);
+        dc.set_frame_header_block(sector.comp_frame_hdr());
         stream(stream_bytes);
     }
     void stream(uint32_t bytes) {
-        dc.m_Stream.allocate(bytes);
-        std::fill_n(dc.m_Stream.data(), bytes, UNTOUCHED);
+        dc.stream().allocate(bytes);
+        std::fill_n(dc.stream().data(), bytes, UNTOUCHED);
     }
-    uint8_t* dest() { return dc.m_Stream.data() + LEAD; }
+    uint8_t* dest() { return dc.stream().data() + LEAD; }
     // The stream from the write position: `bytes` bytes, then a check that the rest is
     // untouched.
     BYTES written(uint32_t bytes) {
-        for (uint64_t i = 0; i < dc.m_Stream.size(); ++i) {
+        for (uint64_t i = 0; i < dc.stream().size(); ++i) {
             if (i < LEAD || i >= LEAD + bytes) {
-                EXPECT_EQ(dc.m_Stream.data()[i], UNTOUCHED) << "byte " << i;
+                EXPECT_EQ(dc.stream().data()[i], UNTOUCHED) << "byte " << i;
             }
         }
         return BYTES(dest(), dest() + bytes);
@@ -131,10 +131,10 @@ TEST(GroupPrCommands, RangeCommandAtTheStartOfEachRange) {
     pr_test::SECTOR sector;
     for (const CASE& c : cases) {
         THREAD t(sector);
-        t.dc.m_Qb4Cnoc = c.qb4;
-        t.dc.m_PrMaps.set_block_frames_per_row(c.block, 4);
-        t.dc.m_PrMaps.frame_ranges(c.block) = c.ranges;
-        t.dc.m_PrMaps.sparse_map(c.block) = {{0, 2}, {1, 2}, {2, 3}};
+        t.dc.set_qb4_cnoc(c.qb4);
+        t.dc.pr_maps().set_block_frames_per_row(c.block, 4);
+        t.dc.pr_maps().frame_ranges(c.block) = c.ranges;
+        t.dc.pr_maps().sparse_map(c.block) = {{0, 2}, {1, 2}, {2, 3}};
         uint32_t result = 0xDEAD;
         const uint32_t bytes = t.dc.write_frame_cmd_header(t.dest(), c.block, c.code, c.frame, result);
         EXPECT_EQ(bytes, c.expected.size()) << c.name;
@@ -155,23 +155,23 @@ TEST(GroupPrCommands, RangeCommandsCarryTheHeaderBlocksOwnWords) {
     pr_test::SECTOR sector(spec);
 
     THREAD t(sector);
-    ASSERT_EQ(t.dc.m_CompFrmHdrBlk->get_block_size(), 12u);
+    ASSERT_EQ(t.dc.frame_header_block()->get_block_size(), 12u);
     BYTES own(12);
-    t.dc.m_CompFrmHdrBlk->read_block_data(own.data());
+    t.dc.frame_header_block()->read_block_data(own.data());
     const BYTES tail(own.begin() + 4, own.end());
     EXPECT_EQ(BYTES(tail.begin(), tail.begin() + 4), (BYTES{0, 0, 0, 0xC0}));
 
-    t.dc.m_Qb4Cnoc = 1;
-    t.dc.m_PrMaps.set_block_frames_per_row(1, 4);
-    t.dc.m_PrMaps.frame_ranges(1) = {{4, 11}};
+    t.dc.set_qb4_cnoc(1);
+    t.dc.pr_maps().set_block_frames_per_row(1, 4);
+    t.dc.pr_maps().frame_ranges(1) = {{4, 11}};
     uint32_t result = 0;
     uint32_t bytes = t.dc.write_frame_cmd_header(t.dest(), 1, 2, 4, result);
     EXPECT_EQ(t.written(bytes), delay(1, 0, 256, tail) + delay(0, 1, 100, tail) + header(3, 0, 2, 3, tail) +
                                     payload(0x1014, 2 | 2 << 16, 0) + delay(1, 2, 256, tail));
 
     THREAD sparse(sector);
-    sparse.dc.m_Members.set_blocks({sector.block("CRAM")});
-    sparse.dc.m_PrMaps.frame_ranges(0) = {{2, 5}};
+    sparse.dc.members().set_blocks({sector.block("CRAM")});
+    sparse.dc.pr_maps().frame_ranges(0) = {{2, 5}};
     bytes = sparse.dc.write_pr_sparse_cmd(sparse.dest(), 0, 1, 2);
     EXPECT_EQ(sparse.written(bytes),
               header(2, 0, 1, 3, BYTES(8)) + payload(0x1013, 1 | 2 << 8 | 4 << 16, 0) + delay(0, 1, 1280, BYTES(8)));
@@ -253,11 +253,11 @@ TEST(GroupPrCommands, SparseCommandForEachRange) {
         pr_test::SECTOR sector(spec);
         if (c.nop != nullptr) cfg_set_override("orbex_pr_sparse_cmd_nop", c.nop);
         THREAD t(sector);
-        t.dc.m_PartialRequest = c.four_cnoc;
-        t.dc.m_Qb4Cnoc = c.four_cnoc;
-        t.dc.m_Members.set_blocks({sector.block("CRAM"), sector.block("CRAM")});
-        t.dc.m_PrMaps.frame_ranges(1) = c.ranges;
-        for (uint32_t slot = 0; slot < c.slots.size(); ++slot) t.dc.m_PrMaps.interleave_map(1)[slot] = c.slots[slot];
+        t.dc.set_partial_request(c.four_cnoc);
+        t.dc.set_qb4_cnoc(c.four_cnoc);
+        t.dc.members().set_blocks({sector.block("CRAM"), sector.block("CRAM")});
+        t.dc.pr_maps().frame_ranges(1) = c.ranges;
+        for (uint32_t slot = 0; slot < c.slots.size(); ++slot) t.dc.pr_maps().interleave_map(1)[slot] = c.slots[slot];
         const uint32_t bytes = t.dc.write_pr_sparse_cmd(t.dest(), 1, c.code, c.value);
         cfg_clear_overrides();
         EXPECT_EQ(bytes, c.expected.size()) << c.name;
@@ -278,16 +278,16 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
     };
     auto sparse_command = [](THREAD& t) { return t.dc.write_pr_sparse_cmd(t.dest(), 0, 0, 4); };
     const CASE cases[] = {
-        {"range command without header block", [](THREAD& t) { t.dc.m_CompFrmHdrBlk.reset(); }, range_command,
+        {"range command without header block", [](THREAD& t) { t.dc.set_frame_header_block(nullptr); }, range_command,
          "m_CompFrmHdrBlk != nullptr"},
-        {"sparse command without header block", [](THREAD& t) { t.dc.m_CompFrmHdrBlk.reset(); }, sparse_command,
+        {"sparse command without header block", [](THREAD& t) { t.dc.set_frame_header_block(nullptr); }, sparse_command,
          "m_CompFrmHdrBlk != nullptr"},
         // 2 headers of 8 bytes and a 16-byte payload from offset 5: 37 bytes.
         {"range command past the stream", [](THREAD& t) { t.stream(36); }, range_command,
          "Memory Corruption: data_to_compress_size (36) < offset (37)"},
         {"sparse command past the stream", [](THREAD& t) { t.stream(36); }, sparse_command,
          "Memory Corruption: data_to_compress_size (36) < offset (37)"},
-        {"range command without column blocks", [](THREAD& t) { t.dc.m_PrMaps.set_block_frames_per_row(0, 0); },
+        {"range command without column blocks", [](THREAD& t) { t.dc.pr_maps().set_block_frames_per_row(0, 0); },
          range_command, "row_frames > 0"},
         {"range command of a fifth block", [](THREAD&) {},
          [](THREAD& t) {
@@ -295,19 +295,19 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
              return t.dc.write_frame_cmd_header(t.dest(), 4, 0, 4, result);
          },
          "block_index < TK_MAX_BLOCKS_PER_THREAD"},
-        {"sparse command of a missing block", [](THREAD& t) { t.dc.m_Members.set_blocks({}); }, sparse_command,
+        {"sparse command of a missing block", [](THREAD& t) { t.dc.members().set_blocks({}); }, sparse_command,
          "bl != nullptr"},
         {"sparse command after the first without DR1",
          [](THREAD& t) {
-             t.dc.m_PrMaps.frame_ranges(0) = {{0, 1}, {4, 9}};
+             t.dc.pr_maps().frame_ranges(0) = {{0, 1}, {4, 9}};
          },
          sparse_command, "dr1 > 0"},
         // 16384 frames in each of 4 rows.
         {"4-CNOC run too long",
          [](THREAD& t) {
-             t.dc.m_PartialRequest = 1;
-             t.dc.m_PrMaps.frame_ranges(0) = {{0, 16383}};
-             t.dc.m_PrMaps.interleave_map(0) = {{0, CMD | 4 << 16}, {1, 0}};
+             t.dc.set_partial_request(1);
+             t.dc.pr_maps().frame_ranges(0) = {{0, 16383}};
+             t.dc.pr_maps().interleave_map(0) = {{0, CMD | 4 << 16}, {1, 0}};
          },
          [](THREAD& t) { return t.dc.write_pr_sparse_cmd(t.dest(), 0, 0, 4 << 16); }, "frame_count <= 0xFFFF"},
     };
@@ -316,9 +316,9 @@ TEST(GroupPrCommands, RefusesCommandsThatCannotBeWritten) {
     pr_test::SECTOR sector(spec);
     for (const CASE& c : cases) {
         THREAD t(sector, 64);
-        t.dc.m_Members.set_blocks({sector.block("CRAM")});
-        t.dc.m_PrMaps.set_block_frames_per_row(0, 4);
-        t.dc.m_PrMaps.frame_ranges(0) = {{4, 9}};
+        t.dc.members().set_blocks({sector.block("CRAM")});
+        t.dc.pr_maps().set_block_frames_per_row(0, 4);
+        t.dc.pr_maps().frame_ranges(0) = {{4, 9}};
         c.set_up(t);
         EXPECT_EQ(internal_error_text([&] { c.write(t); }), c.error) << c.name;
         t.written(0);  // nothing was written

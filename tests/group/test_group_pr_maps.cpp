@@ -23,7 +23,7 @@ constexpr uint32_t MERGED = PR_RANGE_MERGED_FLAG;
 // The frames whose bit is set in a bitmap of `frames` frames.
 std::vector<uint32_t> marked_frames(const ORBEX_DC_THREAD& dc, uint32_t block, uint32_t frames) {
     std::vector<uint32_t> marked;
-    const uint8_t* bitmap = dc.m_PrMaps.frame_bitmap(block);
+    const uint8_t* bitmap = dc.pr_maps().frame_bitmap(block);
     for (uint32_t f = 0; bitmap != nullptr && f < frames; ++f) {
         if ((bitmap[f / 8] >> (f % 8)) & 1) marked.push_back(f);
     }
@@ -60,20 +60,20 @@ TEST(GroupPrMaps, BitmapsMarkTheRangesFrames) {
         ORBEX_DC_THREAD dc;
         ORBEX_DBLOCK* block = sector.block(c.is_cram ? "CRAM" : "ERAM", c.frames);
         pr_test::set_up_thread(dc, sector.gen(), {block}, {c.ranges});
-        dc.create_pr_frame_maps(c.is_cram);
-        ASSERT_NE(dc.m_PrMaps.frame_bitmap(0), nullptr);
+        dc.pr_builder().create_pr_frame_maps(c.is_cram);
+        ASSERT_NE(dc.pr_maps().frame_bitmap(0), nullptr);
         EXPECT_EQ(marked_frames(dc, 0, (c.frames + 7) / 8 * 8), c.marked) << c.frames;
-        EXPECT_TRUE(dc.m_PrMaps.interleave_map(0).empty());
+        EXPECT_TRUE(dc.pr_maps().interleave_map(0).empty());
     }
 
     // A block without frames gets no bitmap, and a rebuild drops the old one.
     ORBEX_DC_THREAD dc;
     pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM", 8)}, {{{1, 2}}});
-    dc.create_pr_frame_maps(true);
-    ASSERT_NE(dc.m_PrMaps.frame_bitmap(0), nullptr);
+    dc.pr_builder().create_pr_frame_maps(true);
+    ASSERT_NE(dc.pr_maps().frame_bitmap(0), nullptr);
     sector.block("CRAM", 0);
-    dc.create_pr_frame_maps(true);
-    EXPECT_EQ(dc.m_PrMaps.frame_bitmap(0), nullptr);
+    dc.pr_builder().create_pr_frame_maps(true);
+    EXPECT_EQ(dc.pr_maps().frame_bitmap(0), nullptr);
 }
 
 TEST(GroupPrMaps, OnlyCramAndEramBlocksHaveMaps) {
@@ -81,14 +81,14 @@ TEST(GroupPrMaps, OnlyCramAndEramBlocksHaveMaps) {
     sector.gen().get_mgr_param()->pr_mode = 3;
     ORBEX_DC_THREAD dc;
     pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM", 4), sector.block("REGSCAN", 4)}, {{{0, 1}}});
-    EXPECT_EQ(internal_error_text([&] { dc.create_pr_frame_maps(true); }),
+    EXPECT_EQ(internal_error_text([&] { dc.pr_builder().create_pr_frame_maps(true); }),
               "DEVDB_BLOCK_CRAM == (DEVDB_BLOCK_TYPE)bl->block_type() || DEVDB_BLOCK_ERAM == "
               "(DEVDB_BLOCK_TYPE)bl->block_type()");
 
     ORBEX_DC_THREAD crowded;
     ORBEX_DBLOCK* cram = sector.block("CRAM", 4);
     pr_test::set_up_thread(crowded, sector.gen(), {cram, cram, cram, cram, cram}, {});
-    EXPECT_EQ(internal_error_text([&] { crowded.create_pr_frame_maps(true); }),
+    EXPECT_EQ(internal_error_text([&] { crowded.pr_builder().create_pr_frame_maps(true); }),
               "blk_count can't be greater than array boundary");
 }
 
@@ -110,16 +110,16 @@ TEST(GroupPrMaps, PrMode1WidensEveryBlockToTheSameWholeRows) {
         ORBEX_DC_THREAD dc;
         std::vector<ORBEX_DBLOCK*> blocks(c.ranges.size(), sector.block("CRAM", 48));
         pr_test::set_up_thread(dc, sector.gen(), blocks, c.ranges);
-        dc.create_pr_frame_maps(true);
+        dc.pr_builder().create_pr_frame_maps(true);
         for (size_t b = 0; b < c.ranges.size(); ++b) {
-            EXPECT_EQ(dc.m_PrMaps.frame_ranges(b), c.widened[b]) << b;
+            EXPECT_EQ(dc.pr_maps().frame_ranges(b), c.widened[b]) << b;
             EXPECT_EQ(marked_frames(dc, static_cast<uint32_t>(b), 48), frames_of(c.widened[b])) << b;
         }
     }
 
     ORBEX_DC_THREAD rowless;
     pr_test::set_up_thread(rowless, sector.gen(), {sector.block("CRAM", 8)}, {{{0, 1}}}, 6, 0);
-    EXPECT_EQ(internal_error_text([&] { rowless.create_pr_frame_maps(true); }), "frames_per_row > 0");
+    EXPECT_EQ(internal_error_text([&] { rowless.pr_builder().create_pr_frame_maps(true); }), "frames_per_row > 0");
 }
 
 // ERAM, 16 / 4 = 4 column blocks per IP row: the row map holds each row's last covered
@@ -147,14 +147,14 @@ TEST(GroupPrMaps, EramRowMapAndRangeChains) {
     for (const CASE& c : cases) {
         ORBEX_DC_THREAD dc;
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("ERAM", 16)}, {c.ranges});
-        dc.create_pr_frame_maps(false);
-        EXPECT_EQ(dc.m_PrMaps.block_frames_per_row(0), 4u);
-        EXPECT_EQ(dc.m_PrMaps.frame_ranges(0), c.chained);
-        EXPECT_EQ(dc.m_PrMaps.sparse_map(0), c.rows);
+        dc.pr_builder().create_pr_frame_maps(false);
+        EXPECT_EQ(dc.pr_maps().block_frames_per_row(0), 4u);
+        EXPECT_EQ(dc.pr_maps().frame_ranges(0), c.chained);
+        EXPECT_EQ(dc.pr_maps().sparse_map(0), c.rows);
         EXPECT_EQ(marked_frames(dc, 0, 16), frames_of(c.ranges));
         // ERAM has no partial-request runs and no interleave map.
-        EXPECT_TRUE(dc.m_PrMaps.interleave_map(0).empty());
-        EXPECT_TRUE(dc.m_PrMaps.partial_request_frame_info(0).empty());
+        EXPECT_TRUE(dc.pr_maps().interleave_map(0).empty());
+        EXPECT_TRUE(dc.pr_maps().partial_request_frame_info(0).empty());
     }
 }
 
@@ -176,7 +176,7 @@ TEST(GroupPrMaps, EramNeedsColumnBlocks) {
         sector.gen().get_mgr_param()->pr_mode = 2;
         ORBEX_DC_THREAD dc;
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("ERAM", 16)}, {{{0, 1}}});
-        EXPECT_EQ(internal_error_text([&] { dc.create_pr_frame_maps(false); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.pr_builder().create_pr_frame_maps(false); }), c.error);
     }
 }
 
@@ -228,13 +228,13 @@ TEST(GroupPrSparseMap, InterleaveMapsOfFramesAndCommands) {
         ORBEX_DC_THREAD dc;
         std::vector<ORBEX_DBLOCK*> blocks(c.ranges.size(), sector.block("CRAM", 48));
         pr_test::set_up_thread(dc, sector.gen(), blocks, c.ranges);
-        dc.m_Qb4Cnoc = c.four_cnoc;
-        dc.m_PartialRequest = c.four_cnoc;
-        dc.create_pr_frame_maps(true);
-        EXPECT_EQ(dc.m_PrMaps.frame_count(), c.frame_count) << c.name;
+        dc.set_qb4_cnoc(c.four_cnoc);
+        dc.set_partial_request(c.four_cnoc);
+        dc.pr_builder().create_pr_frame_maps(true);
+        EXPECT_EQ(dc.pr_maps().frame_count(), c.frame_count) << c.name;
         for (size_t b = 0; b < c.slots.size(); ++b) {
             SLOTS slots;
-            for (const auto& [slot, value] : dc.m_PrMaps.interleave_map(b)) {
+            for (const auto& [slot, value] : dc.pr_maps().interleave_map(b)) {
                 EXPECT_EQ(slot, slots.size()) << c.name << " block " << b;
                 slots.push_back(value);
             }
@@ -261,14 +261,15 @@ TEST(GroupPrSparseMap, RefusesRunsAndMapsThatCannotBeSent) {
     for (uint32_t row = 0; row < 256; ++row) rows[row] = row;
     ORBEX_DC_THREAD long_run;
     pr_test::set_up_thread(long_run, sector.gen(), {cram}, {rows}, 300, 1);
-    long_run.m_PartialRequest = 1;
-    EXPECT_EQ(internal_error_text([&] { long_run.create_pr_frame_maps(true); }), "number of row exceeds 0xFF");
+    long_run.set_partial_request(1);
+    EXPECT_EQ(internal_error_text([&] { long_run.pr_builder().create_pr_frame_maps(true); }),
+              "number of row exceeds 0xFF");
 
     // Blocks whose maps differ in length cannot share the stream.
     ORBEX_DC_THREAD uneven;
     pr_test::set_up_thread(uneven, sector.gen(), {cram, cram}, {{{2, 3}}, {{5, 7}}});
     testing::internal::CaptureStdout();
-    const std::string error = internal_error_text([&] { uneven.fill_pr_sparse_map(); });
+    const std::string error = internal_error_text([&] { uneven.pr_builder().fill_pr_sparse_map(); });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "first block size = 3 but block #1 size is 4\n");
     EXPECT_EQ(error, "size == m_InterleaveMap[i].size()");
 }

@@ -58,10 +58,10 @@ TEST(GroupPrRanges, KeepsOneRangePerStartForEachThreadAndSector) {
     group->set_sector_frame_range(20, 21, 0, 1, 0, "CRAM", false);
     group->set_sector_frame_range(4, 6, 1, 3, 0x1F, "ERAM", false);
 
-    EXPECT_EQ(ACCESS::thread(*group, 0).m_PrMaps.frame_ranges(1), (RANGES{{4, 12 | 5 << 16}, {20, 21}}));
-    EXPECT_EQ(ACCESS::thread(*group, 1).m_PrMaps.frame_ranges(3), (RANGES{{4, 6 | 0x1F << 16}}));
-    EXPECT_TRUE(ACCESS::thread(*group, 0).m_PrMaps.frame_ranges(0).empty());
-    EXPECT_TRUE(ACCESS::thread(*group, 1).m_PrMaps.frame_ranges(1).empty());
+    EXPECT_EQ(ACCESS::thread(*group, 0).pr_maps().frame_ranges(1), (RANGES{{4, 12 | 5 << 16}, {20, 21}}));
+    EXPECT_EQ(ACCESS::thread(*group, 1).pr_maps().frame_ranges(3), (RANGES{{4, 6 | 0x1F << 16}}));
+    EXPECT_TRUE(ACCESS::thread(*group, 0).pr_maps().frame_ranges(0).empty());
+    EXPECT_TRUE(ACCESS::thread(*group, 1).pr_maps().frame_ranges(1).empty());
 }
 
 // Adjusted ranges lose the frames of the spare rows wholly below their start. The
@@ -113,7 +113,7 @@ TEST(GroupPrRanges, AdjustTakesSpareRowsOutOfTheFrameNumbers) {
         EXPECT_EQ(internal_error_text([&] { group->set_sector_frame_range(c.start, c.end, 1, 1, 0, c.block, true); }),
                   c.error)
             << c.block << " " << c.start << ".." << c.end;
-        EXPECT_EQ(ACCESS::thread(*group, 1).m_PrMaps.frame_ranges(1), c.stored)
+        EXPECT_EQ(ACCESS::thread(*group, 1).pr_maps().frame_ranges(1), c.stored)
             << c.block << " " << c.start << ".." << c.end;
     }
 }
@@ -162,15 +162,15 @@ TEST(GroupPrRanges, MergeJoinsAdjacentRangesIntoTheFirst) {
         ORBEX_DC_THREAD dc;
         // Only the ranges of the thread's blocks are merged.
         pr_test::set_up_thread(dc, sector.gen(), {cram, cram}, {c.ranges, c.ranges, c.ranges});
-        dc.merge_frame_ranges();
-        EXPECT_EQ(dc.m_PrMaps.frame_ranges(0), c.merged);
-        EXPECT_EQ(dc.m_PrMaps.frame_ranges(1), c.merged);
-        EXPECT_EQ(dc.m_PrMaps.frame_ranges(2), c.ranges);
+        dc.pr_builder().merge_frame_ranges();
+        EXPECT_EQ(dc.pr_maps().frame_ranges(0), c.merged);
+        EXPECT_EQ(dc.pr_maps().frame_ranges(1), c.merged);
+        EXPECT_EQ(dc.pr_maps().frame_ranges(2), c.ranges);
     }
 
     ORBEX_DC_THREAD crowded;
     pr_test::set_up_thread(crowded, sector.gen(), {cram, cram, cram, cram, cram}, {});
-    EXPECT_EQ(internal_error_text([&] { crowded.merge_frame_ranges(); }),
+    EXPECT_EQ(internal_error_text([&] { crowded.pr_builder().merge_frame_ranges(); }),
               "blk_count can't be greater than array boundary");
 }
 
@@ -197,10 +197,10 @@ TEST(GroupPrSpareRows, RowsMovePastTheSpareRows) {
         pr_test::SECTOR sector(spec);
         ORBEX_DC_THREAD dc;
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM")}, {});
-        dc.m_Qb4Cnoc = c.qb4;
+        dc.set_qb4_cnoc(c.qb4);
         for (const auto& [in, out] : c.rows) {
             uint32_t row = in;
-            dc.get_spare_row_range(0, row);
+            dc.pr_builder().get_spare_row_range(0, row);
             EXPECT_EQ(row, out) << c.spare_rows << " algo " << c.algo << " qb4 " << c.qb4;
         }
     }
@@ -225,9 +225,9 @@ TEST(GroupPrSpareRows, FourCnocFormNeedsTheCramBlocksSpareRows) {
         pr_test::SECTOR sector(spec);
         ORBEX_DC_THREAD dc;
         pr_test::set_up_thread(dc, sector.gen(), {sector.block("CRAM")}, {});
-        dc.m_Qb4Cnoc = 1;
+        dc.set_qb4_cnoc(1);
         uint32_t row = 4;
-        EXPECT_EQ(internal_error_text([&] { dc.get_spare_row_range(c.block_index, row); }), c.error);
+        EXPECT_EQ(internal_error_text([&] { dc.pr_builder().get_spare_row_range(c.block_index, row); }), c.error);
     }
 }
 

@@ -113,11 +113,11 @@ private:
 // A DC thread of data blocks with the given ranges, reading its options from `gen`.
 inline void set_up_thread(ORBEX_DC_THREAD& dc, ORBEX_GEN& gen, const std::vector<ORBEX_DBLOCK*>& blocks,
                           const std::vector<RANGES>& ranges, uint32_t rows = 6, uint32_t frames_per_row = 8) {
-    dc.m_Gen = &gen;
-    dc.m_num_rows = rows;
-    dc.m_frames_per_row = frames_per_row;
-    dc.m_Members.set_blocks({blocks.begin(), blocks.end()});
-    for (size_t b = 0; b < ranges.size(); ++b) dc.m_PrMaps.frame_ranges(b) = ranges[b];
+    dc.set_gen(&gen);
+    dc.set_num_rows(rows);
+    dc.set_frames_per_row(frames_per_row);
+    dc.members().set_blocks({blocks.begin(), blocks.end()});
+    for (size_t b = 0; b < ranges.size(); ++b) dc.pr_maps().frame_ranges(b) = ranges[b];
 }
 
 }  // namespace pr_test

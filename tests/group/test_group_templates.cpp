@@ -36,7 +36,7 @@ ORBEX_MBLOCK_GROUP& thread0_group(BENCH& bench, const std::string& type, const s
                                   const std::string& subtype = "") {
     ORBEX_MBLOCK_GROUP& group = bench.make_group(type, subtype);
     for (const SECTOR_SPEC& s : sectors) bench.place(s, 0);
-    ACCESS::thread(group, 0).m_ThreadSize = 100;
+    ACCESS::thread(group, 0).set_thread_size(100);
     ACCESS::take_header_sizes(group);
     return group;
 }
@@ -90,7 +90,7 @@ TEST(GroupTemplates, CramCommandWordsOfTwoBlocks) {
         group.enable_interleaving(c.interleave);
         bench.place(cram_sector(3, 2), 0);
         bench.place(cram_sector(4, 2), 0);
-        ACCESS::thread(group, 0).m_ThreadSize = 1;
+        ACCESS::thread(group, 0).set_thread_size(1);
         ACCESS::take_header_sizes(group);
         const BYTES t = ACCESS::templates(group, 0);
         EXPECT_EQ(first_words(t),
@@ -269,8 +269,8 @@ TEST(GroupTemplates, TemplatesByBlockType) {
         group.get_sg_param()->cnoc_multicast = c.sg_multicast;
         bench.place(c.sector(3), 0);
         bench.place(c.sector(4), 0);
-        ACCESS::thread(group, 0).m_ThreadSize = 1;
-        ACCESS::thread(group, 0).m_BramChunks = c.bram_chunks;
+        ACCESS::thread(group, 0).set_thread_size(1);
+        ACCESS::thread(group, 0).set_bram_chunks(c.bram_chunks);
         ACCESS::take_header_sizes(group);
 
         EXPECT_EQ(ACCESS::num_templates(group, 0, false), c.words.size());
@@ -283,7 +283,7 @@ TEST(GroupTemplates, TemplatesByBlockType) {
         }
         // The counts of the first block alone.
         bench.group->clear_group();
-        ACCESS::thread(group, 0).m_Members.set_blocks({ACCESS::thread(group, 0).m_Members.blocks()[0]});
+        ACCESS::thread(group, 0).members().set_blocks({ACCESS::thread(group, 0).members().blocks()[0]});
         EXPECT_EQ(ACCESS::num_templates(group, 0, false), c.first_count);
     }
 }
@@ -308,12 +308,12 @@ TEST(GroupTemplates, BlockBusAndLoadHeadsCountCnocTargetsOfActiveThreads) {
             bench.place(plain_sector("IO_CSR", 3 + 2 * t), t);
             bench.place(plain_sector("IO_CSR", 4 + 2 * t), t);
             ORBEX_DC_THREAD& dc = ACCESS::thread(group, t);
-            dc.m_Members.set_flag_mode(c.test_mode);
-            dc.m_Members.set_sector_flag(1, c.test_mode);
+            dc.members().set_flag_mode(c.test_mode);
+            dc.members().set_sector_flag(1, c.test_mode);
         }
         ACCESS::test_mode(group) = c.test_mode;
-        ACCESS::thread(group, 0).m_ThreadSize = 1;
-        ACCESS::thread(group, 1).m_ThreadSize = c.thread1_active ? 1 : 0;
+        ACCESS::thread(group, 0).set_thread_size(1);
+        ACCESS::thread(group, 1).set_thread_size(c.thread1_active ? 1 : 0);
         ACCESS::take_header_sizes(group);
         EXPECT_EQ(tword(ACCESS::templates(group, 0), 0, 5), c.load_word) << c.name;
     }
@@ -324,8 +324,8 @@ TEST(GroupTemplates, FlaggedAndPairedSectorsFormTheSecondSet) {
     ORBEX_MBLOCK_GROUP& group = bench.make_group("CRAM");
     for (uint32_t x : {3u, 4u, 5u}) bench.place(cram_sector(x, 2), 0);
     ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
-    dc.m_Members.set_sector_flag(1, 1);
-    dc.m_ThreadSize = 1;
+    dc.members().set_sector_flag(1, 1);
+    dc.set_thread_size(1);
     ACCESS::test_mode(group) = 1;
     ACCESS::take_header_sizes(group);
 
@@ -349,11 +349,11 @@ TEST(GroupTemplates, FlaggedAndPairedSectorsFormTheSecondSet) {
     // A paired 2D thread holds two blocks; the second one is the second set and takes the
     // single delays.
     ACCESS::test_mode(group) = 1;
-    dc.m_Paired2d = 1;
+    dc.set_paired_2d(1);
     EXPECT_EQ(internal_error_text([&] { ACCESS::templates(group, 0); }), "num_blks == 2");
     EXPECT_EQ(internal_error_text([&] { ACCESS::num_templates(group, 0, false); }), "num_blks == 2");
-    dc.m_Members.set_blocks({dc.m_Members.blocks().begin(), dc.m_Members.blocks().end() - 1});
-    dc.m_Members.set_sector_flag(1, 0);
+    dc.members().set_blocks({dc.members().blocks().begin(), dc.members().blocks().end() - 1});
+    dc.members().set_sector_flag(1, 0);
     const BYTES paired = ACCESS::templates(group, 0);
     EXPECT_EQ(first_words(paired),
               (std::vector<uint32_t>{0x2F010, 0x2F011, 0x30000, 0x38001, 0x2F110, 0x2F111, 0x30100, 0x38101}));
@@ -365,7 +365,7 @@ TEST(GroupTemplates, TestModeFlagsExistForTheFirstFourPositionsOnly) {
     BENCH bench;
     ORBEX_MBLOCK_GROUP& group = bench.make_group("AIB_CSR");
     for (uint32_t x = 1; x <= 5; ++x) bench.place(plain_sector("AIB_CSR", x), 0);
-    ACCESS::thread(group, 0).m_ThreadSize = 1;
+    ACCESS::thread(group, 0).set_thread_size(1);
     ACCESS::take_header_sizes(group);
     EXPECT_EQ(ACCESS::num_templates(group, 0, false), 6u);
     ACCESS::test_mode(group) = 1;
@@ -457,8 +457,8 @@ TEST(GroupTemplates, InterleavedFourCnocThreadsComeOutSortedByKey) {
         bench.place(eram_sector(3, 1), 0);
         bench.place(eram_sector(4, 1), 0);
         ORBEX_DC_THREAD& dc = ACCESS::thread(group, 0);
-        dc.m_Members.set_sector_flag(1, 1);
-        dc.m_ThreadSize = 1;
+        dc.members().set_sector_flag(1, 1);
+        dc.set_thread_size(1);
         ACCESS::test_mode(group) = 1;
         ACCESS::take_header_sizes(group);
         const BYTES t = ACCESS::templates(group, 0);

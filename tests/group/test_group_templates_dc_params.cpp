@@ -88,7 +88,7 @@ TEST(GroupTemplatesDcParams, CramRecord) {
          .options =
              [](BENCH& b, ORBEX_MBLOCK_GROUP& g) {
                  b.param().pr_mode = 1;
-                 ACCESS::thread(g, 0).m_PrMaps.set_spare_row_range(0, 9 << 16 | 3);
+                 ACCESS::thread(g, 0).pr_maps().set_spare_row_range(0, 9 << 16 | 3);
              },
          .dr_words = 6 << 16 | 4,
          .s4_sector = 0x80000300u | 7},
@@ -96,7 +96,7 @@ TEST(GroupTemplatesDcParams, CramRecord) {
          .options =
              [](BENCH& b, ORBEX_MBLOCK_GROUP& g) {
                  b.param().pr_mode = 1;
-                 ACCESS::thread(g, 0).m_PrMaps.set_spare_row_range(0, 9 << 16 | 2);
+                 ACCESS::thread(g, 0).pr_maps().set_spare_row_range(0, 9 << 16 | 2);
              },
          .error = "start_row != spare_row_lower"},
         {.name = "two spare rows",
@@ -194,7 +194,7 @@ TEST(GroupTemplatesDcParams, SecondTargetSectorsTakeTheRecordsFromSlotTwo) {
         sectors.push_back(s);
     }
     ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", sectors);
-    ACCESS::thread(group, 0).m_Members.set_sector_flag(0, 1);
+    ACCESS::thread(group, 0).members().set_sector_flag(0, 1);
     // Outside test mode the flags do not count.
     BYTES records = ACCESS::dc_params(group, 0);
     ASSERT_EQ(records.size(), 3 * RECORD);
@@ -215,9 +215,9 @@ TEST(GroupTemplatesDcParams, RecordsNeverLandPastTheThreadsRecords) {
     std::vector<SECTOR_SPEC> sectors;
     for (uint32_t x = 1; x <= 5; ++x) sectors.push_back(cram_sector(x, 1));
     ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", sectors);
-    std::vector<ORBEX_BLOCK*> four_blocks = ACCESS::thread(group, 0).m_Members.blocks();
+    std::vector<ORBEX_BLOCK*> four_blocks = ACCESS::thread(group, 0).members().blocks();
     four_blocks.resize(4);
-    ACCESS::thread(group, 0).m_Members.set_blocks(four_blocks);
+    ACCESS::thread(group, 0).members().set_blocks(four_blocks);
     EXPECT_EQ(internal_error_text([&] { ACCESS::dc_params(group, 0); }),
               "DC parameter record 0 of DC thread 0 is past its 0 records");
 
@@ -254,7 +254,7 @@ TEST(GroupTemplatesDcParams, TwoDimensionalSetUpOffsetsRunOverTheThreadsBlocks) 
         sectors.push_back(s);
     }
     ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", sectors);
-    for (ORBEX_BLOCK* block : ACCESS::thread(group, 0).m_Members.blocks())
+    for (ORBEX_BLOCK* block : ACCESS::thread(group, 0).members().blocks())
         give_engine(dynamic_cast<ORBEX_DBLOCK*>(block));
 
     const BYTES records = ACCESS::dc_params(group, 0);
@@ -295,8 +295,8 @@ TEST(GroupTemplatesDcParams, BlockBitmapRowRangeOfPartialReconfiguration) {
         s.block = c.type;
         add_engine_args(s);
         ORBEX_MBLOCK_GROUP& group = group_of(bench, c.type, {s});
-        give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).m_Members.blocks()[0]));
-        ACCESS::thread(group, 0).m_PrMaps.set_row_range(0, 3u << 16 | 1);
+        give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).members().blocks()[0]));
+        ACCESS::thread(group, 0).pr_maps().set_row_range(0, 3u << 16 | 1);
         ACCESS::sector52(group) = c.sector52;
         EXPECT_EQ(ACCESS::bbm_offset(group, 0, 0), c.range) << c.name;
     }
@@ -312,8 +312,8 @@ TEST(GroupTemplatesDcParams, BlockBitmapRowRangeOfPartialReconfiguration) {
         SECTOR_SPEC s = cram_sector(3, 1);
         add_engine_args(s);
         ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", {s});
-        give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).m_Members.blocks()[0]));
-        ACCESS::thread(group, 0).m_PrMaps.set_row_range(0, 12u << 16 | 8);
+        give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).members().blocks()[0]));
+        ACCESS::thread(group, 0).pr_maps().set_row_range(0, 12u << 16 | 8);
         const BYTES records = ACCESS::dc_params(group, 0);
         EXPECT_EQ(field(records, 0, 24), advanced ? 12u << 16 | 8 : 4u << 16);
         EXPECT_EQ(field(records, 0, 20), (72u + 8) / 8);
@@ -338,8 +338,8 @@ TEST(GroupTemplatesDcParams, BlockBitmapRowRangeChecks) {
         SECTOR_SPEC s = cram_sector(3, 1);
         add_engine_args(s);
         ORBEX_MBLOCK_GROUP& group = group_of(bench, "CRAM", {s});
-        if (c.engine) give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).m_Members.blocks()[0]));
-        ACCESS::thread(group, 0).m_PrMaps.set_row_range(0, c.rows);
+        if (c.engine) give_engine(dynamic_cast<ORBEX_DBLOCK*>(ACCESS::thread(group, 0).members().blocks()[0]));
+        ACCESS::thread(group, 0).pr_maps().set_row_range(0, c.rows);
         EXPECT_EQ(internal_error_text([&] { ACCESS::bbm_offset(group, 0, 0); }), c.error) << c.name;
     }
 }

@@ -9,6 +9,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/group/orbex_block_group.h"
+#include "orbex/group/orbex_dc_pr_builder.h"
 
 namespace {
 
@@ -92,16 +93,16 @@ void stretch_ranges(std::map<uint32_t, uint32_t>& ranges, uint64_t missing, uint
 
 }  // namespace
 
-void ORBEX_DC_THREAD::build_partial_request_frames() {
-    const size_t blk_count = m_Members.blocks().size();
+void DC_PR_BUILDER::build_partial_request_frames() {
+    const size_t blk_count = m_Blocks.size();
     ORBEX_REQUIRE(blk_count <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
 
-    if (m_PartialRequest) {
-        ORBEX_CHECK(m_frames_per_row > 0);
+    if (m_Geometry.partial_request) {
+        ORBEX_REQUIRE(m_Geometry.frames_per_row > 0, "m_frames_per_row > 0");
         for (size_t i = 0; i < blk_count; ++i) {
-            ORBEX_REQUIRE(m_PrMaps.partial_request_frame_info(i).empty(),
-                          "m_partial_request_frame_info[i].size() == 0");
-            append_request_runs(m_PrMaps.frame_ranges(i), m_frames_per_row, m_PrMaps.partial_request_frame_info(i));
+            ORBEX_REQUIRE(m_Maps.partial_request_frame_info(i).empty(), "m_partial_request_frame_info[i].size() == 0");
+            append_request_runs(m_Maps.frame_ranges(i), m_Geometry.frames_per_row,
+                                m_Maps.partial_request_frame_info(i));
         }
     }
 
@@ -109,7 +110,7 @@ void ORBEX_DC_THREAD::build_partial_request_frames() {
     // range); without 4-CNOC, a block also skips the slots of the earlier blocks'
     // commands.
     bool shared_slots = false;
-    if (!m_PartialRequest) {
+    if (!m_Geometry.partial_request) {
         ORBEX_CHECK(m_Gen != nullptr);
         shared_slots = m_Gen->get_mgr_param()->qb_4cnoc == 0;
     }
@@ -118,32 +119,32 @@ void ORBEX_DC_THREAD::build_partial_request_frames() {
     uint64_t largest = 0;
     for (size_t i = 0; i < blk_count; ++i) {
         uint64_t frames = 0;
-        for (const auto& [start, value] : m_PrMaps.frame_ranges(i)) frames += range_end(start, value) - start + 1;
-        if (m_PartialRequest) {
-            commands = m_PrMaps.partial_request_frame_info(i).size();
+        for (const auto& [start, value] : m_Maps.frame_ranges(i)) frames += range_end(start, value) - start + 1;
+        if (m_Geometry.partial_request) {
+            commands = m_Maps.partial_request_frame_info(i).size();
         } else {
-            commands = m_PrMaps.frame_ranges(i).size() + (shared_slots ? commands : 0);
+            commands = m_Maps.frame_ranges(i).size() + (shared_slots ? commands : 0);
         }
         counts[i] = frames + commands;
         if (counts[i] > largest) largest = counts[i];
     }
     ORBEX_REQUIRE(largest <= UINT32_MAX,
                   orbex_sprintf("PR frame count %llu exceeds 32 bits", static_cast<unsigned long long>(largest)));
-    m_PrMaps.set_frame_count(static_cast<uint32_t>(largest));
+    m_Maps.set_frame_count(static_cast<uint32_t>(largest));
 
-    const uint64_t sector_frames = uint64_t{m_frames_per_row} * m_num_rows;
+    const uint64_t sector_frames = uint64_t{m_Geometry.frames_per_row} * m_Geometry.num_rows;
     for (size_t i = 0; i < blk_count; ++i) {
-        const uint64_t missing = m_PrMaps.frame_count() - counts[i];
+        const uint64_t missing = m_Maps.frame_count() - counts[i];
         if (missing == 0) continue;
-        if (m_PartialRequest) {
+        if (m_Geometry.partial_request) {
             // A dummy range of the missing frames, from frame 0x8000 on.
             const uint64_t padding = PR_PADDING_RANGE_START - 1 + missing;
             ORBEX_REQUIRE(padding <= PR_PADDING_VALUE_LIMIT,
                           orbex_sprintf("%llu padding frames do not fit the PR range map",
                                         static_cast<unsigned long long>(missing)));
-            m_PrMaps.frame_ranges(i)[PR_PADDING_RANGE_START] = static_cast<uint32_t>(padding);
+            m_Maps.frame_ranges(i)[PR_PADDING_RANGE_START] = static_cast<uint32_t>(padding);
         } else {
-            stretch_ranges(m_PrMaps.frame_ranges(i), missing, sector_frames);
+            stretch_ranges(m_Maps.frame_ranges(i), missing, sector_frames);
         }
     }
 }

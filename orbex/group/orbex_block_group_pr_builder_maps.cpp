@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/group/orbex_block_group.h"
+#include "orbex/group/orbex_dc_pr_builder.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
 namespace {
@@ -19,14 +21,13 @@ namespace {
 constexpr uint32_t PR_ROWS_SHIFT = 16;
 constexpr uint32_t PR_MAX_ROWS = 0xFF;
 
-const ORBEX_MGR_PARAM& mgr_param(const ORBEX_DC_THREAD& dc) {
-    ORBEX_REQUIRE(dc.m_Gen != nullptr, "m_Gen != nullptr");
-    return *dc.m_Gen->get_mgr_param();
+const ORBEX_MGR_PARAM& mgr_param(ORBEX_GEN* gen) {
+    ORBEX_REQUIRE(gen != nullptr, "m_Gen != nullptr");
+    return *gen->get_mgr_param();
 }
 
-void check_block_count(const ORBEX_DC_THREAD& dc) {
-    ORBEX_REQUIRE(dc.m_Members.blocks().size() <= TK_MAX_BLOCKS_PER_THREAD,
-                  "blk_count can't be greater than array boundary");
+void check_block_count(const std::vector<ORBEX_BLOCK*>& blocks) {
+    ORBEX_REQUIRE(blocks.size() <= TK_MAX_BLOCKS_PER_THREAD, "blk_count can't be greater than array boundary");
 }
 
 // Marks frames k..e of a bitmap of `frames` frames; frames past the block's last have
@@ -38,20 +39,20 @@ void mark_frames(uint8_t* bitmap, uint64_t frames, uint64_t first, uint64_t last
 
 }  // namespace
 
-void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
-    check_block_count(*this);
-    const int32_t pr_mode = mgr_param(*this).pr_mode;
+void DC_PR_BUILDER::create_pr_frame_maps(bool is_cram) {
+    check_block_count(m_Blocks);
+    const int32_t pr_mode = mgr_param(m_Gen).pr_mode;
     // pr_mode 1: every block with ranges sends the same whole IP rows.
-    if (pr_mode == 1) m_PrMaps.widen_to_whole_rows(m_Members.blocks().size(), m_frames_per_row, m_num_rows);
+    if (pr_mode == 1) m_Maps.widen_to_whole_rows(m_Blocks.size(), m_Geometry.frames_per_row, m_Geometry.num_rows);
     const bool sparse_cram = pr_mode == 2 && is_cram;
     if (sparse_cram) {
         build_partial_request_frames();
         fill_pr_sparse_map();
     }
 
-    const size_t blk_count = m_Members.blocks().size();
+    const size_t blk_count = m_Blocks.size();
     for (size_t b = 0; b < blk_count; ++b) {
-        ORBEX_BLOCK* bl = m_Members.blocks()[b];
+        ORBEX_BLOCK* bl = m_Blocks[b];
         ORBEX_CHECK(bl != nullptr);
         const uint32_t block_type = bl->block_type();
         ORBEX_REQUIRE(block_type == DEVDB_BLOCK_CRAM || block_type == DEVDB_BLOCK_ERAM,
@@ -62,19 +63,19 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
             const uint32_t cols_per_block = bl->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
             ORBEX_CHECK(cols_per_block > 0);
             const uint32_t eram_cols = bl->get_param_value("ERAM_COL_COUNT", 0u) / cols_per_block;
-            m_PrMaps.set_block_frames_per_row(b, eram_cols);
+            m_Maps.set_block_frames_per_row(b, eram_cols);
             ORBEX_CHECK(eram_cols > 0);
             row_frames = eram_cols;
-            m_PrMaps.sparse_map(b).clear();
+            m_Maps.sparse_map(b).clear();
         }
 
-        m_PrMaps.set_frame_bitmap(b, nullptr);
+        m_Maps.set_frame_bitmap(b, nullptr);
         const uint64_t frames = bl->get_number_of_frames();
         if (frames == 0) continue;
         auto bitmap = std::make_unique<uint8_t[]>((frames + 7) / 8);  // zeroed
 
-        std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(b);
-        std::map<uint32_t, uint32_t>& rows = m_PrMaps.sparse_map(b);
+        std::map<uint32_t, uint32_t>& ranges = m_Maps.frame_ranges(b);
+        std::map<uint32_t, uint32_t>& rows = m_Maps.sparse_map(b);
         for (const auto& [start, value] : ranges) {
             if (sparse_cram && start == PR_PADDING_RANGE_START) continue;
             const uint64_t end = DC_PR_MAPS::range_end(value);
@@ -108,20 +109,20 @@ void ORBEX_DC_THREAD::create_pr_frame_maps(bool is_cram) {
                 previous_end = end;
             }
         }
-        m_PrMaps.set_frame_bitmap(b, std::move(bitmap));
+        m_Maps.set_frame_bitmap(b, std::move(bitmap));
     }
 }
 
-void ORBEX_DC_THREAD::fill_pr_sparse_map() {
-    const size_t num_blks = m_Members.blocks().size();
+void DC_PR_BUILDER::fill_pr_sparse_map() {
+    const size_t num_blks = m_Blocks.size();
     ORBEX_REQUIRE(num_blks <= TK_MAX_BLOCKS_PER_THREAD, "num_blks can't be greater than array boundary");
-    for (uint32_t b = 0; b < TK_MAX_BLOCKS_PER_THREAD; ++b) m_PrMaps.interleave_map(b).clear();
-    const bool qb_4cnoc_off = mgr_param(*this).qb_4cnoc == 0;
-    const uint64_t frames_per_row = m_frames_per_row;
-    if (m_PartialRequest) ORBEX_CHECK(frames_per_row > 0);
+    for (uint32_t b = 0; b < TK_MAX_BLOCKS_PER_THREAD; ++b) m_Maps.interleave_map(b).clear();
+    const bool qb_4cnoc_off = mgr_param(m_Gen).qb_4cnoc == 0;
+    const uint64_t frames_per_row = m_Geometry.frames_per_row;
+    if (m_Geometry.partial_request) ORBEX_CHECK(frames_per_row > 0);
 
     for (size_t a = 0; a < num_blks; ++a) {
-        std::map<uint32_t, uint32_t>& slots = m_PrMaps.interleave_map(a);
+        std::map<uint32_t, uint32_t>& slots = m_Maps.interleave_map(a);
         uint64_t slot = 0;
         // The next slot of this block that no earlier block's command holds.
         auto free_slot = [&]() {
@@ -142,7 +143,7 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
             free_slot();
             if (qb_4cnoc_off) {
                 for (size_t later = a + 1; later < num_blks; ++later) {
-                    m_PrMaps.interleave_map(later)[static_cast<uint32_t>(slot)] = PR_SPARSE_SKIP_FLAG;
+                    m_Maps.interleave_map(later)[static_cast<uint32_t>(slot)] = PR_SPARSE_SKIP_FLAG;
                 }
             }
             place(value);
@@ -151,9 +152,9 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
             for (uint64_t f = first; f <= last; ++f) place(static_cast<uint32_t>(f));
         };
 
-        const std::map<uint32_t, uint32_t>& ranges = m_PrMaps.frame_ranges(a);
-        if (m_PartialRequest) {
-            for (const ORBEX_PR_FRAME_INFO& run : m_PrMaps.partial_request_frame_info(a)) {
+        const std::map<uint32_t, uint32_t>& ranges = m_Maps.frame_ranges(a);
+        if (m_Geometry.partial_request) {
+            for (const ORBEX_PR_FRAME_INFO& run : m_Maps.partial_request_frame_info(a)) {
                 const uint64_t run_start = run.start_frame;
                 const uint64_t run_end = run_start + frames_per_row * run.row_count;
                 for (const auto& [start, value] : ranges) {
@@ -183,11 +184,11 @@ void ORBEX_DC_THREAD::fill_pr_sparse_map() {
 
     // Every block must give the stream the same number of slots.
     if (num_blks == 0) return;
-    const size_t size = m_PrMaps.interleave_map(0).size();
+    const size_t size = m_Maps.interleave_map(0).size();
     for (size_t i = 1; i < num_blks; ++i) {
-        if (m_PrMaps.interleave_map(i).size() != size) {
+        if (m_Maps.interleave_map(i).size() != size) {
             std::cout << "first block size = " << size << " but block #" << i << " size is "
-                      << m_PrMaps.interleave_map(i).size() << std::endl;
+                      << m_Maps.interleave_map(i).size() << std::endl;
             ORBEX_REPORT("size == m_InterleaveMap[i].size()");
         }
     }
