@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -302,6 +303,19 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
     }
 }
 
+// The top description of a TALVIK device of two "f1" sectors side by side, each IP row one
+// frame: its family text (with the stream record header) and its device text.
+std::pair<std::string, std::string> two_sector_top() {
+    TK_GROUP_SPEC spec;
+    spec.sector_params = {{"ARRAY_COUNT", "values: [2, 1]"}, {"ARRAY_TYPE", "values: [2, 2]"}};
+    spec.sector_args = {{"CNOC_ADDRESSES", "width: 3 values: [1, 0, 0, 2, 0, 0]"},
+                        {"BROW_SIZE", "width: 1 values: [12]"},
+                        {"BROW_FRAME_SIZE", "width: 1 values: [1]"}};
+    std::string family = spec.family_text();
+    family.insert(family.rfind('}'), TK_COMP_FRAME_HDR_BLOCK_TEXT);
+    return {family, spec.device_text()};
+}
+
 // A TALVIK device of two sample "f1" sectors whose host builds one CRAM group, a sector
 // in each DC thread.
 struct GROUP_CASE {
@@ -393,18 +407,11 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
     };
     for (const GROUP_CASE& c : cases) {
         SCOPED_TRACE(c.name);
-        // Two sectors side by side, each IP row one frame.
-        TK_GROUP_SPEC spec;
-        spec.sector_params = {{"ARRAY_COUNT", "values: [2, 1]"}, {"ARRAY_TYPE", "values: [2, 2]"}};
-        spec.sector_args = {{"CNOC_ADDRESSES", "width: 3 values: [1, 0, 0, 2, 0, 0]"},
-                            {"BROW_SIZE", "width: 1 values: [12]"},
-                            {"BROW_FRAME_SIZE", "width: 1 values: [1]"}};
-        std::string family = spec.family_text();
-        family.insert(family.rfind('}'), TK_COMP_FRAME_HDR_BLOCK_TEXT);
+        const auto [family, device] = two_sector_top();
         const std::string dir = std::string("/mem/reqcheck/group/") + c.name + "/";
         const std::vector<std::pair<std::string, std::string>> texts = {
             {dir + "family", c.top_family(family)},
-            {dir + "device", c.top_device(spec.device_text())},
+            {dir + "device", c.top_device(device)},
             {dir + "talvik_sector_family_devdb", sample_text("talvik_sector_family_devdb.ddb")},
             {dir + "tk_sector_f1", c.sector_device(sample_text("tk_sector_f1.ddb"))},
         };
@@ -509,19 +516,13 @@ TEST(DevdbRequirementRules, RegscanGroupCheckAgreesWithTheGroup) {
     };
     for (const REGSCAN_GROUP_CASE& c : cases) {
         SCOPED_TRACE(c.name);
-        TK_GROUP_SPEC spec;
-        spec.sector_params = {{"ARRAY_COUNT", "values: [2, 1]"}, {"ARRAY_TYPE", "values: [2, 2]"}};
-        spec.sector_args = {{"CNOC_ADDRESSES", "width: 3 values: [1, 0, 0, 2, 0, 0]"},
-                            {"BROW_SIZE", "width: 1 values: [12]"},
-                            {"BROW_FRAME_SIZE", "width: 1 values: [1]"}};
-        std::string family = spec.family_text();
-        family.insert(family.rfind('}'), TK_COMP_FRAME_HDR_BLOCK_TEXT);
+        const auto [family, device] = two_sector_top();
         std::string sector_family = sample_text("talvik_sector_family_devdb.ddb");
         sector_family.insert(sector_family.rfind('}'), data_block_text("REGSCAN", "TK_REGSCAN", {.core_size = 4096}));
         const std::string dir = std::string("/mem/reqcheck/regscan_group/") + c.name + "/";
         const std::vector<std::pair<std::string, std::string>> texts = {
             {dir + "family", c.top_family(family)},
-            {dir + "device", spec.device_text()},
+            {dir + "device", device},
             {dir + "talvik_sector_family_devdb", sector_family},
             {dir + "tk_sector_f1", c.sector_device(sample_text("tk_sector_f1.ddb"))},
         };
@@ -575,6 +576,7 @@ struct FW_GROUP_CASE {
     int32_t fw_type;
     const char* io_array_params;  // the parameters of IO_ARRAY; null: no IO_ARRAY block
     std::string reported;
+    std::set<std::string> omit_blocks = {};  // top settings blocks left out
 };
 
 TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
@@ -591,6 +593,11 @@ TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
         // Other firmware counts its frames per block and never reads the IO array.
         {"UIB firmware, no IO array", ORBEX_TK_UIB_FW, nullptr, ""},
         {"no firmware, no IO array", ORBEX_TK_FW_NONE, nullptr, ""},
+        // Every group copies the top's group headers, whatever its blocks.
+        {"UIB firmware, no half-group header", ORBEX_TK_UIB_FW, nullptr, "settings block SECTOR_GROUP_HALF",
+         {"SECTOR_GROUP_HALF"}},
+        {"UIB firmware, no DC thread parameters", ORBEX_TK_UIB_FW, nullptr, "settings block DC_THREAD_PARAMS",
+         {"DC_THREAD_PARAMS"}},
     };
     // The IO sector kind the array names: header blocks only.
     TK_GROUP_SPEC io_sector;
@@ -599,6 +606,7 @@ TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
     for (const FW_GROUP_CASE& c : cases) {
         SCOPED_TRACE(c.name);
         TK_GROUP_SPEC spec;
+        spec.omit_blocks = c.omit_blocks;
         std::string family = spec.family_text();
         family.insert(family.rfind('}'), std::string(TK_COMP_FRAME_HDR_BLOCK_TEXT) +
                                              data_block_text("CNT_FW", "TK_EXT_FILE") +
