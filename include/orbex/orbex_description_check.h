@@ -64,7 +64,9 @@ struct DEVDB_CHECK_SETTINGS {
     ORBEX_MGR_PARAM sector_options;        // those of every sector generator (the library's defaults)
     uint32_t top_device_type = 0;          // the top device type passed to process_pcfs
     bool sector = false;                   // the pair is one sector's, checked without its top description
-    std::vector<std::string> group_types;  // the sector groups the host builds: "CRAM", "ERAM"
+    // The groups the host builds, by the type it passes to set_group_type: "CRAM", "ERAM",
+    // "REGSCAN", "FW" (any subtype); the check knows no other type.
+    std::vector<std::string> group_types;
     DEVDB_SECTOR_NAMER sector_files;       // empty: sectors are not checked
 };
 

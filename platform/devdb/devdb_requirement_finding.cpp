@@ -115,6 +115,11 @@ bool kmm2_section(const DEVDB_REQ_BLOCK* block) {
     return section >= KMM2_SECTION_FIRST && section <= KMM2_SECTION_LAST;
 }
 
+// A REGSCAN group in marker mode sends each sector a pre-action with its counter mask.
+bool regscan_markers(const DEVDB_REQ_SCENE& scene, const ORBEX_MGR_PARAM& options) {
+    return scene.group != nullptr && std::strcmp(scene.group, "REGSCAN") == 0 && options.regscan_marker_mode != 0;
+}
+
 bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK* target) {
     const ORBEX_MGR_PARAM& options = *scene.options;
     const DEVDB_REQ_BLOCK* own = scene.block != nullptr ? scene.block : target;
@@ -197,7 +202,10 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
     case W::GROUP_PRE_POST:
         if (scene.group == nullptr) return false;
         if (std::strcmp(scene.group, "CRAM") == 0) return true;
-        return std::strcmp(scene.group, "ERAM") == 0 && options.pr_mode == 0;
+        if (std::strcmp(scene.group, "ERAM") == 0) return options.pr_mode == 0;
+        return regscan_markers(scene, options);
+    case W::GROUP_REGSCAN_MARKER:
+        return regscan_markers(scene, options);
     case W::KMM2_SECTION:
         return kmm2_section(own);
     }

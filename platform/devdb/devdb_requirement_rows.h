@@ -182,6 +182,7 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     GROUP_ERAM_TYPE,    // the group's type is ERAM
     GROUP_COMPRESS,     // the group compresses its streams (group_compress)
     GROUP_PRE_POST,     // the group writes CNOC sends (CRAM, ERAM or marker-mode REGSCAN)
+    GROUP_REGSCAN_MARKER,  // the group's type is REGSCAN and regscan_marker_mode is on
     // Appended conditions.
     KMM2_SECTION,  // SOF_OFFSETS row 0, column 3 names a hard IP written with KMM2 frames (5 to 9)
 };

@@ -615,6 +615,23 @@ ROWS eram_group_block_rows() {
     };
 }
 
+// A firmware group copies the settings blocks every group does. With fw_type 2 (IO
+// firmware) its first DC thread also takes a frame per IO sector with a CNOC address,
+// counted over the grid of the top's IO_ARRAY; its ARRAY_COUNT and CNOC_ADDRESSES are
+// held by the sector-array rows.
+ROWS fw_group_rows() {
+    return join({group_rows(false), {row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO)}});
+}
+
+// The register-scan block of every sector a REGSCAN group holds. In marker mode each
+// sector's pre-action sends the counter mask: the counters neither CNTR_SEL selection uses,
+// read from values 0 and 1.
+ROWS regscan_group_block_rows() {
+    return {
+        param("CNTR_SEL", S::ELEMENTS_AT_LEAST, 2).when(W::GROUP_REGSCAN_MARKER),
+    };
+}
+
 // What an LSM record reads of its sector: the REGSCAN selections, the CRAM and ERAM widths,
 // the MLAB places in the IP row and the clock-network segments.
 ROWS lsm_sector_rows() {
@@ -689,14 +706,18 @@ std::vector<DEVDB_REQUIREMENT_LIST> make_lists() {
     lists.push_back(frame_list("TK IO AHB", "Frame type TK_IO_AHB.", DEVDB_FRAME_TK_IO_AHB, tk_element_frames(1)));
     lists.push_back(frame_list("JB ESRAM block bus", "Frame type JB_ESRAM_BBUS: no frames, nothing needed.",
                                DEVDB_FRAME_JB_ESRAM_BBUS, {}));
-    for (const char* group : {"CRAM", "ERAM"}) {
+    for (const char* group : {"CRAM", "ERAM", "REGSCAN"}) {
         lists.push_back({group, "The top description of a device whose host builds sector groups of this type.",
                          DEVDB_REQ_SCOPE::GROUP, 0, group, group_rows(std::string_view(group) == "CRAM")});
     }
+    lists.push_back({"FW", "The top description of a device whose host builds firmware groups (any subtype).",
+                     DEVDB_REQ_SCOPE::GROUP, 0, "FW", fw_group_rows()});
     lists.push_back({"CRAM", "The CRAM block of every sector a CRAM group holds.", DEVDB_REQ_SCOPE::GROUP_BLOCK, 0,
                      "CRAM", join({cram_group_block_rows(), advanced_s4_group_rows()})});
     lists.push_back({"ERAM", "The ERAM block of every sector an ERAM group holds.", DEVDB_REQ_SCOPE::GROUP_BLOCK, 0,
                      "ERAM", eram_group_block_rows()});
+    lists.push_back({"REGSCAN", "The REGSCAN block of every sector a REGSCAN group holds.",
+                     DEVDB_REQ_SCOPE::GROUP_BLOCK, 0, "REGSCAN", regscan_group_block_rows()});
     lists.push_back({"TK sector parameters: each sector's blocks",
                      "With fw_type 0, every sector of SECTOR_ARRAY whose LSM record a TK_FW_PARAMS block of the same "
                      "description builds: CNOC address not 63, 63, CNOC x below 32 for frame header_size 1, 32 or "

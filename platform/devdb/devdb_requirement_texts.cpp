@@ -390,7 +390,10 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
     case W::GROUP_ERAM_TYPE:
         return "for ERAM groups";
     case W::GROUP_PRE_POST:
-        return "when the group writes CNOC send actions (CRAM groups, ERAM groups with pr_mode 0)";
+        return "when the group writes CNOC send actions (CRAM groups, ERAM groups with pr_mode 0, REGSCAN groups with "
+               "regscan_marker_mode)";
+    case W::GROUP_REGSCAN_MARKER:
+        return "for REGSCAN groups with regscan_marker_mode";
     case W::KMM2_SECTION:
         return "when SOF_OFFSETS row 0, column 3 is a section type written with KMM2 frames (5 to 9)";
     }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -302,6 +303,19 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
     }
 }
 
+// The top description of a TALVIK device of two "f1" sectors side by side, each IP row one
+// frame: its family text (with the stream record header) and its device text.
+std::pair<std::string, std::string> two_sector_top() {
+    TK_GROUP_SPEC spec;
+    spec.sector_params = {{"ARRAY_COUNT", "values: [2, 1]"}, {"ARRAY_TYPE", "values: [2, 2]"}};
+    spec.sector_args = {{"CNOC_ADDRESSES", "width: 3 values: [1, 0, 0, 2, 0, 0]"},
+                        {"BROW_SIZE", "width: 1 values: [12]"},
+                        {"BROW_FRAME_SIZE", "width: 1 values: [1]"}};
+    std::string family = spec.family_text();
+    family.insert(family.rfind('}'), TK_COMP_FRAME_HDR_BLOCK_TEXT);
+    return {family, spec.device_text()};
+}
+
 // A TALVIK device of two sample "f1" sectors whose host builds one CRAM group, a sector
 // in each DC thread.
 struct GROUP_CASE {
@@ -393,18 +407,11 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
     };
     for (const GROUP_CASE& c : cases) {
         SCOPED_TRACE(c.name);
-        // Two sectors side by side, each IP row one frame.
-        TK_GROUP_SPEC spec;
-        spec.sector_params = {{"ARRAY_COUNT", "values: [2, 1]"}, {"ARRAY_TYPE", "values: [2, 2]"}};
-        spec.sector_args = {{"CNOC_ADDRESSES", "width: 3 values: [1, 0, 0, 2, 0, 0]"},
-                            {"BROW_SIZE", "width: 1 values: [12]"},
-                            {"BROW_FRAME_SIZE", "width: 1 values: [1]"}};
-        std::string family = spec.family_text();
-        family.insert(family.rfind('}'), TK_COMP_FRAME_HDR_BLOCK_TEXT);
+        const auto [family, device] = two_sector_top();
         const std::string dir = std::string("/mem/reqcheck/group/") + c.name + "/";
         const std::vector<std::pair<std::string, std::string>> texts = {
             {dir + "family", c.top_family(family)},
-            {dir + "device", c.top_device(spec.device_text())},
+            {dir + "device", c.top_device(device)},
             {dir + "talvik_sector_family_devdb", sample_text("talvik_sector_family_devdb.ddb")},
             {dir + "tk_sector_f1", c.sector_device(sample_text("tk_sector_f1.ddb"))},
         };
@@ -452,6 +459,201 @@ std::string first_error(const std::vector<DEVDB_FINDING>& findings) {
         if (!finding.warning) return finding.name;
     }
     return "";
+}
+
+// A TALVIK device of two sample "f1" sectors, each given a register-scan block, whose
+// host builds one REGSCAN group, a sector in each DC thread.
+struct REGSCAN_GROUP_CASE {
+    const char* name;
+    bool marker;  // regscan_marker_mode, for the top and the sector generators
+    std::function<std::string(const std::string&)> top_family;
+    std::function<std::string(const std::string&)> sector_device;
+    std::string reported;
+};
+
+TEST(DevdbRequirementRules, RegscanGroupCheckAgreesWithTheGroup) {
+    using devdb_test::replaced;
+    using devdb_test::without_entry;
+    // The sector's counter selections: CNTR_SEL with these values.
+    const auto counters = [](const char* values) {
+        return [values](const std::string& text) {
+            return text.substr(0, text.rfind('}')) + "parameter { type: \"CNTR_SEL\" block: \"REGSCAN\" values: [" +
+                   values + "] }\n}\n";
+        };
+    };
+    const auto two_counters = counters("3, 12");
+    // A top settings block of another length in words.
+    const auto header_words = [](const char* block, uint32_t from, uint32_t to) {
+        return [=](const std::string& text) {
+            const std::string head = std::string("type: \"") + block + "\" settings: true length: ";
+            return replaced(text, head + std::to_string(from), head + std::to_string(to));
+        };
+    };
+    const REGSCAN_GROUP_CASE cases[] = {
+        {"scan data, two counter selections", false, same, two_counters, ""},
+        {"marker data, two counter selections", true, same, two_counters, ""},
+        // The marker pre-action masks the counters of CNTR_SEL values 0 and 1.
+        {"marker data, one counter selection", true, same, counters("3"), "parameter CNTR_SEL"},
+        {"marker data, no counter selection", true, same, same, "parameter CNTR_SEL"},
+        {"scan data, no counter selection", false, same, same, ""},
+        // Marker pre-actions are CNOC sends: an 8-byte action header, 12 header bytes.
+        {"marker data, an action header of three words", true, header_words("ACTION_HDR", 2, 3), two_counters,
+         "settings block ACTION_HDR"},
+        {"scan data, an action header of three words", false, header_words("ACTION_HDR", 2, 3), two_counters, ""},
+        {"marker data, a CNT header of three words", true, header_words("CNT_HEADER", 2, 3), two_counters,
+         "settings block CNOC_HEADER"},
+        {"no DC thread parameters", false,
+         [](const std::string& t) { return replaced(t, "\"DC_THREAD_PARAMS\"", "\"PAD9\""); }, two_counters,
+         "settings block DC_THREAD_PARAMS"},
+        {"no half-group header", false,
+         [](const std::string& t) { return replaced(t, "\"SECTOR_GROUP_HALF\"", "\"PAD9\""); }, two_counters,
+         "settings block SECTOR_GROUP_HALF"},
+        {"a half-group header of two words", false, header_words("SECTOR_GROUP_HALF", 3, 2), two_counters,
+         "settings block SECTOR_GROUP_HALF"},
+        {"no stream record header", false,
+         [](const std::string& t) { return replaced(t, "\"COMP_FRAME_HDR\"", "\"PAD9\""); }, two_counters,
+         "settings block COMP_FRAME_HDR"},
+    };
+    for (const REGSCAN_GROUP_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [family, device] = two_sector_top();
+        std::string sector_family = sample_text("talvik_sector_family_devdb.ddb");
+        sector_family.insert(sector_family.rfind('}'), data_block_text("REGSCAN", "TK_REGSCAN", {.core_size = 4096}));
+        const std::string dir = std::string("/mem/reqcheck/regscan_group/") + c.name + "/";
+        const std::vector<std::pair<std::string, std::string>> texts = {
+            {dir + "family", c.top_family(family)},
+            {dir + "device", device},
+            {dir + "talvik_sector_family_devdb", sector_family},
+            {dir + "tk_sector_f1", c.sector_device(sample_text("tk_sector_f1.ddb"))},
+        };
+        for (const auto& [name, text] : texts) ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(name, text)) << name;
+        ORBEX_MGR_PARAM options;
+        options.regscan_marker_mode = c.marker ? 1 : 0;
+
+        bool collected = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            if (!loaded(gen, dir, &options)) return;
+            // Marker data is one stream of 11808 bytes; scan data any length.
+            const std::vector<uint8_t> scan(c.marker ? 11808 : 100, 0x5A);
+            std::vector<ORBEX_IMBLOCK*> sectors;
+            for (uint32_t i = 0; i < 2; ++i) {
+                ORBEX_IMBLOCK* sector = gen.get_meta_block("SECTOR_ARRAY", i, 0);
+                sector->generator()->get_mgr_param()->regscan_marker_mode = options.regscan_marker_mode;
+                sector->generator()
+                    ->get_block("REGSCAN", false)
+                    ->set_data(ORBEX_DATA_REGSCAN, scan.data(), static_cast<uint32_t>(8 * scan.size()), nullptr);
+                sectors.push_back(sector);
+            }
+            if (!gen.do_all_blocks()) return;
+            gen.get_mgr_param()->group_compress = 1;
+            std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(gen.create_group());
+            group->set_group_type("REGSCAN", "");
+            for (uint32_t i = 0; i < 2; ++i) group->add_mblock(sectors[i], i);
+            group->collect_data(false);
+            collected = true;
+        });
+
+        DEVDB_CHECK_SETTINGS settings;
+        settings.group_types = {"REGSCAN"};
+        settings.options = options;
+        settings.options.group_compress = 1;
+        settings.sector_options = options;
+        settings.sector_files = devdb_test::talvik_sector_files();
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
+        for (const auto& [name, text] : texts) DEVDB_DATA_SERVER::unregister(name);
+
+        EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+    }
+}
+
+// A TALVIK device whose host builds a firmware group of its CNT_FW block, twice in each DC
+// thread. With fw_type 2 (IO firmware) the first thread also counts the IO sectors with a
+// CNOC address in the grid of IO_ARRAY; this one has none.
+struct FW_GROUP_CASE {
+    const char* name;
+    int32_t fw_type;
+    const char* io_array_params;  // the parameters of IO_ARRAY; null: no IO_ARRAY block
+    std::string reported;
+    std::set<std::string> omit_blocks = {};  // top settings blocks left out
+};
+
+TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
+    const char* const ONE_IO_SECTOR =
+        "parameter { type: \"ARRAY_COUNT\" block: \"IO_ARRAY\" values: [1, 1] }\n"
+        "parameter { type: \"ARRAY_TYPE\" block: \"IO_ARRAY\" values: [2] }\n";
+    const char* const ONE_COUNT =
+        "parameter { type: \"ARRAY_COUNT\" block: \"IO_ARRAY\" values: [1] }\n"
+        "parameter { type: \"ARRAY_TYPE\" block: \"IO_ARRAY\" values: [2] }\n";
+    const FW_GROUP_CASE cases[] = {
+        {"IO firmware, an IO array", ORBEX_TK_IO_FW, ONE_IO_SECTOR, ""},
+        {"IO firmware, no IO array", ORBEX_TK_IO_FW, nullptr, "element block IO_ARRAY"},
+        {"IO firmware, a one-value IO array count", ORBEX_TK_IO_FW, ONE_COUNT, "parameter ARRAY_COUNT"},
+        // Other firmware counts its frames per block and never reads the IO array.
+        {"UIB firmware, no IO array", ORBEX_TK_UIB_FW, nullptr, ""},
+        {"no firmware, no IO array", ORBEX_TK_FW_NONE, nullptr, ""},
+        // Every group copies the top's group headers, whatever its blocks.
+        {"UIB firmware, no half-group header", ORBEX_TK_UIB_FW, nullptr, "settings block SECTOR_GROUP_HALF",
+         {"SECTOR_GROUP_HALF"}},
+        {"UIB firmware, no DC thread parameters", ORBEX_TK_UIB_FW, nullptr, "settings block DC_THREAD_PARAMS",
+         {"DC_THREAD_PARAMS"}},
+    };
+    // The IO sector kind the array names: header blocks only.
+    TK_GROUP_SPEC io_sector;
+    io_sector.sector_array = false;
+    io_sector.sector_args.clear();
+    for (const FW_GROUP_CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        TK_GROUP_SPEC spec;
+        spec.omit_blocks = c.omit_blocks;
+        std::string family = spec.family_text();
+        family.insert(family.rfind('}'), std::string(TK_COMP_FRAME_HDR_BLOCK_TEXT) +
+                                             data_block_text("CNT_FW", "TK_EXT_FILE") +
+                                             (c.io_array_params != nullptr ? "block { type: \"IO_ARRAY\" }\n" : ""));
+        std::string device = spec.device_text();
+        if (c.io_array_params != nullptr) {
+            device.insert(
+                device.rfind('}'),
+                std::string(c.io_array_params) +
+                    "argument { type: \"CNOC_ADDRESSES\" block: \"IO_ARRAY\" width: 3 values: [63, 63, 0] }\n");
+        }
+        const std::string dir = std::string("/mem/reqcheck/fw_group/") + c.name + "/";
+        const std::vector<std::pair<std::string, std::string>> texts = {
+            {dir + "family", family},
+            {dir + "device", device},
+            {dir + "talvik_io_family_devdb", io_sector.family_text()},
+            {dir + "tk_io_3", io_sector.device_text()},
+        };
+        for (const auto& [name, text] : texts) ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(name, text)) << name;
+        ORBEX_MGR_PARAM options;
+        options.fw_type = c.fw_type;
+
+        bool collected = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            if (!loaded(gen, dir, &options)) return;
+            if (!gen.do_all_blocks()) return;
+            std::unique_ptr<ORBEX_IMBLOCK_GROUP> group(gen.create_group());
+            group->set_group_type("FW", "IO");
+            for (uint32_t t = 0; t < 2; ++t) {
+                group->add_dblock(gen.get_block("CNT_FW", false), t);
+                group->add_dblock(gen.get_block("CNT_FW", false), t);
+            }
+            group->collect_data(false);
+            collected = true;
+        });
+
+        DEVDB_CHECK_SETTINGS settings;
+        settings.group_types = {"FW"};
+        settings.options = options;
+        settings.sector_files = devdb_test::talvik_sector_files();
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
+        for (const auto& [name, text] : texts) DEVDB_DATA_SERVER::unregister(name);
+
+        EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+    }
 }
 
 // A TALVIK top description ("family", "device") with the TALVIK sector header blocks and

@@ -240,7 +240,7 @@ TEST(DevdbRequirements, GroupNeedsOnlyForTheGroupsTheHostBuilds) {
               (std::vector<std::string>{
                   "parameter LSM_DELAY_WRITE missing",
                   "settings block ACTION_HDR has 12 bytes; expected exactly 8 bytes (the group writes CNOC send "
-                  "actions, CRAM groups, ERAM groups with pr_mode 0)",
+                  "actions, CRAM groups, ERAM groups with pr_mode 0, REGSCAN groups with regscan_marker_mode)",
               }));
     settings.group_types.clear();
     EXPECT_EQ(named_reasons(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings)), std::vector<std::string>{});
