@@ -142,6 +142,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     KMM2_FRAME_ROOM,    // frame core_size x 4 bytes more than the CNOC and CNT header bytes above the sector + 20
     NAMES_NO_LOADING_SECTOR,  // no element names the device of a sector that is loading it
     PAD_ROOM,                 // settings block with a word more at most as long as the CRAM frame
+    NOP_CNOC_ROWS,            // one row in 4-CNOC mode, otherwise a row for each DC thread after row 0
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless

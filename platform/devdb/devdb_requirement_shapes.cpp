@@ -29,6 +29,8 @@ constexpr uint32_t S4_ZERO_CODE = 0xFFFFFFFFu;
 constexpr uint32_t S4_PAIR_FLAG = 0x80000000u;
 // A CRAM parameter that stands for "not given".
 constexpr uint32_t UNSET_VALUE = 0xFFFFFFFFu;
+// A group's two DC threads read NOP_CNOC_ADDRESSES rows 1 and 2.
+constexpr size_t NOP_CNOC_THREAD_ROWS = 3;
 // Bytes in front of the real-bit flags of a phantomless row, and its info bits.
 constexpr uint32_t PHANTOMLESS_HEAD_BYTES = 16;
 constexpr uint32_t PHANTOMLESS_FLASH_BIT = 0x80000000u;
@@ -942,6 +944,12 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
             if (!holds) return fmt::format("has value {} = {}", k, static_cast<int32_t>(value));
         }
         return std::nullopt;
+    }
+    case S::NOP_CNOC_ROWS: {
+        // In 4-CNOC mode every NOP goes to row 0, and the group takes no more rows;
+        // otherwise DC thread t reads row t + 1 (the IO firmware groups row 0).
+        if (judge.scene.options->qb_4cnoc == 1) return unless(table.rows.size() == 1);
+        return unless(table.rows.size() >= NOP_CNOC_THREAD_ROWS);
     }
     case S::WIDTH:
         return unless(table.width == row.n);

@@ -566,6 +566,9 @@ ROWS group_rows(bool cram) {
             settings("SECTOR_GROUP_HALF"),
             settings("SECTOR_GROUP_HALF", S::DESCRIPTOR_HEADS, DESCRIPTOR_HEAD_BYTES),
             settings("DC_THREAD_PARAMS"),
+            // The NOP CNOC header of each thread's templates: (x, y) of a row.
+            arg("NOP_CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 2).at(P::NAMED, "SECTOR_ARRAY").optional(),
+            arg("NOP_CNOC_ADDRESSES", S::NOP_CNOC_ROWS).at(P::NAMED, "SECTOR_ARRAY").optional(),
         },
         header_options(),
         // Every record of a compressed stream starts with a COMP_FRAME_HDR header;

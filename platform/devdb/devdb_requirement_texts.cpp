@@ -288,6 +288,9 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "core_size x 4 bytes more than the bytes of the CNOC_HEADER and CNT_HEADER settings blocks of the "
                "description above the sector + 20 (a KMM2 frame's frame word, message kind and byte count, one "
                "record head and at least one byte)";
+    case S::NOP_CNOC_ROWS:
+        return "exactly one row when qb_4cnoc is 1 (every NOP goes to row 0), otherwise at least 3 rows (DC thread "
+               "t reads row t + 1)";
     case S::PAD_ROOM:
         return "its bytes + a configuration word at most the bytes of a CRAM frame (CRAM_PARALLEL_FRAME_SIZE + "
                "CRAM_RBF_PADDING + the CRAM frame's header, check and padding words): the pad fills the rest";

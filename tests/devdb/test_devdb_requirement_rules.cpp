@@ -359,6 +359,13 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
         };
     };
     const auto s4_fs = s4_fs_of(4, {1, 2, 3, 4});
+    // The NOP CNOC addresses of the sector array: DC thread t's templates read row t + 1.
+    const auto nop_cnoc_of = [](uint32_t width, const char* values) {
+        return [width, values](const std::string& text) {
+            return text.substr(0, text.rfind('}')) + "argument { type: \"NOP_CNOC_ADDRESSES\" block: \"SECTOR_ARRAY\" " +
+                   "width: " + std::to_string(width) + " values: [" + values + "] }\n}\n";
+        };
+    };
     const GROUP_CASE cases[] = {
         {"the sample sectors", same, same, same, true, ""},
         // The two spare rows of a sector make no IP row of three frames.
@@ -404,6 +411,11 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
                              "block { type: \"DC_THREAD_PARAMS\" settings: true length: 11");
          },
          tk4, s4_fs_of(9, {1, 2, 3, 4, 5, 6, 7, 8, 9}), true, ""},
+        {"NOP CNOC addresses for both threads", same, nop_cnoc_of(2, "0, 0, 3, 1, 4, 1"), same, true, ""},
+        {"NOP CNOC addresses without thread 1's row", same, nop_cnoc_of(2, "0, 0, 3, 1"), same, true,
+         "argument NOP_CNOC_ADDRESSES"},
+        {"NOP CNOC addresses without a y column", same, nop_cnoc_of(1, "0, 3, 4"), same, true,
+         "argument NOP_CNOC_ADDRESSES"},
     };
     for (const GROUP_CASE& c : cases) {
         SCOPED_TRACE(c.name);
