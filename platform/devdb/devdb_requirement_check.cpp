@@ -197,10 +197,11 @@ private:
         FINDINGS warnings;
         devdb_requirement_warnings(*scene.here, *scene.options, warnings);
         for (DEVDB_FINDING& warning : warnings) add(std::move(warning));
+        std::set<uint32_t> seen_types;
         for (const DEVDB_REQ_BLOCK& block : scene.here->blocks) {
             // A later block of a type is reported as given twice, and nothing else is
             // said of it: it would be checked without the parameters it cannot receive.
-            if (scene.here->first(block.record->get_block_type()) != &block) continue;
+            if (!seen_types.insert(block.record->get_block_type()).second) continue;
             scene.block = &block;
             if (const DEVDB_FRAME_INFO* frame = block.record->get_frame_info()) {
                 for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
