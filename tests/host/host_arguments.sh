@@ -148,6 +148,16 @@ grep -q "lone/talvik_sector_family_devdb: family description missing" error.txt 
 test "$(grep -c "talvik_sector_family_devdb" error.txt)" -eq 1 || fail "missing sector family shown twice: $(cat error.txt)"
 test ! -e out || fail "missing sector family: left an output directory"
 
+# A third ARRAY_COUNT value is read by nothing: the check warns and the run goes on.
+sed -e 's/"ARRAY_COUNT" block: "SECTOR_ARRAY" values: \[2, 1\]/"ARRAY_COUNT" block: "SECTOR_ARRAY" values: [2, 1, 1]/' \
+  tk_minichip.ddb > three_counts.ddb
+grep -q 'values: \[2, 1, 1\]' three_counts.ddb || fail "no third ARRAY_COUNT value"
+"$host" --quiet --family talvik_family_devdb.ddb --device three_counts.ddb --out out > output.txt 2> error.txt ||
+  fail "three ARRAY_COUNT values: $(cat error.txt)"
+grep -qx "warning: three_counts.ddb:12: block SECTOR_ARRAY: parameter ARRAY_COUNT 3 elements: only the first two, the grid's width and height, are read" error.txt ||
+  fail "three ARRAY_COUNT values: $(cat error.txt)"
+rm -r out
+
 # The help has a line for every option, with the unit of each size, and names every
 # output file.
 "$host" --help > help.txt
