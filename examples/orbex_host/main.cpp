@@ -253,20 +253,21 @@ std::string image_arguments(const std::string& block, const HOST_REQUIRED_IMAGE&
 // or, for a sector's CRAM block, --sector-cram. `prefix` names the sector of `gen`.
 void check_required_images(ORBEX_IGEN& gen, const std::string& prefix, const RUN_PLAN& plan) {
     auto given = [&](ORBEX_IBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
-        return std::any_of(plan.data.begin(), plan.data.end(),
-                           [&](const HOST_DATA_PLAN& data) { return data.block == block && data.slot == slot; });
+        if (std::any_of(plan.data.begin(), plan.data.end(),
+                        [&](const HOST_DATA_PLAN& data) { return data.block == block && data.slot == slot; }))
+            return true;
+        return slot == ORBEX_DATA_CRAM && std::any_of(plan.grids.begin(), plan.grids.end(), [&](const auto& grid) {
+                   return std::any_of(grid.sectors.begin(), grid.sectors.end(), [&](ORBEX_IMBLOCK* sector) {
+                       return sector->generator()->get_block("CRAM", false) == block;
+                   });
+               });
     };
     for (int32_t i = 0; i < gen.max_block_index(); ++i) {
         ORBEX_IBLOCK* block = gen.get_block_by_index(i);
         const std::string name = block_name(gen, block);
         if (!name.empty() && block->get_param_size("ARRAY_COUNT") != 0) {
-            const bool generated = std::any_of(plan.grids.begin(), plan.grids.end(),
-                                               [&](const HOST_SECTOR_GRID& grid) { return grid.element_block == name; });
-            for (const PLACED_SECTOR& placed : sectors_of(gen, name)) {
-                ORBEX_IGEN& sector = *placed.sector->generator();
-                if (generated && sector.get_block("CRAM", false) != nullptr) continue;
-                check_required_images(sector, prefix + sector_name(name, placed) + "/", plan);
-            }
+            for (const PLACED_SECTOR& placed : sectors_of(gen, name))
+                check_required_images(*placed.sector->generator(), prefix + sector_name(name, placed) + "/", plan);
             continue;
         }
         const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(name);
