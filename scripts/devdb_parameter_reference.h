@@ -48,7 +48,7 @@ inline const std::vector<NAME_TABLE>& tables() {
              {"S4_4BIT_MASK", A, "1 row, one entry per 4-bit code", "TK advanced S4: see the TK CRAM table."},
              {"SECTOR_S4_FS", A, "1 row", "Read into the geometry; the sector groups use it (see the sector-group table)."},
              {"DRAS", P, "elements per flow", "The data-register areas (DRAs) of a frame; the unit and count differ per flow (see each flow's table)."},
-             {"DRAS_ORDER", P, "as many elements as DRAS", "Slot k of a frame belongs to DRA DRAS_ORDER[k]; only with DRAS. Read by the YW flow; the WX and legacy flows refuse it."},
+             {"DRAS_ORDER", P, "as many elements as DRAS", "Slot k of a frame belongs to DRA DRAS_ORDER[k]; only with DRAS. Required by the YW flow; the WX and legacy flows refuse it."},
              {"DRA_BIT_INFO", A, "1 byte row; its width is the bits of one DRA slot", "One byte per bit of a DRA slot; the YW flow reads only the width."},
              {"DRA_S4_INFO", A, "1 byte row: CRAM_FRAME_COUNT bytes, or (CRAM_FRAME_COUNT + 7) / 8 bytes", "The S4-coded frames; layout under Byte rows."},
              {"LUTRAM_DATALINES", A, "1 row, SOF bit indices", "YW LUTRAM: first SOF bit of each data-line window."},
@@ -56,9 +56,9 @@ inline const std::vector<NAME_TABLE>& tables() {
              {"SOF_TO_EDCRC_MAP", A, "1 row of CRAM_BIT_COUNT entries", "Where each SOF bit sits in the image the EDCRC covers."},
              {"EDCRC_TO_SOF_MAP", A, "1 row of (bitstream-frame bits) entries", "And back."},
              {"PHANTOMLESS_MAP", A, "one byte row per SOF frame, 16 + (CRAM_BIT_COUNT + 7) / 8 bytes", "WX: each frame's info word, real-bit count and real-bit flags; layout under Byte rows."},
-             {"SOF_IN_FRAME_SEQ", P, "1 element, 0 or non-zero", "Image bit order: frames interleaved bit by bit (see Image bit order)."},
-             {"SOF_FILLED_WITH_LOWEST_FRAME", P, "1 element, 0 or non-zero", "Image bit order: SOF frame 0 comes first; 0 reverses the frames."},
-             {"SOF_FILLED_WITH_LOWEST_BIT", P, "1 element, 0 or non-zero", "Image bit order: bit 0 of a frame comes first; 0 reverses the bits."},
+             {"SOF_IN_FRAME_SEQ", P, "1 element, 0 or non-zero", "Legacy image bit order: frames interleaved bit by bit (see Image bit order). WX: decides only the rows of the reported image CRC; the frames always read the image interleaved. YW: must be 0."},
+             {"SOF_FILLED_WITH_LOWEST_FRAME", P, "1 element, 0 or non-zero", "Legacy image bit order: SOF frame 0 comes first; 0 reverses the frames. WX: the image CRC's rows only. YW: must be 0."},
+             {"SOF_FILLED_WITH_LOWEST_BIT", P, "1 element, 0 or non-zero", "Legacy image bit order: bit 0 of a frame comes first; 0 reverses the bits. WX: the image CRC's rows only. YW: must be 0."},
              {"SOF_CRAM_INCLUDE_EDCRC_BITS", P, "1 element, bits", "Legacy: the bits at the start of each SOF frame that the EDCRC word replaces."},
              {"CRAM_PARALLEL_FRAME_SIZE", P, "1 element, 32-bit words", "Legacy: words over which the 32 DRAs are shifted in side by side (one bit of each DRA per word)."},
              {"MRAM_INFO", A, "1 byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes", "Legacy: one bit per SOF frame, set for a memory (MRAM) frame, which gets no EDCRC."},
@@ -76,18 +76,19 @@ inline const std::vector<NAME_TABLE>& tables() {
          "the YW CRAM manager",
          {
              {"DRAS", P, "1 to 8 elements, 32-bit words, each below 0x4000", "Every DRA takes DRAS[0] words (a slot of DRAS[0] x 32 bits); a bitstream frame has (number of DRAS) x DRAS[0] x 32 bits, the last word the EDCRC."},
-             {"DRAS_ORDER", P, "as many elements as DRAS", "A permutation of 0 .. DRAS count - 1: slot k of a frame belongs to DRA DRAS_ORDER[k]."},
+             {"DRAS_ORDER", P, "as many elements as DRAS", "Required. A permutation of 0 .. DRAS count - 1: slot k of a frame belongs to DRA DRAS_ORDER[k] (0, 1, 2, ... keeps the slots in DRA order)."},
              {"DRA_BIT_INFO", A, "1 byte row, DRAS[0] x 32 bytes", "Required; only the width is read."},
              {"DRA_S4_INFO", A, "1 byte row, CRAM_FRAME_COUNT bytes", "Per SOF frame, the S4-coded DRAs (bit k: DRA k)."},
              {"RBF_TO_SOF_MAP", A, "1 row, one entry per bitstream-frame bit", "0xFFFFFFFE for the EDCRC word's bits."},
              {"SOF_TO_EDCRC_MAP", A, "1 row, one entry per SOF bit", "Where each SOF bit sits in the image the EDCRC covers (the sample: its RBF bit). The EDCRC covers the in-use LUTRAM bits, so a frame whose LUTRAM data lines are all out of use gets an EDCRC of 0."},
              {"EDCRC_TO_SOF_MAP", A, "1 row, one entry per bitstream-frame bit", ""},
-             {"LUTRAM_DATALINES", A, "1 row, SOF bit indices", "Each data line is a window of 16 SOF bits from the listed bit; the bit just past the window, in SOF frame 50 of the row, says whether the line is in use."},
-             {"LUTRAM_REMAP_ADDRLINES", A, "1 row; width divides CRAM_FRAME_COUNT and is above 50", "Address line a of a row takes the windows of SOF frame LUTRAM_REMAP_ADDRLINES[a] of that row."},
+             {"LUTRAM_DATALINES", A, "1 row, SOF bit indices", "Required, with at least one value. Each data line is a window of 16 SOF bits from the listed bit; the bit just past the window, in SOF frame 50 of the row, says whether the line is in use (with the generator option cram_lutram_info, on by default: every value + 16 below CRAM_BIT_COUNT)."},
+             {"LUTRAM_REMAP_ADDRLINES", A, "1 row; width divides CRAM_FRAME_COUNT and is above 50", "Required, with at least one value. Address line a of a row takes the windows of SOF frame LUTRAM_REMAP_ADDRLINES[a] of that row. The width (address lines per row) must divide CRAM_FRAME_COUNT; with cram_lutram_info (on by default) it must also be above 50, with cram_lutram_reorder (on by default) every value below it. A device without LUTRAM: see docs/description-files.md."},
          }},
         {"WX flow CRAM (block CRAM, CRAM_ALGO 1)",
          "the WX CRAM manager",
          {
+             {"SOF_IN_FRAME_SEQ", P, "1 element, 0 or non-zero", "With both SOF_FILLED_* switches, the rows of the image CRC reported to the host; the frames read image bit a + l x CRAM_FRAME_COUNT for bit l of SOF frame a whatever the switches say (see Image bit order)."},
              {"DRAS", P, "2 elements, lanes (4, 8, 16 or 32)", "DR segment (lane) counts: DRAS[0] for flash frames, DRAS[1] for the others. A frame of R real bits puts ceil(R / lanes) bits in each lane, one fewer in the last lanes where R does not divide evenly."},
              {"PHANTOMLESS_MAP", A, "one byte row per SOF frame, 16 + (CRAM_BIT_COUNT + 7) / 8 bytes", "Layout under Byte rows. Phantom bits (flag clear) must be 0 in the image."},
              {"SOF_TO_RBF_MAP", A, "1 row of CRAM_BIT_COUNT entries", "The RBF order serves the CRC-32 of the whole image reported to the host; the frames take the real bits in SOF order."},
@@ -281,18 +282,39 @@ Every image is a bit array in which bit b lies in byte b / 8 at bit position b m
 - **TK CRAM**: CRAM_FRAME_COUNT rows of CRAM_BIT_COUNT bits, row r from image bit
   r x CRAM_BIT_COUNT.
 - **YW CRAM**: SOF frame f, bit b is image bit f x CRAM_BIT_COUNT + b.
-- **WX and legacy CRAM**: image bit j belongs to SOF frame a and bit b where, with
+- **Legacy CRAM**: image bit j belongs to SOF frame a and bit b where, with
   SOF_IN_FRAME_SEQ set, a = j mod CRAM_FRAME_COUNT and b = j / CRAM_FRAME_COUNT (frames
   interleaved), else a = j / CRAM_BIT_COUNT and b = j mod CRAM_BIT_COUNT (frame after
   frame). With SOF_FILLED_WITH_LOWEST_FRAME 0 (or absent), a becomes
   CRAM_FRAME_COUNT - 1 - a; with SOF_FILLED_WITH_LOWEST_BIT 0 (or absent), b becomes
   CRAM_BIT_COUNT - 1 - b. So both switches set is "frame 0 and bit 0 first".
+- **WX CRAM**: the frames are built from the image in frame-interleaved order, whatever
+  SOF_IN_FRAME_SEQ and the SOF_FILLED_* switches say: bit l of SOF frame a is image bit
+  a + l x CRAM_FRAME_COUNT. A frame's core takes the real bits of its SOF frame (those
+  PHANTOMLESS_MAP flags) in SOF-bit order; every phantom bit must be 0 in the image. The
+  three switches decide only the rows over which the CRC-32 reported to the host (the
+  talkback's `image_crc`) is computed: image bit j goes to SOF frame a, bit b by the
+  legacy rule above, and SOF_TO_RBF_MAP places b in row a. With SOF_IN_FRAME_SEQ and
+  both SOF_FILLED_* switches set (the sample), that CRC covers the bits the frames carry;
+  with other settings the frames stay the same and only the CRC changes.
 - **ERAM**: ERAM_ROW_COUNT rows of ERAM_COL_COUNT bits, row after row.
 - **IOCSR**: the IOCSR_CFF chains one after another (then the MCU_CFF segments in the
   host's MCU data).
 
 The image of a block is CRAM_FRAME_COUNT x CRAM_BIT_COUNT bits (ERAM: rows x columns,
 IOCSR: the sum of IOCSR_CFF), spare rows included.
+
+Worked example, WX (the sample WX_D1_NON_VR_CPLD: 4 SOF frames of 48 bits, all real; a
+configuration word of 32 bits). An image of 24 bytes whose first byte is 0x20 and the
+rest 0 sets image bit 5 alone: bit 1 of SOF frame 1 (5 = 1 + 1 x 4). Frame 1 is a flash
+frame, so DRAS[0] = 8 lanes; its R = 48 real bits make 2 data words, below the 6 words
+8 lanes need, so its core is 4 pad words and then the 2 data words (6 words, 192 bits),
+and each lane takes 48 / 8 = 6 bits. The lanes run over 2 x 32 / 8 = 8 lane rows from
+the last row down: real bit 0 goes to lane 0, row 7, real bit 1 to lane 0, row 6, which
+is core bit row x lanes + pad words x 32 + lane = 6 x 8 + 128 + 0 = 176: bit 16 of core
+word 5. So bitstream frame 1 carries core words 0, 0, 0, 0, 0, 0x00010000 (in
+`blocks.txt` the core's twelve lines are `0000` but the last, `0001`), and the cores of
+frames 0, 2 and 3 are all zero, with SOF_IN_FRAME_SEQ set or not.
 
 ## Byte rows
 

@@ -29,6 +29,7 @@
 #include "orbex_host_options.h"
 #include "orbex_host_output.h"
 #include "orbex_host_stderr.h"
+#include "orbex_host_zero_bits.h"
 
 namespace {
 
@@ -231,6 +232,56 @@ struct RUN_PLAN {
     std::vector<HOST_SECTOR_GRID> grids;
 };
 
+// A block's type name. An element block reports no block type of its own: its name is
+// the one the generator finds it by (block types are numbered from 1, without gaps).
+std::string block_name(ORBEX_IGEN& gen, ORBEX_IBLOCK* block) {
+    if (const char* name = orbex_block_type_name(block->block_type()); *name != '\0') return name;
+    for (uint32_t type = 1; *orbex_block_type_name(type) != '\0'; ++type) {
+        if (gen.get_block(orbex_block_type_name(type), false) == block) return orbex_block_type_name(type);
+    }
+    return "";
+}
+
+// The argument that gives a block's slot an image, in its two forms.
+std::string image_arguments(const std::string& block, const HOST_REQUIRED_IMAGE& image,
+                            const std::vector<ORBEX_BLOCK_DATA_TYPE>& slots) {
+    const std::string target = block + (image.slot == slots.front() ? "" : ":" + std::to_string(image.slot));
+    return "--data " + target + "=FILE or --generate " + target + "=" + std::to_string(image.bits);
+}
+
+// Every image a block's frame manager cannot do without is given: by --data, --generate
+// or, for a sector's CRAM block, --sector-cram. `prefix` names the sector of `gen`.
+void check_required_images(ORBEX_IGEN& gen, const std::string& prefix, const RUN_PLAN& plan) {
+    auto given = [&](ORBEX_IBLOCK* block, ORBEX_BLOCK_DATA_TYPE slot) {
+        if (std::any_of(plan.data.begin(), plan.data.end(),
+                        [&](const HOST_DATA_PLAN& data) { return data.block == block && data.slot == slot; }))
+            return true;
+        return slot == ORBEX_DATA_CRAM && std::any_of(plan.grids.begin(), plan.grids.end(), [&](const auto& grid) {
+                   return std::any_of(grid.sectors.begin(), grid.sectors.end(), [&](ORBEX_IMBLOCK* sector) {
+                       return sector->generator()->get_block("CRAM", false) == block;
+                   });
+               });
+    };
+    for (int32_t i = 0; i < gen.max_block_index(); ++i) {
+        ORBEX_IBLOCK* block = gen.get_block_by_index(i);
+        const std::string name = block_name(gen, block);
+        if (!name.empty() && block->get_param_size("ARRAY_COUNT") != 0) {
+            for (const PLACED_SECTOR& placed : sectors_of(gen, name))
+                check_required_images(*placed.sector->generator(), prefix + sector_name(name, placed) + "/", plan);
+            continue;
+        }
+        const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(name);
+        if (slots == nullptr) continue;
+        for (const HOST_REQUIRED_IMAGE& image : host_required_images(*block)) {
+            if (given(block, image.slot)) continue;
+            const std::string target = prefix + name;
+            throw std::runtime_error("block " + target + " needs an image of " + std::to_string(image.bits) +
+                                     " bits in slot " + std::to_string(image.slot) + " and none is given: " +
+                                     image_arguments(target, image, *slots) + " gives it");
+        }
+    }
+}
+
 // Every argument is checked against the loaded blocks before any data is read or made.
 RUN_PLAN check_arguments(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
     RUN_PLAN plan;
@@ -239,6 +290,7 @@ RUN_PLAN check_arguments(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
         HOST_SECTOR_GRID grid = plan_sector_grid(gen, spec);
         if (!grid.sectors.empty()) plan.grids.push_back(std::move(grid));
     }
+    check_required_images(gen, "", plan);
     for (const HOST_OPTION_SPEC& option : options.options) check_option(gen, option);
     return plan;
 }
@@ -266,6 +318,7 @@ std::vector<HOST_IMAGE> hand_over_data(ORBEX_IGEN& gen, const HOST_OPTIONS& opti
             const uint64_t bits = cram_image_bits(*cram);
             images.push_back(allocate_image((bits + 7) / 8, spec.argument));
             fill_sample_data(images.back().get(), bits, spec.seed + i);
+            clear_zero_bits(host_zero_bits(*cram, ORBEX_DATA_CRAM, bits), images.back().get());
             cram->set_data(ORBEX_DATA_CRAM, images.back().get(), static_cast<uint32_t>(bits), nullptr);
         }
     }
@@ -278,16 +331,6 @@ struct FAILURE_CONTEXT {
     std::vector<std::string> descriptions;
     std::string block;  // BLOCK, or ELEMENT_BLOCKX<x>Y<y>/BLOCK for a sector's block
 };
-
-// A block's type name. An element block reports no block type of its own: its name is
-// the one the generator finds it by (block types are numbered from 1, without gaps).
-std::string block_name(ORBEX_IGEN& gen, ORBEX_IBLOCK* block) {
-    if (const char* name = orbex_block_type_name(block->block_type()); *name != '\0') return name;
-    for (uint32_t type = 1; *orbex_block_type_name(type) != '\0'; ++type) {
-        if (gen.get_block(orbex_block_type_name(type), false) == block) return orbex_block_type_name(type);
-    }
-    return "";
-}
 
 // The first block whose processing alone fails, in the order of the block loop: the
 // sectors of an element block in grid order (x fastest), each sector's blocks in turn.

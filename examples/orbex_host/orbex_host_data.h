@@ -28,13 +28,23 @@ struct HOST_DATA_PLAN {
 // Checks a data spec against the generator's blocks (a sector's: the element block has
 // the sector, whose generator has the block): the block exists, reads the slot,
 // and, where its parameters tell the image size, takes exactly the given size (a file's
-// size comes from the file system, nothing is read). Throws std::runtime_error naming
-// the argument, the block and both sizes.
+// size comes from the file system, nothing is read), and a slot they give no bits takes
+// nothing. Throws std::runtime_error naming the argument, the block and both sizes.
 HOST_DATA_PLAN plan_host_data(ORBEX_IGEN& gen, const HOST_DATA_SPEC& spec);
 
 // The bits of CRAM image that a block's parameters ask for (frames x bits a frame);
 // 0 when it has none.
 uint64_t cram_image_bits(ORBEX_IBLOCK& block);
+
+// An image a block's frame manager cannot do without, and its size in bits.
+struct HOST_REQUIRED_IMAGE {
+    ORBEX_BLOCK_DATA_TYPE slot;
+    uint64_t bits;
+};
+
+// The images the block needs: those of the YW, WX and legacy CRAM blocks and of the ERAM
+// and IOCSR blocks (the MCU slot only where MCU_CFF gives it bits).
+std::vector<HOST_REQUIRED_IMAGE> host_required_images(ORBEX_IBLOCK& block);
 
 // An image the library borrows; its bytes never move.
 using HOST_IMAGE = std::unique_ptr<uint8_t[]>;
@@ -43,9 +53,10 @@ using HOST_IMAGE = std::unique_ptr<uint8_t[]>;
 // the argument and the size when there is no memory for them.
 HOST_IMAGE allocate_image(uint64_t bytes, const std::string& argument);
 
-// The planned bytes: the file's content, or deterministic sample data. Throws
-// std::runtime_error naming the argument when the file cannot be read whole or there
-// is no memory for the image.
+// The planned bytes: the file's content, or deterministic sample data with the bits the
+// block requires to be 0 cleared. Throws std::runtime_error naming the argument when the
+// file cannot be read whole, sets a bit the block requires to be 0 (naming the block and
+// the bit), or there is no memory for the image.
 HOST_IMAGE load_host_data(const HOST_DATA_SPEC& spec, const HOST_DATA_PLAN& plan);
 
 // `bits` of deterministic pseudo-random data (bits past the last in the last byte are 0),

@@ -21,8 +21,10 @@ std::string not_a_number(const std::string& argument, const std::string& text) {
     return argument + ": " + text + " is not a number below 2^64 (decimal, or hexadecimal after 0x)";
 }
 
-// A grid coordinate: decimal digits only, as the outputs write it.
+// A grid coordinate: decimal digits only, as the outputs write it, so without leading
+// zeros: SECTOR_ARRAYX01Y0 would name a sector no output names.
 bool parse_coordinate(const std::string& text, uint32_t& value) {
+    if (text.size() > 1 && text.front() == '0') return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
     return !text.empty() && error == std::errc{} && end == text.data() + text.size();
 }
@@ -47,7 +49,8 @@ bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string
     if (slash != std::string::npos) {
         if (!parse_sector(target.substr(0, slash), spec.sector)) {
             error = spec.argument + ": " + target.substr(0, slash) +
-                    " is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK, e.g. SECTOR_ARRAYX1Y0/CRAM";
+                    " is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), "
+                    "e.g. SECTOR_ARRAYX1Y0/CRAM";
             return false;
         }
         target = target.substr(slash + 1);
@@ -183,9 +186,19 @@ bool add_option_spec(const std::string& flag, const std::string& value, HOST_OPT
     return true;
 }
 
-// --family, --device or --out FILE.
-bool set_path(const std::string& flag, const std::string& value, HOST_OPTIONS& options, std::string&) {
-    (flag == "--family" ? options.family : flag == "--device" ? options.device : options.out) = value;
+// --family, --device or --out FILE, each given once: a second one would silently
+// replace the first.
+bool set_path(const std::string& flag, const std::string& value, HOST_OPTIONS& options, std::string& error) {
+    std::string& path = flag == "--family" ? options.family : flag == "--device" ? options.device : options.out;
+    if (!path.empty()) {
+        error = flag + " " + value + ": " + flag + " is already given as " + flag + " " + path;
+        return false;
+    }
+    if (value.empty()) {
+        error = flag + " needs a value";
+        return false;
+    }
+    path = value;
     return true;
 }
 
@@ -251,8 +264,13 @@ const char* host_help() {
         std::to_string(HOST_MAX_SLOT_BITS) +
         " bits: BITS counts bits, a --data file is measured in bytes.\n"
         "Where a block's parameters give its image size (CRAM: CRAM_FRAME_COUNT x CRAM_BIT_COUNT\n"
-        "bits; ERAM: ERAM_ROW_COUNT x ERAM_COL_COUNT bits), BITS must be exactly that size and a\n"
-        "--data file that size in bytes, rounded up.\n"
+        "bits; ERAM: ERAM_ROW_COUNT x ERAM_COL_COUNT bits; IOCSR: the sum of IOCSR_CFF bits, and in\n"
+        "slot 2 the sum of MCU_CFF), BITS must be exactly that size and a --data file that size in\n"
+        "bytes, rounded up. The YW, WX and legacy CRAM blocks and the ERAM and IOCSR blocks need\n"
+        "an image: one left without is refused before processing.\n"
+        "A generated image is 0 at every bit the description requires to be 0 (the phantom bits\n"
+        "that a WX CRAM block's PHANTOMLESS_MAP marks); a --data image with such a bit set is\n"
+        "refused, naming the bit.\n"
         "\n"
         "Outputs in DIR (README.md, \"Output files\", describes each format):\n"
         "  blocks.txt                           text dump of the top-level blocks, a 16-bit word per line in hex\n"
@@ -264,9 +282,10 @@ const char* host_help() {
         "\n"
         "The summary on stdout says what each figure counts. Exit status: 0 done; 2 the command\n"
         "line itself is wrong (unknown option, missing or malformed value, a number out of range,\n"
-        "a block's slot or an element block given twice), nothing read; 1 every other failure,\n"
-        "from a name the descriptions lack (a misspelled block, option or sector) or a file or\n"
-        "size that does not fit, to an internal error of the library; the previous outputs stay.\n";
+        "--family, --device or --out, a block's slot or an element block given twice), nothing\n"
+        "read; 1 every other failure, from a name the descriptions lack (a misspelled block,\n"
+        "option or sector), a missing image or a file or size that does not fit, to an internal\n"
+        "error of the library; the previous outputs stay.\n";
     return help.c_str();
 }
 

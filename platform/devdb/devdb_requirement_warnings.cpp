@@ -1,5 +1,6 @@
 // The description warnings: frame-code instructions left out, links whose run reaches
-// past the last block, parameters and arguments given twice.
+// past the last block, ARRAY_COUNT elements past the grid's two, parameters and arguments
+// given twice.
 #include "platform/devdb/devdb_requirement_warnings.h"
 
 #include <fmt/format.h>
@@ -112,12 +113,28 @@ void twice_warnings(const DEVDB_REQ_DESCRIPTION& description, const std::vector<
     }
 }
 
+// The sector set-up reads a grid's width and height, the first two elements of
+// ARRAY_COUNT; a third would be read by nothing.
+void array_count_warnings(const DEVDB_REQ_DESCRIPTION& description, std::vector<DEVDB_FINDING>& findings) {
+    const std::vector<DEVDB_PARAMETER*>& parameters = description.device_info().get_parameter_list();
+    for (uint32_t i = 0; i < parameters.size(); ++i) {
+        const DEVDB_PARAMETER& parameter = *parameters[i];
+        if (parameter.get_parameter_type() != DEVDB_PARAMETER_ARRAY_COUNT || parameter.get_length() <= 2) continue;
+        findings.push_back({description.device_file, description.device_lines.parameter(i),
+                            orbex_table_name(s_block_type_names, parameter.get_block_type()), "parameter ARRAY_COUNT",
+                            fmt::format("{} elements: only the first two, the grid's width and height, are read",
+                                        parameter.get_length()),
+                            true});
+    }
+}
+
 }  // namespace
 
 void devdb_requirement_warnings(const DEVDB_REQ_DESCRIPTION& description, const ORBEX_MGR_PARAM& options,
                                 std::vector<DEVDB_FINDING>& findings) {
     frame_code_warnings(description, options, findings);
     link_warnings(description, findings);
+    array_count_warnings(description, findings);
     const DEVDB_DEVICE_INFO& device = description.device_info();
     twice_warnings(
         description, device.get_parameter_list(), "parameter", s_parameter_type_names,
@@ -138,6 +155,7 @@ const char* devdb_requirement_warnings_text() {
            "- a link option whose run of blocks reaches past the last block: the link is skipped and the option "
            "keeps its default (a link whose first block is 0 ends the run, and is an error);\n"
            "- a device parameter or argument given twice for one block: the first one is used;\n"
+           "- ARRAY_COUNT with more than two elements: only the grid's width and height are read;\n"
            "- a settings block whose type an earlier block has: option writes go to the first (a data or element "
            "block given twice is an error: only the first of a type receives parameters and arguments and can be "
            "reached by name).\n";

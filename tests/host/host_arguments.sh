@@ -19,12 +19,29 @@ sed -e 's/values: \[2, 1\]/values: [3, 3]/' -e 's/values: \[2, 2\]/values: [2, 2
     tk_minichip.ddb > nine_sectors.ddb
 mkdir lone
 cp talvik_family_devdb.ddb tk_minichip.ddb tk_sector_f1.ddb lone/
+# Sectors with an IO_AHB block too, whose image size the host leaves to the block: its
+# manager takes whole 32-bit words only.
+mkdir ahb
+cp talvik_family_devdb.ddb tk_minichip.ddb tk_sector_f1.ddb ahb/
+awk '{ print } /type: "CNT_FW"/ { cnt_fw = 1 } cnt_fw && /^  }$/ {
+       print "  block {\n    type: \"IO_AHB\"\n    frame { type: \"TK_IO_AHB\" core_size: 1 }\n  }"; cnt_fw = 0 }' \
+  talvik_sector_family_devdb.ddb > ahb/talvik_sector_family_devdb.ddb
+grep -q '"TK_IO_AHB"' ahb/talvik_sector_family_devdb.ddb || fail "no IO_AHB block in the sector family"
+ahb=(--family ahb/talvik_family_devdb.ddb --device ahb/tk_minichip.ddb)
+# A WX device whose SOF frame 1 has a phantom bit: its bit 1, image bit 1 + 1 x 4 = 5.
+sed -e 's/"\\x02\\x00\\x00\\xc0" "\\x30\\x00\\x00\\x00" \(.*\) "\\xff\\xff/"\\x02\\x00\\x00\\xc0" "\\x2f\\x00\\x00\\x00" \1 "\\xfd\\xff/' \
+  wx_d1_non_vr_cpld.ddb > wx_phantom.ddb
+grep -q 'x2f.*xfd' wx_phantom.ddb || fail "no phantom bit in wx_phantom.ddb"
+wx_phantom=(--family wexmore_family_devdb.ddb --device wx_phantom.ddb)
+{ printf '\x20'; head -c 23 /dev/zero; } > bit5.bin
 # A sector description on its own: its CRAM block takes CRAM_FRAME_COUNT x CRAM_BIT_COUNT
 # = 12 x 192 = 2304 bits, 288 bytes.
 sector=(--family talvik_sector_family_devdb.ddb --device tk_sector_f1.ddb)
 top=(--family talvik_family_devdb.ddb --device tk_minichip.ddb)
-# The legacy sample: its IOCSR block takes 92 bits, a size the host leaves to the block.
+# The legacy sample: its IOCSR block takes the sum of IOCSR_CFF, 92 bits, and no MCU data.
 legacy=(--family pembra_family_devdb.ddb --device pembra_d1.ddb)
+# The YW sample: CRAM 52 x 96 = 4992 bits, ERAM 400 bits.
+yw=(--family yarrowin_family_devdb.ddb --device yarrowin1.ddb)
 head -c 288 /dev/zero > image.bin
 head -c 287 /dev/zero > short.bin
 # Sparse: reading it whole would show as a 600 MB allocation.
@@ -53,9 +70,13 @@ cases=(
   "2|--data CRAM:14=image.bin: slot 14 is past the last slot, 13|${sector[*]} --data CRAM:14=image.bin"
   "2|--generate CRAM=2304: block CRAM slot 0 is already given by --data CRAM=image.bin|${sector[*]} --data CRAM=image.bin --generate CRAM=2304"
   "2|--data CRAM:0=image.bin: block CRAM slot 0 is already given by --generate CRAM=2304|${sector[*]} --generate CRAM=2304 --data CRAM:0=image.bin"
-  "2|--data SECTOR_ARRAYX00Y0/CRAM=image.bin: block SECTOR_ARRAYX0Y0/CRAM slot 0 is already given by --generate SECTOR_ARRAYX0Y0/CRAM=2304|${top[*]} --generate SECTOR_ARRAYX0Y0/CRAM=2304 --data SECTOR_ARRAYX00Y0/CRAM=image.bin"
-  "2|--data SECTOR_ARRAY/CRAM=image.bin: SECTOR_ARRAY is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK, e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --data SECTOR_ARRAY/CRAM=image.bin"
-  "2|--data SECTOR_ARRAYX0Y/CRAM=image.bin: SECTOR_ARRAYX0Y is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK, e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --data SECTOR_ARRAYX0Y/CRAM=image.bin"
+  "2|--data SECTOR_ARRAYX00Y0/CRAM=image.bin: SECTOR_ARRAYX00Y0 is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --generate SECTOR_ARRAYX0Y0/CRAM=2304 --data SECTOR_ARRAYX00Y0/CRAM=image.bin"
+  "2|--generate SECTOR_ARRAYX1Y01/CRAM=2304: SECTOR_ARRAYX1Y01 is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --generate SECTOR_ARRAYX1Y01/CRAM=2304"
+  "2|--out second: --out is already given as --out out|--out out ${top[*]} --out second"
+  "2|--family talvik_family_devdb.ddb: --family is already given as --family pembra_family_devdb.ddb|--family pembra_family_devdb.ddb ${top[*]}"
+  "2|--device tk_minichip.ddb: --device is already given as --device tk_minichip.ddb|--device tk_minichip.ddb ${top[*]}"
+  "2|--data SECTOR_ARRAY/CRAM=image.bin: SECTOR_ARRAY is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --data SECTOR_ARRAY/CRAM=image.bin"
+  "2|--data SECTOR_ARRAYX0Y/CRAM=image.bin: SECTOR_ARRAYX0Y is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --data SECTOR_ARRAYX0Y/CRAM=image.bin"
   "2|--generate SECTOR_ARRAYX0Y0/=2304: expected [SECTOR/]BLOCK[:SLOT]=BITS|${top[*]} --generate SECTOR_ARRAYX0Y0/=2304"
   "1|--generate CRAM=2305: 2305 bits, block CRAM takes 2304 bits (288 bytes)|${sector[*]} --generate CRAM=2305"
   "1|--generate CRAM=0x100: 256 bits, block CRAM takes 2304 bits (288 bytes)|${sector[*]} --generate CRAM=0x100"
@@ -66,13 +87,24 @@ cases=(
   "1|--data CRAM=lone: lone is not a regular file|${sector[*]} --data CRAM=lone"
   "1|--data SECTOR_ARRAY=image.bin: block SECTOR_ARRAY takes no configuration data|${top[*]} --data SECTOR_ARRAY=image.bin"
   "1|--data CNT_FW=image.bin: block CNT_FW takes no configuration data|${top[*]} --data CNT_FW=image.bin"
-  "1|--generate CRAM=2304: no block named CRAM|${top[*]} --generate CRAM=2304"
-  "1|--generate CRMA=2304: no block named CRMA|${sector[*]} --generate CRMA=2304"
+  "1|--generate CRAM=2304: no block named CRAM (no block there takes data)|${top[*]} --generate CRAM=2304"
+  "1|--generate CRMA=2304: no block named CRMA (the blocks that take data: CRAM)|${sector[*]} --generate CRMA=2304"
+  "1|--generate CRM=4992: no block named CRM (the blocks that take data: CRAM, ERAM)|${yw[*]} --generate CRM=4992"
+  "1|--generate SECTOR_ARRAYX1Y0/IOAHB=64: no block named SECTOR_ARRAYX1Y0/IOAHB (the blocks that take data: CRAM, IO_AHB)|${ahb[*]} --generate SECTOR_ARRAYX1Y0/IOAHB=64"
+  "1|--generate IOCSR=93: 93 bits, block IOCSR takes 92 bits (12 bytes)|${legacy[*]} --generate IOCSR=93 --generate CRAM=576"
+  "1|--data IOCSR=image.bin: 288 bytes, block IOCSR takes 12 bytes (92 bits)|${legacy[*]} --data IOCSR=image.bin --generate CRAM=576"
+  "1|--generate IOCSR:2=32: block IOCSR takes no image in slot 2: its parameters give it 0 bits|${legacy[*]} --generate IOCSR=92 --generate IOCSR:2=32 --generate CRAM=576"
+  "1|block IOCSR needs an image of 92 bits in slot 3 and none is given: --data IOCSR=FILE or --generate IOCSR=92 gives it|${legacy[*]} --generate CRAM=576"
+  "1|block CRAM needs an image of 576 bits in slot 0 and none is given: --data CRAM=FILE or --generate CRAM=576 gives it|${legacy[*]} --generate IOCSR=92"
+  "1|block CRAM needs an image of 4992 bits in slot 0 and none is given: --data CRAM=FILE or --generate CRAM=4992 gives it|${yw[*]} --generate ERAM=400"
+  "1|block ERAM needs an image of 400 bits in slot 1 and none is given: --data ERAM=FILE or --generate ERAM=400 gives it|${yw[*]} --generate CRAM=4992"
+  "1|block CRAM needs an image of 192 bits in slot 0 and none is given: --data CRAM=FILE or --generate CRAM=192 gives it|${wx_phantom[*]}"
+  "1|--data CRAM=bit5.bin: image bit 5, bit 1 of SOF frame 1 is set, a phantom bit of block CRAM, which must be 0|${wx_phantom[*]} --data CRAM=bit5.bin"
   "1|--data SECTOR_ARRAYX2Y0/CRAM=image.bin: SECTOR_ARRAY has no sector SECTOR_ARRAYX2Y0 (its grid is 2 x 1)|${top[*]} --data SECTOR_ARRAYX2Y0/CRAM=image.bin"
   "1|--data SECTOR_ARRAYX0Y0/CRAM=short.bin: 287 bytes, block SECTOR_ARRAYX0Y0/CRAM takes 288 bytes (2304 bits)|${top[*]} --data SECTOR_ARRAYX0Y0/CRAM=short.bin"
   "1|--generate SECTOR_ARRAYX1Y0/CRAM=2305: 2305 bits, block SECTOR_ARRAYX1Y0/CRAM takes 2304 bits (288 bytes)|${top[*]} --generate SECTOR_ARRAYX1Y0/CRAM=2305"
   "1|--data SECTOR_ARRAYX0Y0/CNT_FW=image.bin: block SECTOR_ARRAYX0Y0/CNT_FW takes no configuration data|${top[*]} --data SECTOR_ARRAYX0Y0/CNT_FW=image.bin"
-  "1|--data SECTOR_ARRAYX0Y0/ERAM=image.bin: no block named SECTOR_ARRAYX0Y0/ERAM|${top[*]} --data SECTOR_ARRAYX0Y0/ERAM=image.bin"
+  "1|--data SECTOR_ARRAYX0Y0/ERAM=image.bin: no block named SECTOR_ARRAYX0Y0/ERAM (the blocks that take data: CRAM)|${top[*]} --data SECTOR_ARRAYX0Y0/ERAM=image.bin"
   "1|--data CB_HEADER1X0Y0/CRAM=image.bin: block CB_HEADER1 has no sector array|${top[*]} --data CB_HEADER1X0Y0/CRAM=image.bin"
   "1|--data NO_SUCH_BLOCKX0Y0/CRAM=image.bin: no block named NO_SUCH_BLOCK|${top[*]} --data NO_SUCH_BLOCKX0Y0/CRAM=image.bin"
   "1|--option JTAG_ID=0x1FFFFFFFF: the value is wider than the option's 32 bits|${top[*]} --option JTAG_ID=0x1FFFFFFFF"
@@ -116,6 +148,16 @@ grep -q "lone/talvik_sector_family_devdb: family description missing" error.txt 
 test "$(grep -c "talvik_sector_family_devdb" error.txt)" -eq 1 || fail "missing sector family shown twice: $(cat error.txt)"
 test ! -e out || fail "missing sector family: left an output directory"
 
+# A third ARRAY_COUNT value is read by nothing: the check warns and the run goes on.
+sed -e 's/"ARRAY_COUNT" block: "SECTOR_ARRAY" values: \[2, 1\]/"ARRAY_COUNT" block: "SECTOR_ARRAY" values: [2, 1, 1]/' \
+  tk_minichip.ddb > three_counts.ddb
+grep -q 'values: \[2, 1, 1\]' three_counts.ddb || fail "no third ARRAY_COUNT value"
+"$host" --quiet --family talvik_family_devdb.ddb --device three_counts.ddb --out out > output.txt 2> error.txt ||
+  fail "three ARRAY_COUNT values: $(cat error.txt)"
+grep -qx "warning: three_counts.ddb:12: block SECTOR_ARRAY: parameter ARRAY_COUNT 3 elements: only the first two, the grid's width and height, are read" error.txt ||
+  fail "three ARRAY_COUNT values: $(cat error.txt)"
+rm -r out
+
 # The help has a line for every option, with the unit of each size, and names every
 # output file.
 "$host" --help > help.txt
@@ -133,11 +175,13 @@ done
 
 # An internal error that ends the run names the step, the block and the descriptions read.
 status=0
-"$host" --quiet "${legacy[@]}" --generate IOCSR=5 --out out > output.txt 2> error.txt || status=$?
+"$host" --quiet "${ahb[@]}" --sector-cram SECTOR_ARRAY --generate SECTOR_ARRAYX0Y0/IO_AHB=7 --out out \
+  > output.txt 2> error.txt || status=$?
 test "$status" -eq 1 || fail "internal error: exit $status"
 grep -q "^orbex_host: Internal error: " error.txt || fail "internal error: $(cat error.txt)"
-test "$(sed -n 2p error.txt)" = "orbex_host: while processing blocks, in block IOCSR" || fail "internal error: $(cat error.txt)"
-test "$(sed -n 3p error.txt)" = "orbex_host: descriptions read: pembra_family_devdb.ddb, pembra_d1.ddb" ||
+test "$(sed -n 2p error.txt)" = "orbex_host: while processing blocks, in block SECTOR_ARRAYX0Y0/IO_AHB" ||
+  fail "internal error: $(cat error.txt)"
+sed -n 3p error.txt | grep -q "^orbex_host: descriptions read: ahb/talvik_family_devdb.ddb, ahb/tk_minichip.ddb, .*/ahb/talvik_sector_family_devdb, .*/ahb/tk_sector_f1$" ||
   fail "internal error: $(cat error.txt)"
 test ! -e out || fail "internal error: left an output directory"
 
@@ -145,16 +189,26 @@ test ! -e out || fail "internal error: left an output directory"
 # sanitizer an allocation above 64 MB fails, elsewhere the address space is capped.
 status=0
 if ldd "$host" | grep -q libasan; then
-  ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1 "$host" --quiet "${legacy[@]}" \
-    --generate IOCSR=4294967295 --out out > output.txt 2> error.txt || status=$?
+  ASAN_OPTIONS=$ASAN_OPTIONS:allocator_may_return_null=1 "$host" --quiet "${ahb[@]}" \
+    --generate SECTOR_ARRAYX0Y0/IO_AHB=4294967295 --out out > output.txt 2> error.txt || status=$?
 else
-  (ulimit -v 400000; "$host" --quiet "${legacy[@]}" --generate IOCSR=4294967295 --out out) \
+  (ulimit -v 400000; "$host" --quiet "${ahb[@]}" --generate SECTOR_ARRAYX0Y0/IO_AHB=4294967295 --out out) \
     > output.txt 2> error.txt || status=$?
 fi
 test "$status" -eq 1 || fail "no memory: exit $status, $(cat error.txt)"
-grep -qx "orbex_host: --generate IOCSR=4294967295: no memory for an image of 536870912 bytes" error.txt ||
+grep -qx "orbex_host: --generate SECTOR_ARRAYX0Y0/IO_AHB=4294967295: no memory for an image of 536870912 bytes" error.txt ||
   fail "no memory: $(cat error.txt)"
 test ! -e out || fail "no memory: left an output directory"
+
+# A generated WX image is 0 at the phantom bits, so the block takes it; an image file
+# that is 0 there is taken too.
+for data in "--generate CRAM=192" "--data CRAM=image.bin"; do
+  head -c 24 /dev/zero > image.bin
+  # shellcheck disable=SC2086
+  "$host" --quiet "${wx_phantom[@]}" $data --out out > /dev/null 2> error.txt || fail "wx phantom $data: $(cat error.txt)"
+  rm -r out
+done
+head -c 288 /dev/zero > image.bin
 
 # Sector images: a file for one sector, the other generated as --sector-cram makes it.
 "$host" --quiet "${top[@]}" --sector-cram SECTOR_ARRAY --out generated > /dev/null

@@ -192,4 +192,31 @@ wexmore|wexmore_family_devdb.ddb|wx_d1_non_vr_cpld.ddb|--generate CRAM=192@1|3|5
 pembra|pembra_family_devdb.ddb|pembra_d1.ddb|--generate IOCSR=92@3 --generate CRAM=576@1|4|8|228|f70e16f07b4eab03ca6744c3c8504eedc605fa1fee1ad5bcbcfc6f47ed9bcac6|-
 talvik|talvik_family_devdb.ddb|tk_minichip.ddb|--sector-cram SECTOR_ARRAY|13|0|136|f92ead6c2534b452003267dd05b0b7d664221d8ba4852c1b084a5919d7b424d9|9a48ca003a0880dbdf9493a9a819777d38616f5233c67f34dc2bd9146f247fb9
 TABLE
+# The worked WX example of docs/parameters.md (Image bit order): image bit 5 alone is bit 1
+# of SOF frame 1, which lands in bit 16 of core word 5 of bitstream frame 1 (a header
+# word, then six core words); the other frames are those of an all-zero image. The SOF_*
+# switches change none of it.
+wx_family=$samples/wexmore_family_devdb.ddb
+head -c 24 /dev/zero > "$work/zero.bin"
+{ printf '\x20'; head -c 23 /dev/zero; } > "$work/bit5.bin"
+sed -e '/SOF_IN_FRAME_SEQ\|SOF_FILLED_WITH/s/values: \[1\]/values: [0]/' "$samples/wx_d1_non_vr_cpld.ddb" \
+  > "$work/wx_switches_off.ddb"
+grep -q 'SOF_IN_FRAME_SEQ" block: "CRAM" values: \[0\]' "$work/wx_switches_off.ddb" || fail "wx: switches not turned off"
+"$host" --quiet --family "$wx_family" --device "$samples/wx_d1_non_vr_cpld.ddb" --data CRAM="$work/zero.bin" \
+  --out "$work/wx_zero" > /dev/null || fail "wx zero image: the host failed"
+for device in "$samples/wx_d1_non_vr_cpld.ddb" "$work/wx_switches_off.ddb"; do
+  "$host" --quiet --family "$wx_family" --device "$device" --data CRAM="$work/bit5.bin" --out "$work/wx_bit5" \
+    > /dev/null || fail "wx bit 5 ($device): the host failed"
+  load "$work/wx_bit5/blocks.txt" "CRAM - Index 1 - "
+  expect "wx bit 5 frame 1 header" "$(u32 0)" 07020000
+  for word in 0 1 2 3 4; do expect "wx bit 5 frame 1 core word $word" "$(u32 $((4 + 4 * word)))" 00000000; done
+  expect "wx bit 5 frame 1 core word 5" "$(u32 24)" 00010000
+  for frame in 0 2 3; do
+    load "$work/wx_bit5/blocks.txt" "CRAM - Index $frame - "
+    bit5=${piece[*]}
+    load "$work/wx_zero/blocks.txt" "CRAM - Index $frame - "
+    expect "wx bit 5 frame $frame ($device)" "$bit5" "${piece[*]}"
+  done
+done
+
 echo "host flows: ok"

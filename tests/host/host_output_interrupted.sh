@@ -80,7 +80,7 @@ for ((swap_kill = 1; ; ++swap_kill)); do
     status=0
     recovering_run --out "$work/out" > /dev/null 2> "$work/error.txt" || status=$?
     test "$status" -eq 1 || fail "$what, third run: exit $status: $(cat "$work/error.txt")"
-    grep -q "^orbex_host: --generate CRAM=8: no block named CRAM$" "$work/error.txt" ||
+    grep -q "^orbex_host: --generate CRAM=8: no block named CRAM (no block there takes data)$" "$work/error.txt" ||
       fail "$what, third run: $(cat "$work/error.txt")"
     check_one_set "$what" "$work/out"
     if [ "$completed" -eq 1 ]; then break; fi

@@ -173,9 +173,9 @@ while IFS='|' read -r dir message; do
   test "$(entries "$work/kept")" = "" || fail "--out $dir: left $(entries "$work/kept") in kept/"
   test ! -e "$work/missing" || fail "--out $dir: made the link's target"
 done << CASES
-$work/made/a/b|--generate CRAM=8: no block named CRAM
-$work/made//a/./b/|--generate CRAM=8: no block named CRAM
-$work/kept/a/b|--generate CRAM=8: no block named CRAM
+$work/made/a/b|--generate CRAM=8: no block named CRAM (no block there takes data)
+$work/made//a/./b/|--generate CRAM=8: no block named CRAM (no block there takes data)
+$work/kept/a/b|--generate CRAM=8: no block named CRAM (no block there takes data)
 $work/dangling|$work/dangling: cannot make the output directory: a symbolic link to $work/missing, which does not exist
 $work/dangling/out|$work/dangling/out: cannot make the output directory: $work/dangling is a symbolic link to $work/missing, which does not exist
 CASES
