@@ -59,6 +59,10 @@ public:
     void create_sectors();
 
     void dump_expected_data(const std::string& prefix);
+    // A sector's name in every output: its element block's type name (`block_name`, or a
+    // path ending in it) followed by X<x>Y<y>, the sector's grid column and row
+    // ("SECTOR_ARRAYX1Y0").
+    static std::string sector_name(const std::string& block_name, uint32_t x, uint32_t y);
 
     static void init_static_data(uint32_t family_type);
     static std::string get_devdb_mapped_name(std::string prefix, uint32_t index);
