@@ -13,9 +13,9 @@
 #include "orbex/orbex_types.h"
 
 // The 2-bit routing code of a field (0 to 3), chosen by the host and carried into the
-// hash blocks' route lists. The library gives meaning only to the code of hash blocks;
-// it compares the others for equality only. The device reads a group's blocks by the
-// first two: a host routes a group descriptor's blocks as 0 and its data pages as 1.
+// hash blocks' route lists. The library gives meaning only to 2, the code of hash blocks;
+// it compares the others for equality only. 0 and 1 are the sample host's convention:
+// it routes a group descriptor's blocks as 0 and its data pages as 1.
 enum ORBEX_TK_BLOCK_ROUTING : uint32_t {
     ORBEX_TK_ROUTE_DESCRIPTOR = 0,
     ORBEX_TK_ROUTE_DATA_PAGE = 1,

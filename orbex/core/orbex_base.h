@@ -17,9 +17,12 @@ class DEVDB_BLOCK_INFO;
 class DEVDB_OB_DATA;
 class DEVDB_DEVICE_INFO;
 class ORBEX_BLOCK;
+class ORBEX_EBLOCK;
 class ORBEX_MBLOCK;
 class ORBEX_SBLOCK;
 class ORBEX_TK_2D_ENGINE;
+struct ORBEX_SECTOR_ARRAY;
+struct ORBEX_SECTOR_LOADING;
 
 // An array-type override for one sector of an element block, kept unpacked so that no
 // coordinate can spill into another field.
@@ -113,6 +116,13 @@ private:
     // still loading, has `device_file` as its device description.
     bool parent_sector_loads(const std::string& device_file) const;
     ORBEX_ERROR_CODE init_sectors(bool vestra_db, bool fake_s4);
+    // The steps of init_sectors for one element block: its grid and sector files, false
+    // without ARRAY_COUNT; its sectors loaded x outer and y inner up to the first that
+    // fails; one sector's array type, files, descriptions and CNOC address.
+    bool describe_sector_array(ORBEX_EBLOCK& eblock, ORBEX_SECTOR_ARRAY& array) const;
+    ORBEX_ERROR_CODE load_sector_grid(const ORBEX_SECTOR_ARRAY& array, ORBEX_SECTOR_LOADING& loading);
+    ORBEX_ERROR_CODE load_sector(const ORBEX_SECTOR_ARRAY& array, uint32_t x, uint32_t y,
+                                 ORBEX_SECTOR_LOADING& loading);
     void do_block_links();
     void merge_and_create_2d_libs();
     ORBEX_BLOCK* find_block(const std::string& block_name);

@@ -2,7 +2,6 @@
 // loaded by a generator of its own from the sector files beside the family file.
 #include <map>
 #include <string>
-#include <vector>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
@@ -13,7 +12,6 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/fio.h"
 #include "platform/base/mem.h"
-#include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_info.h"
 #include "platform/devdb/devdb_manager.h"
 
@@ -122,101 +120,145 @@ bool ORBEX_GEN::parent_sector_loads(const std::string& device_file) const {
     return false;
 }
 
+// One element block's sector grid: what every sector of it shares.
+struct ORBEX_SECTOR_ARRAY {
+    ORBEX_EBLOCK* eblock = nullptr;
+    ORBEX_BLOCK_CONFIG* config = nullptr;
+    std::string block_name;  // the element block's type name, e.g. "SECTOR_ARRAY"
+    std::string prefix;      // its kind prefix, e.g. "sector_"
+    SECTOR_FILE_FORMS forms;
+    std::string family_file;   // every sector's family file
+    uint32_t device_type = 0;  // this generator's device, each sector's top device
+    uint32_t x_count = 0;
+    uint32_t y_count = 0;
+};
+
+// What one init_sectors call carries from sector to sector.
+struct ORBEX_SECTOR_LOADING {
+    bool vestra_db = false;
+    bool fake_s4 = false;
+    // Each device file loaded so far whose device section has an S4 list of its own, with
+    // that section: later sectors of the file borrow its list instead of loading one.
+    std::map<std::string, DEVDB_DEVICE_INFO*> real_rif_cache;
+};
+
+namespace {
+
+// A sector's CNOC X and Y address and its CNOC flag: its row of the element block's
+// CNOC_ADDRESSES, read as the sector's turn comes, so a table short of rows or columns
+// stops the set-up there, after the sectors before it loaded.
+struct SECTOR_CNOC {
+    uint32_t x;
+    uint32_t y;
+    bool flag;
+};
+
+SECTOR_CNOC read_cnoc_row(ORBEX_EBLOCK& eblock, uint32_t index) {
+    const uint32_t x = eblock.get_arg_value("CNOC_ADDRESSES", index, 0);
+    const uint32_t y = eblock.get_arg_value("CNOC_ADDRESSES", index, 1);
+    const bool flag = eblock.get_arg_value("CNOC_ADDRESSES", index, 2) == 1;
+    return {x, y, flag};
+}
+
+void make_sector_grid(const ORBEX_SECTOR_ARRAY& array) {
+    array.eblock->set_grid_sizes(array.x_count, array.y_count);
+    array.eblock->create_sectors();
+}
+
+// Loads a sector's descriptions; a device file already loaded with an S4 list of its own
+// lends that list instead of having it loaded again.
+ORBEX_ERROR_CODE load_sector_descriptions(ORBEX_GEN& sector_gen, const std::string& device_file,
+                                          uint32_t top_device_type, ORBEX_SECTOR_LOADING& loading) {
+    auto cached = loading.real_rif_cache.find(device_file);
+    const bool real_rif_exist = cached != loading.real_rif_cache.end();
+    const ORBEX_ERROR_CODE result =
+        real_rif_exist ? sector_gen.process_pcfs(loading.vestra_db, true, false, cached->second, top_device_type)
+                       : sector_gen.process_pcfs(loading.vestra_db, loading.fake_s4, false, nullptr, top_device_type);
+    DEVDB_DEVICE_INFO* sector_device =
+        sector_gen.get_device_pcf_info() ? sector_gen.get_device_pcf_info()->get_device_info() : nullptr;
+    if (result == ORBEX_NO_ERROR && sector_device != nullptr &&
+        sector_device->get_s4_s2_list(DEVDB_S4_OWN) != nullptr) {
+        ORBEX_CHECK(!real_rif_exist);
+        loading.real_rif_cache.emplace(device_file, sector_device);
+    }
+    return result;
+}
+
+}  // namespace
+
+bool ORBEX_GEN::describe_sector_array(ORBEX_EBLOCK& eblock, ORBEX_SECTOR_ARRAY& array) const {
+    auto it = m_BlockToNameMap.find(&eblock);
+    ORBEX_CHECK(it != m_BlockToNameMap.end());
+    ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &array.block_name));
+    array.eblock = &eblock;
+    array.config = eblock.block_config();
+    ORBEX_CHECK(array.config != nullptr);
+    if (array.config->get_param(DEVDB_PARAMETER_ARRAY_COUNT) == nullptr) return false;
+
+    const DEVDB_FAMILY_INFO* family_info = m_family_pcf_info ? m_family_pcf_info->get_family_info() : nullptr;
+    ORBEX_CHECK(family_info != nullptr);
+    const uint32_t f_type = family_info->get_family_type();
+    ORBEX_CHECK(f_type != DEVDB_FAMILY_UNKNOWN);
+    const DEVDB_DEVICE_INFO* device_info = m_device_pcf_info ? m_device_pcf_info->get_device_info() : nullptr;
+    ORBEX_CHECK(device_info != nullptr);
+    array.device_type = device_info->get_device_type();
+    ORBEX_CHECK(array.device_type != DEVDB_DEVICE_UNKNOWN);
+
+    array.prefix = sector_kind_prefix(array.block_name);
+    array.forms = sector_file_forms(f_type, array.device_type, array.prefix);
+    array.family_file = sector_family_file(m_family_pcf, array.forms, array.prefix);
+    array.x_count = array.config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0u);
+    array.y_count = array.config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 1u);
+    return true;
+}
+
+ORBEX_ERROR_CODE ORBEX_GEN::load_sector_grid(const ORBEX_SECTOR_ARRAY& array, ORBEX_SECTOR_LOADING& loading) {
+    // x outer, y inner; the first sector that fails ends the grid.
+    for (uint32_t x = 0; x < array.x_count; ++x) {
+        for (uint32_t y = 0; y < array.y_count; ++y) {
+            const ORBEX_ERROR_CODE result = load_sector(array, x, y, loading);
+            if (result != ORBEX_NO_ERROR) return result;
+        }
+    }
+    return ORBEX_NO_ERROR;
+}
+
+ORBEX_ERROR_CODE ORBEX_GEN::load_sector(const ORBEX_SECTOR_ARRAY& array, uint32_t x, uint32_t y,
+                                        ORBEX_SECTOR_LOADING& loading) {
+    const uint32_t index = x + y * array.x_count;
+    const SECTOR_CNOC cnoc = read_cnoc_row(*array.eblock, index);
+    uint32_t type = array.config->get_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index);
+    overwrite_block_type(array.block_name, x, y, type);
+    array.config->set_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index, type);
+    const std::string device_file = sector_device_file(m_family_pcf, array.forms, array.prefix, type);
+    if (device_file.empty()) return ORBEX_NO_ERROR;
+    // A sector description may hold sector arrays of its own; one that leads back to a
+    // file still loading further up would nest without end.
+    ORBEX_REQUIRE(!parent_sector_loads(device_file),
+                  orbex_sprintf("Sector device file (%s) is already being loaded by a parent sector", device_file));
+
+    ORBEX_MBLOCK* sector = array.eblock->get_sector(x, y);
+    ORBEX_CHECK(sector != nullptr);
+    ORBEX_GEN* sector_gen = sector->sector_gen();
+    ORBEX_CHECK(sector_gen != nullptr);
+    sector_gen->set_family_pcf(array.family_file);
+    sector_gen->set_device_pcf(device_file);
+    const ORBEX_ERROR_CODE result = load_sector_descriptions(*sector_gen, device_file, array.device_type, loading);
+    sector->set_cnoc(cnoc.x, cnoc.y, cnoc.flag);
+    return result;
+}
+
 ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
     ORBEX_ERROR_CODE result = ORBEX_NO_ERROR;
-    std::map<std::string, DEVDB_DEVICE_INFO*> real_rif_cache;
+    ORBEX_SECTOR_LOADING loading{vestra_db, fake_s4, {}};
     for (const std::unique_ptr<ORBEX_BLOCK>& block : m_Blocks) {
         auto* eblock = dynamic_cast<ORBEX_EBLOCK*>(block.get());
         if (eblock == nullptr) continue;
-
-        auto it = m_BlockToNameMap.find(block.get());
-        ORBEX_CHECK(it != m_BlockToNameMap.end());
-        std::string block_name;
-        ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &block_name));
-        ORBEX_BLOCK_CONFIG* config = eblock->block_config();
-        ORBEX_CHECK(config != nullptr);
-        if (config->get_param(DEVDB_PARAMETER_ARRAY_COUNT) == nullptr) continue;
-
-        const DEVDB_FAMILY_INFO* family_info = m_family_pcf_info ? m_family_pcf_info->get_family_info() : nullptr;
-        ORBEX_CHECK(family_info != nullptr);
-        const uint32_t f_type = family_info->get_family_type();
-        ORBEX_CHECK(f_type != DEVDB_FAMILY_UNKNOWN);
-        const DEVDB_DEVICE_INFO* device_info = m_device_pcf_info ? m_device_pcf_info->get_device_info() : nullptr;
-        ORBEX_CHECK(device_info != nullptr);
-        const uint32_t d_type = device_info->get_device_type();
-        ORBEX_CHECK(d_type != DEVDB_DEVICE_UNKNOWN);
-
-        const std::string prefix = sector_kind_prefix(block_name);
-        const SECTOR_FILE_FORMS forms = sector_file_forms(f_type, d_type, prefix);
-        const std::string family_file = sector_family_file(m_family_pcf, forms, prefix);
-
-        const uint32_t x_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0u);
-        const uint32_t y_count = config->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 1u);
-        eblock->set_grid_sizes(x_count, y_count);
-        const uint64_t sector_count = uint64_t{x_count} * y_count;
-        // Every place's array type and device file, and that each file is there, before
-        // any sector or generator is made: a grid of places that name no description is
-        // refused at the cost of its names, not of a generator for every place.
-        std::vector<uint32_t> types(sector_count);
-        std::vector<std::string> device_files(sector_count);
-        // As a sector's process_pcfs finds its family file; without one, no sector loads
-        // and the first one reports it, as it would with every place made.
-        const bool family_present = vestra_db ? DEVDB_DATA_SERVER::exists(family_file)
-                                              : FIO_FILE_SYSTEM::exists(family_file) ||
-                                                    FIO_FILE_SYSTEM::exists(family_file + ".ddb");
-        for (uint32_t x = 0; x < x_count; ++x) {
-            for (uint32_t y = 0; y < y_count; ++y) {
-                const uint32_t index = x + y * x_count;
-                uint32_t type = config->get_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index);
-                overwrite_block_type(block_name, x, y, type);
-                types[index] = type;
-                device_files[index] = sector_device_file(m_family_pcf, forms, prefix, type);
-                ORBEX_REQUIRE(
-                    !family_present || device_files[index].empty() || DEVDB_DATA_SERVER::exists(device_files[index]),
-                    orbex_sprintf("Sector device file (%s) of sector %u %u does not exist", device_files[index], x, y));
-            }
-        }
-        eblock->create_sectors();
-
-        for (uint32_t x = 0; x < x_count && result == ORBEX_NO_ERROR; ++x) {
-            for (uint32_t y = 0; y < y_count && result == ORBEX_NO_ERROR; ++y) {
-                const uint32_t index = x + y * x_count;
-                // Each sector's CNOC row is read as its turn comes: a table short of rows
-                // or columns stops the loop there, after the sectors before it loaded.
-                const uint32_t cnoc_x = eblock->get_arg_value("CNOC_ADDRESSES", index, 0);
-                const uint32_t cnoc_y = eblock->get_arg_value("CNOC_ADDRESSES", index, 1);
-                const bool cnoc_flag = eblock->get_arg_value("CNOC_ADDRESSES", index, 2) == 1;
-
-                config->set_param_value(DEVDB_PARAMETER_ARRAY_TYPE, index, types[index]);
-                const std::string& device_file = device_files[index];
-                if (device_file.empty()) continue;
-                // A sector description may hold sector arrays of its own; one that leads
-                // back to a file still loading further up would nest without end.
-                ORBEX_REQUIRE(
-                    !parent_sector_loads(device_file),
-                    orbex_sprintf("Sector device file (%s) is already being loaded by a parent sector", device_file));
-
-                ORBEX_MBLOCK* sector = eblock->get_sector(x, y);
-                ORBEX_CHECK(sector != nullptr);
-                ORBEX_GEN* sector_gen = sector->sector_gen();
-                ORBEX_CHECK(sector_gen != nullptr);
-                sector_gen->set_family_pcf(family_file);
-                sector_gen->set_device_pcf(device_file);
-
-                auto cached = real_rif_cache.find(device_file);
-                const bool real_rif_exist = cached != real_rif_cache.end();
-                result = real_rif_exist ? sector_gen->process_pcfs(vestra_db, true, false, cached->second, d_type)
-                                        : sector_gen->process_pcfs(vestra_db, fake_s4, false, nullptr, d_type);
-                DEVDB_DEVICE_INFO* sector_device =
-                    sector_gen->get_device_pcf_info() ? sector_gen->get_device_pcf_info()->get_device_info() : nullptr;
-                if (result == ORBEX_NO_ERROR && sector_device != nullptr &&
-                    sector_device->get_s4_s2_list(DEVDB_S4_OWN) != nullptr) {
-                    ORBEX_CHECK(!real_rif_exist);
-                    real_rif_cache.emplace(device_file, sector_device);
-                }
-                sector->set_cnoc(cnoc_x, cnoc_y, cnoc_flag);
-            }
-        }
+        ORBEX_SECTOR_ARRAY array;
+        if (!describe_sector_array(*eblock, array)) continue;
+        make_sector_grid(array);
+        // After a sector has failed, later element blocks get their grids but load none.
+        if (result == ORBEX_NO_ERROR) result = load_sector_grid(array, loading);
     }
     return result;
 }

@@ -131,7 +131,11 @@ void ORBEX_EBLOCK::dump_expected_data(const std::string& prefix) {
             ORBEX_CHECK(mblock != nullptr);
             ORBEX_GEN* gen = mblock->sector_gen();
             ORBEX_CHECK(gen != nullptr);
-            gen->dump_expected_data(prefix + orbex_sprintf("X%dY%d", x, y));
+            gen->dump_expected_data(sector_name(prefix, x, y));
         }
     }
+}
+
+std::string ORBEX_EBLOCK::sector_name(const std::string& block_name, uint32_t x, uint32_t y) {
+    return block_name + orbex_sprintf("X%uY%u", x, y);
 }

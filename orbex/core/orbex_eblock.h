@@ -24,8 +24,8 @@ class ORBEX_EXPORT ORBEX_EBLOCK : public ORBEX_BLOCK {
 public:
     // The largest sector grid side a description may ask for.
     static constexpr uint32_t MAX_GRID_SIDE = 4096;
-    // The most sectors one element block may hold. Every sector owns a generator and a
-    // loaded description of its own, all made before the first sector loads; sector-array
+    // The most sectors one element block may hold. Every sector owns a generator, all made
+    // before the first sector loads, and a loaded description of its own; sector-array
     // devices have grids of tens of sectors, so a 64 x 64 grid leaves ample room while a
     // stated grid of millions is refused before any of it is made.
     static constexpr uint32_t MAX_SECTORS = 4096;
@@ -59,6 +59,10 @@ public:
     void create_sectors();
 
     void dump_expected_data(const std::string& prefix);
+    // A sector's name in every output: its element block's type name (`block_name`, or a
+    // path ending in it) followed by X<x>Y<y>, the sector's grid column and row
+    // ("SECTOR_ARRAYX1Y0").
+    static std::string sector_name(const std::string& block_name, uint32_t x, uint32_t y);
 
     static void init_static_data(uint32_t family_type);
     static std::string get_devdb_mapped_name(std::string prefix, uint32_t index);

@@ -4,7 +4,8 @@
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 
-ORBEX_MBLOCK::ORBEX_MBLOCK(uint32_t x, uint32_t y, ORBEX_EBLOCK* owner) : m_owner_block(owner), m_x(x), m_y(y) {
+ORBEX_MBLOCK::ORBEX_MBLOCK(uint32_t x, uint32_t y, ORBEX_EBLOCK* owner)
+    : m_owner_block(owner), m_grid_x(x), m_grid_y(y), m_x(x), m_y(y) {
     ORBEX_IGEN_FACTORY* f = orbex_get_factory();
     ORBEX_CHECK(f != nullptr);
     std::unique_ptr<ORBEX_IGEN> made(f->create_gen());

@@ -22,6 +22,10 @@ public:
 
     ORBEX_GEN* sector_gen() const { return m_generator.get(); }
     ORBEX_EBLOCK* owner() const { return m_owner_block; }
+    // The sector's column and row in its element block's grid, which name it in every
+    // output; they stay when set-up replaces x and y.
+    uint32_t grid_x() const { return m_grid_x; }
+    uint32_t grid_y() const { return m_grid_y; }
     // Grid position when made; the sector's CNOC X and Y address after set-up.
     uint32_t x() const { return m_x; }
     uint32_t y() const { return m_y; }
@@ -35,6 +39,8 @@ public:
 private:
     std::unique_ptr<ORBEX_GEN> m_generator;
     ORBEX_EBLOCK* m_owner_block;
+    uint32_t m_grid_x;
+    uint32_t m_grid_y;
     uint32_t m_x;
     uint32_t m_y;
     bool m_cnoc_flag = false;

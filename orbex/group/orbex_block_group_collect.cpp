@@ -50,8 +50,8 @@ const char* on_off(bool on) {
 // A member data block that was never processed holds no frames of the caller's data:
 // its thread would carry nothing for it, and the group would still look complete. One
 // processed to no frames (marked to skip, or a target without frames) is a result and
-// passes. Names the sector (its element block and CNOC address) and the block. Other
-// kinds of block are left to the stream, which takes data blocks only.
+// passes. Names the sector as every output does, and the block. Other kinds of block
+// are left to the stream, which takes data blocks only.
 void check_member_processed(ORBEX_BLOCK& block, uint32_t thread, size_t index) {
     const auto* data = dynamic_cast<const ORBEX_DBLOCK*>(&block);
     if (data == nullptr || data->has_been_processed()) return;
@@ -62,9 +62,10 @@ void check_member_processed(ORBEX_BLOCK& block, uint32_t thread, size_t index) {
         const ORBEX_EBLOCK* owner = sector->owner();
         const char* element = owner != nullptr ? orbex_table_name(s_block_type_names, owner->stored_block_type()) : "";
         ORBEX_REPORT(
-            orbex_sprintf("Block group DC thread %u member %u, sector %s at x %u, y %u: its %s block was "
-                          "never processed; process the sectors before collect_data",
-                          thread, static_cast<uint32_t>(index), element, sector->x(), sector->y(), block_name));
+            orbex_sprintf("Block group DC thread %u member %u, sector %s: its %s block was never processed; "
+                          "process the sectors before collect_data",
+                          thread, static_cast<uint32_t>(index),
+                          ORBEX_EBLOCK::sector_name(element, sector->grid_x(), sector->grid_y()), block_name));
     }
     ORBEX_REPORT(
         orbex_sprintf("Block group DC thread %u member %u: its %s block was never processed; process it "

@@ -1,6 +1,6 @@
 // A few hundred bytes of description can state a grid of millions of sectors, each of
-// which owns a generator. Such a grid, and a grid whose places name no description, must be
-// refused before any sector is made: each case runs in a child process under the memory
+// which owns a generator. Such a grid must be refused before any sector is made, while a
+// grid at the limit is made whole: each case runs in a child process under the memory
 // cap (tests/fixtures/memory_cap.h), with its resident memory watched as well, so a
 // generator made for every place ends the case instead of filling the machine.
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ protected:
     void TearDown() override { DEVDB_DATA_SERVER::unregister(SECTOR_FAMILY); }
 };
 
-TEST_F(SectorGridAllocBounds, GridsPastTheSectorLimitOrWithoutTheirFilesAreRefusedBeforeAnySectorIsMade) {
+TEST_F(SectorGridAllocBounds, GridsPastTheSectorLimitAreRefusedBeforeAnySectorIsMade) {
     struct CASE {
         uint32_t x;
         uint32_t y;
@@ -114,8 +114,8 @@ TEST_F(SectorGridAllocBounds, GridsPastTheSectorLimitOrWithoutTheirFilesAreRefus
         {1024, 1024, "Sector grid of 1024 x 1024 sectors is past the limit of 4096 sectors"},
         {65, 64, "Sector grid of 65 x 64 sectors is past the limit of 4096 sectors"},
         {4096, 2, "Sector grid of 4096 x 2 sectors is past the limit of 4096 sectors"},
-        // At the limit the grid is taken; its first place names a file that is not there.
-        {64, 64, "Sector device file (/mem/sector_bounds/tk_sector_f1) of sector 0 0 does not exist"},
+        // At the limit the grid is made; its first sector's device file is not there.
+        {64, 64, "Invalid device pcf file (sectors made)"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
@@ -123,9 +123,9 @@ TEST_F(SectorGridAllocBounds, GridsPastTheSectorLimitOrWithoutTheirFilesAreRefus
     }
 }
 
-// Without the sector family file no place's device file is looked for ahead: the grid is
-// made and its first sector reports the missing family file as its code, which ends the
-// sector loop and becomes the load's result.
+// Without the sector family file the grid is made and its first sector reports the
+// missing family file as its code, which ends the sector loop and becomes the load's
+// result.
 TEST(SectorGridFiles, AMissingSectorFamilyIsTheFirstSectorsCode) {
     devdb_test::TEMP_DIR dir;
     ORBEX_GEN gen;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "orbex/core/orbex_base.h"
@@ -303,10 +304,39 @@ TEST(NestedSectorLoops, FileLoadingAboveIsAnInternalError) {
     }
 }
 
+// The TALVIK sector family and the device file of its f1 sectors, beside the top files.
+void add_f1_sector_files(NESTED_FILES& files) {
+    DEVDB_BUILDER sector_family;
+    sector_family.family("TALVIK_SECTOR");
+    sector_family.settings_block("CB_HEADER1", 1);
+    files.add("talvik_sector_family_devdb", sector_family);
+    DEVDB_BUILDER f1;
+    f1.device("TALVIK_SECTOR", "TK_SECTOR_F1").parameter("ENABLE_ORBEX", "CB_HEADER1", {1});
+    files.add("tk_sector_f1", f1);
+}
+
+// The grid positions (0,0), (0,1), (1,0), (1,1) of a 2 x 2 sector array.
+constexpr uint32_t GRID_2X2[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+
+ORBEX_MBLOCK* sector_at(ORBEX_GEN& gen, const char* block, const uint32_t (&position)[2]) {
+    return static_cast<ORBEX_MBLOCK*>(gen.get_meta_block(block, position[0], position[1]));
+}
+
+// The internal error of a load, and the source file it names.
+std::pair<std::string, std::string> load_error(ORBEX_GEN& gen) {
+    try {
+        gen.process_pcfs(true, false, false, nullptr, 0);
+    } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
+        return {error.text(), error.file()};
+    }
+    return {NO_INTERNAL_ERROR, ""};
+}
+
 // Each sector's CNOC row is read in the sector loop (x outer, y inner), as the sector's
 // turn comes: a table short of rows or of the flag column stops the loop at the first
 // sector it cannot address, after the sectors before it loaded, with the element block's
-// error for a row or column outside the table.
+// error for a row or column outside the table. Rows are indexed x + 2y, so with two rows
+// x outer stops at (0,1), where y outer would have loaded (1,0) first.
 TEST(SectorCnocRows, ReadAsEachSectorsTurnComes) {
     struct CASE {
         const char* name;
@@ -316,6 +346,7 @@ TEST(SectorCnocRows, ReadAsEachSectorsTurnComes) {
     };
     const CASE cases[] = {
         {"three rows for four sectors", 3, {1, 0, 0, 2, 0, 0, 3, 0, 0}, {true, true, true, false}},
+        {"two rows for four sectors", 3, {1, 0, 0, 2, 0, 0}, {true, false, false, false}},
         {"no flag column", 2, {1, 0, 2, 0, 3, 0, 4, 0}, {false, false, false, false}},
     };
     for (const CASE& c : cases) {
@@ -324,33 +355,101 @@ TEST(SectorCnocRows, ReadAsEachSectorsTurnComes) {
         files.add("family", top_family());
         files.add("device",
                   array_device("TALVIK", "TK_MINICHIP", "SECTOR_ARRAY", {2, 2}, {2, 2, 2, 2}, c.cnoc, c.width));
-        DEVDB_BUILDER sector_family;
-        sector_family.family("TALVIK_SECTOR");
-        sector_family.settings_block("CB_HEADER1", 1);
-        files.add("talvik_sector_family_devdb", sector_family);
-        DEVDB_BUILDER f1;
-        f1.device("TALVIK_SECTOR", "TK_SECTOR_F1").parameter("ENABLE_ORBEX", "CB_HEADER1", {1});
-        files.add("tk_sector_f1", f1);
+        add_f1_sector_files(files);
 
         ORBEX_GEN gen;
         gen.set_family_pcf(NESTED_FILES::path("family"));
         gen.set_device_pcf(NESTED_FILES::path("device"));
-        std::string text = "(no internal error)", file;
-        try {
-            gen.process_pcfs(true, false, false, nullptr, 0);
-        } catch (const MSG_INTERNAL_ERROR_EXCEPTION& error) {
-            text = error.text();
-            file = error.file();
-        }
-        EXPECT_EQ(text, "index < uint_arg_list.size() && offset < arg_width");
-        EXPECT_EQ(file, "orbex_eblock.cpp");
-        const uint32_t positions[][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+        EXPECT_EQ(load_error(gen), std::make_pair(std::string("index < uint_arg_list.size() && offset < arg_width"),
+                                                  std::string("orbex_eblock.cpp")));
         for (size_t i = 0; i < 4; ++i) {
-            auto* sector =
-                static_cast<ORBEX_MBLOCK*>(gen.get_meta_block("SECTOR_ARRAY", positions[i][0], positions[i][1]));
+            ORBEX_MBLOCK* sector = sector_at(gen, "SECTOR_ARRAY", GRID_2X2[i]);
             ASSERT_NE(sector, nullptr);
             EXPECT_EQ(sector->sector_gen()->get_device_pcf() == NESTED_FILES::path("tk_sector_f1"), c.loaded[i]) << i;
         }
+    }
+}
+
+// Sectors load one at a time, x outer and y inner, each naming its files as its turn
+// comes: a sector whose device file is missing fails in its own loading, after the
+// sectors before it loaded, and the sectors after it are left unnamed and unloaded.
+TEST(SectorFiles, AMissingDeviceFileFailsInItsSectorsTurn) {
+    NESTED_FILES files;
+    files.add("family", top_family());
+    // Types by index x + 2y: the ir sector (type 5) at (0,1) has no device file; (1,0)
+    // comes before it only with y outer.
+    files.add("device", array_device("TALVIK", "TK_MINICHIP", "SECTOR_ARRAY", {2, 2}, {2, 2, 5, 2},
+                                     {10, 20, 0, 11, 20, 0, 10, 21, 0, 11, 21, 0}));
+    add_f1_sector_files(files);
+    ORBEX_GEN gen;
+    gen.set_family_pcf(NESTED_FILES::path("family"));
+    gen.set_device_pcf(NESTED_FILES::path("device"));
+    EXPECT_EQ(load_error(gen), std::make_pair(std::string("Invalid device pcf file"), std::string("orbex_base.cpp")));
+
+    struct EXPECTED {
+        std::string device;  // the sector generator's device file
+        bool loaded;
+        uint32_t x, y;  // the CNOC address once loaded, else the grid position
+    };
+    const EXPECTED expected[4] = {
+        {NESTED_FILES::path("tk_sector_f1"), true, 10, 20},
+        {NESTED_FILES::path("tk_sector_ir"), false, 0, 1},
+        {"", false, 1, 0},
+        {"", false, 1, 1},
+    };
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ORBEX_MBLOCK* sector = sector_at(gen, "SECTOR_ARRAY", GRID_2X2[i]);
+        ASSERT_NE(sector, nullptr);
+        EXPECT_EQ(sector->sector_gen()->get_device_pcf(), expected[i].device);
+        EXPECT_EQ(sector->sector_gen()->get_device_pcf_info() != nullptr, expected[i].loaded);
+        EXPECT_EQ(sector->x(), expected[i].x);
+        EXPECT_EQ(sector->y(), expected[i].y);
+    }
+}
+
+// A sector's code ends the set-up and is the load's result: the sectors before it stay
+// loaded, and the element blocks after it get their grids and sectors but load none.
+TEST(SectorFiles, ASectorsCodeEndsTheSetUpAndLaterArraysLoadNone) {
+    devdb_test::TEMP_DIR dir;
+    const std::string header = settings_block_text("CB_HEADER1", 1);
+    const std::string enabled = parameter_text("ENABLE_ORBEX", "CB_HEADER1", values_text({1}));
+    // The IO sectors' family file is missing, their device file is not.
+    dir.write("talvik_sector_family_devdb", family_description_text("TALVIK_SECTOR", header));
+    dir.write("tk_sector_f1", device_description_text("TALVIK_SECTOR", "TK_SECTOR_F1", enabled));
+    dir.write("tk_io_1", device_description_text("TALVIK_IO", "TK_IO_1", enabled));
+    dir.write("talvik_aib_family_devdb", family_description_text("TALVIK_AIB", header));
+    dir.write("aib_1", device_description_text("TALVIK_AIB", "TK_AIB_1", enabled));
+    ORBEX_GEN gen;
+    gen.set_family_pcf(dir.write(
+        "family", family_description_text(
+                      "TALVIK", block_text("SECTOR_ARRAY") + block_text("IO_ARRAY") + block_text("AIB_ARRAY"))));
+    gen.set_device_pcf(dir.write(
+        "device", device_description_text("TALVIK", "TK_MINICHIP",
+                                          grid_entries_text("SECTOR_ARRAY", {2, 1}, {2, 2}, 3, {1, 0, 0, 2, 0, 0}) +
+                                              grid_entries_text("IO_ARRAY", {2, 1}, {0, 0}, 3, {3, 0, 0, 4, 0, 0}) +
+                                              grid_entries_text("AIB_ARRAY", {1, 1}, {0}, 3, {5, 0, 0}))));
+    EXPECT_EQ(gen.process_pcfs(false, false, false, nullptr, 0), ORBEX_ERR_FAMILY_FILE_MISSING);
+
+    struct EXPECTED {
+        const char* block;
+        uint32_t x;
+        std::string device;
+        bool loaded;
+    };
+    const EXPECTED expected[] = {
+        {"SECTOR_ARRAY", 0, dir.path("tk_sector_f1"), true},
+        {"SECTOR_ARRAY", 1, dir.path("tk_sector_f1"), true},
+        {"IO_ARRAY", 0, dir.path("tk_io_1"), false},
+        {"IO_ARRAY", 1, "", false},
+        {"AIB_ARRAY", 0, "", false},
+    };
+    for (const EXPECTED& e : expected) {
+        SCOPED_TRACE(std::string(e.block) + " " + std::to_string(e.x));
+        auto* sector = static_cast<ORBEX_MBLOCK*>(gen.get_meta_block(e.block, e.x, 0));
+        ASSERT_NE(sector, nullptr);
+        EXPECT_EQ(sector->sector_gen()->get_device_pcf(), e.device);
+        EXPECT_EQ(sector->sector_gen()->get_device_pcf_info() != nullptr, e.loaded);
     }
 }
 

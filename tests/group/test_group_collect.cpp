@@ -478,12 +478,13 @@ TEST_F(GroupCollect, HostBlocksSkipTheSectorRules) {
 
 // Collected before its members were processed, a thread would carry no frame of them:
 // a member data block that never went through processing is refused, naming its
-// thread, sector and block. One processed to no frames (its target builds none, or it
-// was marked to skip) is a result, and adds nothing to its thread.
+// thread, its sector (as every output names it, by its grid place) and its block. One
+// processed to no frames (its target builds none, or it was marked to skip) is a result,
+// and adds nothing to its thread.
 TEST_F(GroupCollect, MembersMustBeProcessed) {
     const auto never_processed = [](uint32_t thread, uint32_t member, uint32_t x, uint32_t y) {
         return "Block group DC thread " + std::to_string(thread) + " member " + std::to_string(member) +
-               ", sector SECTOR_ARRAY at x " + std::to_string(x) + ", y " + std::to_string(y) +
+               ", sector SECTOR_ARRAYX" + std::to_string(x) + "Y" + std::to_string(y) +
                ": its CRAM block was never processed; process the sectors before collect_data";
     };
     // A sector whose generator ran its block loop, after `prepare` on that generator.
@@ -540,6 +541,13 @@ TEST_F(GroupCollect, MembersMustBeProcessed) {
              g.add_mblock(sector(5, 1), 0);
          },
          never_processed(0, 1, 5, 1)},
+        {"a sector whose CNOC address is not its grid place never processed",
+         [this](ORBEX_MBLOCK_GROUP& g) {
+             ORBEX_MBLOCK* made = sector(5, 1);
+             made->set_cnoc(9, 3, false);
+             g.add_mblock(made, 0);
+         },
+         never_processed(0, 0, 5, 1)},
         {"a sector of thread 1 never processed",
          [this](ORBEX_MBLOCK_GROUP& g) {
              g.add_mblock(processed_sector(3), 0);

@@ -242,7 +242,8 @@ TEST_F(GroupEndToEnd, UncompressedCramGroupOfTwoThreads) {
 }
 
 // Collected before its sectors were processed, a group would carry no frame and still
-// look complete: it is refused, naming the sector and its block; processed, it collects.
+// look complete: it is refused, naming the sector as every output does (its CNOC address
+// here is x 1, y 0) and its block; processed, it collects.
 TEST_F(GroupEndToEnd, SectorsMustBeProcessedBeforeCollecting) {
     PROCESSED_GRID grid(SAMPLE_DIR, 2, 2, SAMPLE_IMAGE_BITS, false);
     ASSERT_EQ(grid.sectors.size(), 4u);
@@ -254,7 +255,7 @@ TEST_F(GroupEndToEnd, SectorsMustBeProcessedBeforeCollecting) {
         group->collect_data(false);
     };
     EXPECT_EQ(internal_error_text(collect),
-              "Block group DC thread 0 member 0, sector SECTOR_ARRAY at x 1, y 0: its CRAM block was never "
+              "Block group DC thread 0 member 0, sector SECTOR_ARRAYX0Y0: its CRAM block was never "
               "processed; process the sectors before collect_data");
     ASSERT_TRUE(grid.gen.do_all_blocks());
     EXPECT_EQ(internal_error_text(collect), NO_INTERNAL_ERROR);
