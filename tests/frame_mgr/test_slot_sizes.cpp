@@ -212,6 +212,38 @@ TEST(SlotWithoutBuffer, EveryManagerGivesItsResultOrRefusesWithoutReading) {
     }
 }
 
+// A configuration-RAM flow that refused an image does not go back to the image before:
+// a partial build prepares again and refuses again, rather than build frames from the
+// old image's rows (or code S4 pairs from a buffer that is gone).
+TEST(SlotWithoutBuffer, ACramImageRefusedIsNotTakenForTheOneBefore) {
+    for (const MANAGER& manager : {yw(), wx(), legacy()}) {
+        SCOPED_TRACE(manager.name);
+        const LOADED loaded = manager.load();
+        ORBEX_DBLOCK* block = loaded.block;
+        ASSERT_NE(block, nullptr);
+        const BYTES image((manager.size + 7) / 8, 0);
+        block->set_data(manager.slot, image.data(), manager.size, nullptr);
+        ASSERT_TRUE(block->process(false));
+        ASSERT_GT(block->get_number_of_frames(), 0u);
+
+        const struct {
+            const uint8_t* data;
+            uint32_t size;
+            const char* refusal;
+        } handed[] = {
+            {nullptr, manager.size, "m.image_data != NULL"},
+            {image.data(), manager.size - 1, "m.image_bits == (m.image_frame_count * m.image_frame_bits)"},
+        };
+        for (const auto& h : handed) {
+            block->set_data(manager.slot, h.data, h.size, nullptr);
+            EXPECT_EQ(internal_error_text([&] { block->process(false); }), h.refusal);
+            const uint32_t frames = block->get_number_of_frames();
+            EXPECT_EQ(internal_error_text([&] { block->partial_process(0, 0); }), h.refusal);
+            EXPECT_EQ(block->get_number_of_frames(), frames);
+        }
+    }
+}
+
 // The IO AHB frames are counted from the size, image or not.
 TEST(SlotWithoutBuffer, IoAhbCountsItsFramesFromTheSize) {
     TK_KMM_SECTOR sector(tk_block("IO_AHB", "TK_IO_AHB"));  // frames of 64 bytes
