@@ -67,6 +67,13 @@ TK_KMM_SECTOR_SPEC hip_kmm_block() {
     return spec;
 }
 
+TK_KMM_SECTOR_SPEC hnoc_kmm_block() {
+    TK_KMM_SECTOR_SPEC spec = tk_block("HNOC_KMM", "TK_HNOC_KMM");
+    // One word of registers on either side of the hard NoC.
+    spec.sof = {0, 1, 0, 0, 0x1000, 0, 0, 1, 0, 0, 0x1000, 1};
+    return spec;
+}
+
 TK_CSR_SECTOR_SPEC csr_block() {
     TK_CSR_SECTOR_SPEC spec;
     spec.chains = std::vector<uint32_t>{40, 70};  // 5 + 9 bytes of data
@@ -184,7 +191,7 @@ TEST(SlotWithoutBuffer, EveryManagerGivesItsResultOrRefusesWithoutReading) {
         {tk_uib_csr(), NO_INTERNAL_ERROR},
         {tk_kmm("BRAM", tk_block("BRAM", "BRAM_XCVR"), ORBEX_DATA_BRAM, 64), NO_INTERNAL_ERROR},
         {tk_kmm("TK HIP KMM", hip_kmm_block(), ORBEX_DATA_HIP_KMM, 64), NO_INTERNAL_ERROR},
-        {tk_kmm("TK HNOC KMM", tk_block("HNOC_KMM", "TK_HNOC_KMM"), ORBEX_DATA_HNOC, 64), NO_INTERNAL_ERROR},
+        {tk_kmm("TK HNOC KMM", hnoc_kmm_block(), ORBEX_DATA_HNOC, 64), NO_INTERNAL_ERROR},
         {tk_kmm("TK UIB MMR", tk_block("UIB_MMR", "TK_UIB_MMR"), ORBEX_DATA_UIB_MMR, 64), NO_INTERNAL_ERROR},
         {tk_kmm("TK IO VAMM", tk_block("IO_VAMM", "TK_IO_VAMM"), ORBEX_DATA_IO_VAMM, 64), NO_INTERNAL_ERROR},
         {tk_kmm("TK IO AHB", tk_block("IO_AHB", "TK_IO_AHB"), ORBEX_DATA_IO_AHB, 64), NO_INTERNAL_ERROR},
@@ -279,6 +286,8 @@ TEST(BufferDeclaredEmpty, IsNeverRead) {
         {tk_kmm("TK REGSCAN", regscan_block(), ORBEX_DATA_REGSCAN, 800), NO_INTERNAL_ERROR, false},
         {tk_kmm("BRAM", tk_block("BRAM", "BRAM_XCVR"), ORBEX_DATA_BRAM, 64), NO_INTERNAL_ERROR, false},
         {tk_kmm("TK HIP KMM", hip_kmm_block(), ORBEX_DATA_HIP_KMM, 64), "config_regs_cnt <= user_data_wrds", false},
+        {tk_kmm("TK HNOC KMM", hnoc_kmm_block(), ORBEX_DATA_HNOC, 64), "(seg_size + start_offset) <= user_data_size",
+         false},
         {tk_kmm("TK UIB MMR", tk_block("UIB_MMR", "TK_UIB_MMR"), ORBEX_DATA_UIB_MMR, 64),
          "frame_offset + frame_size <= user_data_size", false},
         {tk_kmm("TK IO VAMM", tk_block("IO_VAMM", "TK_IO_VAMM"), ORBEX_DATA_IO_VAMM, 64),
