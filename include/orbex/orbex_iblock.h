@@ -64,8 +64,8 @@ public:
     // error. A TK CRAM, TK ERAM, TK block-bus or TK CSR buffer must hold the size its
     // block's description gives; one handed with `size` 0 is an internal error.
     // `second` is a second CRAM image, read by TK CRAM only, as it reads `data`: it must
-    // hold as many bytes as `data`, (size + 7) / 8, the rows times the bits of a row of
-    // the block's description. The library cannot check it.
+    // hold as many bytes as `data`, (size + 7) / 8, where size is the rows times the bits
+    // of a row of the block's description. The library cannot check it.
     // Every call is a new image for the slot, even at the address and with the size of
     // the one before: `process` and `partial_process` then build from the bytes as they
     // are. A host that changes an image's bytes (refills its buffer, or reuses the memory
