@@ -57,9 +57,15 @@ public:
 
     // Data blocks: configuration data and frames. `set_data` keeps the pointers, never
     // the bytes: the buffers must stay valid until the block is processed and its frames
-    // read. `size` counts bits; `second` is a second image (read by TK CRAM only). A
-    // null `data` empties the slot and needs `size` 0; a non-zero size without a buffer
-    // is an internal error.
+    // read. `size` counts bits. A null `data` leaves the slot without an image, with the
+    // size as given: most frame managers then build no frames and succeed (IO AHB still
+    // counts its frames from the size); a CRAM manager of the configuration-RAM flows, and
+    // the IOCSR manager without its IOCSR or its MCU data, end processing with an internal
+    // error. A TK CRAM, TK ERAM, TK block-bus or TK CSR buffer must hold the size its
+    // block's description gives; one handed with `size` 0 is an internal error.
+    // `second` is a second CRAM image, read by TK CRAM only, as it reads `data`: it must
+    // hold as many bytes as `data`, (size + 7) / 8, where size is the rows times the bits
+    // of a row of the block's description. The library cannot check it.
     // Every call is a new image for the slot, even at the address and with the size of
     // the one before: `process` and `partial_process` then build from the bytes as they
     // are. A host that changes an image's bytes (refills its buffer, or reuses the memory

@@ -62,9 +62,8 @@ std::unique_ptr<ORBEX_TK_2D_ENGINE> ORBEX_DBLOCK::unregister_2d_engine() {
 
 void ORBEX_DBLOCK::set_data(ORBEX_BLOCK_DATA_TYPE type, const uint8_t* data, uint32_t size, const uint8_t* second) {
     ORBEX_CHECK(type < ORBEX_BLOCK_DATA_TYPE_COUNT);
-    // A size without bytes behind it would have the managers build frames from nothing.
-    ORBEX_REQUIRE(data != nullptr || size == 0, orbex_sprintf("set_data: slot %u given a size of %u without a buffer",
-                                                              static_cast<uint32_t>(type), size));
+    // A size without a buffer is kept as given: each manager decides what a slot without
+    // an image means, and reads nothing through it.
     m_user_data[type] = data;
     m_user_data_size[type] = size;
     m_user_second_data[type] = second;
@@ -89,6 +88,14 @@ const uint8_t* ORBEX_DBLOCK::get_user_second_data(ORBEX_BLOCK_DATA_TYPE type) co
 uint32_t ORBEX_DBLOCK::get_user_data_size(ORBEX_BLOCK_DATA_TYPE type) const {
     ORBEX_CHECK(type < ORBEX_BLOCK_DATA_TYPE_COUNT);
     return m_user_data_size[type];
+}
+
+std::optional<std::string> ORBEX_DBLOCK::empty_buffer_refusal(ORBEX_BLOCK_DATA_TYPE type, uint64_t expected,
+                                                              const char* unit) const {
+    if (get_user_data(type) == nullptr || get_user_data_size(type) != 0 || expected == 0) return std::nullopt;
+    return orbex_sprintf("%s block: slot %u holds a buffer with a declared size of 0, where the block's data takes %d %s",
+                         orbex_table_name(s_block_type_names, m_block_type), static_cast<uint32_t>(type), expected,
+                         unit);
 }
 
 void ORBEX_DBLOCK::set_data_from_file(ORBEX_BLOCK_DATA_TYPE, const std::string& file) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,10 +112,17 @@ public:
     uint32_t num_custom_frames() const { return static_cast<uint32_t>(m_custom_frame_sizes.size()); }
     bool is_custom() const { return !m_custom_frame_sizes.empty(); }
 
-    // Configuration-data slots (borrowed from the caller).
+    // Configuration-data slots (borrowed from the caller). A slot may hold a size without
+    // a buffer: its data pointer is then null whatever the size says.
     const uint8_t* get_user_data(ORBEX_BLOCK_DATA_TYPE type) const;
     const uint8_t* get_user_second_data(ORBEX_BLOCK_DATA_TYPE type) const;
     uint32_t get_user_data_size(ORBEX_BLOCK_DATA_TYPE type) const;
+    // For the managers whose description fixes the size of a slot's data: a buffer handed
+    // with a declared size of 0 gives them no byte to read. Returns the internal-error text
+    // naming the block and both sizes when the slot holds such a buffer and the data takes
+    // `expected` (in `unit`, above 0); nothing otherwise.
+    std::optional<std::string> empty_buffer_refusal(ORBEX_BLOCK_DATA_TYPE type, uint64_t expected,
+                                                    const char* unit) const;
     // Counts the set_data calls of a slot. The block keeps pointers only, so the same
     // pointer and size may carry new bytes: a manager that keeps anything prepared from
     // a slot prepares it again when this count has moved on since.

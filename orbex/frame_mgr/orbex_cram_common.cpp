@@ -342,10 +342,12 @@ void init_cram_image(ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block) {
     m.config_width_bytes = m.config_data_width / 8;
     m.image_bits = block.get_user_data_size(ORBEX_DATA_CRAM);
     m.image_data = block.get_user_data(ORBEX_DATA_CRAM);
-    m.image_generation = block.get_user_data_generation(ORBEX_DATA_CRAM);
     ORBEX_REQUIRE(m.image_data != nullptr, "m.image_data != NULL");
     ORBEX_REQUIRE(m.image_bits == uint64_t{m.image_frame_count} * m.image_frame_bits,
                   "m.image_bits == (m.image_frame_count * m.image_frame_bits)");
+    // Only an image that passed counts as taken: after a refused one, a partial build
+    // prepares again (and refuses again) instead of building from the image before it.
+    m.image_generation = block.get_user_data_generation(ORBEX_DATA_CRAM);
 }
 
 void read_frame_instructions(ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block) {

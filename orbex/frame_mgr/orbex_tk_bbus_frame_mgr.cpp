@@ -1,6 +1,8 @@
 #include "orbex/frame_mgr/orbex_tk_bbus_frame_mgr.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "orbex/core/orbex_base.h"
@@ -172,9 +174,14 @@ void ORBEX_TK_BBUS_FRAME_MGR::resolve_chain0_mask() {
     m_chain0_mask.emplace(segments.subspan(v.first, v.last - v.first + 1), m_chain_sizes[0], m_overwrite_bits);
 }
 
-// A caller's chain data must hold every chain; a size of 0 is taken on trust.
+// A caller's chain data must hold every chain. A size of 0 passes without data; data
+// declared 0 bits long holds none of the chains.
 void ORBEX_TK_BBUS_FRAME_MGR::check_data_size(const ORBEX_DBLOCK& block) const {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_BBUS);
+    if (const std::optional<std::string> refusal =
+            block.empty_buffer_refusal(ORBEX_DATA_BBUS, m_expected_size, "bits")) {
+        ORBEX_REPORT(*refusal);
+    }
     ORBEX_REQUIRE(size == 0 || size == m_expected_size,
                   orbex_sprintf("Mismatch in user data size: bbus_user_size (%d bytes) != bbus_pcf_size (%d bytes)",
                                 size, m_expected_size));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
@@ -51,10 +52,14 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     return *gen;
 }
 
-// A caller's image must hold exactly the block's rows; a size of 0 is taken on trust.
+// A caller's image must hold exactly the block's rows. A size of 0 passes without an
+// image; an image declared 0 bits long holds none of the rows.
 void check_image_size(const ORBEX_DBLOCK& block, uint32_t rows, uint32_t cols) {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_CRAM);
     const uint64_t expected = uint64_t{rows} * cols;
+    if (const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_CRAM, expected, "bits")) {
+        ORBEX_REPORT(*refusal);
+    }
     ORBEX_REQUIRE(size == 0 || size == expected,
                   orbex_sprintf("Mismatch in user data size:user_cram_size %d != %d: cram_pcf_size", size, expected));
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
@@ -133,14 +135,17 @@ uint64_t ORBEX_TK_CSR_FRAME_MGR::expected_data_bytes() const {
 std::span<const uint8_t> ORBEX_TK_CSR_FRAME_MGR::csr_data(const ORBEX_DBLOCK& block) const {
     const uint64_t bytes = (uint64_t{block.get_user_data_size(ORBEX_DATA_CSR)} + 7) / 8;
     const uint64_t expected = expected_data_bytes();
+    // Data declared 0 bits long holds none of the chains.
+    if (const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_CSR, expected, "bytes")) {
+        ORBEX_REPORT(*refusal);
+    }
     ORBEX_REQUIRE(bytes == 0 || bytes == expected,
                   orbex_sprintf("Mismatch in user data size: csr_user_size (%d bytes) != csr_pcf_size (%d bytes), "
                                 "where total chain size is %d bytes",
                                 bytes, expected, m_chain_data_addresses.back()));
     const uint8_t* data = block.get_user_data(ORBEX_DATA_CSR);
     if (data == nullptr) return {};
-    // A size of 0 is taken on trust: the data then holds exactly the chains.
-    return std::span<const uint8_t>(data, bytes > 0 ? bytes : expected);
+    return std::span<const uint8_t>(data, bytes);
 }
 
 std::span<const uint8_t> ORBEX_TK_CSR_FRAME_MGR::chain_of(std::span<const uint8_t> data, uint32_t chain) const {

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -120,29 +122,47 @@ TEST_F(Dblock, SlotTypePastTheLastIsAnInternalError) {
     }
 }
 
-TEST_F(Dblock, SizeWithoutABufferIsRefusedAndTheSlotKept) {
+TEST_F(Dblock, SizeWithoutABufferIsKeptAsANewImage) {
     uint8_t byte = 0x5A;
-    block.set_data(ORBEX_DATA_MCU, &byte, 8, nullptr);
-    struct CASE {
-        ORBEX_BLOCK_DATA_TYPE slot;
-        uint32_t size;
-        const char* expected;
-    };
-    const CASE cases[] = {
-        {ORBEX_DATA_MCU, 8, "set_data: slot 2 given a size of 8 without a buffer"},
-        {ORBEX_DATA_CRAM, 1, "set_data: slot 0 given a size of 1 without a buffer"},
-        {ORBEX_DATA_IO_AHB, 0xFFFFFFFF, "set_data: slot 13 given a size of 4294967295 without a buffer"},
-    };
-    for (const CASE& c : cases) {
-        EXPECT_EQ(internal_error_text([&] { block.set_data(c.slot, nullptr, c.size, nullptr); }), c.expected);
+    const ORBEX_BLOCK_DATA_TYPE slots[] = {ORBEX_DATA_MCU, ORBEX_DATA_CRAM, ORBEX_DATA_IO_AHB};
+    const uint32_t sizes[] = {8, 1, 0xFFFFFFFF};
+    for (size_t i = 0; i < std::size(slots); ++i) {
+        block.set_data(slots[i], &byte, 8, &byte);
+        const uint64_t generation = block.get_user_data_generation(slots[i]);
+        block.set_data(slots[i], nullptr, sizes[i], nullptr);
+        // The slot holds no image, the size as given, and counts as handed again.
+        EXPECT_EQ(block.get_user_data(slots[i]), nullptr) << i;
+        EXPECT_EQ(block.get_user_second_data(slots[i]), nullptr) << i;
+        EXPECT_EQ(block.get_user_data_size(slots[i]), sizes[i]) << i;
+        EXPECT_EQ(block.get_user_data_generation(slots[i]), generation + 1) << i;
     }
-    // The refused call left the slot as it was.
-    EXPECT_EQ(block.get_user_data(ORBEX_DATA_MCU), &byte);
-    EXPECT_EQ(block.get_user_data_size(ORBEX_DATA_MCU), 8u);
     // No buffer and no size empties a slot.
     block.set_data(ORBEX_DATA_MCU, nullptr, 0, nullptr);
     EXPECT_EQ(block.get_user_data(ORBEX_DATA_MCU), nullptr);
     EXPECT_EQ(block.get_user_data_size(ORBEX_DATA_MCU), 0u);
+}
+
+TEST_F(Dblock, OnlyABufferDeclaredEmptyWhereDataIsExpectedIsRefused) {
+    uint8_t byte = 0x5A;
+    struct CASE {
+        const char* name;
+        const uint8_t* data;
+        uint32_t size;
+        uint64_t expected;
+        std::optional<std::string> refusal;
+    };
+    const CASE cases[] = {
+        {"a buffer of size 0", &byte, 0, 4096,
+         "CRAM block: slot 0 holds a buffer with a declared size of 0, where the block's data takes 4096 bits"},
+        {"no buffer and size 0", nullptr, 0, 4096, std::nullopt},
+        {"no buffer and a size", nullptr, 4096, 4096, std::nullopt},
+        {"a buffer of another size", &byte, 8, 4096, std::nullopt},
+        {"nothing expected", &byte, 0, 0, std::nullopt},
+    };
+    for (const CASE& c : cases) {
+        block.set_data(ORBEX_DATA_CRAM, c.data, c.size, nullptr);
+        EXPECT_EQ(block.empty_buffer_refusal(ORBEX_DATA_CRAM, c.expected, "bits"), c.refusal) << c.name;
+    }
 }
 
 TEST_F(Dblock, DataFilesAccumulate) {

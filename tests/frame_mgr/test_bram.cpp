@@ -160,13 +160,7 @@ TEST(BramChunks, NothingToFrame) {
         SCOPED_TRACE(c.name);
         BRAM_SECTOR sector;
         const BYTES data(5000);
-        if (!c.pointer && c.bits != 0) {
-            // A size without a buffer is refused when handed, and the slot stays empty.
-            EXPECT_EQ(internal_error_text([&] { sector.block->set_data(ORBEX_DATA_BRAM, nullptr, c.bits, nullptr); }),
-                      "set_data: slot 9 given a size of " + std::to_string(c.bits) + " without a buffer");
-        } else {
-            sector.block->set_data(ORBEX_DATA_BRAM, c.pointer ? data.data() : nullptr, c.bits, nullptr);
-        }
+        sector.block->set_data(ORBEX_DATA_BRAM, c.pointer ? data.data() : nullptr, c.bits, nullptr);
         sector.set_chunks(c.chunk_words);
         sector.block->add_frame(new ORBEX_FRAME());
         EXPECT_TRUE(sector.block->process(false));

@@ -20,67 +20,18 @@
 #include "tests/core/crc_reference.h"
 #include "tests/fixtures/internal_error_text.h"
 #include "tests/fixtures/le_words.h"
+#include "tests/frame_mgr/test_eram_device.h"
 
 namespace {
+
+using eram_test::describe;
+using eram_test::ERAM_DEVICE;
+using eram_test::NOWHERE;
 
 constexpr uint32_t FIRST_CODE = 0x2C907;
 constexpr uint32_t LAST_CODE = 0x3F783;
 constexpr uint32_t MIDDLE_CODE = 0x368C1;
-constexpr uint32_t NOWHERE = 0xFFFFFFFF;
 constexpr uint16_t FILLER = 0xBEEF;
-
-// An ERAM block of a configuration-RAM family; the maps default to the identity over
-// the rows that are not spare.
-struct ERAM_DEVICE {
-    uint32_t width = 32;
-    uint32_t rows = 4;
-    uint32_t cols = 120;
-    std::vector<uint32_t> spare_rows;  // [first, last] pairs
-    std::optional<std::vector<uint32_t>> bs_to_sof;
-    uint32_t bs_map_width = 0;  // 0: one row
-    std::optional<std::vector<uint32_t>> sof_to_bs;
-    uint32_t header_size = 2;
-    std::optional<DEVDB_INSTRUCTION_SPEC> config_done =
-        DEVDB_INSTRUCTION_SPEC{.type = "CONFIG_DONE", .code = 0xC0DE5, .core_words = 1, .padding_words = 2};
-    bool with_rows = true;
-    bool with_bs_map = true;
-    bool with_sof_map = true;
-
-    uint32_t frame_count() const {
-        uint32_t spare = 0;
-        for (size_t i = 0; i + 1 < spare_rows.size(); i += 2) spare += spare_rows[i + 1] - spare_rows[i] + 1;
-        return rows - spare;
-    }
-    std::vector<uint32_t> bs_map() const {
-        if (bs_to_sof) return *bs_to_sof;
-        std::vector<uint32_t> map(frame_count());
-        for (uint32_t i = 0; i < map.size(); ++i) map[i] = i;
-        return map;
-    }
-    std::vector<uint32_t> sof_map() const {
-        if (sof_to_bs) return *sof_to_bs;
-        std::vector<uint32_t> map(rows, NOWHERE);
-        for (uint32_t i = 0; i < rows && i < frame_count(); ++i) map[i] = i;
-        return map;
-    }
-};
-
-DEVDB_BUILDER describe(const ERAM_DEVICE& d) {
-    DEVDB_BUILDER b;
-    b.family("YARROWIN", d.width);
-    DEVDB_BLOCK_BUILDER block = b.data_block("ERAM", {.type = "ERAM", .header_size = d.header_size, .check_size = 1});
-    if (d.config_done) block.instruction(*d.config_done);
-    b.device("YARROWIN", "YARROWIN4");
-    b.parameter("ERAM_COL_COUNT", "ERAM", {d.cols});
-    if (d.with_rows) b.parameter("ERAM_ROW_COUNT", "ERAM", {d.rows});
-    if (!d.spare_rows.empty()) b.argument("ERAM_SPARE_ROWS", "ERAM", 2, d.spare_rows);
-    const std::vector<uint32_t> bs = d.bs_map();
-    const std::vector<uint32_t> sof = d.sof_map();
-    const uint32_t bs_width = d.bs_map_width != 0 ? d.bs_map_width : static_cast<uint32_t>(bs.size());
-    if (d.with_bs_map) b.argument("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", "ERAM", bs_width, bs);
-    if (d.with_sof_map) b.argument("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", "ERAM", static_cast<uint32_t>(sof.size()), sof);
-    return b;
-}
 
 // A generator loaded from the description, with its ERAM block.
 struct ERAM_RUN {
@@ -285,10 +236,14 @@ TEST(EramFrames, TheImageShapeDecidesWhetherFramesAreBuilt) {
     ASSERT_EQ(run.block->get_number_of_frames(), device.rows);
     EXPECT_EQ(serialised(*run.block->get_frame_at(0)), first_frame);
 
-    // No image but the right size is refused when handed.
-    EXPECT_EQ(
-        internal_error_text([&] { run.block->set_data(ORBEX_DATA_ERAM, nullptr, device.rows * device.cols, nullptr); }),
-        "set_data: slot 1 given a size of " + std::to_string(device.rows * device.cols) + " without a buffer");
+    // No image but the right size: no frames (the old ones go), and still a success;
+    // partial builds append nothing either.
+    run.block->set_data(ORBEX_DATA_ERAM, nullptr, device.rows * device.cols, nullptr);
+    EXPECT_TRUE(run.block->process(false));
+    EXPECT_EQ(run.block->get_number_of_frames(), 0u);
+    EXPECT_TRUE(run.block->partial_process(0, 3));
+    EXPECT_EQ(run.block->get_number_of_frames(), 0u);
+
     // No image at all: not the description's size, so no process; partial builds append
     // nothing, and still succeed.
     run.block->set_data(ORBEX_DATA_ERAM, nullptr, 0, nullptr);

@@ -22,18 +22,12 @@
 #include "tests/fixtures/wx_cram_device.h"
 #include "tests/fixtures/yw/yw_cram_device.h"
 #include "tests/frame_mgr/test_iocsr_device.h"
+#include "tests/frame_mgr/test_loaded_block.h"
 
 namespace {
 
 using BYTES = std::vector<uint8_t>;
 using BIT_LIST = std::vector<uint64_t>;  // image bits that are 1
-
-// A generator loaded with a flow's device, and the flow's block; `owner` keeps both.
-struct LOADED {
-    std::shared_ptr<void> owner;
-    ORBEX_GEN* gen = nullptr;
-    ORBEX_DBLOCK* block = nullptr;
-};
 
 // One flow's device and three images A, B and C that it accepts, as image bit numbers.
 struct FLOW {
@@ -43,21 +37,6 @@ struct FLOW {
     uint32_t bits;
     BIT_LIST images[3];
 };
-
-LOADED load_described(const DEVDB_BUILDER& description, const std::string& block) {
-    const DEVDB_REGISTRATION registered = description.register_as(unique_memory_path("image_again"));
-    auto gen = std::make_shared<ORBEX_GEN>();
-    gen->set_family_pcf(registered.name());
-    gen->set_device_pcf(registered.name());
-    EXPECT_EQ(gen->process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
-    return {gen, gen.get(), dynamic_cast<ORBEX_DBLOCK*>(gen->get_block(block, false))};
-}
-
-template <typename SECTOR, typename SPEC>
-LOADED load_sector(const SPEC& spec) {
-    auto sector = std::make_shared<SECTOR>(spec);
-    return {sector, &sector->gen(), sector->block};
-}
 
 // WX: SOF frame a, real bit l is image bit a + 4 l.
 uint64_t wx_bit(uint32_t frame, uint32_t bit) {

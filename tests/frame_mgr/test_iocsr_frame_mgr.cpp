@@ -339,32 +339,24 @@ TEST(IocsrData, FaultsAreInternalErrors) {
     const uint32_t iocsr_bits = static_cast<uint32_t>(sum(d.iocsr));
     const uint32_t mcu_bits = static_cast<uint32_t>(sum(d.mcu));
     struct CASE {
-        std::string expected;
+        const char* expected;
         bool iocsr_data;
         uint32_t iocsr_size;
         bool mcu_data;
         uint32_t mcu_size;
     };
-    const auto refused = [](uint32_t slot, uint32_t size) {
-        return "set_data: slot " + std::to_string(slot) + " given a size of " + std::to_string(size) +
-               " without a buffer";
-    };
     const CASE cases[] = {
         {"user_iocsr_size == m_pcf_iocsr_size", true, iocsr_bits + 1, true, mcu_bits},
         {"user_mcu_size == m_pcf_mcu_size", true, iocsr_bits, true, mcu_bits - 1},
-        // A size without a buffer is refused when handed, before any processing.
-        {refused(ORBEX_DATA_CSR, iocsr_bits), false, iocsr_bits, true, mcu_bits},
-        {refused(ORBEX_DATA_MCU, mcu_bits), true, iocsr_bits, false, mcu_bits},
+        // The sizes right, a slot without its data.
+        {"user_iocsr_size > 0 && cff_user_data != NULL", false, iocsr_bits, true, mcu_bits},
+        {"mcu_user_data != NULL", true, iocsr_bits, false, mcu_bits},
     };
     for (const CASE& c : cases) {
         IOCSR_RUN run(d);
-        EXPECT_EQ(internal_error_text([&] {
-                      run.block->set_data(ORBEX_DATA_CSR, c.iocsr_data ? run.iocsr.data() : nullptr, c.iocsr_size,
-                                          nullptr);
-                      run.block->set_data(ORBEX_DATA_MCU, c.mcu_data ? run.mcu.data() : nullptr, c.mcu_size, nullptr);
-                      run.block->process(false);
-                  }),
-                  c.expected);
+        run.block->set_data(ORBEX_DATA_CSR, c.iocsr_data ? run.iocsr.data() : nullptr, c.iocsr_size, nullptr);
+        run.block->set_data(ORBEX_DATA_MCU, c.mcu_data ? run.mcu.data() : nullptr, c.mcu_size, nullptr);
+        EXPECT_EQ(internal_error_text([&] { run.block->process(false); }), c.expected);
     }
 
     // The MCU data a partial build reads must still be the size the process merged with.

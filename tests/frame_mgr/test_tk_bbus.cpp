@@ -213,7 +213,7 @@ TEST(TkBbusFrames, WithoutDataAndRebuilding) {
     EXPECT_EQ(sector.block->get_number_of_frames(), 0u);
 
     const BYTES data = pattern(3, 1);
-    set_chains(*sector.block, data, 0);  // a size of 0 is taken on trust
+    set_chains(*sector.block, data, 24);
     EXPECT_TRUE(sector.block->process(false));
     EXPECT_TRUE(sector.block->process(false));
     EXPECT_EQ(sector.block->get_number_of_frames(), 4u);

@@ -288,9 +288,10 @@ TEST(TkCramRange, PartialBuildsAndFramelessBlocks) {
     EXPECT_TRUE(sector.block->partial_process(2, 1));  // an empty range
     EXPECT_EQ(sector.block->get_number_of_frames(), 2u);
 
-    // An image of size 0 is taken on trust; one of another size is refused.
+    // An image declared 0 bits long is refused, as is one of another size than the rows'.
     set_image(*sector.block, image, 0);
-    EXPECT_TRUE(sector.block->process(false));
+    EXPECT_EQ(internal_error_text([&] { sector.block->process(false); }),
+              "CRAM block: slot 0 holds a buffer with a declared size of 0, where the block's data takes 256 bits");
     set_image(*sector.block, image, 255);
     EXPECT_EQ(internal_error_text([&] { sector.block->process(false); }),
               "Mismatch in user data size:user_cram_size 255 != 256: cram_pcf_size");

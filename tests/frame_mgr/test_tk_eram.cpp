@@ -294,10 +294,10 @@ TEST(TkEramRange, PartialBuildsAndFramelessBlocks) {
     EXPECT_TRUE(sector.block->partial_process(2, 1));  // an empty range
     EXPECT_EQ(sector.block->get_number_of_frames(), 2u);
 
-    // An image of size 0 is taken on trust; one of another size is refused.
+    // An image declared 0 bits long is refused, as is one of another size than the rows'.
     sector.set_image(image, 0);
-    EXPECT_TRUE(sector.block->process(false));
-    EXPECT_EQ(sector.block->get_number_of_frames(), 64u);
+    EXPECT_EQ(internal_error_text([&] { sector.block->process(false); }),
+              "ERAM block: slot 1 holds a buffer with a declared size of 0, where the block's data takes 131072 bits");
     sector.set_image(image, 512 * 256 - 1);
     EXPECT_EQ(internal_error_text([&] { sector.block->process(false); }),
               "Mismatch in user data size:user_eram_size 131071 != 131072: eram_pcf_size");

@@ -2,7 +2,8 @@
 // described in memory and loaded through a sector generator inside an element block
 // whose generator holds the CNOC and CNT header blocks, where these managers find them;
 // and the check of frames cut from an image at fixed offsets. Shared by the tests of
-// those four managers.
+// those four managers, and by tests of any TK block whose manager starts without more
+// of its description (hard-IP KMM, transceiver memory, register scan).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,9 +44,12 @@ struct TK_KMM_SECTOR_SPEC {
     uint32_t cnoc_y = 4;
     bool header_blocks = true;  // the element block's generator has CNOC_HEADER and CNT_HEADER
     bool in_sector = true;      // false: a lone generator outside any element block
+    // The sector's own generator has them too, where the register-scan manager looks.
+    bool sector_header_blocks = false;
 
     std::string family_text() const {
-        return tk_sector_family_text(tk_sector_block_text(block, frame_type, core_words));
+        const std::string headers = sector_header_blocks ? TK_HEADER_BLOCKS_TEXT : "";
+        return tk_sector_family_text(headers + tk_sector_block_text(block, frame_type, core_words));
     }
     std::string device_text() const {
         // A description needs a parameter; this one no manager reads.

@@ -230,14 +230,7 @@ TEST(TkRegscanFrames, NothingToFrame) {
         REGSCAN_SECTOR sector(spec);
         sector.param().regscan_marker_mode = c.marker ? 1 : 0;
         const BYTES data(100);
-        if (!c.pointer && c.bits != 0) {
-            // A size without a buffer is refused when handed, and the slot stays empty.
-            EXPECT_EQ(
-                internal_error_text([&] { sector.block->set_data(ORBEX_DATA_REGSCAN, nullptr, c.bits, nullptr); }),
-                "set_data: slot 7 given a size of " + std::to_string(c.bits) + " without a buffer");
-        } else {
-            sector.block->set_data(ORBEX_DATA_REGSCAN, c.pointer ? data.data() : nullptr, c.bits, nullptr);
-        }
+        sector.block->set_data(ORBEX_DATA_REGSCAN, c.pointer ? data.data() : nullptr, c.bits, nullptr);
         sector.block->add_frame(new ORBEX_FRAME());
         EXPECT_TRUE(sector.block->process(false));
         EXPECT_EQ(sector.block->get_number_of_frames(), 0u);
