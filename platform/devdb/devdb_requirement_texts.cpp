@@ -105,7 +105,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return fmt::format("every entry a position of {} that maps back to it", row.ref);
     case S::SAME_WIDTH_AS_TOP:
         return "as many bits as the same option of the top family description (the header writers fix each "
-               "field's width on first use)";
+               "field's width on first use: a layout narrower than the first one written fails, a wider one "
+               "writes only that many bits)";
     case S::WX_REAL_BITS:
         return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of the row's "
                "CRAM_BIT_COUNT real-bit flags (from byte 16, bit k of the frame at bit k % 8 of byte 16 + k / 8) set";
@@ -294,6 +295,11 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::PAD_ROOM:
         return "its bytes + a configuration word at most the bytes of a CRAM frame (CRAM_PARALLEL_FRAME_SIZE + "
                "CRAM_RBF_PADDING + the CRAM frame's header, check and padding words): the pad fills the rest";
+    case S::ELEMENTS_FOR_RECORDS:
+        return "an element for every sector whose LSM record the block builds (its CNOC address not 63, 63 and "
+               "its CNOC x in the block's window)";
+    case S::UNREAD:
+        return "absent: the flow does not read it, so a change to it has no effect";
     case S::NAMES_NO_LOADING_SECTOR:
         return "in a sector's description, no element naming the device file of that sector or of a sector above "
                "it (the sectors would nest without end)";
@@ -399,6 +405,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "for REGSCAN groups with regscan_marker_mode";
     case W::KMM2_SECTION:
         return "when SOF_OFFSETS row 0, column 3 is a section type written with KMM2 frames (5 to 9)";
+    case W::DESCRIBED_SIZES:
+        return "unless the host gives the block frame sizes of its own (the check's custom_frame_sizes)";
     }
     return "";
 }
