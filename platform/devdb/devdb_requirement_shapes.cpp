@@ -305,6 +305,17 @@ PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     return std::nullopt;
 }
 
+// Some SOF frame of the image has an entry in the device's S4 list: the legacy flow codes
+// it as an S4 frame.
+bool legacy_s4_frames(const DEVDB_REQ_DESCRIPTION& description, uint32_t frames) {
+    const S4_SII_LIST* list = description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
+    if (list == nullptr) return false;
+    for (size_t f = 0; f < list->size() && f < frames; ++f) {
+        if ((*list)[f] != nullptr) return true;
+    }
+    return false;
+}
+
 // The legacy EDCRC masks the LUTRAM blocks of every LUTRAM frame: the simplified LUTRAM
 // columns and rows it reads, with the RSCNT26 flag bit of each row, lie in the image.
 PROBLEM legacy_lutram(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
@@ -929,9 +940,11 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         return std::nullopt;
     }
     case S::LEGACY_S4_MAP: {
-        // Each two SOF bits past the EDCRC bits make a code of four bitstream bits.
+        // Each two SOF bits past the EDCRC bits make a code of four bitstream bits, in the
+        // frames the S4 list names; without such a frame the map is not read.
         const DEVDB_ARG* rbf = refs.arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP);
-        if (!bits || rbf == nullptr || table.rows.size() != 1) return std::nullopt;
+        if (!bits || !frames || rbf == nullptr || table.rows.size() != 1) return std::nullopt;
+        if (!legacy_s4_frames(judge.description, *frames)) return std::nullopt;
         const uint64_t edcrc = first_of(refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS).value_or(0);
         const uint64_t codes = *bits > edcrc ? (*bits - edcrc + 1) / 2 : 0;
         const uint64_t end = edcrc + 4 * codes;

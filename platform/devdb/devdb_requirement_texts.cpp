@@ -198,7 +198,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::LEGACY_S4_MAP:
         return "four entries per two-bit code from entry SOF_CRAM_INCLUDE_EDCRC_BITS on (one code per two SOF bits "
                "after SOF_CRAM_INCLUDE_EDCRC_BITS, the last pair may be one bit), each a bit of the S4 bitstream "
-               "frame (below the whole bytes of S4_RBF_TO_SOF_MAP's width)";
+               "frame (below the whole bytes of S4_RBF_TO_SOF_MAP's width), when the device's S4 list names a "
+               "SOF frame below CRAM_FRAME_COUNT";
     case S::LEGACY_S4_LISTS:
         return "every frame of the device's S4 list gives the list of its DRA 0 (the legacy S4 coding reads it)";
     case S::S4_MASK_IN_ROW:

@@ -961,6 +961,52 @@ TEST(DevdbRequirementRules, OptionBitPadCheckAgreesWithTheManager) {
     }
 }
 
+// The legacy sample's S4 map codes the SOF frames its device's S4 list names (frame 3);
+// an S4 code's bit past the 192-bit S4 frame ends the run there, and a device without S4
+// frames never reads the map.
+TEST(DevdbRequirementRules, LegacyS4MapCheckAgreesWithTheManager) {
+    const std::string s4_list =
+        "  s4 {\n    frame_count: 6\n    frame {\n      index: 3\n      dra_count: 1\n"
+        "      dra { index: 0 bit { index: 7 source { frame: 4 bit: 0 flag: true code: 2 } } }\n    }\n  }\n";
+    const struct {
+        const char* name;
+        bool code_past_frame;
+        bool s4_frames;
+        std::string reported;
+    } cases[] = {
+        {"the sample", false, true, ""},
+        {"a code bit past the S4 frame", true, true, "argument S4_SOF_TO_RBF_MAP"},
+        {"a code bit past the S4 frame, no S4 frames", true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string device = sample_text("pembra_d1.ddb");
+        ASSERT_NE(device.find(s4_list), std::string::npos);
+        if (c.code_past_frame) {
+            device = devdb_test::replaced(device, "run { start: 189 step: -1 count: 188 }",
+                                          "run { start: 192 step: -1 count: 188 }");
+        }
+        if (!c.s4_frames) device = devdb_test::replaced(device, s4_list, "");
+        const REGISTERED_PAIR pair(sample_text("pembra_family_devdb.ddb"), device);
+
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            gen.set_family_pcf(pair.family);
+            gen.set_device_pcf(pair.device);
+            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            const std::vector<uint8_t> image(6 * 96 / 8, 0xFF);
+            ORBEX_IBLOCK* cram = gen.get_block("CRAM", false);
+            cram->set_data(ORBEX_DATA_CRAM, image.data(), 6 * 96, nullptr);
+            processed = cram->process(false);
+        });
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+    }
+}
+
 }  // namespace
 
 namespace {
