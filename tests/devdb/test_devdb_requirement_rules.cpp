@@ -398,6 +398,13 @@ bool loaded(ORBEX_GEN& gen, const std::string& dir, const ORBEX_MGR_PARAM* optio
     return gen.process_pcfs(true, false, false, nullptr, 0) == ORBEX_NO_ERROR;
 }
 
+// Loads a registered pair; false when loading fails.
+bool loaded_pair(ORBEX_GEN& gen, const REGISTERED_PAIR& pair) {
+    gen.set_family_pcf(pair.family);
+    gen.set_device_pcf(pair.device);
+    return gen.process_pcfs(true, false, false, nullptr, 0) == ORBEX_NO_ERROR;
+}
+
 std::string sample_text(const char* name) {
     return devdb_test::read_text(std::string(ORBEX_SOURCE_DIR) + "/data/devices/" + name);
 }
@@ -929,15 +936,18 @@ TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
 // The legacy sample's option-bit pad: with a padding_size it fills one CRAM frame of 7
 // words (28 bytes) behind the OPTION_BITS block (its words and a CRC word) and one more
 // word; an OPTION_BITS block of 5 words leaves a pad of 0 bytes, one of 6 words no room.
+// A generator whose options skip the pad block makes no pad.
 TEST(DevdbRequirementRules, OptionBitPadCheckAgreesWithTheManager) {
     const struct {
         const char* name;
         uint32_t option_words;
         std::string reported;
+        bool skip_pad = false;
     } cases[] = {
         {"the sample's 2 words", 2, ""},
         {"5 words", 5, ""},
         {"6 words", 6, "settings block OPTION_BITS"},
+        {"6 words, the pad block skipped", 6, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -945,16 +955,20 @@ TEST(DevdbRequirementRules, OptionBitPadCheckAgreesWithTheManager) {
             devdb_test::replaced(sample_text("pembra_family_devdb.ddb"), "settings: true\n    length: 2",
                                  "settings: true\n    length: " + std::to_string(c.option_words));
         const REGISTERED_PAIR pair(family, sample_text("pembra_d1.ddb"));
+        ORBEX_MGR_PARAM options;
+        if (c.skip_pad) options.skip_block[DEVDB_BLOCK_DYN_OB_PAD] = 1;
 
         bool processed = false;
         const std::string library = internal_error_text([&] {
             ORBEX_GEN gen;
-            gen.set_family_pcf(pair.family);
-            gen.set_device_pcf(pair.device);
-            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
-            processed = gen.get_block("DYN_OB_PAD", false)->process(false);
+            *gen.get_mgr_param() = options;
+            if (!loaded_pair(gen, pair)) return;
+            ORBEX_IBLOCK* pad = gen.get_block("DYN_OB_PAD", false);
+            processed = c.skip_pad ? pad == nullptr : pad->process(false);
         });
-        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device);
+        DEVDB_CHECK_SETTINGS settings;
+        settings.options = options;
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings);
 
         EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
         EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
@@ -992,9 +1006,7 @@ TEST(DevdbRequirementRules, LegacyS4MapCheckAgreesWithTheManager) {
         bool processed = false;
         const std::string library = internal_error_text([&] {
             ORBEX_GEN gen;
-            gen.set_family_pcf(pair.family);
-            gen.set_device_pcf(pair.device);
-            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
+            if (!loaded_pair(gen, pair)) return;
             const std::vector<uint8_t> image(6 * 96 / 8, 0xFF);
             ORBEX_IBLOCK* cram = gen.get_block("CRAM", false);
             cram->set_data(ORBEX_DATA_CRAM, image.data(), 6 * 96, nullptr);
