@@ -212,6 +212,8 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return regscan_markers(scene, options);
     case W::KMM2_SECTION:
         return kmm2_section(own);
+    case W::NO_FOUR_BIT_CODES:
+        return !(s4_codes(scene) && advanced);
     case W::DESCRIBED_SIZES:
         return own == nullptr || scene.custom_frame_sizes == nullptr ||
                std::find(scene.custom_frame_sizes->begin(), scene.custom_frame_sizes->end(), own->type_name()) ==

@@ -192,6 +192,7 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     // Appended conditions.
     KMM2_SECTION,  // SOF_OFFSETS row 0, column 3 names a hard IP written with KMM2 frames (5 to 9)
     DESCRIBED_SIZES,  // the host gives the block no frame sizes of its own (settings.custom_frame_sizes)
+    NO_FOUR_BIT_CODES,  // the TK frames carry no four-bit S4 codes (not S4_CODES_ADVANCED)
 };
 
 struct DEVDB_REQUIREMENT {

@@ -337,6 +337,7 @@ ROWS tk_cram_rows() {
             arg("RBF_TO_SOF_MAP", S::UNREAD).when(W::ADVANCED_S4).warning(),
             arg("S4_SOF_TO_RBF_MAP", S::UNREAD).when(W::BASIC_S4).warning(),
             arg("S4_RBF_TO_SOF_MAP", S::UNREAD).when(W::BASIC_S4).warning(),
+            arg("S4_4BIT_MASK", S::UNREAD).when(W::NO_FOUR_BIT_CODES).warning(),
             frame("subtype", S::EQUALS, 1).when(W::HEADERS_WITH_S4),
         },
         header_blocks(),

@@ -406,6 +406,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "for REGSCAN groups with regscan_marker_mode";
     case W::KMM2_SECTION:
         return "when SOF_OFFSETS row 0, column 3 is a section type written with KMM2 frames (5 to 9)";
+    case W::NO_FOUR_BIT_CODES:
+        return "when frames carry no four-bit S4 codes (s4_mode 0, frame subtype 1 or advanced S4 off)";
     case W::DESCRIBED_SIZES:
         return "unless the host gives the block frame sizes of its own (the check's custom_frame_sizes)";
     }

@@ -27,13 +27,15 @@ using devdb_test::TEMP_DIR;
 namespace {
 
 // The sample device, its sectors and the compressed CRAM group the sample host builds.
-// The sample sector gives both pairs of CRAM maps; under TK_MINICHIP (advanced S4 off)
-// its frames read the plain pair only.
-const std::vector<std::string> SAMPLE_UNREAD_S4_MAPS = {
+// The sample sector gives both pairs of CRAM maps and the four-bit S4 masks; under
+// TK_MINICHIP (advanced S4 off) its frames read the plain pair only.
+const std::vector<std::string> SAMPLE_UNREAD_S4_TABLES = {
     "argument S4_SOF_TO_RBF_MAP is present; expected absent: the flow does not read it, so a change to it has no "
     "effect (advanced S4 is off for device TK_MINICHIP)",
     "argument S4_RBF_TO_SOF_MAP is present; expected absent: the flow does not read it, so a change to it has no "
     "effect (advanced S4 is off for device TK_MINICHIP)",
+    "argument S4_4BIT_MASK is present; expected absent: the flow does not read it, so a change to it has no effect "
+    "(frames carry no four-bit S4 codes, s4_mode 0, frame subtype 1 or advanced S4 off)",
 };
 
 DEVDB_CHECK_SETTINGS sample_settings() {
@@ -72,7 +74,7 @@ TEST(DevdbRequirements, SampleDeviceWithItsSectorsAndCramGroupPasses) {
     };
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(sample("talvik_family_devdb"), sample("tk_minichip"), settings);
-    EXPECT_EQ(named_reasons(findings), SAMPLE_UNREAD_S4_MAPS);
+    EXPECT_EQ(named_reasons(findings), SAMPLE_UNREAD_S4_TABLES);
     EXPECT_EQ(DEVDB_REQUIREMENTS::format(findings), "");
     // Both sectors are of kind 2, "f1": one sector pair, checked once.
     EXPECT_EQ(named, std::set<std::string>{sample("tk_sector_f1")});
@@ -84,7 +86,7 @@ TEST(DevdbRequirements, SampleSectorPairPassesOnItsOwn) {
     settings.top_device_type = DEVDB_DEVICE_TK_MINICHIP;
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(sample("talvik_sector_family_devdb"), sample("tk_sector_f1"), settings);
-    EXPECT_EQ(named_reasons(findings), SAMPLE_UNREAD_S4_MAPS);
+    EXPECT_EQ(named_reasons(findings), SAMPLE_UNREAD_S4_TABLES);
     EXPECT_EQ(DEVDB_REQUIREMENTS::errors(findings), 0u);
 }
 
@@ -207,18 +209,18 @@ TEST(DevdbRequirements, AdvancedS4FollowsTheTopDeviceAndTheOptions) {
         DEVDB_CHECK_SETTINGS settings = sample_settings();
         settings.group_types.clear();
         settings.sector_options.s4_mode = c.s4_mode;
-        const std::vector<std::string> found =
-            named_reasons(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings));
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings);
+        const std::vector<std::string> found = named_reasons(devdb_test::errors_of(findings));
+        const std::vector<std::string> all = named_reasons(findings);
+        // Advanced S4 leaves the plain pair unread, a warning.
+        const bool plain_pair_unread =
+            std::find_if(all.begin(), all.end(), [](const std::string& f) {
+                return f.rfind("argument RBF_TO_SOF_MAP is present; expected absent: the flow does not read it", 0) ==
+                       0;
+            }) != all.end();
+        EXPECT_EQ(plain_pair_unread, c.needs_s4_maps);
         if (c.needs_s4_maps) {
-            // The two S4 maps missing, and the plain pair the frames then do not read.
-            EXPECT_EQ(found.size(), 4u);
-            EXPECT_NE(std::find_if(found.begin(), found.end(),
-                                   [](const std::string& f) {
-                                       return f.rfind("argument RBF_TO_SOF_MAP is present; expected absent: the flow "
-                                                      "does not read it",
-                                                      0) == 0;
-                                   }),
-                      found.end());
+            EXPECT_EQ(found.size(), 2u);
             EXPECT_NE(
                 std::find(found.begin(), found.end(),
                           std::string("argument S4_RBF_TO_SOF_MAP missing (advanced S4 is on") +
