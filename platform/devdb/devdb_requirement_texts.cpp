@@ -287,9 +287,10 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                "words; the MCU_CFF and IOCSR_CFF sums, the latter with the lead padding of every segment, within "
                "32 bits";
     case S::KMM2_FRAME_ROOM:
-        return "core_size x 4 bytes more than the bytes of the CNOC_HEADER and CNT_HEADER settings blocks of the "
-               "description above the sector + 20 (a KMM2 frame's frame word, message kind and byte count, one "
-               "record head and at least one byte)";
+        return "core_size x 4 bytes (or the frame size the section's INI key orbex_lsk_kmm2_frame_size, "
+               "orbex_tmb_kmm2_frame_size or orbex_pvn_kmm2_frame_size gives, when set) more than the bytes of the "
+               "CNOC_HEADER and CNT_HEADER settings blocks of the description above the sector + 20 (a KMM2 frame's "
+               "frame word, message kind and byte count, one record head and at least one byte)";
     case S::NOP_CNOC_ROWS:
         return "exactly one row when qb_4cnoc is 1 (every NOP goes to row 0), otherwise at least 3 rows (DC thread "
                "t reads row t + 1)";
