@@ -14,14 +14,24 @@
 //   loader's reason.
 // - The check reads the descriptions only: it never changes the library's behaviour,
 //   and a pair it passes can still fail on configuration data (sizes, images) or on
-//   host calls. It asks nothing that processing with suitable data does not.
+//   host calls. It judges with what it is given: the settings (options, skipped block
+//   types, group types and compression, the blocks given custom frame sizes) and the INI
+//   keys the managers read (orbex_*_kmm2_frame_size), as they are when it runs.
+// - An error finding means the library fails on that description with those settings
+//   once the block is processed with suitable data: it asks nothing that processing does
+//   not.
 // - Sectors: with `settings.sector_files`, every sector of an element block holding
 //   ARRAY_COUNT is checked too, with its own description pair as the callback names it
 //   and default sector options unless the settings say otherwise. Without it, only the
 //   pair given is checked.
 // - Warnings (`DEVDB_FINDING::warning`) are findings of what loads and runs but is almost
-//   certainly not meant (frame-code instructions left out, a link past the last block, a
-//   parameter or argument given twice); the pair passes when every finding is a warning.
+//   certainly not meant: frame-code instructions left out, a link past the last block, a
+//   parameter, argument or settings block given twice, a map the chosen flow does not
+//   read, a sector's packet-header field of another width than the top's (the writers fix
+//   a field's width on first use, so whether a narrower one fails is the host's order of
+//   processing), and an IO firmware group without IO_ARRAY (read only when a DC thread's
+//   last block is a firmware block, the host's choice). The pair passes when every
+//   finding is a warning.
 // - `format(findings)` is the one message a host shows for the errors: a count line, then
 //   one line per error as "file[:line]: block B: name reason"; empty without errors.
 //   `format_warnings(findings)` gives the warnings, one line each as "warning:
@@ -68,6 +78,10 @@ struct DEVDB_CHECK_SETTINGS {
     // "REGSCAN", "FW" (any subtype); the check knows no other type.
     std::vector<std::string> group_types;
     DEVDB_SECTOR_NAMER sector_files;       // empty: sectors are not checked
+    // The block types (e.g. "REGSCAN") whose blocks the host gives frame sizes of their own
+    // (set_custom_frame_sizes) before processing them: their frame record's core_size is
+    // then not read.
+    std::vector<std::string> custom_frame_sizes;
 };
 
 struct DEVDB_FINDING {

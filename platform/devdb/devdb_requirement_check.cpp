@@ -163,6 +163,7 @@ public:
         scene.sector_options = &m_settings.sector_options;
         scene.top_device = m_settings.top_device_type;
         if (m_settings.sector_files) scene.sector_files = &m_settings.sector_files;
+        scene.custom_frame_sizes = &m_settings.custom_frame_sizes;
         check_description(scene);
         if (!m_settings.sector) {
             for (const std::string& group : m_settings.group_types) run_lists(DEVDB_REQ_SCOPE::GROUP, group, scene);
@@ -271,22 +272,18 @@ private:
         std::vector<bool> records(sectors, false);
         if (element.record->get_block_type() != DEVDB_BLOCK_SECTOR_ARRAY || scene.options->fw_type != FW_LSM)
             return records;
-        std::vector<std::pair<uint32_t, uint32_t>> windows;
+        std::vector<uint32_t> header_sizes;
         for (const DEVDB_REQ_BLOCK& block : scene.here->blocks) {
             const DEVDB_FRAME_INFO* frame = block.record->get_frame_info();
-            if (frame == nullptr || frame->get_frame_type() != DEVDB_FRAME_TK_FW_PARAMS) continue;
-            const uint32_t header = frame->get_header_size();
-            windows.emplace_back(header == UPPER_HALF_ONLY ? UPPER_CNOC_X : 0,
-                                 header == LOWER_HALF_ONLY ? UPPER_CNOC_X : NO_CNOC_X_LIMIT);
+            if (frame != nullptr && frame->get_frame_type() == DEVDB_FRAME_TK_FW_PARAMS)
+                header_sizes.push_back(frame->get_header_size());
         }
         uint32_t width = 0;
         const std::vector<const uint32_t*>& cnoc =
             DEVDB_MANAGER::get_uint_arg_list(element.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES), width);
         for (uint64_t k = 0; k < sectors && k < cnoc.size() && width >= 2; ++k) {
-            const uint32_t cnoc_x = cnoc[k][0];
-            if (cnoc_x == NO_SECTOR_CNOC && cnoc[k][1] == NO_SECTOR_CNOC) continue;
-            records[k] = std::any_of(windows.begin(), windows.end(), [&](const std::pair<uint32_t, uint32_t>& w) {
-                return cnoc_x >= w.first && cnoc_x < w.second;
+            records[k] = std::any_of(header_sizes.begin(), header_sizes.end(), [&](uint32_t header_size) {
+                return devdb_lsm_record_built(header_size, cnoc[k][0], cnoc[k][1]);
             });
         }
         return records;
@@ -338,6 +335,13 @@ private:
 };
 
 }  // namespace
+
+bool devdb_lsm_record_built(uint32_t header_size, uint32_t cnoc_x, uint32_t cnoc_y) {
+    if (cnoc_x == NO_SECTOR_CNOC && cnoc_y == NO_SECTOR_CNOC) return false;
+    const uint32_t lowest = header_size == UPPER_HALF_ONLY ? UPPER_CNOC_X : 0;
+    const uint32_t limit = header_size == LOWER_HALF_ONLY ? UPPER_CNOC_X : NO_CNOC_X_LIMIT;
+    return cnoc_x >= lowest && cnoc_x < limit;
+}
 
 std::optional<DEVDB_SECTOR_FILES> devdb_name_sector(const DEVDB_SECTOR_NAMER& namer, const DEVDB_REQ_DESCRIPTION& here,
                                                     const DEVDB_REQ_BLOCK& element, uint32_t x, uint32_t y,

@@ -22,7 +22,7 @@ std::string row_line(const DEVDB_REQUIREMENT& row) {
     if (!when.empty()) parts.push_back(when);
     const std::string place = devdb_requirement_place_text(row);
     const std::string subject = devdb_requirement_subject(row) + (place.empty() ? "" : " " + place);
-    return fmt::format("- {}: {}\n", subject, fmt::join(parts, "; "));
+    return fmt::format("- {}: {}{}\n", subject, fmt::join(parts, "; "), row.warning ? " (a warning)" : "");
 }
 
 // The rows of a list, those naming one thing together, in the order the things first
@@ -77,10 +77,13 @@ std::string devdb_requirements_markdown() {
                        R"(
 These lists say, for every kind of block, which parameters, arguments, instructions,
 option bits, settings blocks and frame-record fields the library reads, the shape each
-must have and when the rule holds. A description that breaks one of them loads, but
-ends the run with an internal error once the block is set up or processed. The check
-`DEVDB_REQUIREMENTS::check` (include/orbex/orbex_description_check.h) runs these same rows
-over a loaded pair and reports every break at once; see
+must have and when the rule holds. A description that breaks a rule loads, but ends the
+run with an internal error once the block is set up or processed, under the options and
+settings the rule names. A rule that ends in (a warning) is one whose break runs but almost
+certainly not as meant: a thing the flow does not read, or a rule whose failure depends on
+host calls the check cannot see. The check `DEVDB_REQUIREMENTS::check`
+(include/orbex/orbex_description_check.h) runs these same rows over a loaded pair and
+reports every break at once, each rule's as an error or a warning; see
 [Description files](description-files.md#what-the-library-needs) for its use, and
 [Names](names.md) for every name a description may use.
 

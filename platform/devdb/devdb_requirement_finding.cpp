@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/base/cfg.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
@@ -31,6 +32,9 @@ constexpr int32_t FW_UIB = 5;
 // pvn and tmb.
 constexpr uint32_t KMM2_SECTION_FIRST = 5;
 constexpr uint32_t KMM2_SECTION_LAST = 9;
+constexpr uint32_t KMM2_SECTION_LSK = 5;
+constexpr uint32_t KMM2_SECTION_TMB_A = 7;
+constexpr uint32_t KMM2_SECTION_TMB_B = 8;
 constexpr uint32_t SOF_OFFSETS_SECTION_COLUMN = 3;
 // A KMM2 frame's fixed words (frame word, message kind, byte count) and one record head
 // (u32 byte offset, u32 byte count), which must leave room for a byte.
@@ -208,6 +212,12 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return regscan_markers(scene, options);
     case W::KMM2_SECTION:
         return kmm2_section(own);
+    case W::NO_FOUR_BIT_CODES:
+        return !(s4_codes(scene) && advanced);
+    case W::DESCRIBED_SIZES:
+        return own == nullptr || scene.custom_frame_sizes == nullptr ||
+               std::find(scene.custom_frame_sizes->begin(), scene.custom_frame_sizes->end(), own->type_name()) ==
+                   scene.custom_frame_sizes->end();
     }
     return false;
 }
@@ -326,6 +336,24 @@ void look_instruction(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge
     }
 }
 
+// The INI key whose value, when set, is the frame size of a KMM2 section's frames in place
+// of the block's.
+const char* kmm2_frame_size_key(const DEVDB_REQ_BLOCK& block) {
+    uint32_t width = 0;
+    const std::vector<const uint32_t*>& rows =
+        DEVDB_MANAGER::get_uint_arg_list(block.arg(DEVDB_ARGUMENT_SOF_OFFSETS), width);
+    if (rows.empty() || width <= SOF_OFFSETS_SECTION_COLUMN) return nullptr;
+    switch (rows[0][SOF_OFFSETS_SECTION_COLUMN]) {
+    case KMM2_SECTION_LSK:
+        return "orbex_lsk_kmm2_frame_size";
+    case KMM2_SECTION_TMB_A:
+    case KMM2_SECTION_TMB_B:
+        return "orbex_tmb_kmm2_frame_size";
+    default:
+        return "orbex_pvn_kmm2_frame_size";
+    }
+}
+
 // A KMM2 frame holds its frame word, the CNOC and CNT headers of the description above
 // the sector, the message kind and byte count, and at least one record head and byte.
 void look_kmm2_room(const DEVDB_REQ_JUDGE& judge, uint32_t core_words, LOOK& look) {
@@ -336,8 +364,17 @@ void look_kmm2_room(const DEVDB_REQ_JUDGE& judge, uint32_t core_words, LOOK& loo
     if (!is_settings(cnoc) || !is_settings(cnt)) return;
     const uint64_t header_bytes =
         uint64_t{devdb_settings_bytes(*above, *cnoc->record)} + devdb_settings_bytes(*above, *cnt->record);
-    const uint64_t frame_bytes = uint64_t{core_words} * 4;
+    // The manager reads the key as it packs the frames, from the same INI as this check.
+    const uint64_t block_bytes = uint64_t{core_words} * 4;
+    const char* key = kmm2_frame_size_key(judge.block);
+    const uint64_t frame_bytes =
+        key != nullptr ? static_cast<uint32_t>(cfg_get_int_value(key, static_cast<int>(block_bytes))) : block_bytes;
     if (frame_bytes > header_bytes + KMM2_FIXED_BYTES) return;
+    if (frame_bytes != block_bytes) {
+        look.problem = fmt::format("is {}, and {} makes the KMM2 frame {} bytes, for {} header bytes in {}",
+                                   core_words, key, frame_bytes, header_bytes, above->family_file);
+        return;
+    }
     look.problem = fmt::format("is {}, a KMM2 frame of {} bytes for {} header bytes in {}", core_words, frame_bytes,
                                header_bytes, above->family_file);
 }
@@ -589,8 +626,8 @@ std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& 
         }
     }
 
-    const bool absent_is_fine =
-        !row.required || row.shape == S::ABSENT || row.shape == S::ZERO || row.shape == S::UNSET;
+    const bool absent_is_fine = !row.required || row.shape == S::ABSENT || row.shape == S::UNREAD ||
+                                row.shape == S::ZERO || row.shape == S::UNSET;
     std::string reason;
     if (!look.present) {
         if (absent_is_fine) return std::nullopt;
@@ -607,5 +644,5 @@ std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& 
         notes.push_back(fmt::format("for block {} of {}", scene.block->type_name(), scene.here->family_file));
     }
     if (!notes.empty()) reason += fmt::format(" ({})", fmt::join(notes, "; "));
-    return DEVDB_FINDING{look.file, look.line, look.block, devdb_requirement_subject(row), reason};
+    return DEVDB_FINDING{look.file, look.line, look.block, devdb_requirement_subject(row), reason, row.warning};
 }

@@ -6,8 +6,11 @@
 //
 // A row names one thing (a parameter, an argument, an instruction, an option, a block,
 // a frame-record field), where to find it, the shape it must have and when the rule
-// holds. Each row states a rule its manager enforces as an internal error: the check
-// never asks more of a description than processing it with suitable data does.
+// holds. A row is an error or a warning. An error row states a rule its manager enforces
+// as an internal error under the options and settings the check is given: the check never
+// asks more of a description than processing it with suitable data does. A warning row
+// states what runs but almost certainly not as meant: a thing the flow does not read, or
+// a rule whose failure depends on host calls the check cannot see.
 #pragma once
 
 #include <cstdint>
@@ -143,6 +146,8 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     NAMES_NO_LOADING_SECTOR,  // no element names the device of a sector that is loading it
     PAD_ROOM,                 // settings block with a word more at most as long as the CRAM frame
     NOP_CNOC_ROWS,            // one row in 4-CNOC mode, otherwise a row for each DC thread after row 0
+    ELEMENTS_FOR_RECORDS,     // an element for every sector whose LSM record the TK_FW_PARAMS block builds
+    UNREAD,                   // absent: the flow does not read it (a warning row)
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless
@@ -186,6 +191,8 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     GROUP_REGSCAN_MARKER,  // the group's type is REGSCAN and regscan_marker_mode is on
     // Appended conditions.
     KMM2_SECTION,  // SOF_OFFSETS row 0, column 3 names a hard IP written with KMM2 frames (5 to 9)
+    DESCRIBED_SIZES,  // the host gives the block no frame sizes of its own (settings.custom_frame_sizes)
+    NO_FOUR_BIT_CODES,  // the TK frames carry no four-bit S4 codes (not S4_CODES_ADVANCED)
 };
 
 struct DEVDB_REQUIREMENT {
@@ -203,6 +210,7 @@ struct DEVDB_REQUIREMENT {
     const char* also_ref = nullptr;
     DEVDB_REQ_PLACE place = DEVDB_REQ_PLACE::BLOCK;
     const char* block = nullptr;  // NAMED, PARENT, TOP places; the settings block of an option
+    bool warning = false;         // runs, but almost certainly not as meant
 };
 
 // What a list is checked for.

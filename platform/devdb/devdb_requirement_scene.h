@@ -57,6 +57,7 @@ struct DEVDB_REQ_SCENE {
     uint32_t top_device = 0;                          // the top device type the generator records
     const char* group = nullptr;                      // the group type of a group list
     const DEVDB_SECTOR_NAMER* sector_files = nullptr;  // the host's namer; null when sectors are not checked
+    const std::vector<std::string>* custom_frame_sizes = nullptr;  // the block types the host gives frame sizes
     // The indexes (y x X + x in the element block's grid) of the sector's positions whose
     // LSM records the sector-parameter manager builds; null outside the LSM_SECTOR lists.
     const std::vector<uint64_t>* lsm_sectors = nullptr;
@@ -77,6 +78,11 @@ std::optional<DEVDB_SECTOR_FILES> devdb_name_sector(const DEVDB_SECTOR_NAMER& na
 // apply, or cannot be judged because something it refers to is missing, which another
 // row reports).
 std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene);
+
+// Whether a TK_FW_PARAMS block of frame header_size `header_size` builds the LSM record
+// (fw_type 0) of the sector at CNOC (x, y): a position at 63, 63 holds no sector, header_size
+// 1 keeps the records to CNOC x below 32, 2 to CNOC x of 32 and more.
+bool devdb_lsm_record_built(uint32_t header_size, uint32_t cnoc_x, uint32_t cnoc_y);
 
 // Advanced S4 as the TK CRAM manager chooses it for a top device.
 bool devdb_advanced_s4(const ORBEX_MGR_PARAM& options, uint32_t top_device);

@@ -155,17 +155,18 @@ bool is_permutation(std::vector<uint32_t> positions) {
     return true;
 }
 
-// A single row of `width` values, or the row the table has instead.
+// A single row of `width` values, or the rows the table has instead and the width
+// wanted.
 PROBLEM one_row_of(const DEVDB_ARG& arg, uint64_t width) {
     const UINT_TABLE table(&arg);
     if (table.rows.size() == 1 && table.width == width) return std::nullopt;
-    return table_text(arg);
+    return fmt::format("{}, not one row of {}", table_text(arg), width);
 }
 
 PROBLEM one_byte_row_of(const DEVDB_ARG& arg, uint64_t width) {
     const BYTE_TABLE table(&arg);
     if (table.rows.size() == 1 && table.width == width) return std::nullopt;
-    return table_text(arg);
+    return fmt::format("{}, not one row of {} bytes", table_text(arg), width);
 }
 
 PROBLEM tk_dr_data(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
@@ -207,6 +208,24 @@ PROBLEM names_sectors(S shape, const std::vector<uint32_t>& types, const DEVDB_R
             std::find(loading.begin(), loading.end(), files->device) != loading.end()) {
             return fmt::format("has element {} = {}, which names {}, a sector loading this one", index, type,
                                files->device);
+        }
+    }
+    return std::nullopt;
+}
+
+// The LSM records a TK_FW_PARAMS block builds read the ARRAY_TYPE element of their sector;
+// a sector without a record reads none.
+PROBLEM elements_for_records(uint32_t count, const DEVDB_REQ_JUDGE& judge) {
+    const std::optional<uint64_t> sectors = sector_count(judge.block);
+    const DEVDB_FRAME_INFO* frame =
+        judge.scene.block != nullptr ? judge.scene.block->record->get_frame_info() : nullptr;
+    if (!sectors || frame == nullptr) return std::nullopt;
+    const UINT_TABLE cnoc(judge.block.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES));
+    // A grid without a CNOC row or column for each sector is the CNOC_ADDRESSES rows' finding.
+    if (cnoc.width < 2 || cnoc.rows.size() < *sectors) return std::nullopt;
+    for (uint64_t k = count; k < *sectors; ++k) {
+        if (devdb_lsm_record_built(frame->get_header_size(), cnoc.rows[k][0], cnoc.rows[k][1])) {
+            return fmt::format("{}, and the record of sector {} reads element {}", count_text(count), k, k);
         }
     }
     return std::nullopt;
@@ -284,6 +303,17 @@ PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
         if (flagged != real) return fmt::format("flags {} real bits in row {}, which states {}", flagged, i, real);
     }
     return std::nullopt;
+}
+
+// Some SOF frame of the image has an entry in the device's S4 list: the legacy flow codes
+// it as an S4 frame.
+bool legacy_s4_frames(const DEVDB_REQ_DESCRIPTION& description, uint32_t frames) {
+    const S4_SII_LIST* list = description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
+    if (list == nullptr) return false;
+    for (size_t f = 0; f < list->size() && f < frames; ++f) {
+        if ((*list)[f] != nullptr) return true;
+    }
+    return false;
 }
 
 // The legacy EDCRC masks the LUTRAM blocks of every LUTRAM frame: the simplified LUTRAM
@@ -635,6 +665,7 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::PRESENT:
         return std::nullopt;
     case S::ABSENT:
+    case S::UNREAD:
         return "is present";
     case S::NONZERO:
         return unless(first != 0, first_text(first));
@@ -662,7 +693,7 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::ELEMENTS_AS_REF: {
         const std::optional<uint32_t> ref = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
         if (!ref) return std::nullopt;
-        return unless(count == *ref, count_text(count));
+        return unless(count == *ref, fmt::format("{}, {} has {}", count_text(count), row.ref, *ref));
     }
     case S::ELEMENTS_AS_WIDTH:
         return unless(count == judge.config_width(), count_text(count));
@@ -717,8 +748,10 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::ELEMENTS_FOR_SECTORS: {
         const std::optional<uint64_t> sectors = sector_count(judge.block);
         if (!sectors) return std::nullopt;
-        return unless(count >= *sectors, count_text(count));
+        return unless(count >= *sectors, fmt::format("{} for {} sectors", count_text(count), *sectors));
     }
+    case S::ELEMENTS_FOR_RECORDS:
+        return elements_for_records(count, judge);
     case S::WX_DR_SEGMENTS:
         return wx_dr_segments(param, judge);
     case S::NAMES_SECTORS:
@@ -754,6 +787,7 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::PRESENT:
         return std::nullopt;
     case S::ABSENT:
+    case S::UNREAD:
         return "is present";
     case S::ONE_ROW:
         return unless(table.rows.size() == 1);
@@ -906,9 +940,11 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         return std::nullopt;
     }
     case S::LEGACY_S4_MAP: {
-        // Each two SOF bits past the EDCRC bits make a code of four bitstream bits.
+        // Each two SOF bits past the EDCRC bits make a code of four bitstream bits, in the
+        // frames the S4 list names; without such a frame the map is not read.
         const DEVDB_ARG* rbf = refs.arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP);
-        if (!bits || rbf == nullptr || table.rows.size() != 1) return std::nullopt;
+        if (!bits || !frames || rbf == nullptr || table.rows.size() != 1) return std::nullopt;
+        if (!legacy_s4_frames(judge.description, *frames)) return std::nullopt;
         const uint64_t edcrc = first_of(refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS).value_or(0);
         const uint64_t codes = *bits > edcrc ? (*bits - edcrc + 1) / 2 : 0;
         const uint64_t end = edcrc + 4 * codes;
@@ -960,12 +996,14 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::WIDTH_AT_LEAST_REF: {
         const std::optional<uint32_t> ref = ref_first(row, judge);
         if (!ref) return std::nullopt;
-        return unless(table.width >= *ref);
+        if (table.width >= *ref) return std::nullopt;
+        return fmt::format("{}, {} is {}", table_text(arg), row.ref, *ref);
     }
     case S::WIDTH_OF_REF: {
         const std::optional<uint32_t> ref = ref_first(row, judge);
         if (!ref) return std::nullopt;
-        return unless(table.width == *ref);
+        if (table.width == *ref) return std::nullopt;
+        return fmt::format("{}, {} is {}", table_text(arg), row.ref, *ref);
     }
     case S::WIDTH_MULTIPLE:
         return unless(table.rows.size() == 1 && table.width > 0 && table.width % row.n == 0);
@@ -983,7 +1021,8 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::ROWS_FOR_SECTORS: {
         const std::optional<uint64_t> sectors = sector_count(judge.block);
         if (!sectors) return std::nullopt;
-        return unless(table.rows.size() >= *sectors);
+        if (table.rows.size() >= *sectors) return std::nullopt;
+        return fmt::format("{} for {} sectors", table_text(arg), *sectors);
     }
     case S::FIRST_VALUE_NONZERO:
         return unless(!table.rows.empty() && table.width > 0 && table.rows[0][0] != 0);

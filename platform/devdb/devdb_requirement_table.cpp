@@ -53,6 +53,10 @@ struct ROW {
         if (block != nullptr) r.block = block;
         return *this;
     }
+    ROW& warning() {
+        r.warning = true;
+        return *this;
+    }
     operator DEVDB_REQUIREMENT() const { return r; }
 };
 
@@ -212,6 +216,7 @@ ROWS yw_rows() {
         cram_geometry(),
         {
             arg("SOF_TO_RBF_MAP", S::PRESENT),
+            arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 0).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
             param("DRAS", S::ELEMENTS_BETWEEN, 1, 8),
             param("DRAS", S::YW_DRAS),
@@ -327,6 +332,12 @@ ROWS tk_cram_rows() {
             arg("S4_4BIT_MASK", S::S4_MASK_IN_ROW).when(W::S4_CODES_ADVANCED),
             arg("CRAM_BIT_SWAP_IDX", S::BIT_SWAPS).optional(),
             arg("BROW_FRAME_SIZE", S::FIRST_VALUE_NONZERO),
+            // The frames take one pair of maps by the S4 choice; the other pair is not read.
+            arg("SOF_TO_RBF_MAP", S::UNREAD).when(W::ADVANCED_S4).warning(),
+            arg("RBF_TO_SOF_MAP", S::UNREAD).when(W::ADVANCED_S4).warning(),
+            arg("S4_SOF_TO_RBF_MAP", S::UNREAD).when(W::BASIC_S4).warning(),
+            arg("S4_RBF_TO_SOF_MAP", S::UNREAD).when(W::BASIC_S4).warning(),
+            arg("S4_4BIT_MASK", S::UNREAD).when(W::NO_FOUR_BIT_CODES).warning(),
             frame("subtype", S::EQUALS, 1).when(W::HEADERS_WITH_S4),
         },
         header_blocks(),
@@ -436,7 +447,7 @@ ROWS tk_regscan_rows() {
     return join({
         // Without frame sizes from the host the data is cut into frames of this size,
         // the one size the register-scan engine takes.
-        {frame("core_size", S::EQUALS, REGSCAN_CORE_BYTES)},
+        {frame("core_size", S::EQUALS, REGSCAN_CORE_BYTES).when(W::DESCRIBED_SIZES)},
         header_blocks(),
         with_rows(header_options(), W::HEADERS),
     });
@@ -454,7 +465,7 @@ ROWS tk_fw_params_rows() {
             arg("BBUS_CHAIN_SIZES", S::WIDTH_AT_LEAST, 3).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             // Each record's sector_type byte is the sector's ARRAY_TYPE element.
-            param("ARRAY_TYPE", S::ELEMENTS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            param("ARRAY_TYPE", S::ELEMENTS_FOR_RECORDS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO),
             param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_IO).at(P::NAMED, "IO_ARRAY"),
             row(K::ELEMENT_BLOCK, "UIB_ARRAY", S::PRESENT).when(W::FW_UIB),
@@ -520,10 +531,12 @@ ROWS description_rows() {
         row(K::DESCRIPTION, "device parameters", S::HAS_PARAMETERS),
         row(K::DESCRIPTION, "device options", S::OPTIONS_MATCH_FAMILY),
     };
-    // A sector's packet-header layouts against the top's.
+    // A sector's packet-header layouts against the top's: which one the writers meet first
+    // (and so whether a narrower one fails) is the host's order of processing.
     for (DEVDB_REQUIREMENT header_field : header_options()) {
         header_field.shape = S::SAME_WIDTH_AS_TOP;
         header_field.required = false;
+        header_field.warning = true;
         rows.push_back(header_field);
     }
     return rows;
@@ -619,11 +632,12 @@ ROWS eram_group_block_rows() {
 }
 
 // A firmware group copies the settings blocks every group does. With fw_type 2 (IO
-// firmware) its first DC thread also takes a frame per IO sector with a CNOC address,
-// counted over the grid of the top's IO_ARRAY; its ARRAY_COUNT and CNOC_ADDRESSES are
-// held by the sector-array rows.
+// firmware) its first DC thread, when its last block is a firmware block, also takes a
+// frame per IO sector with a CNOC address, counted over the grid of the top's IO_ARRAY;
+// its ARRAY_COUNT and CNOC_ADDRESSES are held by the sector-array rows. The blocks of a
+// thread are the host's, so a missing IO_ARRAY is a warning.
 ROWS fw_group_rows() {
-    return join({group_rows(false), {row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO)}});
+    return join({group_rows(false), {row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO).warning()}});
 }
 
 // The register-scan block of every sector a REGSCAN group holds. In marker mode each

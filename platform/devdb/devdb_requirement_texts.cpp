@@ -105,7 +105,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return fmt::format("every entry a position of {} that maps back to it", row.ref);
     case S::SAME_WIDTH_AS_TOP:
         return "as many bits as the same option of the top family description (the header writers fix each "
-               "field's width on first use)";
+               "field's width on first use: a layout narrower than the first one written fails, a wider one "
+               "writes only that many bits)";
     case S::WX_REAL_BITS:
         return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of the row's "
                "CRAM_BIT_COUNT real-bit flags (from byte 16, bit k of the frame at bit k % 8 of byte 16 + k / 8) set";
@@ -197,7 +198,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::LEGACY_S4_MAP:
         return "four entries per two-bit code from entry SOF_CRAM_INCLUDE_EDCRC_BITS on (one code per two SOF bits "
                "after SOF_CRAM_INCLUDE_EDCRC_BITS, the last pair may be one bit), each a bit of the S4 bitstream "
-               "frame (below the whole bytes of S4_RBF_TO_SOF_MAP's width)";
+               "frame (below the whole bytes of S4_RBF_TO_SOF_MAP's width), when the device's S4 list names a "
+               "SOF frame below CRAM_FRAME_COUNT";
     case S::LEGACY_S4_LISTS:
         return "every frame of the device's S4 list gives the list of its DRA 0 (the legacy S4 coding reads it)";
     case S::S4_MASK_IN_ROW:
@@ -285,15 +287,21 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                "words; the MCU_CFF and IOCSR_CFF sums, the latter with the lead padding of every segment, within "
                "32 bits";
     case S::KMM2_FRAME_ROOM:
-        return "core_size x 4 bytes more than the bytes of the CNOC_HEADER and CNT_HEADER settings blocks of the "
-               "description above the sector + 20 (a KMM2 frame's frame word, message kind and byte count, one "
-               "record head and at least one byte)";
+        return "core_size x 4 bytes (or the frame size the section's INI key orbex_lsk_kmm2_frame_size, "
+               "orbex_tmb_kmm2_frame_size or orbex_pvn_kmm2_frame_size gives, when set) more than the bytes of the "
+               "CNOC_HEADER and CNT_HEADER settings blocks of the description above the sector + 20 (a KMM2 frame's "
+               "frame word, message kind and byte count, one record head and at least one byte)";
     case S::NOP_CNOC_ROWS:
         return "exactly one row when qb_4cnoc is 1 (every NOP goes to row 0), otherwise at least 3 rows (DC thread "
                "t reads row t + 1)";
     case S::PAD_ROOM:
         return "its bytes + a configuration word at most the bytes of a CRAM frame (CRAM_PARALLEL_FRAME_SIZE + "
                "CRAM_RBF_PADDING + the CRAM frame's header, check and padding words): the pad fills the rest";
+    case S::ELEMENTS_FOR_RECORDS:
+        return "an element for every sector whose LSM record the block builds (its CNOC address not 63, 63 and "
+               "its CNOC x in the block's window)";
+    case S::UNREAD:
+        return "absent: the flow does not read it, so a change to it has no effect";
     case S::NAMES_NO_LOADING_SECTOR:
         return "in a sector's description, no element naming the device file of that sector or of a sector above "
                "it (the sectors would nest without end)";
@@ -399,6 +407,10 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "for REGSCAN groups with regscan_marker_mode";
     case W::KMM2_SECTION:
         return "when SOF_OFFSETS row 0, column 3 is a section type written with KMM2 frames (5 to 9)";
+    case W::NO_FOUR_BIT_CODES:
+        return "when frames carry no four-bit S4 codes (s4_mode 0, frame subtype 1 or advanced S4 off)";
+    case W::DESCRIBED_SIZES:
+        return "unless the host gives the block frame sizes of its own (the check's custom_frame_sizes)";
     }
     return "";
 }

@@ -115,4 +115,10 @@ inline std::vector<std::string> named_reasons(const std::vector<DEVDB_FINDING>& 
     return lines;
 }
 
+// The findings that are no warning.
+inline std::vector<DEVDB_FINDING> errors_of(std::vector<DEVDB_FINDING> findings) {
+    std::erase_if(findings, [](const DEVDB_FINDING& f) { return f.warning; });
+    return findings;
+}
+
 }  // namespace devdb_test

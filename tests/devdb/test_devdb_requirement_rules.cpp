@@ -5,6 +5,7 @@
 // where it does not, both accept the description.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "orbex/orbex_imblock_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/base/cfg.h"
 #include "platform/devdb/devdb_builder.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
@@ -36,7 +38,21 @@ std::string joined(const std::vector<DEVDB_FINDING>& findings) {
     return DEVDB_REQUIREMENTS::format(findings);
 }
 
-// `reported` names the first thing the check reports; empty when the description is
+// The first finding that is no warning, by name; empty when there is none.
+std::string first_error(const std::vector<DEVDB_FINDING>& findings) {
+    for (const DEVDB_FINDING& finding : findings) {
+        if (!finding.warning) return finding.name;
+    }
+    return "";
+}
+
+// Whether an error of the check names `name`.
+bool reports(const std::vector<DEVDB_FINDING>& findings, const std::string& name) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [&](const DEVDB_FINDING& f) { return !f.warning && f.name == name; });
+}
+
+// `reported` names the first error the check reports; empty when the description is
 // accepted.
 struct TK_CASE {
     const char* name;
@@ -201,7 +217,7 @@ TEST(DevdbRequirementRules, TkCramCheckAgreesWithTheManager) {
         const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings);
 
         EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
-        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
     }
 }
 
@@ -299,7 +315,49 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
         const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(name, name, settings);
 
         EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
-        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+        // The YW frame rules come before the word-width row: a change may break both.
+        if (c.reported.empty()) {
+            EXPECT_EQ(first_error(findings), "") << joined(findings);
+        } else {
+            EXPECT_TRUE(reports(findings, c.reported)) << joined(findings);
+        }
+    }
+}
+
+// A YW SOF-to-RBF map entry is an RBF bit of the 128-bit bitstream frame or a marker: the
+// manager moves each set image bit to its entry, and one past the frame ends the run.
+TEST(DevdbRequirementRules, YwSofToRbfEntriesLieInTheFrame) {
+    const struct {
+        const char* name;
+        uint32_t entry;  // SOF bit 0's
+        std::string reported;
+    } cases[] = {
+        {"the last RBF bit", 127, ""},
+        {"one past the frame", 128, "argument SOF_TO_RBF_MAP"},
+        {"the EDCRC marker", SOF_TO_RBF_SKIP_CONV_EDCRC, ""},
+        {"the invalid marker", SOF_TO_RBF_INVALID, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        yw_fixture::YW_DEVICE_SPEC spec;
+        spec.sof_to_rbf = yw_fixture::default_sof_to_rbf(spec.frame_bits);
+        // SOF bit 0's own place (95) is left to no bit, as a dummy of the inverse map.
+        spec.sof_to_rbf[0] = c.entry;
+
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            yw_fixture::YW_CRAM_BENCH bench(spec);
+            if (bench.load() != ORBEX_NO_ERROR) return;
+            for (uint32_t frame = 0; frame < spec.frame_count; ++frame) bench.set_sof_bit(frame, 0);
+            processed = bench.block()->process(false);
+        });
+
+        const std::string name = std::string("/mem/reqcheck/yw_sof_to_rbf/") + c.name;
+        const DEVDB_REGISTRATION registration = yw_fixture::yw_description(spec).register_as(name);
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(name, name);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
     }
 }
 
@@ -337,6 +395,13 @@ bool loaded(ORBEX_GEN& gen, const std::string& dir, const ORBEX_MGR_PARAM* optio
     gen.set_family_pcf(dir + "family");
     gen.set_device_pcf(dir + "device");
     if (options != nullptr) *gen.get_mgr_param() = *options;
+    return gen.process_pcfs(true, false, false, nullptr, 0) == ORBEX_NO_ERROR;
+}
+
+// Loads a registered pair; false when loading fails.
+bool loaded_pair(ORBEX_GEN& gen, const REGISTERED_PAIR& pair) {
+    gen.set_family_pcf(pair.family);
+    gen.set_device_pcf(pair.device);
     return gen.process_pcfs(true, false, false, nullptr, 0) == ORBEX_NO_ERROR;
 }
 
@@ -461,16 +526,8 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
         for (const auto& [name, text] : texts) DEVDB_DATA_SERVER::unregister(name);
 
         EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty()) << library;
-        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
     }
-}
-
-// The first finding that is no warning, by name; empty when there is none.
-std::string first_error(const std::vector<DEVDB_FINDING>& findings) {
-    for (const DEVDB_FINDING& finding : findings) {
-        if (!finding.warning) return finding.name;
-    }
-    return "";
 }
 
 // A TALVIK device of two sample "f1" sectors, each given a register-scan block, whose
@@ -589,6 +646,9 @@ struct FW_GROUP_CASE {
     const char* io_array_params;  // the parameters of IO_ARRAY; null: no IO_ARRAY block
     std::string reported;
     std::set<std::string> omit_blocks = {};  // top settings blocks left out
+    // The first warning. IO_ARRAY is read only when DC thread 0 ends in a firmware block,
+    // as both threads do here: the library fails, but the check cannot see the threads.
+    std::string warned = {};
 };
 
 TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
@@ -600,7 +660,7 @@ TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
         "parameter { type: \"ARRAY_TYPE\" block: \"IO_ARRAY\" values: [2] }\n";
     const FW_GROUP_CASE cases[] = {
         {"IO firmware, an IO array", ORBEX_TK_IO_FW, ONE_IO_SECTOR, ""},
-        {"IO firmware, no IO array", ORBEX_TK_IO_FW, nullptr, "element block IO_ARRAY"},
+        {"IO firmware, no IO array", ORBEX_TK_IO_FW, nullptr, "", {}, "element block IO_ARRAY"},
         {"IO firmware, a one-value IO array count", ORBEX_TK_IO_FW, ONE_COUNT, "parameter ARRAY_COUNT"},
         // Other firmware counts its frames per block and never reads the IO array.
         {"UIB firmware, no IO array", ORBEX_TK_UIB_FW, nullptr, ""},
@@ -663,8 +723,11 @@ TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
         const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
         for (const auto& [name, text] : texts) DEVDB_DATA_SERVER::unregister(name);
 
-        EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty()) << library;
+        EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty() && c.warned.empty()) << library;
         EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+        const auto warning =
+            std::find_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) { return f.warning; });
+        EXPECT_EQ(warning == findings.end() ? "" : warning->name, c.warned);
     }
 }
 
@@ -690,7 +753,12 @@ TEST(DevdbRequirementRules, HipKmmCheckAgreesWithTheManager) {
         uint32_t section;
         uint32_t core_words;
         std::string reported;
+        const char* lsk_frame_size = nullptr;  // the INI key orbex_lsk_kmm2_frame_size
     } cases[] = {
+        // The INI key's frame size replaces the block's.
+        {"lsk frames of 32 bytes, 36 by the INI key", 5, 8, "", "36"},
+        {"lsk frames of 36 bytes, 32 by the INI key", 5, 9, "frame core_size", "32"},
+        {"tmb frames of 32 bytes, an lsk INI key of 36", 7, 8, "frame core_size", "36"},
         {"lsk frames of 36 bytes", 5, 9, ""},
         {"lsk frames of 32 bytes", 5, 8, "frame core_size"},
         {"lsk frames of 4 bytes", 5, 1, "frame core_size"},
@@ -703,6 +771,7 @@ TEST(DevdbRequirementRules, HipKmmCheckAgreesWithTheManager) {
         SCOPED_TRACE(c.name);
         const std::string folder = std::string("/mem/reqcheck/hip/") + c.name;
         const std::string dir = folder + "/";
+        if (c.lsk_frame_size != nullptr) cfg_set_override("orbex_lsk_kmm2_frame_size", c.lsk_frame_size);
         const REGISTERED_DESCRIPTIONS files(
             folder, {
                      ONE_SECTOR_TOP[0],
@@ -732,6 +801,7 @@ TEST(DevdbRequirementRules, HipKmmCheckAgreesWithTheManager) {
         DEVDB_CHECK_SETTINGS settings;
         settings.sector_files = devdb_test::talvik_sector_files();
         const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
+        cfg_clear_overrides();
 
         EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
         EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
@@ -866,15 +936,18 @@ TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
 // The legacy sample's option-bit pad: with a padding_size it fills one CRAM frame of 7
 // words (28 bytes) behind the OPTION_BITS block (its words and a CRC word) and one more
 // word; an OPTION_BITS block of 5 words leaves a pad of 0 bytes, one of 6 words no room.
+// A generator whose options skip the pad block makes no pad.
 TEST(DevdbRequirementRules, OptionBitPadCheckAgreesWithTheManager) {
     const struct {
         const char* name;
         uint32_t option_words;
         std::string reported;
+        bool skip_pad = false;
     } cases[] = {
         {"the sample's 2 words", 2, ""},
         {"5 words", 5, ""},
         {"6 words", 6, "settings block OPTION_BITS"},
+        {"6 words, the pad block skipped", 6, "", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -882,14 +955,62 @@ TEST(DevdbRequirementRules, OptionBitPadCheckAgreesWithTheManager) {
             devdb_test::replaced(sample_text("pembra_family_devdb.ddb"), "settings: true\n    length: 2",
                                  "settings: true\n    length: " + std::to_string(c.option_words));
         const REGISTERED_PAIR pair(family, sample_text("pembra_d1.ddb"));
+        ORBEX_MGR_PARAM options;
+        if (c.skip_pad) options.skip_block[DEVDB_BLOCK_DYN_OB_PAD] = 1;
 
         bool processed = false;
         const std::string library = internal_error_text([&] {
             ORBEX_GEN gen;
-            gen.set_family_pcf(pair.family);
-            gen.set_device_pcf(pair.device);
-            if (gen.process_pcfs(true, false, false, nullptr, 0) != ORBEX_NO_ERROR) return;
-            processed = gen.get_block("DYN_OB_PAD", false)->process(false);
+            *gen.get_mgr_param() = options;
+            if (!loaded_pair(gen, pair)) return;
+            ORBEX_IBLOCK* pad = gen.get_block("DYN_OB_PAD", false);
+            processed = c.skip_pad ? pad == nullptr : pad->process(false);
+        });
+        DEVDB_CHECK_SETTINGS settings;
+        settings.options = options;
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings);
+
+        EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
+    }
+}
+
+// The legacy sample's S4 map codes the SOF frames its device's S4 list names (frame 3);
+// an S4 code's bit past the 192-bit S4 frame ends the run there, and a device without S4
+// frames never reads the map.
+TEST(DevdbRequirementRules, LegacyS4MapCheckAgreesWithTheManager) {
+    const std::string s4_list =
+        "  s4 {\n    frame_count: 6\n    frame {\n      index: 3\n      dra_count: 1\n"
+        "      dra { index: 0 bit { index: 7 source { frame: 4 bit: 0 flag: true code: 2 } } }\n    }\n  }\n";
+    const struct {
+        const char* name;
+        bool code_past_frame;
+        bool s4_frames;
+        std::string reported;
+    } cases[] = {
+        {"the sample", false, true, ""},
+        {"a code bit past the S4 frame", true, true, "argument S4_SOF_TO_RBF_MAP"},
+        {"a code bit past the S4 frame, no S4 frames", true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string device = sample_text("pembra_d1.ddb");
+        ASSERT_NE(device.find(s4_list), std::string::npos);
+        if (c.code_past_frame) {
+            device = devdb_test::replaced(device, "run { start: 189 step: -1 count: 188 }",
+                                          "run { start: 192 step: -1 count: 188 }");
+        }
+        if (!c.s4_frames) device = devdb_test::replaced(device, s4_list, "");
+        const REGISTERED_PAIR pair(sample_text("pembra_family_devdb.ddb"), device);
+
+        bool processed = false;
+        const std::string library = internal_error_text([&] {
+            ORBEX_GEN gen;
+            if (!loaded_pair(gen, pair)) return;
+            const std::vector<uint8_t> image(6 * 96 / 8, 0xFF);
+            ORBEX_IBLOCK* cram = gen.get_block("CRAM", false);
+            cram->set_data(ORBEX_DATA_CRAM, image.data(), 6 * 96, nullptr);
+            processed = cram->process(false);
         });
         const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device);
 
@@ -985,6 +1106,25 @@ TEST(DevdbRequirementRules, LsmRecordsCheckAgreesWithTheManager) {
         // Each record's sector_type is the sector's ARRAY_TYPE element.
         {"one ARRAY_TYPE element", set_line("ARRAY_TYPE", lsm_param("ARRAY_TYPE", "SECTOR_ARRAY", "2")), no_change,
          no_options, "parameter ARRAY_TYPE"},
+        // Sector 1 gets no record in the lower half, nor at CNOC 63, 63: element 1 goes unread.
+        {"one ARRAY_TYPE element, the records of the lower half",
+         [&](std::map<std::string, std::string>& lines) {
+             set_line("ARRAY_TYPE", lsm_param("ARRAY_TYPE", "SECTOR_ARRAY", "2"))(lines);
+             header_size("1")(lines);
+         },
+         no_change, no_options, ""},
+        {"one ARRAY_TYPE element, the records of the upper half",
+         [&](std::map<std::string, std::string>& lines) {
+             set_line("ARRAY_TYPE", lsm_param("ARRAY_TYPE", "SECTOR_ARRAY", "2"))(lines);
+             header_size("2")(lines);
+         },
+         no_change, no_options, "parameter ARRAY_TYPE"},
+        {"one ARRAY_TYPE element, no sector at sector 1's place",
+         [&](std::map<std::string, std::string>& lines) {
+             set_line("ARRAY_TYPE", lsm_param("ARRAY_TYPE", "SECTOR_ARRAY", "2"))(lines);
+             lines["CNOC_ADDRESSES"] = lsm_arg("CNOC_ADDRESSES", "SECTOR_ARRAY", 4, "1, 0, 0, 100, 63, 63, 0, 200");
+         },
+         no_change, no_options, ""},
         {"no REGSCAN block", no_change, set_line("blocks", "CRAM ERAM BBUS"), no_options,
          "data or element block REGSCAN"},
         {"one CNTR_SEL element", no_change, set_line("CNTR_SEL", lsm_param("CNTR_SEL", "REGSCAN", "1")), no_options,
@@ -1104,6 +1244,6 @@ TEST(DevdbRequirementRules, LsmRecordsCheckAgreesWithTheManager) {
         for (const auto& [name, text] : texts) DEVDB_DATA_SERVER::unregister(name);
 
         EXPECT_EQ(library == NO_ERROR && processed, c.reported.empty()) << library;
-        EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.reported) << joined(findings);
+        EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
     }
 }

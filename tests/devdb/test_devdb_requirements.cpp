@@ -27,6 +27,17 @@ using devdb_test::TEMP_DIR;
 namespace {
 
 // The sample device, its sectors and the compressed CRAM group the sample host builds.
+// The sample sector gives both pairs of CRAM maps and the four-bit S4 masks; under
+// TK_MINICHIP (advanced S4 off) its frames read the plain pair only.
+const std::vector<std::string> SAMPLE_UNREAD_S4_TABLES = {
+    "argument S4_SOF_TO_RBF_MAP is present; expected absent: the flow does not read it, so a change to it has no "
+    "effect (advanced S4 is off for device TK_MINICHIP)",
+    "argument S4_RBF_TO_SOF_MAP is present; expected absent: the flow does not read it, so a change to it has no "
+    "effect (advanced S4 is off for device TK_MINICHIP)",
+    "argument S4_4BIT_MASK is present; expected absent: the flow does not read it, so a change to it has no effect "
+    "(frames carry no four-bit S4 codes, s4_mode 0, frame subtype 1 or advanced S4 off)",
+};
+
 DEVDB_CHECK_SETTINGS sample_settings() {
     DEVDB_CHECK_SETTINGS settings;
     settings.group_types = {"CRAM"};
@@ -63,7 +74,7 @@ TEST(DevdbRequirements, SampleDeviceWithItsSectorsAndCramGroupPasses) {
     };
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(sample("talvik_family_devdb"), sample("tk_minichip"), settings);
-    EXPECT_EQ(named_reasons(findings), std::vector<std::string>{});
+    EXPECT_EQ(named_reasons(findings), SAMPLE_UNREAD_S4_TABLES);
     EXPECT_EQ(DEVDB_REQUIREMENTS::format(findings), "");
     // Both sectors are of kind 2, "f1": one sector pair, checked once.
     EXPECT_EQ(named, std::set<std::string>{sample("tk_sector_f1")});
@@ -73,9 +84,10 @@ TEST(DevdbRequirements, SampleSectorPairPassesOnItsOwn) {
     DEVDB_CHECK_SETTINGS settings;
     settings.sector = true;
     settings.top_device_type = DEVDB_DEVICE_TK_MINICHIP;
-    EXPECT_EQ(named_reasons(
-                  DEVDB_REQUIREMENTS::check(sample("talvik_sector_family_devdb"), sample("tk_sector_f1"), settings)),
-              std::vector<std::string>{});
+    const std::vector<DEVDB_FINDING> findings =
+        DEVDB_REQUIREMENTS::check(sample("talvik_sector_family_devdb"), sample("tk_sector_f1"), settings);
+    EXPECT_EQ(named_reasons(findings), SAMPLE_UNREAD_S4_TABLES);
+    EXPECT_EQ(DEVDB_REQUIREMENTS::errors(findings), 0u);
 }
 
 // The descriptions the other suites build their generators from pass the check with the
@@ -129,7 +141,9 @@ TEST(DevdbRequirements, EveryMissingNameInOneMessage) {
         }
         return text;
     });
-    const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(copy.family, copy.device, sample_settings());
+    // The plain maps the advanced-S4 frames do not read are warnings, outside the message.
+    const std::vector<DEVDB_FINDING> findings =
+        devdb_test::errors_of(DEVDB_REQUIREMENTS::check(copy.family, copy.device, sample_settings()));
 
     const std::string sector_device = copy.dir.path("tk_sector_f1.ddb");
     const std::string sector_text = read_text(sector_device);
@@ -143,7 +157,8 @@ TEST(DevdbRequirements, EveryMissingNameInOneMessage) {
         {"argument S4_RBF_TO_SOF_MAP", "missing (advanced S4 is on for device TK4)", 0},
         // Without spare rows all 12 frames are bitstream frames.
         {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
-         "has 1 row of width 10; expected one row of CRAM_FRAME_COUNT less the CRAM_SPARE_ROWS total values (no row "
+         "has 1 row of width 10, not one row of 12; expected one row of CRAM_FRAME_COUNT less the CRAM_SPARE_ROWS "
+         "total values (no row "
          "when every frame is spare)",
          devdb_test::entry_line(sector_text, "CRAM_BS_FRAME_TO_SOF_FRAME_MAP")},
         {"argument BROW_FRAME_SIZE", "missing", 0},
@@ -194,8 +209,16 @@ TEST(DevdbRequirements, AdvancedS4FollowsTheTopDeviceAndTheOptions) {
         DEVDB_CHECK_SETTINGS settings = sample_settings();
         settings.group_types.clear();
         settings.sector_options.s4_mode = c.s4_mode;
-        const std::vector<std::string> found =
-            named_reasons(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings));
+        const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings);
+        const std::vector<std::string> found = named_reasons(devdb_test::errors_of(findings));
+        const std::vector<std::string> all = named_reasons(findings);
+        // Advanced S4 leaves the plain pair unread, a warning.
+        const bool plain_pair_unread =
+            std::find_if(all.begin(), all.end(), [](const std::string& f) {
+                return f.rfind("argument RBF_TO_SOF_MAP is present; expected absent: the flow does not read it", 0) ==
+                       0;
+            }) != all.end();
+        EXPECT_EQ(plain_pair_unread, c.needs_s4_maps);
         if (c.needs_s4_maps) {
             EXPECT_EQ(found.size(), 2u);
             EXPECT_NE(
@@ -214,7 +237,8 @@ TEST(DevdbRequirements, IllShapedEntryIsReportedAtItsLine) {
         if (name != "tk_sector_f1.ddb") return text;
         return devdb_test::replaced(text, "values: [96, 96, 64, 64]", "values: [96, 96, 64]");
     });
-    const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(copy.family, copy.device, sample_settings());
+    const std::vector<DEVDB_FINDING> findings =
+        devdb_test::errors_of(DEVDB_REQUIREMENTS::check(copy.family, copy.device, sample_settings()));
     ASSERT_EQ(findings.size(), 1u) << DEVDB_REQUIREMENTS::format(findings);
     const std::string sector_device = copy.dir.path("tk_sector_f1.ddb");
     EXPECT_EQ(findings[0].file, sector_device);
@@ -235,7 +259,7 @@ TEST(DevdbRequirements, GroupNeedsOnlyForTheGroupsTheHostBuilds) {
     });
     DEVDB_CHECK_SETTINGS settings = sample_settings();
     const std::vector<std::string> with_group =
-        named_reasons(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings));
+        named_reasons(devdb_test::errors_of(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings)));
     EXPECT_EQ(with_group,
               (std::vector<std::string>{
                   "parameter LSM_DELAY_WRITE missing",
@@ -243,7 +267,8 @@ TEST(DevdbRequirements, GroupNeedsOnlyForTheGroupsTheHostBuilds) {
                   "actions, CRAM groups, ERAM groups with pr_mode 0, REGSCAN groups with regscan_marker_mode)",
               }));
     settings.group_types.clear();
-    EXPECT_EQ(named_reasons(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings)), std::vector<std::string>{});
+    EXPECT_EQ(named_reasons(devdb_test::errors_of(DEVDB_REQUIREMENTS::check(copy.family, copy.device, settings))),
+              std::vector<std::string>{});
 }
 
 TEST(DevdbRequirements, PairThatDoesNotLoadGivesOneFinding) {
@@ -384,11 +409,11 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"an IOCSR subtype one past the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb",
          "pembra_family_devdb.ddb", "frame { type: \"IOCSR\" header_size: 2",
          "frame { type: \"IOCSR\" subtype: 16777217 header_size: 2", "frame subtype", "is 16777217"},
-        // The header writers keep the width the first layout gives a field.
-        {"a sector CNOC source field narrower than the top's", "talvik_family_devdb.ddb", "tk_minichip.ddb",
-         "talvik_sector_family_devdb.ddb", "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 2 }",
-         "option { type: \"CNOC_HDR_SRC\" bit_index: 30 bit_count: 1 }",
-         "option CNOC_HDR_SRC of settings block CNOC_HEADER", "is 1 bits wide, 2 bits in "},
+        // The last SOF bit goes to bit 128 of a 128-bit bitstream frame.
+        {"a YW SOF bit past the bitstream frame", "yarrowin_family_devdb.ddb", "yarrowin1.ddb", "yarrowin1.ddb",
+         "width: 96 run { start: 95 step: -1 count: 96 } }",
+         "width: 96 run { start: 95 step: -1 count: 95 } run { start: 128 step: 0 count: 1 } }",
+         "argument SOF_TO_RBF_MAP", "has entry 95 = 128, past the frame's 128 bits"},
         // 2^28 + 16 bits of one segment in cores of 16 bits a segment: 2^24 + 1 frames.
         {"an IOCSR segment that fills one frame more than the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb",
          "pembra_d1.ddb", "values: [12, 18, 9, 16, 5, 14, 11, 7]", "values: [12, 18, 9, 16, 5, 14, 11, 268435472]",
@@ -420,9 +445,10 @@ TEST(DevdbRequirements, RegisterScanCoreIsTheEngineSize) {
     const struct {
         uint32_t core_size;
         std::string finding;
-    } cases[] = {{4096, ""}, {2048, "frame core_size"}, {4100, "frame core_size"}};
+        bool custom_sizes = false;  // the host gives the block frame sizes of its own
+    } cases[] = {{4096, ""}, {2048, "frame core_size"}, {4100, "frame core_size"}, {2048, "", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.core_size);
+        SCOPED_TRACE(std::to_string(c.core_size) + (c.custom_sizes ? " with custom frame sizes" : ""));
         const std::string family = std::string("info { family: \"TALVIK_SECTOR\" config_width: 32\n") +
                                    TK_HEADER_BLOCKS_TEXT +
                                    "block { type: \"REGSCAN\" frame { type: \"TK_REGSCAN\" core_size: " +
@@ -432,9 +458,29 @@ TEST(DevdbRequirements, RegisterScanCoreIsTheEngineSize) {
         DEVDB_CHECK_SETTINGS settings;
         settings.sector = true;
         settings.top_device_type = DEVDB_DEVICE_TK_MINICHIP;
+        if (c.custom_sizes) settings.custom_frame_sizes = {"REGSCAN"};
         const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(pair.family, pair.device, settings);
         EXPECT_EQ(findings.empty() ? "" : findings[0].name, c.finding) << DEVDB_REQUIREMENTS::format(findings);
     }
+}
+
+// A sector's packet-header field of another width than the top's: the writers fix the
+// width on first use, so the run fails only when a wider layout is written first. The
+// sample host writes the sectors' headers first; the check cannot see the order, and warns.
+TEST(DevdbRequirements, SectorHeaderWidthIsAWarning) {
+    const SAMPLE_COPY copy([](const std::string& name, std::string text) {
+        if (name != "talvik_sector_family_devdb.ddb") return text;
+        return devdb_test::replaced(text, "option { type: \"CNOC_HDR_LEN\" bit_index: 20 bit_count: 10 }",
+                                    "option { type: \"CNOC_HDR_LEN\" bit_index: 20 bit_count: 9 }");
+    });
+    const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(copy.family, copy.device, sample_settings());
+    EXPECT_EQ(DEVDB_REQUIREMENTS::errors(findings), 0u) << DEVDB_REQUIREMENTS::format(findings);
+    const auto narrowed = std::find_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) {
+        return f.name == "option CNOC_HDR_LEN of settings block CNOC_HEADER";
+    });
+    ASSERT_NE(narrowed, findings.end()) << DEVDB_REQUIREMENTS::format_warnings(findings);
+    EXPECT_TRUE(narrowed->warning);
+    EXPECT_EQ(narrowed->reason.rfind("is 9 bits wide, 10 bits in " + copy.family, 0), 0u) << narrowed->reason;
 }
 
 // A device of another family is that one problem, not the many its blocks would show.

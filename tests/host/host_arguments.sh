@@ -114,22 +114,26 @@ cases=(
   "1|--sector-cram NO_SUCH_BLOCK: no block named NO_SUCH_BLOCK|${top[*]} --sector-cram NO_SUCH_BLOCK"
   "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
 )
+# The description check's warnings (a map a sector pair's flow does not read, checked
+# here without its top device) come before the host's own lines and end no run.
+without_warnings() { grep -v '^warning: ' error.txt > host_error.txt || true; }
 for entry in "${cases[@]}"; do
   IFS='|' read -r want message arguments <<< "$entry"
   status=0
   # shellcheck disable=SC2086  # the arguments hold no spaces
   "$host" --quiet $arguments --out out > output.txt 2> error.txt || status=$?
   test "$status" -eq "$want" || fail "$arguments: exit $status, $(cat error.txt)"
+  without_warnings
   if [ "$want" -eq 0 ]; then
     test "$(head -n 1 output.txt)" = "$message" || fail "$arguments: $(cat output.txt)"
-    test ! -s error.txt || fail "$arguments: $(cat error.txt)"
+    test ! -s host_error.txt || fail "$arguments: $(cat error.txt)"
   else
-    test "$(head -n 1 error.txt)" = "orbex_host: $message" || fail "$arguments: $(cat error.txt)"
+    test "$(head -n 1 host_error.txt)" = "orbex_host: $message" || fail "$arguments: $(cat error.txt)"
     test ! -s output.txt || fail "$arguments: wrote to stdout: $(cat output.txt)"
   fi
   # A bad command line is answered with the short usage: no option list.
   if [ "$want" -eq 2 ]; then
-    test "$(sed -n 2p error.txt)" = "$usage" || fail "$arguments: no usage after the message"
+    test "$(sed -n 2p host_error.txt)" = "$usage" || fail "$arguments: no usage after the message"
     if grep -q '^Options:' error.txt; then fail "$arguments: the whole help on stderr"; fi
   fi
   test ! -e out || fail "$arguments: left an output directory"

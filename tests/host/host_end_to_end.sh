@@ -86,6 +86,23 @@ zeros() { printf '%*s' "$1" '' | tr ' ' 0; }
   for _ in $(seq 9); do zeros 192; echo; done
 } | diff - "$work/sector/expected/CRAM.img"
 
+# The sector family's CNOC_HDR_LEN a bit narrower than the top's: the header writers fix a
+# field's width on first use, and the sectors' headers come first, so the run builds the
+# sample's frames. The check warns of the difference and the run goes on to the sample's
+# bitstream.
+narrowed=$work/narrowed
+mkdir "$narrowed"
+cp "$samples"/*.ddb "$narrowed"/
+sed -i 's/option { type: "CNOC_HDR_LEN" bit_index: 20 bit_count: 10 }/option { type: "CNOC_HDR_LEN" bit_index: 20 bit_count: 9 }/' \
+  "$narrowed/talvik_sector_family_devdb.ddb"
+grep -q '"CNOC_HDR_LEN" bit_index: 20 bit_count: 9 }' "$narrowed/talvik_sector_family_devdb.ddb"
+"$host" --quiet --family "$narrowed/talvik_family_devdb.ddb" --device "$narrowed/tk_minichip.ddb" \
+  --sector-cram SECTOR_ARRAY --out "$work/narrowed_out" > /dev/null 2> "$work/narrowed_error.txt"
+grep -q '^warning: .*talvik_sector_family_devdb.ddb:[0-9]*: option CNOC_HDR_LEN of settings block CNOC_HEADER is 9 bits wide, 10 bits in .*talvik_family_devdb.ddb' \
+  "$work/narrowed_error.txt"
+cmp "$work/out/bitstream.bin" "$work/narrowed_out/bitstream.bin"
+sha256sum "$work/narrowed_out/bitstream.bin" | grep -q '^9a48ca00[0-9a-f]*f247fb9 '
+
 # A broken description: non-zero exit; the description check, run before loading,
 # passes on the loader's reason with the file and line.
 printf 'info {\n  family: "TALVIK"\n  config_width: 12\n}\n' > "$work/broken.ddb"

@@ -33,7 +33,10 @@ whole_set="bitstream.bin blocks.txt expected sectors "
 expect_failure() {
   local what=$1 message=$2 out=$3 status=0
   shift 3
-  "$@" > /dev/null 2> "$work/error.txt" || status=$?
+  # Standard error goes through a pipe: a file-size limit on the run must not cut the
+  # description check's warnings and the message after them.
+  { "$@" 2>&1 > /dev/null || status=$?; echo "$status" > "$work/status.txt"; } | cat > "$work/error.txt"
+  status=$(cat "$work/status.txt")
   test "$status" -eq 1 || fail "$what: exit $status"
   grep -q -- "$message" "$work/error.txt" || fail "$what: message '$(cat "$work/error.txt")', wanted '$message'"
   snapshot "$out" | cmp -s - "$work/previous.txt" || fail "$what: the previous set changed"
