@@ -233,7 +233,7 @@ void recover_dead_runs(int dir_fd, const std::string& dir) {
                                      "ones in " + staging.string() + " and they cannot be put back: " + errno_text());
         }
         if (!remove_staging(dir_fd, staging.filename().c_str())) {
-            throw std::runtime_error(dir + ": cannot remove " + staging.string() + ", left by a run that died: " +
+            throw std::runtime_error(dir + ": cannot remove " + staging.string() + ", the staging directory of an earlier run: " +
                                      errno_text());
         }
     }

@@ -8,7 +8,9 @@ samples=$2
 work=$(mktemp -d)
 full_disk=$work/full
 cleanup() {
-  if mountpoint -q "$full_disk" 2> /dev/null; then umount "$full_disk"; fi
+  # Every file system a case mounted under the work directory, innermost first.
+  awk -v work="$work" 'index($2, work "/") == 1 {print $2}' /proc/self/mounts | sort -r |
+    while read -r mounted; do umount "$mounted"; done
   chmod -R u+rwX "$work" 2> /dev/null || true
   rm -rf "$work"
 }
@@ -64,6 +66,30 @@ snapshot "$out" | cmp -s - "$work/previous.txt" || fail "over a deep tree: $(ent
 # An argument the loaded blocks refuse.
 expect_failure "bad argument" "^orbex_host: --generate CRAM=8: no block named CRAM" "$out" \
   full_set 2 "$host" --out "$out" --generate CRAM=8
+
+# A previous set that cannot be removed whole (a file system mounted in it) is named,
+# after the new set is in place, and so is the staging directory holding it, by the next
+# run; once it can go, the next run clears it away.
+busy=$work/busy
+full_set 1 "$host" --out "$busy" > /dev/null
+mkdir "$busy/sectors/mounted"
+if mount -t tmpfs orbex_host_test "$busy/sectors/mounted" 2> /dev/null; then
+  status=0
+  full_set 2 "$host" --out "$busy" > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 1 || fail "a previous set that cannot go: exit $status"
+  grep -qE "^orbex_host: $busy: the new outputs are in place, but the previous ones cannot be removed from $busy/\.orbex-run-[A-Za-z0-9]{6}/retired: Device or resource busy$" \
+    "$work/error.txt" || fail "a previous set that cannot go: $(cat "$work/error.txt")"
+  status=0
+  full_set 2 "$host" --out "$busy" > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 1 || fail "a staging directory that cannot go: exit $status"
+  grep -qE "^orbex_host: $busy: cannot remove $busy/\.orbex-run-[A-Za-z0-9]{6}, the staging directory of an earlier run: Device or resource busy$" \
+    "$work/error.txt" || fail "a staging directory that cannot go: $(cat "$work/error.txt")"
+  umount "$busy"/.orbex-run-*/retired/sectors/mounted
+  full_set 2 "$host" --out "$busy" > /dev/null
+  test "$(entries "$busy")" = "$whole_set" || fail "after a previous set that could not go: $(entries "$busy")"
+else
+  echo "a previous set that cannot be removed: skipped (cannot mount a tmpfs here)"
+fi
 
 # Each writer in turn meets the file-size limit: the limit is one byte below its file,
 # and every file written before it is smaller. The message names the file and the reason.
