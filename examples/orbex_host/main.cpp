@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -332,13 +333,18 @@ struct FAILURE_CONTEXT {
     std::string block;  // BLOCK, or ELEMENT_BLOCKX<x>Y<y>/BLOCK for a sector's block
 };
 
+// An element block with sectors, `name` being its name.
+bool has_sectors(ORBEX_IGEN& gen, ORBEX_IBLOCK* block, const std::string& name) {
+    return !name.empty() && block->get_param_size("ARRAY_COUNT") != 0 && gen.get_meta_block(name, 0, 0) != nullptr;
+}
+
 // The first block whose processing alone fails, in the order of the block loop: the
 // sectors of an element block in grid order (x fastest), each sector's blocks in turn.
 std::string first_failing_block(ORBEX_IGEN& gen) {
     for (int32_t i = 0; i < gen.max_block_index(); ++i) {
         ORBEX_IBLOCK* block = gen.get_block_by_index(i);
         const std::string name = block_name(gen, block);
-        if (!name.empty() && block->get_param_size("ARRAY_COUNT") != 0 && gen.get_meta_block(name, 0, 0) != nullptr) {
+        if (has_sectors(gen, block, name)) {
             for (const PLACED_SECTOR& placed : sectors_of(gen, name)) {
                 const std::string failing = first_failing_block(*placed.sector->generator());
                 if (!failing.empty()) return sector_name(name, placed) + "/" + failing;
@@ -390,8 +396,41 @@ void process_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options, FAILURE_CONTEX
     for (int32_t i = 0; i < gen.max_block_index(); ++i) gen.get_block_by_index(i)->crc_update();
 }
 
+// The expected-data folders and images the library may write for `gen` under
+// `directory`: a folder for each sector of an element block, an image for every other
+// block that holds one.
+void visit_expected_data(ORBEX_IGEN& gen, const std::string& directory,
+                         const std::function<void(const std::string&)>& folder,
+                         const std::function<void(const std::string&, ORBEX_IBLOCK*)>& image) {
+    for (int32_t i = 0; i < gen.max_block_index(); ++i) {
+        ORBEX_IBLOCK* block = gen.get_block_by_index(i);
+        const std::string name = block_name(gen, block);
+        if (!has_sectors(gen, block, name)) {
+            image(directory + "/" + name + ".img", block);
+            continue;
+        }
+        for (const PLACED_SECTOR& placed : sectors_of(gen, name)) {
+            const std::string path = directory + "/" + sector_name(name, placed);
+            folder(path);
+            visit_expected_data(*placed.sector->generator(), path, folder, image);
+        }
+    }
+}
+
+// The blocks handed an image: --data and --generate blocks, and the CRAM blocks of
+// every --sector-cram grid.
+std::vector<ORBEX_IBLOCK*> blocks_with_images(ORBEX_IGEN& gen, const HOST_OPTIONS& options, const RUN_PLAN& plan) {
+    std::vector<ORBEX_IBLOCK*> blocks;
+    for (const HOST_DATA_PLAN& data : plan.data) blocks.push_back(data.block);
+    for (const HOST_SECTOR_SPEC& spec : options.sectors) {
+        for (const PLACED_SECTOR& placed : sectors_of(gen, spec.element_block))
+            blocks.push_back(placed.sector->generator()->get_block("CRAM", false));
+    }
+    return blocks;
+}
+
 // blocks.txt, the sector dumps and the expected-data images.
-void write_results(ORBEX_IGEN& gen, const HOST_OPTIONS& options, HOST_OUTPUT& output) {
+void write_results(ORBEX_IGEN& gen, const HOST_OPTIONS& options, const RUN_PLAN& plan, HOST_OUTPUT& output) {
     output.write_file("blocks.txt",
                       [&](const std::string& path) { return write_block_dump(gen, path) ? std::string() : path; });
     // Element blocks write nothing themselves: each sector gets a dump of its own blocks.
@@ -410,7 +449,19 @@ void write_results(ORBEX_IGEN& gen, const HOST_OPTIONS& options, HOST_OUTPUT& ou
     }
     // The library's expected-data images carry no status: the output set checks each file.
     output.write_directory("expected", [&](const std::string& directory) {
+        // The library makes the sectors' folders but cannot tell why one was not made, and
+        // skips an image whose file does not open: the host makes the folders first, and
+        // then names an image missing for a reason with it.
+        visit_expected_data(
+            gen, directory, [&](const std::string& path) { output.make_directory(path); },
+            [](const std::string&, ORBEX_IBLOCK*) {});
         gen.dump_expected_data(directory);
+        const std::vector<ORBEX_IBLOCK*> imaged = blocks_with_images(gen, options, plan);
+        visit_expected_data(
+            gen, directory, [](const std::string&) {},
+            [&](const std::string& path, ORBEX_IBLOCK* block) {
+                if (std::find(imaged.begin(), imaged.end(), block) != imaged.end()) output.check_not_skipped(path);
+            });
         return std::string();
     });
 }
@@ -448,7 +499,7 @@ RUN_SUMMARY run(const HOST_OPTIONS& options, const PROGRESS& progress, HOST_OUTP
     process_blocks(*gen, options, failure);
 
     progress.step("writing results");
-    write_results(*gen, options, output);
+    write_results(*gen, options, plan, output);
 
     RUN_SUMMARY summary;
     if (!plan.grids.empty()) {

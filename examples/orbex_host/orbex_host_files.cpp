@@ -10,53 +10,77 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace {
-
-// Deeper trees are left alone: a signal handler runs on the interrupted code's stack.
-constexpr int MAX_TREE_DEPTH = 32;
-
-bool remove_at(int parent, const char* name, int depth);
 
 bool is_dot_entry(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Removes every entry of the open directory; true when it is empty afterwards.
-bool empty_directory(int dir, int depth) {
+// Lets the owner remove the entries of the directory `name` in `parent`: a previous set's
+// directory may have been made read-only. Its other mode bits stay.
+void open_up(int parent, const char* name) {
+    struct stat status {};
+    if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode) &&
+        (status.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmodat(parent, name, (status.st_mode & 07777) | S_IRWXU, 0);
+}
+
+// Closes a directory without losing the reason of the step that failed before.
+void close_keeping_errno(int dir) {
+    const int error = errno;
+    ::close(dir);
+    errno = error;
+}
+
+// What one pass over a directory's entries left.
+enum class PASS { EMPTY, ONLY_LAST, DESCEND, FAILED };
+
+// Removes every entry of the open directory that goes without descending: files, links
+// and empty directories; `last` (null for none) is left. On DESCEND, `child` names a
+// directory that is not empty.
+PASS remove_entries(int dir, const char* last, char (&child)[256]) {
     alignas(dirent64) char buffer[1024];
     // Removing entries while reading may make a pass skip some: pass again until one
-    // finds nothing left, or removes nothing.
+    // removes nothing.
     for (;;) {
-        bool found = false;
         bool removed = false;
+        bool last_seen = false;
         ::lseek(dir, 0, SEEK_SET);
         ssize_t size = 0;
         while ((size = ::getdents64(dir, buffer, sizeof buffer)) > 0) {
             for (ssize_t at = 0; at < size;) {
                 const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
                 at += entry->d_reclen;
-                if (is_dot_entry(entry->d_name)) continue;
-                found = true;
-                if (depth < MAX_TREE_DEPTH && remove_at(dir, entry->d_name, depth + 1)) removed = true;
+                const char* name = entry->d_name;
+                if (is_dot_entry(name)) continue;
+                if (last != nullptr && std::strcmp(name, last) == 0) {
+                    last_seen = true;
+                    continue;
+                }
+                if (entry->d_type != DT_DIR) {
+                    if (::unlinkat(dir, name, 0) == 0 || errno == ENOENT) {
+                        removed = true;
+                        continue;
+                    }
+                    // The type was not told, and it is a directory.
+                    if (errno != EISDIR && errno != EPERM) return PASS::FAILED;
+                }
+                if (::unlinkat(dir, name, AT_REMOVEDIR) == 0 || errno == ENOENT) {
+                    removed = true;
+                    continue;
+                }
+                if (errno != ENOTEMPTY && errno != EEXIST) return PASS::FAILED;
+                std::strncpy(child, name, sizeof child - 1);
+                child[sizeof child - 1] = '\0';
+                return PASS::DESCEND;
             }
         }
-        if (size < 0) return false;
-        if (!found) return true;
-        if (!removed) return false;
+        if (size < 0) return PASS::FAILED;
+        if (!removed) return last_seen ? PASS::ONLY_LAST : PASS::EMPTY;
     }
-}
-
-bool remove_at(int parent, const char* name, int depth) {
-    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return true;
-    if (errno != EISDIR && errno != EPERM) return false;
-    // A directory, perhaps made read-only: make it ours to empty.
-    ::fchmodat(parent, name, S_IRWXU, 0);
-    const int dir = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return false;
-    const bool emptied = empty_directory(dir, depth);
-    ::close(dir);
-    return emptied && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
 std::string reason() {
@@ -87,8 +111,40 @@ std::string not_a_folder(const std::string& prefix, const std::string& path) {
 
 }  // namespace
 
-bool remove_tree(int parent, const char* name) {
-    return remove_at(parent, name, 0);
+bool remove_tree(int parent, const char* name, const char* last) {
+    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return true;
+    if (errno != EISDIR && errno != EPERM) return false;
+    open_up(parent, name);
+    int dir = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Depth-first with one directory open at a time, climbing back through "..": no
+    // recursion and no list of names, so any depth goes, and a signal handler may call it.
+    // An emptied directory goes in its parent's next pass.
+    size_t depth = 0;
+    char child[256];
+    while (dir >= 0) {
+        const PASS pass = remove_entries(dir, depth == 0 ? last : nullptr, child);
+        int next = -1;
+        if (pass == PASS::DESCEND) {
+            open_up(dir, child);
+            next = ::openat(dir, child, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ++depth;
+        } else if (pass == PASS::FAILED) {
+            close_keeping_errno(dir);
+            return false;
+        } else if (depth == 0) {
+            // The mark goes only once nothing else is left, so the directory is known for
+            // what it is to its last entry.
+            const bool emptied = pass == PASS::EMPTY || ::unlinkat(dir, last, 0) == 0 || errno == ENOENT;
+            close_keeping_errno(dir);
+            return emptied && (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT);
+        } else {
+            next = ::openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            --depth;
+        }
+        close_keeping_errno(dir);
+        dir = next;
+    }
+    return false;
 }
 
 std::string make_directories(const std::string& path, std::vector<size_t>& made) {
@@ -138,6 +194,11 @@ std::string check_written_file(const std::string& path, bool limit_hit) {
     if (problem.empty() && ::fsync(file) != 0) problem = reason();
     ::close(file);
     return problem;
+}
+
+std::string full_path(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::absolute(path, error).lexically_normal().string();
 }
 
 std::string sync_directory(const std::string& path) {

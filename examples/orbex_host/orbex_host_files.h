@@ -5,11 +5,15 @@
 #include <string>
 #include <vector>
 
-// Removes the entry `name` of the directory open as `parent`, with everything below it;
-// directories of a previous run that were made read-only are opened up first. Uses only
-// calls that are safe in a signal handler, which removes an interrupted run's files with
-// it. True when the entry is gone.
-bool remove_tree(int parent, const char* name);
+// Removes the entry `name` of the directory open as `parent`, with everything below it,
+// at any depth; directories of a previous run that were made read-only are opened up
+// first, their other mode bits kept. When `last` is given, the entry of that name in
+// `name` goes only after every other one, so that a removal cut short leaves it as long as
+// anything else is left. The tree must be the caller's alone while it goes: the removal
+// climbs back up through "..". Uses only calls that are safe in a signal handler, which
+// removes an interrupted run's files with it. True when the entry is gone; else errno
+// tells why not.
+bool remove_tree(int parent, const char* name, const char* last = nullptr);
 
 // Makes `path` and every missing folder above it, as `mkdir -p` does. Appends to `made`
 // the length of each prefix of `path` that names a folder made here, outermost first, so
@@ -29,6 +33,10 @@ unsigned file_size_limit_hits();
 // when `limit_hit` (a write met the limit while it was written). Returns the reason when
 // not whole, else an empty string.
 std::string check_written_file(const std::string& path, bool limit_hit);
+
+// The full path under which the library opens a file it writes: absolute, without "."
+// and ".." steps.
+std::string full_path(const std::string& path);
 
 // Flushes a directory's entries to the disk; the reason when that fails, else empty.
 std::string sync_directory(const std::string& path);

@@ -59,6 +59,12 @@ STOP_CLEANUP g_cleanup;
 volatile sig_atomic_t g_armed = 0;
 struct sigaction g_previous_actions[std::size(STOP_SIGNALS)];
 
+// Removes a staging directory of the host's own. Its mark goes last and its mode stays,
+// so that one whose removal is cut short is still known to the next run, which finishes it.
+bool remove_staging(int dir_fd, const char* name) {
+    return remove_tree(dir_fd, name, STAGING_MARK);
+}
+
 // Removes the folders this run made for DIR, innermost first; one that is not empty stays.
 void remove_made_folders() {
     for (size_t i = g_cleanup.made_count; i-- > 0;) {
@@ -69,7 +75,7 @@ void remove_made_folders() {
 }
 
 void on_stop(int signal) {
-    if (g_armed) remove_tree(g_cleanup.dir_fd, g_cleanup.staging);
+    if (g_armed) remove_staging(g_cleanup.dir_fd, g_cleanup.staging);
     remove_made_folders();
     // End as the signal would have, so that the caller sees which one it was.
     ::signal(signal, SIG_DFL);
@@ -226,7 +232,10 @@ void recover_dead_runs(int dir_fd, const std::string& dir) {
             throw std::runtime_error(dir + ": a run that died while putting its outputs in place left the previous " +
                                      "ones in " + staging.string() + " and they cannot be put back: " + errno_text());
         }
-        remove_tree(dir_fd, staging.filename().c_str());
+        if (!remove_staging(dir_fd, staging.filename().c_str())) {
+            throw std::runtime_error(dir + ": cannot remove " + staging.string() + ", the staging directory of an earlier run: " +
+                                     errno_text());
+        }
     }
 }
 
@@ -291,10 +300,22 @@ void HOST_OUTPUT::write_file(const std::string& name, const WRITER& writer) {
 
 void HOST_OUTPUT::write_directory(const std::string& name, const WRITER& writer) {
     const std::string path = staged(name);
-    if (::mkdir(path.c_str(), 0777) != 0) throw std::runtime_error(shown(path) + ": " + errno_text());
+    make_directory(path);
     const unsigned limit_hits = file_size_limit_hits();
     const std::string failed = writer(path);
     check(path, failed, file_size_limit_hits() != limit_hits);
+}
+
+void HOST_OUTPUT::make_directory(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) throw std::runtime_error(shown(path) + ": " + errno_text());
+}
+
+void HOST_OUTPUT::check_not_skipped(const std::string& path) {
+    if (lexists(path)) return;
+    const int file = ::open(full_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0) throw std::runtime_error(shown(path) + ": " + errno_text());
+    ::close(file);
+    ::unlink(path.c_str());
 }
 
 // Every file of the entry must be whole and on the disk, and so must the directories
@@ -304,7 +325,8 @@ void HOST_OUTPUT::check(const std::string& path, const std::string& failed, bool
         throw std::runtime_error(shown(file) + ": " + why);
     };
     if (!failed.empty()) {
-        const std::string why = check_written_file(failed, limit_hit);
+        // The writer opened it under its full path: the failure is met again there.
+        const std::string why = check_written_file(full_path(failed), limit_hit);
         fail(failed, why.empty() ? "write failed" : why);
     }
     if (!lexists(path)) fail(path, "not written");
@@ -342,7 +364,10 @@ void HOST_OUTPUT::commit() {
         // dies while deleting it must not leave half of it to be restored.
         if (::rename((staging / ASIDE).c_str(), (staging / RETIRED).c_str()) != 0) keep_staging();
     }
-    if (!m_keep_staging) remove_tree(m_dir_fd, staging.filename().c_str());
+    if (!m_keep_staging && !remove_staging(m_dir_fd, staging.filename().c_str())) {
+        throw std::runtime_error(m_dir + ": the new outputs are in place, but the previous ones cannot be removed from " +
+                                 (staging / RETIRED).string() + ": " + errno_text());
+    }
 }
 
 void HOST_OUTPUT::swap_sets() {
@@ -381,7 +406,7 @@ void HOST_OUTPUT::keep_staging() {
 }
 
 void HOST_OUTPUT::release() {
-    if (g_armed && !m_keep_staging) remove_tree(m_dir_fd, g_cleanup.staging);
+    if (g_armed && !m_keep_staging) remove_staging(m_dir_fd, g_cleanup.staging);
     g_armed = 0;
     // A committed run keeps stop signals ignored to its end.
     if (m_handlers && !m_committed) restore_stop_handlers();

@@ -10,7 +10,8 @@
 // of the previous set that a run does not make go with the rest of it. An advisory lock
 // on DIR, held for the whole run, keeps a second host out; under it, the host's staging
 // directories left by dead runs are cleared away, putting back the previous set where a
-// swap was cut short, while stop signals wait.
+// swap was cut short, while stop signals wait. A staging directory keeps its mode and mark
+// to its last entry, so that a run killed while removing one leaves it to the next.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,12 @@ public:
     // Makes the set's directory `name`, lets the writer fill it, then checks every file
     // in it; throws as write_file.
     void write_directory(const std::string& name, const WRITER& writer);
+    // For a writer: makes the directory of staged path `path`; throws as write_file.
+    void make_directory(const std::string& path);
+    // For a writer whose files may be skipped when they cannot be opened: when no file
+    // stands at staged path `path`, checks that one can be made there (under its full
+    // path, as the library opens its files); throws as write_file when not.
+    void check_not_skipped(const std::string& path);
 
     // Puts the staged set in place of the previous one. From the swap on, stop signals
     // are ignored to the end of the process.

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The sample host interrupted at each step of putting its output set in place, and at
-# each step of the next run putting the previous set back: a run killed outright while
-# it swaps the sets, then the next run killed while it recovers, then a third run. DIR
-# always ends holding exactly the previous set or exactly the new one, with the user's
-# own entries, and no staging directory. A stop signal that comes during the swap lets
-# it finish and the host exits with 0; one during the recovery waits for the previous
-# set to be back, and the host then ends by it. A library loaded ahead of the host
-# raises the signal at a chosen rename() call (signal_at_rename.c).
+# The sample host interrupted at each step that changes the file system: a run killed
+# outright while it stages, swaps the sets or removes its staging directory, then the
+# next run killed at each step of recovering from that (putting the previous set back,
+# removing the dead run's staging directory), then a third run. DIR always ends holding
+# exactly the previous set or exactly the new one, with the user's own entries, and no
+# staging directory. A stop signal that comes once the swap has begun lets it finish and
+# the host exits with 0; one during a recovery waits for the previous set to be back, and
+# the host then ends by it. A library loaded ahead of the host raises the signal at a
+# chosen call (signal_at_file_call.c).
 set -euo pipefail
 host=$1
 samples=$2
@@ -27,14 +28,16 @@ full_set() {
 }
 # A run that recovers what a dead run left, then fails on an argument.
 recovering_run() { full_set 3 "$@" --generate CRAM=8; }
-# Runs the rest with signal $2 raised at rename number $1; sets `status`.
-at_rename() {
+# Runs the rest with signal $2 raised at file call number $1; sets `status`.
+at_call() {
   local n=$1 signal=$2
   shift 2
   status=0
-  ORBEX_TEST_SIGNAL_AT_RENAME=$n ORBEX_TEST_RENAME_SIGNAL=$(kill -l "$signal") LD_PRELOAD=$shim \
+  ORBEX_TEST_SIGNAL_AT_CALL=$n ORBEX_TEST_SIGNAL=$(kill -l "$signal") LD_PRELOAD=$shim \
     "$@" > /dev/null 2> "$work/error.txt" || status=$?
 }
+# The host's staging directories in a directory.
+staging_dirs() { (cd "$1" && find . -maxdepth 1 -name '.orbex-run-??????' -printf '%f\n' | LC_ALL=C sort); }
 # Every path under a directory with the hash of every file.
 snapshot() {
   (cd "$1" && find . -printf '%y %p\n' | LC_ALL=C sort && find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
@@ -60,61 +63,105 @@ full_set 2 --out "$work/whole" > /dev/null
 snapshot "$work/whole" > "$work/new.txt"
 cmp -s "$work/previous.txt" "$work/new.txt" && fail "the two sets are the same"
 
-# Kill the swap before each of its renames, the recovery before each of its renames,
-# then let a third run clear up.
-swap_renames=0
-for ((swap_kill = 1; ; ++swap_kill)); do
+# Kill the run before each of its file calls; for each state that leaves, kill the next
+# run before each call of its recovery, then let a third run clear up. The recovery is
+# over once the dead run's staging directory is gone: later calls are the recovering
+# run's own, and the failed run's clean-up is tried on its own below.
+run_calls=0
+for ((run_kill = 1; ; ++run_kill)); do
   rm -rf "$work/killed"
   cp -a "$prepared" "$work/killed"
-  at_rename "$swap_kill" KILL full_set 2 --out "$work/killed"
+  at_call "$run_kill" KILL full_set 2 --out "$work/killed"
   if [ "$status" -eq 0 ]; then break; fi
-  test "$status" -eq 137 || fail "swap killed at rename $swap_kill: exit $status: $(cat "$work/error.txt")"
-  swap_renames=$swap_kill
+  test "$status" -eq 137 || fail "run killed at call $run_kill: exit $status: $(cat "$work/error.txt")"
+  run_calls=$run_kill
+  dead=$(staging_dirs "$work/killed")
   for ((recovery_kill = 1; ; ++recovery_kill)); do
-    what="swap killed at rename $swap_kill, recovery at rename $recovery_kill"
+    what="run killed at call $run_kill, recovery at call $recovery_kill"
     rm -rf "$work/out"
     cp -a "$work/killed" "$work/out"
-    at_rename "$recovery_kill" KILL recovering_run --out "$work/out"
+    at_call "$recovery_kill" KILL recovering_run --out "$work/out"
     test "$status" -eq 137 || test "$status" -eq 1 || fail "$what: exit $status: $(cat "$work/error.txt")"
-    completed=$status
+    recovered=$status
+    if [ -z "$dead" ] || [ ! -e "$work/out/$dead" ]; then recovered=1; fi
     status=0
     recovering_run --out "$work/out" > /dev/null 2> "$work/error.txt" || status=$?
     test "$status" -eq 1 || fail "$what, third run: exit $status: $(cat "$work/error.txt")"
     grep -q "^orbex_host: --generate CRAM=8: no block named CRAM (no block there takes data)$" "$work/error.txt" ||
       fail "$what, third run: $(cat "$work/error.txt")"
     check_one_set "$what" "$work/out"
-    if [ "$completed" -eq 1 ]; then break; fi
+    if [ "$recovered" -eq 1 ]; then break; fi
   done
 done
-# The swap moves four entries aside, four in, and renames its folders: far more than one step.
-test "$swap_renames" -ge 4 || fail "the swap was interrupted at $swap_renames renames only"
+# Staging, the swap and the removal of the staging directory: far more than a few steps.
+test "$run_calls" -ge 20 || fail "the run was interrupted at $run_calls calls only"
 
-# Stop signals at each rename of the swap: it finishes, and so does the run.
 signals=(TERM INT HUP)
-for ((n = 1; n <= swap_renames; ++n)); do
+
+# A failed run killed at each call of removing its staging directory: the next run
+# clears it away. A stop signal there lets the removal finish.
+for ((n = 1; ; ++n)); do
+  rm -rf "$work/out"
+  cp -a "$prepared" "$work/out"
+  at_call "$n" KILL recovering_run --out "$work/out"
+  completed=$status
+  test "$status" -eq 137 || test "$status" -eq 1 || fail "failed run killed at call $n: exit $status"
+  status=0
+  recovering_run --out "$work/out" > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 1 || fail "failed run killed at call $n, next run: exit $status: $(cat "$work/error.txt")"
+  snapshot "$work/out" | cmp -s - "$work/previous.txt" ||
+    fail "failed run killed at call $n: $(snapshot "$work/out" | diff "$work/previous.txt" - | head -20)"
   signal=${signals[n % 3]}
   rm -rf "$work/out"
   cp -a "$prepared" "$work/out"
-  at_rename "$n" "$signal" full_set 2 --out "$work/out"
-  test "$status" -eq 0 || fail "SIG$signal at swap rename $n: exit $status: $(cat "$work/error.txt")"
-  snapshot "$work/out" | cmp -s - "$work/new.txt" || fail "SIG$signal at swap rename $n: not the new set"
+  at_call "$n" "$signal" recovering_run --out "$work/out"
+  test "$status" -eq $((128 + $(kill -l "$signal"))) || test "$status" -eq 1 ||
+    fail "failed run, SIG$signal at call $n: exit $status: $(cat "$work/error.txt")"
+  snapshot "$work/out" | cmp -s - "$work/previous.txt" ||
+    fail "failed run, SIG$signal at call $n: $(snapshot "$work/out" | diff "$work/previous.txt" - | head -20)"
+  if [ "$completed" -eq 1 ]; then break; fi
 done
 
-# Stop signals at each rename of a recovery: the previous set is back first, then the
-# run ends by the signal, leaving no staging directory of its own.
-for ((swap_kill = 1; swap_kill <= swap_renames; ++swap_kill)); do
+# Stop signals at each call of a run: one before the swap ends the run by the signal with
+# the previous set in place; from the first step of the swap on, the run finishes.
+finished_from=0
+for ((n = 1; n <= run_calls; ++n)); do
+  signal=${signals[n % 3]}
+  rm -rf "$work/out"
+  cp -a "$prepared" "$work/out"
+  at_call "$n" "$signal" full_set 2 --out "$work/out"
+  if [ "$status" -eq 0 ]; then
+    snapshot "$work/out" | cmp -s - "$work/new.txt" || fail "SIG$signal at call $n: not the new set"
+    if [ "$finished_from" -eq 0 ]; then finished_from=$n; fi
+  else
+    test "$status" -eq $((128 + $(kill -l "$signal"))) || fail "SIG$signal at call $n: exit $status: $(cat "$work/error.txt")"
+    test "$finished_from" -eq 0 || fail "SIG$signal at call $n ended the run, though one at call $finished_from did not"
+    snapshot "$work/out" | cmp -s - "$work/previous.txt" || fail "SIG$signal at call $n: not the previous set"
+  fi
+done
+# The swap moves four entries aside, four in, and renames its folders: far more than one step.
+test "$finished_from" -gt 0 && test $((run_calls - finished_from)) -ge 10 ||
+  fail "stop signals from call $finished_from of $run_calls let the run finish"
+
+# Stop signals at each call of a recovery from a run killed in the swap or after it: the
+# previous set is back first, then the run ends by the signal, leaving no staging
+# directory of its own.
+for ((run_kill = finished_from; run_kill <= run_calls; ++run_kill)); do
   rm -rf "$work/killed"
   cp -a "$prepared" "$work/killed"
-  at_rename "$swap_kill" KILL full_set 2 --out "$work/killed"
+  at_call "$run_kill" KILL full_set 2 --out "$work/killed"
+  dead=$(staging_dirs "$work/killed")
   for ((n = 1; ; ++n)); do
     signal=${signals[n % 3]}
-    what="swap killed at rename $swap_kill, SIG$signal at recovery rename $n"
+    what="run killed at call $run_kill, SIG$signal at recovery call $n"
     rm -rf "$work/out"
     cp -a "$work/killed" "$work/out"
-    at_rename "$n" "$signal" recovering_run --out "$work/out"
+    at_call "$n" "$signal" recovering_run --out "$work/out"
     if [ "$status" -eq 1 ]; then break; fi
     test "$status" -eq $((128 + $(kill -l "$signal"))) || fail "$what: exit $status: $(cat "$work/error.txt")"
     check_one_set "$what" "$work/out"
+    # Past the recovery the calls are the failed run's own, tried above.
+    if [ ! -e "$work/out/$dead" ]; then break; fi
   done
 done
 echo "host output set interrupted: ok"

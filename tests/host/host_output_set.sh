@@ -8,7 +8,9 @@ samples=$2
 work=$(mktemp -d)
 full_disk=$work/full
 cleanup() {
-  if mountpoint -q "$full_disk" 2> /dev/null; then umount "$full_disk"; fi
+  # Every file system a case mounted under the work directory, innermost first.
+  awk -v work="$work" 'index($2, work "/") == 1 {print $2}' /proc/self/mounts | sort -r |
+    while read -r mounted; do umount "$mounted"; done
   chmod -R u+rwX "$work" 2> /dev/null || true
   rm -rf "$work"
 }
@@ -54,9 +56,43 @@ test "$(entries "$out")" = "blocks.txt expected " || fail "a run without sector 
 full_set 1 "$host" --out "$out" > /dev/null
 snapshot "$out" | cmp -s - "$work/previous.txt" || fail "the same run twice gave different sets"
 
+# A previous set holding a tree deeper than any fixed limit, part of it read-only, goes
+# whole: nothing of it stays in a staging directory.
+deep=$out/sectors
+for _ in $(seq 300); do deep=$deep/d; done
+mkdir -p "$deep"
+echo "deep" > "$deep/file.txt"
+chmod a-w "$out/sectors/d/d" "$deep"
+full_set 1 "$host" --out "$out" > /dev/null
+snapshot "$out" | cmp -s - "$work/previous.txt" || fail "over a deep tree: $(entries "$out")"
+
 # An argument the loaded blocks refuse.
 expect_failure "bad argument" "^orbex_host: --generate CRAM=8: no block named CRAM" "$out" \
   full_set 2 "$host" --out "$out" --generate CRAM=8
+
+# A previous set that cannot be removed whole (a file system mounted in it) is named,
+# after the new set is in place, and so is the staging directory holding it, by the next
+# run; once it can go, the next run clears it away.
+busy=$work/busy
+full_set 1 "$host" --out "$busy" > /dev/null
+mkdir "$busy/sectors/mounted"
+if mount -t tmpfs orbex_host_test "$busy/sectors/mounted" 2> /dev/null; then
+  status=0
+  full_set 2 "$host" --out "$busy" > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 1 || fail "a previous set that cannot go: exit $status"
+  grep -qE "^orbex_host: $busy: the new outputs are in place, but the previous ones cannot be removed from $busy/\.orbex-run-[A-Za-z0-9]{6}/retired: Device or resource busy$" \
+    "$work/error.txt" || fail "a previous set that cannot go: $(cat "$work/error.txt")"
+  status=0
+  full_set 2 "$host" --out "$busy" > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq 1 || fail "a staging directory that cannot go: exit $status"
+  grep -qE "^orbex_host: $busy: cannot remove $busy/\.orbex-run-[A-Za-z0-9]{6}, the staging directory of an earlier run: Device or resource busy$" \
+    "$work/error.txt" || fail "a staging directory that cannot go: $(cat "$work/error.txt")"
+  umount "$busy"/.orbex-run-*/retired/sectors/mounted
+  full_set 2 "$host" --out "$busy" > /dev/null
+  test "$(entries "$busy")" = "$whole_set" || fail "after a previous set that could not go: $(entries "$busy")"
+else
+  echo "a previous set that cannot be removed: skipped (cannot mount a tmpfs here)"
+fi
 
 # Each writer in turn meets the file-size limit: the limit is one byte below its file,
 # and every file written before it is smaller. The message names the file and the reason.
@@ -93,6 +129,64 @@ else
   echo "full disk: skipped (cannot mount a tmpfs here; the file-size limit cases stand in)"
 fi
 snapshot "$out" > "$work/previous.txt"
+
+# Running out of inodes at each file and folder of a set: the message names it with the
+# reason, the sectors' expected-data folders and images included.
+mkdir -p "$full_disk"
+if mount -t tmpfs -o size=1m,nr_inodes=2 orbex_host_test "$full_disk" 2> /dev/null; then
+  umount "$full_disk"
+  for ((inodes = 2; ; ++inodes)); do
+    mount -t tmpfs -o size=1m,nr_inodes=$inodes orbex_host_test "$full_disk"
+    status=0
+    full_set 1 "$host" --out "$full_disk/out" > /dev/null 2> "$work/error.txt" || status=$?
+    umount "$full_disk"
+    if [ "$status" -eq 0 ]; then break; fi
+    test "$status" -eq 1 || fail "$inodes inodes: exit $status"
+    grep -qE "^orbex_host: $full_disk/out(: cannot make a staging directory in it|/[^:]*): No space left on device$" \
+      "$work/error.txt" || fail "$inodes inodes: $(cat "$work/error.txt")"
+    grep -qF "$full_disk/out/expected/SECTOR_ARRAYX1Y0/CRAM.img:" "$work/error.txt" && named_image=1
+  done
+  test "${named_image:-0}" -eq 1 || fail "no run ran out of inodes at a sector's expected image"
+else
+  echo "out of inodes: skipped (cannot mount a tmpfs here)"
+fi
+
+# The library opens every output under its full path: one that passes PATH_MAX is named
+# with the reason, whichever file it is. A working directory of the right length puts
+# the full path of the file at exactly PATH_MAX bytes; one byte less, and the run works.
+path_max=$(getconf PATH_MAX /)
+# Enters a new working directory whose absolute path is $1 bytes long.
+enter_directory_of_length() {
+  local left
+  mkdir "$work/long" && cd "$work/long"
+  left=$(($1 - ${#PWD}))
+  while [ "$left" -gt 0 ]; do
+    local part=$((left > 201 ? 200 : left - 1))
+    mkdir "$(printf "%${part}s" | tr ' ' a)" && cd "$(printf "%${part}s" | tr ' ' a)"
+    left=$(($1 - ${#PWD}))
+  done
+  test "${#PWD}" -eq "$1" || fail "a working directory of ${#PWD} bytes, wanted $1"
+}
+staged=/out/.orbex-run-XXXXXX/new/
+while IFS='|' read -r file shorter message; do
+  (
+    enter_directory_of_length $((path_max - ${#staged} - ${#file} - shorter))
+    status=0
+    full_set 1 "$host" --out out > /dev/null 2> "$work/error.txt" || status=$?
+    what="out/$file at $shorter bytes below PATH_MAX"
+    if [ -z "$message" ]; then
+      test "$status" -eq 0 || fail "$what: exit $status: $(cat "$work/error.txt")"
+    else
+      test "$status" -eq 1 || fail "$what: exit $status"
+      grep -qxF "orbex_host: $message" "$work/error.txt" || fail "$what: $(cat "$work/error.txt")"
+    fi
+  )
+  rm -rf "$work/long"
+done << CASES
+blocks.txt|0|out/blocks.txt: File name too long
+expected/SECTOR_ARRAYX0Y0/CRAM.img|0|out/expected/SECTOR_ARRAYX0Y0/CRAM.img: File name too long
+expected/SECTOR_ARRAYX0Y0/CRAM.img|1|
+CASES
 
 # Stopped runs and a second host. A stalled host sends its first progress line to a pipe
 # that is already full, so it waits there holding the lock, its staging directory made.
