@@ -181,6 +181,7 @@ done
 status=0
 "$host" --quiet "${ahb[@]}" --sector-cram SECTOR_ARRAY --generate SECTOR_ARRAYX0Y0/IO_AHB=7 --out out \
   > output.txt 2> error.txt || status=$?
+without_warnings && mv host_error.txt error.txt
 test "$status" -eq 1 || fail "internal error: exit $status"
 grep -q "^orbex_host: Internal error: " error.txt || fail "internal error: $(cat error.txt)"
 test "$(sed -n 2p error.txt)" = "orbex_host: while processing blocks, in block SECTOR_ARRAYX0Y0/IO_AHB" ||
