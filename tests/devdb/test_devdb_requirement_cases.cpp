@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
-#include <ostream>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -391,6 +391,16 @@ EDIT eram_sectors(const std::string& leave = "") {
 const TALVIK_RUN ERAM_GROUP = {.groups = {"ERAM"},
                                .images = {{"ERAM", ORBEX_DATA_ERAM, std::vector<uint8_t>(256, 0x5A), 2048}}};
 
+// A register-scan block in each sample sector, its data cut into 4096-byte frames, and
+// the host's REGSCAN group of scan data.
+EDIT regscan_sectors() {
+    return append_to(SECTOR_FAMILY, data_block_text("REGSCAN", "TK_REGSCAN", {.core_size = 4096}));
+}
+const TALVIK_RUN REGSCAN_GROUP = {.groups = {"REGSCAN"},
+                                  .images = {{"REGSCAN", ORBEX_DATA_REGSCAN, std::vector<uint8_t>(100, 0x5A), 800}}};
+// The host's FW group of the CNT_FW block, twice.
+const TALVIK_RUN FW_GROUP = {.groups = {"FW"}};
+
 // The sample device as one whose FW_PARAMS block builds an LSM record for each sector
 // (fw_type 0 on TK1, basic S4): each sector has the REGSCAN, ERAM and BBUS blocks and the
 // entries the records read; `leave` is left out of them.
@@ -441,7 +451,44 @@ EDIT without_option(const char* file, const std::string& option) {
     };
 }
 
+std::vector<ROW_CASE> listed_cases();
+
+// The top's header fields, each left out for a FW group and for a REGSCAN group of scan
+// data. The FW group holds the CNT_FW block, an external-file block that builds no
+// frames: its streams carry no record, and no header field is written.
+std::vector<ROW_CASE> group_header_cases() {
+    const struct {
+        const char* block;
+        const char* option;
+    } fields[] = {
+        {"CNOC_HEADER", "CNOC_HDR_SRC"},   {"CNOC_HEADER", "CNOC_HDR_LEN"},       {"CNOC_HEADER", "CNOC_HDR_MSG_TYPE"},
+        {"CNOC_HEADER", "CNOC_HDR_X"},     {"CNOC_HEADER", "CNOC_HDR_Y"},         {"CNT_HEADER", "CNT_HDR_WRITE_OP"},
+        {"CNT_HEADER", "CNT_HDR_LEN"},     {"CNT_HEADER", "CNT_HDR_AREG"},        {"CNT_HEADER", "CNT_HDR_OFFSET"},
+        {"COMP_FRAME_HDR", "COMP_HDR_CH"}, {"COMP_FRAME_HDR", "COMP_HDR_FRTYPE"}, {"COMP_FRAME_HDR", "COMP_HDR_ULEN"},
+        {"COMP_FRAME_HDR", "COMP_HDR_S4"}, {"COMP_FRAME_HDR", "COMP_HDR_THR"},
+    };
+    std::vector<ROW_CASE> cases;
+    for (const auto& field : fields) {
+        const std::string finding = std::string("option ") + field.option + " of settings block " + field.block;
+        cases.push_back({finding, std::string("a FW group, the top without ") + field.option,
+                         talvik(without_option(TALVIK_FAMILY, field.option), defaults, FW_GROUP), LIBRARY::RUNS,
+                         "a FW group whose blocks build no frames writes no header"});
+        cases.push_back(
+            {finding, std::string("a REGSCAN group of scan data, the top without ") + field.option,
+             talvik(edits({regscan_sectors(), without_option(TALVIK_FAMILY, field.option)}), defaults, REGSCAN_GROUP),
+             LIBRARY::FAILS});
+    }
+    return cases;
+}
+
 std::vector<ROW_CASE> row_cases() {
+    std::vector<ROW_CASE> cases = listed_cases();
+    const std::vector<ROW_CASE> headers = group_header_cases();
+    cases.insert(cases.end(), headers.begin(), headers.end());
+    return cases;
+}
+
+std::vector<ROW_CASE> listed_cases() {
     using L = LIBRARY;
     using SPEC = yw_fixture::YW_DEVICE_SPEC;
     const auto arg = [](const char* type, uint32_t width, std::vector<uint32_t> values) {
@@ -853,6 +900,75 @@ std::vector<ROW_CASE> row_cases() {
                              argument_text("SOF_OFFSETS", "HIP_KMM", table_text(4, {0, 3, 0, 5}))),
                 defaults, {.images = {{"HIP_KMM", ORBEX_DATA_HIP_KMM, std::vector<uint8_t>(16, 0x3C), 128}}}),
          L::FAILS},
+        // The rows every CRAM flow shares, on the TK flow (basic S4, packet headers).
+        {"argument SOF_TO_RBF_MAP_REV32", "TK CRAM: SOF_TO_RBF_MAP_REV32 of 10 values",
+         tk_cram(tk_args("SOF_TO_RBF_MAP_REV32", "width: 10 run { start: 0 count: 10 }")), L::FAILS},
+        {"argument S4_SOF_TO_RBF_MAP", "TK CRAM with plain maps: S4_SOF_TO_RBF_MAP of two rows",
+         tk_cram([](TK_CRAM_SPEC& s) {
+             s.args["S4_SOF_TO_RBF_MAP"] = "width: 32 run { start: 0 count: 64 }";
+             s.args["S4_RBF_TO_SOF_MAP"] = "width: 64 run { start: 0 count: 64 }";
+         }),
+         L::FAILS},
+        {"argument S4_4BIT_MASK", "TK CRAM with two-bit codes: S4_4BIT_MASK of two rows",
+         tk_cram(tk_args("S4_4BIT_MASK", "width: 16 run { start: 0 count: 32 }")), L::FAILS},
+        {"argument SECTOR_S4_FS", "TK CRAM: SECTOR_S4_FS of two rows",
+         tk_cram(tk_args("SECTOR_S4_FS", "width: 1 values: [1, 2]")), L::FAILS},
+        {"parameter DRAS_ORDER", "TK CRAM: DRAS_ORDER of one element for two DRAs",
+         tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS_ORDER"] = "values: [0]"; }), L::FAILS},
+        {"argument DRA_BIT_INFO", "TK CRAM: DRA_BIT_INFO of two rows",
+         tk_cram(tk_args("DRA_BIT_INFO", "width: 1 byte_row: \"\\x00\" byte_row: \"\\x00\"")), L::FAILS},
+        {"argument LUTRAM_DATALINES", "TK CRAM: LUTRAM_DATALINES of two rows",
+         tk_cram(tk_args("LUTRAM_DATALINES", "width: 1 values: [1, 2]")), L::FAILS},
+        {"argument LUTRAM_REMAP_ADDRLINES", "TK CRAM: LUTRAM_REMAP_ADDRLINES of two rows",
+         tk_cram(tk_args("LUTRAM_REMAP_ADDRLINES", "width: 1 values: [1, 2]")), L::FAILS},
+        {"argument SOF_TO_EDCRC_MAP", "TK CRAM: SOF_TO_EDCRC_MAP of 10 values",
+         tk_cram(tk_args("SOF_TO_EDCRC_MAP", "width: 10 run { start: 0 count: 10 }")), L::FAILS},
+        {"argument EDCRC_TO_SOF_MAP", "TK CRAM: EDCRC_TO_SOF_MAP of 10 values",
+         tk_cram(tk_args("EDCRC_TO_SOF_MAP", "width: 10 run { start: 0 count: 10 }")), L::FAILS},
+        {"argument PHANTOMLESS_MAP", "TK CRAM: PHANTOMLESS_MAP rows of 3 bytes",
+         tk_cram(tk_args("PHANTOMLESS_MAP", "width: 3 byte_row: \"\\x00\\x00\\x00\"")), L::FAILS},
+        {"argument MRAM_INFO", "TK CRAM: MRAM_INFO of 3 bytes for 4 frames",
+         tk_cram(tk_args("MRAM_INFO", "width: 3 byte_row: \"\\x00\\x00\\x00\"")), L::FAILS},
+        {"argument LUTRAM_INFO", "TK CRAM: LUTRAM_INFO of 3 bytes for 4 frames",
+         tk_cram(tk_args("LUTRAM_INFO", "width: 3 byte_row: \"\\x00\\x00\\x00\"")), L::FAILS},
+        {"parameter FAKE_EDCRC_FRAME_COUNT", "TK CRAM: FAKE_EDCRC_FRAME_COUNT 0",
+         tk_cram([](TK_CRAM_SPEC& s) { s.params["FAKE_EDCRC_FRAME_COUNT"] = "values: [0]"; }), L::FAILS},
+        {"argument DRA_S4_INFO", "TK CRAM: DRA_S4_INFO of 3 bytes for 4 frames",
+         tk_cram(tk_args("DRA_S4_INFO", "width: 3 byte_row: \"\\x00\\x00\\x00\"")), L::FAILS},
+        {"argument S4_RBF_TO_SOF_MAP", "TK CRAM with plain maps: S4_RBF_TO_SOF_MAP without S4_SOF_TO_RBF_MAP",
+         tk_cram(tk_args("S4_RBF_TO_SOF_MAP", "width: 64 run { start: 0 count: 64 }")), L::FAILS},
+        {"argument CRAM_SPARE_ROWS", "TK CRAM: spare rows of 5 rows in 4",
+         tk_cram(tk_args("CRAM_SPARE_ROWS", "width: 2 values: [0, 4]")), L::FAILS},
+        // The top's blocks for groups that may not read them.
+        {"settings block ERAM_HEADER", "a REGSCAN group of scan data, the top without ERAM_HEADER",
+         talvik(edits({regscan_sectors(), replace_in(TALVIK_FAMILY, "\"ERAM_HEADER\"", "\"PAD9\"")}), defaults,
+                REGSCAN_GROUP),
+         L::FAILS},
+        {"settings block ERAM_HEADER", "a FW group, the top without ERAM_HEADER",
+         talvik(replace_in(TALVIK_FAMILY, "\"ERAM_HEADER\"", "\"PAD9\""), defaults, FW_GROUP), L::FAILS},
+        {"argument BROW_SIZE", "a FW group, no BROW_SIZE",
+         talvik(drop_entry(TALVIK_DEVICE, "BROW_SIZE"), defaults, FW_GROUP), L::FAILS},
+        {"argument BROW_FRAME_SIZE", "a FW group, no BROW_FRAME_SIZE in the sector array",
+         talvik(replace_in(TALVIK_DEVICE,
+                           "argument { type: \"BROW_FRAME_SIZE\" block: \"SECTOR_ARRAY\" width: 1 values: [1] }", ""),
+                defaults, FW_GROUP),
+         L::FAILS},
+        {"argument BROW_SIZE", "a REGSCAN group of scan data, no BROW_SIZE",
+         talvik(edits({regscan_sectors(), drop_entry(TALVIK_DEVICE, "BROW_SIZE")}), defaults, REGSCAN_GROUP), L::FAILS},
+        {"settings block ACTION_HDR", "a FW group, the top without ACTION_HDR",
+         talvik(replace_in(TALVIK_FAMILY, "\"ACTION_HDR\"", "\"PAD9\""), defaults, FW_GROUP), L::FAILS},
+        {"settings block SECTOR_GROUP_ACTION", "a FW group, the top without SECTOR_GROUP_ACTION",
+         talvik(replace_in(TALVIK_FAMILY, "\"SECTOR_GROUP_ACTION\"", "\"PAD9\""), defaults, FW_GROUP), L::FAILS},
+        {"argument NOP_CNOC_ADDRESSES", "a FW group, NOP CNOC addresses without a y column",
+         talvik(append_to(TALVIK_DEVICE, argument_text("NOP_CNOC_ADDRESSES", "SECTOR_ARRAY", table_text(1, {0, 3, 4}))),
+                defaults, FW_GROUP),
+         L::FAILS},
+        {"settings block CNOC_HEADER", "a REGSCAN group of scan data, a CNT_HEADER of three words",
+         talvik(edits({regscan_sectors(),
+                       replace_in(TALVIK_FAMILY, "type: \"CNT_HEADER\"\n    settings: true\n    length: 2",
+                                  "type: \"CNT_HEADER\"\n    settings: true\n    length: 3")}),
+                defaults, REGSCAN_GROUP),
+         L::RUNS, nullptr, false, true},
     };
 }
 
@@ -927,6 +1043,8 @@ TEST(DevdbRequirementCaseList, TheUnbrokenScenesRun) {
         {"TALVIK sample, LSM records", lsm_without("")},
         {"TALVIK sample, block-bus sectors", talvik(bbus_sectors(), defaults, bbus_run())},
         {"TALVIK sample, ERAM group", talvik(eram_sectors(), defaults, ERAM_GROUP)},
+        {"TALVIK sample, REGSCAN group", talvik(regscan_sectors(), defaults, REGSCAN_GROUP)},
+        {"TALVIK sample, FW group", talvik(no_edit(), defaults, FW_GROUP)},
     };
     for (const auto& scene : scenes) {
         SCOPED_TRACE(scene.name);
