@@ -245,10 +245,15 @@ std::function<OUTCOME()> talvik(EDIT edit, OPTIONS options = defaults, TALVIK_RU
         TEXTS texts = sample_texts({TALVIK_FAMILY, TALVIK_DEVICE, SECTOR_FAMILY, SECTOR_DEVICE});
         edit(texts);
         const std::string folder = unique_memory_path("reqcases_tk");
-        const REGISTERED_DESCRIPTIONS files(folder, {{"family", texts[TALVIK_FAMILY]},
-                                                     {"device", texts[TALVIK_DEVICE]},
-                                                     {"talvik_sector_family_devdb", texts[SECTOR_FAMILY]},
-                                                     {"tk_sector_f1", texts[SECTOR_DEVICE]}});
+        // The sample files under the names the sector set-up looks for; a text an edit adds
+        // under a name of its own keeps it.
+        const std::map<std::string, std::string> names = {{TALVIK_FAMILY, "family"},
+                                                          {TALVIK_DEVICE, "device"},
+                                                          {SECTOR_FAMILY, "talvik_sector_family_devdb"},
+                                                          {SECTOR_DEVICE, "tk_sector_f1"}};
+        std::map<std::string, std::string> registered;
+        for (const auto& [file, text] : texts) registered[names.count(file) != 0 ? names.at(file) : file] = text;
+        const REGISTERED_DESCRIPTIONS files(folder, registered);
         const INI_VALUES ini(run.ini);
         ORBEX_MGR_PARAM param;
         options(param);
@@ -969,6 +974,44 @@ std::vector<ROW_CASE> listed_cases() {
                                   "type: \"CNT_HEADER\"\n    settings: true\n    length: 3")}),
                 defaults, REGSCAN_GROUP),
          L::RUNS, nullptr, false, true},
+        // Sector blocks and records the host's settings leave unread.
+        {"argument SOF_OFFSETS", "an HNOC block without SOF_OFFSETS",
+         talvik(append_to(SECTOR_FAMILY, data_block_text("HNOC_KMM", "TK_HNOC_KMM", {.core_size = 8})), defaults,
+                {.images = {{"HNOC_KMM", ORBEX_DATA_HNOC, std::vector<uint8_t>(16, 0x3C), 128}}}),
+         L::FAILS},
+        {"top device", "a FW_PARAMS block on TK_MINICHIP without firmware",
+         talvik(append_to(TALVIK_FAMILY, data_block_text("FW_PARAMS", "TK_FW_PARAMS")), defaults,
+                {.top_device = DEVDB_DEVICE_TK_MINICHIP}),
+         L::FAILS},
+        {"argument CNOC_ADDRESSES", "LSM records, CNOC_ADDRESSES of width 3",
+         talvik(edits({lsm_sectors(), replace_in(TALVIK_DEVICE, "width: 4 values: [0, 0, 1, 100, 1, 0, 0, 200]",
+                                                 "width: 3 values: [0, 0, 1, 1, 0, 0]")}),
+                lsm_options, LSM_RUN),
+         L::FAILS},
+        {"argument BBUS_CHAIN_SIZES", "LSM records, BBUS_CHAIN_SIZES of width 2",
+         talvik(edits({lsm_sectors("BBUS_CHAIN_SIZES"),
+                       append_to(TALVIK_DEVICE,
+                                 argument_text("BBUS_CHAIN_SIZES", "SECTOR_ARRAY", table_text(2, {101, 5, 101, 7})))}),
+                lsm_options, LSM_RUN),
+         L::FAILS},
+        {"parameter ARRAY_TYPE", "LSM records, one ARRAY_TYPE element, sector 1 without a CNOC address",
+         talvik(edits({lsm_sectors(), replace_in(TALVIK_DEVICE, "values: [2, 2]", "values: [2]"),
+                       replace_in(TALVIK_DEVICE, "width: 4 values: [0, 0, 1, 100, 1, 0, 0, 200]",
+                                  "width: 4 values: [0, 0, 1, 100, 63, 63, 0, 200]"),
+                       [](TEXTS& texts) { texts["tk_sector_dummy"] = texts.at(SECTOR_DEVICE); }}),
+                lsm_options, LSM_RUN),
+         L::RUNS, "the records are built only for sectors with a CNOC address; sector 1 has none"},
+        {"option CNT_HDR_OFFSET of settings block CNT_HEADER",
+         "a hard-IP block of section type 0, the top without CNT_HDR_OFFSET",
+         talvik(edits({sector_block(data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = 9}),
+                                    argument_text("SOF_OFFSETS", "HIP_KMM", table_text(4, {0, 3, 0, 0}))),
+                       without_option(TALVIK_FAMILY, "CNT_HDR_OFFSET")}),
+                defaults,
+                {.groups = {}, .images = {{"HIP_KMM", ORBEX_DATA_HIP_KMM, std::vector<uint8_t>(16, 0x3C), 128}}}),
+         L::FAILS},
+        {"argument CRAM_SOF_FRAME_TO_BS_FRAME_MAP", "TK CRAM: the spare row's SOF-to-bitstream entry naming frame 1",
+         tk_cram(tk_args("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", "width: 4 values: [0, 1, 2, 1]")), L::RUNS, nullptr, false,
+         true},
     };
 }
 
