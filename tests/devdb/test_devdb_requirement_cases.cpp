@@ -1012,6 +1012,47 @@ std::vector<ROW_CASE> listed_cases() {
         {"argument CRAM_SOF_FRAME_TO_BS_FRAME_MAP", "TK CRAM: the spare row's SOF-to-bitstream entry naming frame 1",
          tk_cram(tk_args("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", "width: 4 values: [0, 1, 2, 1]")), L::RUNS, nullptr, false,
          true},
+        // Tables and blocks the managers take whatever the options: a condition on these
+        // rows would let through what the library refuses.
+        {"argument DRA_S4_INFO", "YW, S4 off: no DRA_S4_INFO",
+         yw(yw_without({"DRA_S4_INFO"}), [](ORBEX_MGR_PARAM& p) { p.s4_mode = 0; }), L::FAILS},
+        {"option N_EDCRC_COLUMNS of settings block OPTION_BITS", "YW without signatures: no N_EDCRC_COLUMNS",
+         yw(yw_without_option("N_EDCRC_COLUMNS"), [](ORBEX_MGR_PARAM& p) { p.cram_ec_mode = 2; }), L::FAILS},
+        {"option USR_READ_7 of settings block OPTION_BITS", "YW without signatures: no USR_READ_7",
+         yw(yw_without_option("USR_READ_7"), [](ORBEX_MGR_PARAM& p) { p.cram_ec_mode = 2; }), L::FAILS},
+        {"argument LUTRAM_DATALINES", "YW, LUTRAM reorder and in-use flags off: no LUTRAM_DATALINES",
+         yw(yw_without({"LUTRAM_DATALINES"}),
+            [](ORBEX_MGR_PARAM& p) {
+                p.cram_lutram_reorder = 0;
+                p.cram_lutram_info = 0;
+            }),
+         L::FAILS},
+        {"argument LUTRAM_REMAP_ADDRLINES", "YW, LUTRAM reorder and in-use flags off: no LUTRAM_REMAP_ADDRLINES",
+         yw(yw_without({"LUTRAM_REMAP_ADDRLINES"}),
+            [](ORBEX_MGR_PARAM& p) {
+                p.cram_lutram_reorder = 0;
+                p.cram_lutram_info = 0;
+            }),
+         L::FAILS},
+        {"settings block CNT_HEADER", "TK CRAM without packet headers: no CNT_HEADER block",
+         tk_cram([](TK_CRAM_SPEC& s) { s.cnt_header_block = false; }, [](ORBEX_MGR_PARAM& p) { p.tk_bypass_lsm = 1; }),
+         L::FAILS},
+        {"argument S4_SOF_TO_RBF_MAP", "legacy, S4 off: no S4 maps",
+         pembra(edits({drop_entry("pembra_d1.ddb", "S4_SOF_TO_RBF_MAP"),
+                       drop_entry("pembra_d1.ddb", "S4_RBF_TO_SOF_MAP")}),
+                [](ORBEX_MGR_PARAM& p) { p.s4_mode = 0; }),
+         L::FAILS},
+        {"argument DRA_S4_INFO", "legacy, S4 off: no DRA_S4_INFO",
+         pembra(drop_entry("pembra_d1.ddb", "DRA_S4_INFO"), [](ORBEX_MGR_PARAM& p) { p.s4_mode = 0; }), L::FAILS},
+        {"argument LUTRAM_INFO", "legacy, LUTRAM in-use flags off: no LUTRAM_INFO",
+         pembra(drop_entry("pembra_d1.ddb", "LUTRAM_INFO"), [](ORBEX_MGR_PARAM& p) { p.cram_lutram_info = 0; }),
+         L::FAILS},
+        {"settings block BBUS_HEADER", "block bus without packet headers: no BBUS_HEADER block",
+         talvik(
+             edits({bbus_sectors(),
+                    replace_in(SECTOR_FAMILY, "type: \"BBUS_HEADER\" settings", "type: \"PAD9\" settings")}),
+             [](ORBEX_MGR_PARAM& p) { p.tk_bypass_lsm = 1; }, bbus_run()),
+         L::FAILS},
     };
 }
 
