@@ -4,13 +4,12 @@
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
+#include "platform/devdb/devdb_cram_facts.h"
 
 namespace {
 
 constexpr uint32_t EDCRC_START = 1;
 constexpr uint32_t EDCRC_POLY = 0xF4ACFB13u;
-// lutram_info value of a frame without LUTRAM.
-constexpr uint8_t NOT_A_LUTRAM_FRAME = 255;
 
 void clear_bit(uint8_t* data, uint64_t k) {
     data[k / 8] = static_cast<uint8_t>(data[k / 8] & ~(1u << (k % 8)));
@@ -76,7 +75,7 @@ uint32_t compute_frame_edcrc(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_
     uint64_t data_first = uint64_t{sof_frame} * frame_bits;
 
     const uint8_t lutram_column = m.lutram_info[sof_frame];
-    if (lutram_column != NOT_A_LUTRAM_FRAME) {
+    if (lutram_column != DEVDB_NOT_A_LUTRAM_FRAME) {
         ORBEX_REQUIRE(lutram.columns.size() > 0 && lutram.rows.size() > 0,
                       "m_lutram_simplified_col.size() > 0 && m_lutram_simplified_row.size() > 0");
         ORBEX_REQUIRE(lutram_column < lutram.columns.size(),

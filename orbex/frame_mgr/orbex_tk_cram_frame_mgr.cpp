@@ -365,7 +365,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const 
             continue;
         }
         const auto mask = static_cast<int32_t>(m_member.s4_4bit_mask[k]);
-        if (mask == -1) {
+        if (static_cast<uint32_t>(mask) == DEVDB_S4_ZERO_CODE) {
             plan.codes.push_back({CODE_KIND::ZERO, 0, core_bit});
             plan.decode.push_back(ORBEX_TK_S4_DECODE_ZERO);
         } else if (mask >= 0) {
@@ -376,7 +376,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const 
             plan.codes.push_back({CODE_KIND::FOUR_BITS, static_cast<uint32_t>(mask), core_bit});
             plan.decode.push_back(ORBEX_TK_S4_DECODE_4BIT);
         } else {
-            const uint32_t src_bit = static_cast<uint32_t>(mask) & 0x7FFFFFFFu;
+            const uint32_t src_bit = static_cast<uint32_t>(mask) & ~DEVDB_S4_PAIR_FLAG;
             ORBEX_CHECK((src_bit & 0x1) != 0);
             plan.codes.push_back(pair_at(k, src_bit - 1));
             plan.decode.push_back(ORBEX_TK_S4_DECODE_S2);

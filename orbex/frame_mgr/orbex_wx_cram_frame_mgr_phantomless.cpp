@@ -8,9 +8,6 @@
 
 namespace {
 
-// Where the flag bits of a PHANTOMLESS_MAP row start.
-constexpr uint32_t REAL_BIT_FLAGS_OFFSET = 16;
-
 bool bit_of(const uint8_t* data, uint64_t k) {
     return ((data[k / 8] >> (k % 8)) & 1) != 0;
 }
@@ -19,7 +16,7 @@ bool bit_of(const uint8_t* data, uint64_t k) {
 
 ORBEX_WX_PHANTOMLESS_ROW read_phantomless_row(const uint8_t* row) {
     ORBEX_REQUIRE(row != nullptr, "row != NULL");
-    return {read_u32(row), read_u32(row + 4), row + REAL_BIT_FLAGS_OFFSET};
+    return {read_u32(row), read_u32(row + 4), row + PGM_PHANTOMLESS_INFO_REVERSED_BYTE};
 }
 
 ORBEX_WX_CORE_SHAPE wx_core_shape(uint32_t real_bits, uint32_t config_data_width, uint32_t dr_segment) {

@@ -30,5 +30,9 @@ inline constexpr uint32_t DEVDB_LINK_MAX_FURTHER_BLOCKS = 0xFFFF;
 inline constexpr uint32_t DEVDB_FRAME_SUBTYPE_MASK = 0x7FFFFFFFu;
 inline constexpr uint32_t DEVDB_FRAME_PADDING_FILL_BIT = 0x80000000u;
 
+// The most sectors one element block may hold: every sector owns a generator and a loaded
+// description of its own, all made before the first sector loads.
+inline constexpr uint32_t DEVDB_MAX_SECTORS = 4096;
+
 // S4 source codes have two bits.
 inline constexpr uint32_t DEVDB_S4_MAX_CODE = 3;
