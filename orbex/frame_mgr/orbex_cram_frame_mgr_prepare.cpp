@@ -14,9 +14,6 @@
 
 namespace {
 
-// DRA sizes are 14-bit fields of the DRA word.
-constexpr uint32_t DRA_MAX_MASK = ~uint32_t{0x3FFF};
-
 // Listed-bit list translations (`cram_lutram_bits_mode`).
 constexpr uint8_t LISTED_RBF_BITS = 1;
 constexpr uint8_t LISTED_SOF_BITS = 2;
@@ -64,7 +61,7 @@ void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) {
 void ORBEX_CRAM_FRAME_MGR::check_dras() const {
     const ORBEX_CRAM_MEMBER& m = m_member;
     for (uint32_t dra = 0; dra < m.dras_count; ++dra) {
-        ORBEX_REQUIRE((m.dras[dra] & DRA_MAX_MASK) == 0, "(m_member.dras[dra] & dra_max_mask) == 0");
+        ORBEX_REQUIRE(devdb_yw_dra_fits(m.dras[dra]), "(m_member.dras[dra] & dra_max_mask) == 0");
     }
     bool dra_checked[8] = {};
     for (uint32_t dra = 0; dra < m.dras_count; ++dra) {

@@ -27,9 +27,6 @@
 
 namespace {
 
-// The frame subtype whose frames are always plain, whatever the S4 mode.
-constexpr uint32_t PLAIN_FRAME_SUBTYPE = 1;
-
 // CNT write operations and register offsets of the two data runs.
 constexpr uint32_t DR0_WRITE_OP = 3;
 constexpr uint32_t DR1_WRITE_OP = 5;
@@ -197,7 +194,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::check_2d_engine(ORBEX_DBLOCK& block, ORBEX_GEN& ge
     const ORBEX_MGR_PARAM& param = *gen.get_mgr_param();
     if ((param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) return;
     ORBEX_CHECK(block.frame_info() != nullptr);
-    if (block.frame_info()->frame_subtype == PLAIN_FRAME_SUBTYPE) return;
+    if (block.frame_info()->frame_subtype == DEVDB_TK_CRAM_PLAIN_SUBTYPE) return;
     const uint32_t frames = block.get_number_of_frames();
     if (frames == 0 || frames % frames_per_row != 0) return;
     const ORBEX_TK_SECTOR_XY xy = tk_sector_xy(gen);
@@ -218,7 +215,7 @@ bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
 
     const bool headers = tk_headers_wanted(gen);
-    const bool s4 = param.s4_mode != 0 && info->frame_subtype != PLAIN_FRAME_SUBTYPE;
+    const bool s4 = param.s4_mode != 0 && info->frame_subtype != DEVDB_TK_CRAM_PLAIN_SUBTYPE;
     const uint64_t dr_bytes = (uint64_t{m_member.dras[0]} + m_member.dras[1] + 7) / 8;
     uint64_t core_size = dr_bytes + (headers ? 2 * uint64_t{m_headers.total()} : 0);
     ORBEX_REQUIRE(!s4 || !headers, "S4 and LSM mode not supported");

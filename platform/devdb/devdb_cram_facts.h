@@ -53,6 +53,23 @@ inline constexpr uint32_t WX_INFO_MEMORY_FRAME = 0x20000000;  // an ERAM column'
 inline constexpr uint32_t WX_INFO_TRAILER = 0x40000000;       // may take the 64-byte trailer
 inline constexpr uint32_t WX_INFO_FLASH_FRAME = 0x80000000;   // uses the flash DR segment count
 
+// The words a WX frame's core takes at the least for a DR segment count (PHANTOMLESS_MAP
+// flash bit: DRAS element 0, else element 1); nothing for a count the flow does not pack.
+inline std::optional<uint32_t> devdb_wx_minimum_core_words(uint32_t dr_segments) {
+    switch (dr_segments) {
+    case 4:
+        return 5;
+    case 8:
+        return 6;
+    case 16:
+        return 11;
+    case 32:
+        return 31;
+    default:
+        return std::nullopt;
+    }
+}
+
 // A LUTRAM data line is a window of 16 SOF bits from its LUTRAM_DATALINES entry; the YW
 // in-use flags of a row follow the window, in the row's address line 50 (LUTRAM_INFO
 // frame).
@@ -77,6 +94,11 @@ inline bool devdb_edcrc_stops_early(uint64_t fake_edcrc_frames, uint64_t bs_fram
 }
 inline uint64_t devdb_yw_ec_column_bits(uint64_t edcrc_frames, uint32_t dra_count, uint32_t config_width) {
     return (edcrc_frames * dra_count + 1) * config_width;
+}
+
+// YW DRA sizes are 14-bit fields of the DRA word.
+inline bool devdb_yw_dra_fits(uint32_t dra_words) {
+    return (dra_words & ~uint32_t{0x3FFF}) == 0;
 }
 
 // The CRAM flow (CRAM_ALGO) whose spare rows are the two S4 boundary IP rows.

@@ -25,6 +25,16 @@ inline constexpr uint32_t DEVDB_LINK_OPTION_INDEX_LIMIT = 65536;
 // Link descriptor: first block in bits 0-7 (1-based), further blocks in bits 16-31.
 inline constexpr uint32_t DEVDB_LINK_MAX_FIRST_BLOCK = 0xFF;
 inline constexpr uint32_t DEVDB_LINK_MAX_FURTHER_BLOCKS = 0xFFFF;
+inline constexpr uint32_t DEVDB_LINK_FURTHER_BLOCKS_SHIFT = 16;
+inline uint32_t devdb_link_descriptor(uint32_t first_block, uint32_t further_blocks) {
+    return first_block | further_blocks << DEVDB_LINK_FURTHER_BLOCKS_SHIFT;
+}
+inline uint32_t devdb_link_first_block(uint32_t descriptor) {
+    return descriptor & DEVDB_LINK_MAX_FIRST_BLOCK;
+}
+inline uint32_t devdb_link_further_blocks(uint32_t descriptor) {
+    return descriptor >> DEVDB_LINK_FURTHER_BLOCKS_SHIFT;
+}
 
 // The frame subtype keeps 31 bits; bit 31 of its word is the padding fill flag.
 inline constexpr uint32_t DEVDB_FRAME_SUBTYPE_MASK = 0x7FFFFFFFu;

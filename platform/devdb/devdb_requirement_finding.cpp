@@ -19,12 +19,6 @@ using S = DEVDB_REQ_SHAPE;
 using W = DEVDB_REQ_WHEN;
 using P = DEVDB_REQ_PLACE;
 
-// The frame subtype whose TK CRAM frames are plain whatever the S4 mode.
-constexpr uint32_t PLAIN_FRAME_SUBTYPE = 1;
-// The TK CSR subtypes that may come without chains.
-constexpr uint32_t CSR_RECORDS_SUBTYPE = 1;
-constexpr uint32_t CSR_FULL_CHAIN_SUBTYPE = 2;
-
 uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
     uint32_t type = 0;
     DEVDB_MANAGER::check_type_name_supported(kind, name != nullptr ? name : "", &type);
@@ -80,7 +74,7 @@ bool yw_starts_late(const DEVDB_REQ_SCENE& scene) {
 }
 
 bool s4_codes(const DEVDB_REQ_SCENE& scene) {
-    return scene.options->s4_mode != 0 && subtype_of(scene) != PLAIN_FRAME_SUBTYPE;
+    return scene.options->s4_mode != 0 && subtype_of(scene) != DEVDB_TK_CRAM_PLAIN_SUBTYPE;
 }
 
 // A parameter with an element, or an argument with a row, by name.
@@ -140,10 +134,8 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return headers && options.s4_mode != 0;
     case W::SUBTYPE:
         return subtype_of(scene) == when_n;
-    case W::SUBTYPE_NOT: {
-        const uint32_t subtype = subtype_of(scene);
-        return subtype != CSR_RECORDS_SUBTYPE && subtype != CSR_FULL_CHAIN_SUBTYPE;
-    }
+    case W::SUBTYPE_NOT:
+        return !devdb_tk_csr_chains_optional(subtype_of(scene));
     case W::CORE_DERIVED:
         return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_core_size() == 0;
     case W::PADDING_GIVEN:

@@ -312,7 +312,7 @@ PROBLEM wx_dr_segments(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judg
         const uint32_t info = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
         if (skip_memory && (info & WX_INFO_MEMORY_FRAME) != 0) continue;
         const uint32_t segments = (info & WX_INFO_FLASH_FRAME) != 0 ? dras[0] : dras[1];
-        if (segments != 4 && segments != 8 && segments != 16 && segments != 32) {
+        if (!devdb_wx_minimum_core_words(segments)) {
             return fmt::format("has {} segments for PHANTOMLESS_MAP row {}", segments, i);
         }
     }
@@ -627,7 +627,7 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         return tk_dr_data(param, judge);
     case S::YW_DRAS:
         for (size_t i = 0; i < values.size(); ++i) {
-            if (values[i] >= 0x4000) return fmt::format("has element {} = {}", i, values[i]);
+            if (!devdb_yw_dra_fits(values[i])) return fmt::format("has element {} = {}", i, values[i]);
         }
         return unless(values.empty() || values[0] != 0, first_text(0));
     case S::ERAM_TILE_ROWS: {

@@ -163,3 +163,15 @@ void devdb_clk_network_walk(size_t last, uint32_t chain_bits, LENGTH_OF length_o
 inline constexpr uint32_t DEVDB_TK_DC_THREADS = 2;
 inline constexpr uint32_t DEVDB_GROUP_DESCRIPTOR_HEAD_BYTES = 24;
 inline constexpr uint32_t DEVDB_GROUP_THREAD_HEAD_BYTES = 12;
+
+// The TK CRAM frame subtype whose frames are plain whatever the S4 mode.
+inline constexpr uint32_t DEVDB_TK_CRAM_PLAIN_SUBTYPE = 1;
+
+// TK CSR frame subtypes: pieces with an inner record and a closing count frame, and one
+// slice of every chain's area per frame. Blocks of these two forms may come without chains;
+// any other subtype cuts the chains into plain pieces and needs one.
+inline constexpr uint32_t DEVDB_TK_CSR_RECORDS = 1;
+inline constexpr uint32_t DEVDB_TK_CSR_FULL_CHAIN = 2;
+inline bool devdb_tk_csr_chains_optional(uint32_t subtype) {
+    return subtype == DEVDB_TK_CSR_RECORDS || subtype == DEVDB_TK_CSR_FULL_CHAIN;
+}
