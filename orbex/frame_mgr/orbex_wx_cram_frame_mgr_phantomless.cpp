@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "orbex/core/orbex_error.h"
-#include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
 
 namespace {
@@ -17,7 +16,7 @@ bool bit_of(const uint8_t* data, uint64_t k) {
 
 ORBEX_WX_PHANTOMLESS_ROW read_phantomless_row(const uint8_t* row) {
     ORBEX_REQUIRE(row != nullptr, "row != NULL");
-    return {read_u32(row), read_u32(row + 4), row + PGM_PHANTOMLESS_INFO_REVERSED_BYTE};
+    return {devdb_phantomless_info(row), devdb_phantomless_real_bits(row), row + PGM_PHANTOMLESS_INFO_REVERSED_BYTE};
 }
 
 ORBEX_WX_CORE_SHAPE wx_core_shape(uint32_t real_bits, uint32_t config_data_width, uint32_t dr_segment) {

@@ -47,6 +47,17 @@ inline constexpr uint32_t PGM_PHANTOMLESS_INFO_REVERSED_BYTE = 16;
 inline uint64_t devdb_phantomless_row_bytes(uint64_t sof_frame_bits) {
     return PGM_PHANTOMLESS_INFO_REVERSED_BYTE + (sof_frame_bits + 7) / 8;
 }
+// The row's info word and real-bit count: little-endian words 0 and 1.
+inline uint32_t devdb_phantomless_word(const uint8_t* row, uint32_t word) {
+    const uint8_t* at = row + 4 * word;
+    return at[0] | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+inline uint32_t devdb_phantomless_info(const uint8_t* row) {
+    return devdb_phantomless_word(row, 0);
+}
+inline uint32_t devdb_phantomless_real_bits(const uint8_t* row) {
+    return devdb_phantomless_word(row, 1);
+}
 // Info-word flags of a PHANTOMLESS_MAP row.
 inline constexpr uint32_t WX_INFO_HEADER_VALUE_MASK = 0x7F;   // copied into the frame header
 inline constexpr uint32_t WX_INFO_MEMORY_FRAME = 0x20000000;  // an ERAM column's frame
@@ -75,6 +86,17 @@ inline std::optional<uint32_t> devdb_wx_minimum_core_words(uint32_t dr_segments)
 // frame).
 inline constexpr uint32_t DEVDB_LUTRAM_DATALINE_BITS = 16;
 inline constexpr uint32_t DEVDB_LUTRAM_INFO_FRAME = 50;
+// Bits that a legacy LUTRAM row's walk covers (LUTRAM_BLOCK_COUNT blocks of
+// LUTRAM_BLOCK_BITS, LUTRAM_BLOCK_BITS_OFFSET between them and none after the last), which
+// LUTRAM_ROW_SIZE must equal. The counts are 32-bit values, so each product fits 64 bits;
+// a sum past them saturates, which no row size equals.
+inline uint64_t devdb_lutram_walked_bits(uint64_t block_count, uint64_t block_bits, uint64_t gap) {
+    if (block_count == 0) return 0;
+    const uint64_t blocks = block_count * block_bits;
+    const uint64_t gaps = (block_count - 1) * gap;
+    return blocks > UINT64_MAX - gaps ? UINT64_MAX : blocks + gaps;
+}
+
 // LUTRAM_INFO's value of a legacy SOF frame without LUTRAM, and so the most simplified
 // LUTRAM columns a device may have.
 inline constexpr uint8_t DEVDB_NOT_A_LUTRAM_FRAME = 255;

@@ -233,8 +233,7 @@ PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     // A row too narrow for its flags is the width row's finding; it is not read here.
     if (!bits || rows.width < devdb_phantomless_row_bytes(*bits)) return std::nullopt;
     for (size_t i = 0; i < rows.rows.size(); ++i) {
-        const uint8_t* row = rows.rows[i] + 4;
-        const uint32_t real = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
+        const uint32_t real = devdb_phantomless_real_bits(rows.rows[i]);
         if (real > *bits) return fmt::format("has {} real bits in row {}", real, i);
         // The flags of the frame's bits mark exactly that many real bits.
         uint64_t flagged = 0;
@@ -282,9 +281,8 @@ PROBLEM legacy_lutram(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
         }
     }
     const uint64_t block_count = value(DEVDB_PARAMETER_LUTRAM_BLOCK_COUNT);
-    const uint64_t walked = block_count == 0 ? 0
-                                             : block_count * value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS) +
-                                                   (block_count - 1) * value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS_OFFSET);
+    const uint64_t walked = devdb_lutram_walked_bits(block_count, value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS),
+                                                     value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS_OFFSET));
     if (walked != value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE)) {
         return fmt::format("needs LUTRAM rows of {} bits, LUTRAM_ROW_SIZE gives {}", walked,
                            value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE));
@@ -309,7 +307,7 @@ PROBLEM wx_dr_segments(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judg
     const bool skip_memory = judge.scene.options->cram_skip_eram_frame != 0;
     for (size_t i = 0; i < rows.rows.size(); ++i) {
         const uint8_t* row = rows.rows[i];
-        const uint32_t info = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
+        const uint32_t info = devdb_phantomless_info(row);
         if (skip_memory && (info & WX_INFO_MEMORY_FRAME) != 0) continue;
         const uint32_t segments = (info & WX_INFO_FLASH_FRAME) != 0 ? dras[0] : dras[1];
         if (!devdb_wx_minimum_core_words(segments)) {
