@@ -149,7 +149,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::read_bit_swaps(ORBEX_DBLOCK& block) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const uint32_t bit = rows[i][0];
         const uint32_t kind = rows[i][1];
-        ORBEX_REQUIRE(bit <= 0xFFFF && kind <= 0xFFFF,
+        ORBEX_REQUIRE(devdb_bit_swap_fits(bit, kind),
                       orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) does not fit 16 bits", i, bit, kind));
         const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
         ORBEX_REQUIRE(

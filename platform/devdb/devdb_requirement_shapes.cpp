@@ -350,7 +350,7 @@ PROBLEM bit_swaps(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
         const uint32_t bit = table.rows[i][0];
         const uint32_t kind = table.rows[i][1];
         const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
-        if (bit > 0xFFFF || kind > 0xFFFF || (reach && *reach >= bits)) {
+        if (!devdb_bit_swap_fits(bit, kind) || (reach && *reach >= bits)) {
             return fmt::format("has row {} swap bit {} with kind {}", i, bit, kind);
         }
     }

@@ -16,6 +16,11 @@ inline bool devdb_small_tk_device(uint32_t top_device_type) {
            top_device_type == DEVDB_DEVICE_TK5;
 }
 
+// A CRAM bit swap row (row bit, swap kind) keeps both in one 32-bit entry, 16 bits each.
+inline bool devdb_bit_swap_fits(uint32_t bit, uint32_t kind) {
+    return bit <= 0xFFFF && kind <= 0xFFFF;
+}
+
 // The highest row bit a CRAM bit swap of `kind` at bit `a` touches; nothing for the
 // kinds that change nothing.
 inline std::optional<uint64_t> devdb_bit_swap_reach(uint32_t kind, uint64_t a) {
