@@ -15,6 +15,7 @@
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_info.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr uint32_t TK_DECOMP_SETUP_SIZE = 24;
 constexpr uint32_t TK_DECOMP_SETUP_EXTENDED_SIZE = 40;
 constexpr uint32_t TK_DECOMP_SETUP_ID = 21;
 constexpr uint32_t TK_DECOMP_PAGE_BYTES = 4096;
-constexpr uint32_t TK_MAX_DC_THREADS = 2;
+constexpr uint32_t TK_MAX_DC_THREADS = DEVDB_TK_DC_THREADS;
 enum DECOMP_PAYLOAD_KIND : uint32_t { PAYLOAD_CODEBOOK = 2, PAYLOAD_GROUP_2D_SETUP = 4, PAYLOAD_2D_LIBS = 8 };
 
 constexpr uint32_t TK_S4_SETUP_SIZE = 48;

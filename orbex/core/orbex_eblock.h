@@ -11,6 +11,7 @@
 
 #include "orbex/core/orbex_block.h"
 #include "orbex/orbex_block_config.h"
+#include "platform/devdb/devdb_limits.h"
 
 class ORBEX_MBLOCK;
 
@@ -28,7 +29,7 @@ public:
     // before the first sector loads, and a loaded description of its own; sector-array
     // devices have grids of tens of sectors, so a 64 x 64 grid leaves ample room while a
     // stated grid of millions is refused before any of it is made.
-    static constexpr uint32_t MAX_SECTORS = 4096;
+    static constexpr uint32_t MAX_SECTORS = DEVDB_MAX_SECTORS;
 
     ORBEX_EBLOCK();
     ORBEX_EBLOCK(uint32_t block_type, ORBEX_GEN* gen);

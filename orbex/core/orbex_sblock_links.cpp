@@ -6,21 +6,13 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_words.h"
-
-namespace {
-
-// Link descriptor: the first linked block (1-based) in bits 0-7, the number of further
-// blocks in bits 16-31.
-constexpr uint32_t LINK_FIRST_BLOCK_MASK = 0xFF;
-constexpr uint32_t LINK_FURTHER_BLOCKS_SHIFT = 16;
-
-}  // namespace
+#include "platform/devdb/devdb_limits.h"
 
 void ORBEX_SBLOCK::update_links() {
     if (m_gen == nullptr) return;
     for (const auto& [dyn, link] : m_links) {
-        const uint32_t first_block = link.descriptor & LINK_FIRST_BLOCK_MASK;
-        const uint32_t further_blocks = link.descriptor >> LINK_FURTHER_BLOCKS_SHIFT;
+        const uint32_t first_block = devdb_link_first_block(link.descriptor);
+        const uint32_t further_blocks = devdb_link_further_blocks(link.descriptor);
         ORBEX_REQUIRE(first_block != 0, "lblock > 0");
         // A run that reaches past the generator's last block leaves the option as it was.
         if (int64_t{m_gen->max_block_index()} < int64_t{first_block} + further_blocks) continue;

@@ -127,12 +127,6 @@ std::vector<uint32_t> dra_elements(const DEVDB_PARAMETER& param) {
     return values;
 }
 
-// Flows whose DRA_S4_INFO row carries a byte per SOF frame; the others pack a bit per
-// frame.
-bool dra_s4_info_has_byte_per_frame(uint32_t algo) {
-    return algo == 0 || (algo >= 3 && algo <= 6);
-}
-
 uint64_t bytes_for_bits(uint64_t bits) {
     return (bits + 7) / 8;
 }
@@ -233,7 +227,7 @@ void read_dra_tables(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
 
     uint32_t s4_info_width = 0;
     if (const uint8_t* s4_info = single_byte_row(config, DEVDB_ARGUMENT_DRA_S4_INFO, s4_info_width)) {
-        if (dra_s4_info_has_byte_per_frame(m.algo)) {
+        if (devdb_dra_s4_info_has_byte_per_frame(m.algo)) {
             ORBEX_REQUIRE(m.image_frame_count == s4_info_width, "m.image_frame_count == arg_width");
         } else {
             ORBEX_REQUIRE(bytes_for_bits(m.image_frame_count) == s4_info_width,
@@ -270,7 +264,7 @@ void read_edcrc_maps(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
 void read_phantomless_map(ORBEX_CRAM_MEMBER& m, const ORBEX_BLOCK_CONFIG& config) {
     if (const DEVDB_ARG* arg = config.get_arg(DEVDB_ARGUMENT_PHANTOMLESS_MAP)) {
         const BYTE_TABLE table = byte_table(arg);
-        ORBEX_REQUIRE(PGM_PHANTOMLESS_INFO_REVERSED_BYTE + bytes_for_bits(m.image_frame_bits) == table.width,
+        ORBEX_REQUIRE(devdb_phantomless_row_bytes(m.image_frame_bits) == table.width,
                       "(PGM_PHANTOMLESS_INFO_REVERSED_BYTE + (m.image_frame_bits + 7)/8) == arg_width");
         m.phantomless_map.assign(table.rows.begin(), table.rows.end());
     }
@@ -378,7 +372,7 @@ void release_frame_tables(ORBEX_CRAM_MEMBER& m) {
 
 bool dra_s4_info_marked(const ORBEX_CRAM_MEMBER& m, uint32_t frame) {
     if (m.dra_s4_info == nullptr) return false;
-    if (dra_s4_info_has_byte_per_frame(m.algo)) {
+    if (devdb_dra_s4_info_has_byte_per_frame(m.algo)) {
         ORBEX_REQUIRE(frame < m.dra_s4_info_width, "frame < dra_s4_info_width");
         return m.dra_s4_info[frame] != 0;
     }

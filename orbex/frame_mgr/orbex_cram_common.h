@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_s4_records.h"
 
 class DEVDB_DEVICE_INFO;
@@ -28,19 +29,9 @@ inline constexpr uint32_t ORBEX_CRAM_YW_FLOW = 0;
 inline constexpr uint32_t ORBEX_CRAM_WX_FLOW = 1;
 inline constexpr uint32_t ORBEX_CRAM_LEGACY_FLOW = 2;
 
-// Markers of sof_to_rbf_map; every other value is an RBF bit index.
-inline constexpr uint32_t SOF_TO_RBF_SKIP_CONV_PB3 = 0xFFFFFFFFu;
-inline constexpr uint32_t SOF_TO_RBF_SKIP_CONV_EDCRC = 0xFFFFFFFEu;
-inline constexpr uint32_t SOF_TO_RBF_INVALID = 0xFFFFFFFDu;
-// Marker of rbf_to_sof_map: an RBF bit without an image bit behind it.
-inline constexpr uint32_t RBF_TO_SOF_SKIP_CONV_DUMMY = 0xFFFFFFFFu;
-
 // The most DRAs a CRAM block has: one per bit of the widest configuration word (the
 // legacy flow has exactly that many; the others fewer).
 inline constexpr uint32_t CRAM_MAX_DRAS = 32;
-
-// Bytes in front of the per-bit part of a PHANTOMLESS_MAP row.
-inline constexpr uint32_t PGM_PHANTOMLESS_INFO_REVERSED_BYTE = 16;
 
 struct ORBEX_CRAM_MEMBER {
     uint32_t algo = ORBEX_INVALID_DWORD;

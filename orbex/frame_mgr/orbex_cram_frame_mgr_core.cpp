@@ -10,16 +10,16 @@
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
 #include "orbex/orbex_mgr_param.h"
+#include "platform/devdb/devdb_cram_facts.h"
 
 namespace {
 
 constexpr uint32_t EDCRC_POLY = 0x88010000;
 constexpr uint32_t COLUMN_EDCRC_POLY = 0x8011;
 constexpr uint32_t EDCRC_FIELD_BYTES = 4;
-constexpr uint32_t DATALINE_BITS = 16;
 
 bool is_rbf_index(uint32_t rbf) {
-    return rbf != SOF_TO_RBF_SKIP_CONV_PB3 && rbf != SOF_TO_RBF_SKIP_CONV_EDCRC && rbf != SOF_TO_RBF_INVALID;
+    return !devdb_sof_to_rbf_marker(rbf);
 }
 
 void set_bit(uint8_t* bits, uint32_t index) {
@@ -112,7 +112,8 @@ bool ORBEX_CRAM_FRAME_MGR::mark_lutram_bits(const uint8_t* user, uint32_t sof_fr
     bool edcrc_due = false;
     for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
         if (in_use[line] == 0) continue;
-        for (uint32_t sof = m.lutram_datalines[line]; sof < m.lutram_datalines[line] + DATALINE_BITS; ++sof) {
+        for (uint32_t sof = m.lutram_datalines[line]; sof < m.lutram_datalines[line] + DEVDB_LUTRAM_DATALINE_BITS;
+             ++sof) {
             if (!bit_of(user, sof)) continue;
             edcrc_due = true;
             const uint32_t rbf = m.sof_to_rbf_map[sof];
@@ -152,7 +153,7 @@ bool ORBEX_CRAM_FRAME_MGR::invert_listed_bits(const uint8_t* user, uint8_t* core
         // both lists ascend, so one pass over the data lines serves the whole list.
         bool in_lutram_window = false;
         while (in_use != nullptr && line < m.lutram_datalines_count && sof >= m.lutram_datalines[line]) {
-            if (sof < uint64_t{m.lutram_datalines[line]} + DATALINE_BITS && in_use[line] != 0) {
+            if (sof < uint64_t{m.lutram_datalines[line]} + DEVDB_LUTRAM_DATALINE_BITS && in_use[line] != 0) {
                 in_lutram_window = true;
                 break;
             }

@@ -10,15 +10,9 @@
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
+#include "platform/devdb/devdb_cram_facts.h"
 
 namespace {
-
-// DRA sizes are 14-bit fields of the DRA word.
-constexpr uint32_t DRA_MAX_MASK = ~uint32_t{0x3FFF};
-// A data line's window of SOF bits; the bit just past it flags the line as in use.
-constexpr uint32_t DATALINE_BITS = 16;
-// The SOF frame of each LUTRAM row that carries the in-use flags.
-constexpr uint32_t LUTRAM_INFO_FRAME = 50;
 
 // Listed-bit list translations (`cram_lutram_bits_mode`).
 constexpr uint8_t LISTED_RBF_BITS = 1;
@@ -67,7 +61,7 @@ void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) {
 void ORBEX_CRAM_FRAME_MGR::check_dras() const {
     const ORBEX_CRAM_MEMBER& m = m_member;
     for (uint32_t dra = 0; dra < m.dras_count; ++dra) {
-        ORBEX_REQUIRE((m.dras[dra] & DRA_MAX_MASK) == 0, "(m_member.dras[dra] & dra_max_mask) == 0");
+        ORBEX_REQUIRE(devdb_yw_dra_fits(m.dras[dra]), "(m_member.dras[dra] & dra_max_mask) == 0");
     }
     bool dra_checked[8] = {};
     for (uint32_t dra = 0; dra < m.dras_count; ++dra) {
@@ -114,7 +108,7 @@ void ORBEX_CRAM_FRAME_MGR::reorder_lutram() {
                       "m_member.lutram_remap_addrlines[addr] < m_member.addrlines_per_row");
     }
     for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
-        ORBEX_REQUIRE(uint64_t{m.lutram_datalines[line]} + DATALINE_BITS <= m.image_frame_bits,
+        ORBEX_REQUIRE(uint64_t{m.lutram_datalines[line]} + DEVDB_LUTRAM_DATALINE_BITS <= m.image_frame_bits,
                       "m_member.lutram_datalines[line] + 16 <= m_member.image_frame_bits");
     }
 
@@ -132,7 +126,7 @@ void ORBEX_CRAM_FRAME_MGR::reorder_lutram() {
             uint8_t* target = sof_bitmap(static_cast<uint32_t>(row_base + addr));
             for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
                 const uint32_t first = m.lutram_datalines[line];
-                copy_bits(source, first, target, first, DATALINE_BITS, true);
+                copy_bits(source, first, target, first, DEVDB_LUTRAM_DATALINE_BITS, true);
             }
         }
     }
@@ -145,23 +139,23 @@ void ORBEX_CRAM_FRAME_MGR::read_lutram_info() {
                   "m_yw_lutram_info == NULL && (m_member.image_frame_count % m_member.addrlines_per_row) == 0");
     // The flags sit in frame 50 of each row: shorter rows would read the next row's
     // frames, and the last row frames past the image.
-    ORBEX_REQUIRE(lines > LUTRAM_INFO_FRAME, "m_member.addrlines_per_row > 50");
+    ORBEX_REQUIRE(lines > DEVDB_LUTRAM_INFO_FRAME, "m_member.addrlines_per_row > 50");
     // Each data line is a window of a SOF frame: more lines than the frame has bits only
     // repeat windows, and would size the in-use flags past the image itself.
     ORBEX_REQUIRE(m.lutram_datalines_count <= m.image_frame_bits,
                   orbex_sprintf("%d LUTRAM data lines are more than the %d bits of a SOF frame",
                                 m.lutram_datalines_count, m.image_frame_bits));
     for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
-        ORBEX_REQUIRE(uint64_t{m.lutram_datalines[line]} + DATALINE_BITS < m.image_frame_bits,
+        ORBEX_REQUIRE(uint64_t{m.lutram_datalines[line]} + DEVDB_LUTRAM_DATALINE_BITS < m.image_frame_bits,
                       "m_member.lutram_datalines[line] + 16 < m_member.image_frame_bits");
     }
 
     const uint32_t rows = m.image_frame_count / lines;
     m_yw_lutram_info.assign(uint64_t{rows} * m.lutram_datalines_count, 0);
     for (uint32_t row = 0; row < rows; ++row) {
-        const uint8_t* flags = sof_bitmap(static_cast<uint32_t>(uint64_t{row} * lines + LUTRAM_INFO_FRAME));
+        const uint8_t* flags = sof_bitmap(static_cast<uint32_t>(uint64_t{row} * lines + DEVDB_LUTRAM_INFO_FRAME));
         for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
-            const uint32_t flag_bit = m.lutram_datalines[line] + DATALINE_BITS;
+            const uint32_t flag_bit = m.lutram_datalines[line] + DEVDB_LUTRAM_DATALINE_BITS;
             m_yw_lutram_info[uint64_t{row} * m.lutram_datalines_count + line] =
                 (flags[flag_bit / 8] >> (flag_bit % 8)) & 1;
         }

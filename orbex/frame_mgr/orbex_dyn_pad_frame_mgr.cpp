@@ -1,6 +1,7 @@
 #include "orbex/frame_mgr/orbex_dyn_pad_frame_mgr.h"
 
 #include <memory>
+#include <optional>
 
 #include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
@@ -11,6 +12,7 @@
 #include "orbex/orbex_block_config.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
+#include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_limits.h"
 
 namespace {
@@ -33,12 +35,11 @@ uint64_t pad_to_cram_frame(const ORBEX_DBLOCK& block) {
     const FRAME_INFO* cram_info = cram_block->frame_info();
     ORBEX_REQUIRE(cram_info != nullptr, "cram_frame_info != NULL");
 
-    const uint64_t word_bytes = block.config_data_width() / 8;
-    const uint64_t cram_frame_bytes = cram_frame_words(*cram_config, *cram_info) * word_bytes;
-    const uint64_t taken = uint64_t{ob_block->get_block_size()} + word_bytes;
+    const std::optional<uint64_t> pad = devdb_option_bit_pad_bytes(
+        cram_frame_words(*cram_config, *cram_info), block.config_data_width() / 8, ob_block->get_block_size());
     // An option-bit block longer than a CRAM frame leaves no pad, not a wrapped one.
-    ORBEX_REQUIRE(cram_frame_bytes >= taken, "cram_frame_bytes >= ob_block_size + config_width_bytes");
-    return cram_frame_bytes - taken;
+    ORBEX_REQUIRE(pad.has_value(), "cram_frame_bytes >= ob_block_size + config_width_bytes");
+    return *pad;
 }
 
 // The pad that brings the CRAM and ERAM blocks (those whose size instruction has no

@@ -18,14 +18,12 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_device_records.h"
+#include "platform/devdb/devdb_iocsr_facts.h"
 #include "platform/devdb/devdb_limits.h"
 
 namespace {
 
 constexpr uint16_t CRC16_START = 0xFFFF;
-
-// The MCU segments, when present, are one per bit of a 32-bit control word.
-constexpr uint32_t CONTROL_BLOCK_DATA_WIDTH_32 = 32;
 
 // One family of segments as the description gives it.
 struct SEGMENTS {
@@ -66,9 +64,9 @@ SEGMENTS read_segments(const ORBEX_BLOCK_CONFIG& config, uint32_t type, uint32_t
         ORBEX_CHECK(position < count && !taken[position]);
         taken[position] = true;
         segments.order[position] = i;
-        segments.total += segments.lengths[i];
         segments.longest = std::max(segments.longest, segments.lengths[i]);
     }
+    segments.total = devdb_iocsr_image_bits(segments.lengths);
     return segments;
 }
 
@@ -106,7 +104,7 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
     const uint32_t width = m_parent->config_data_width();
     ORBEX_REQUIRE(width > 0, "config_data_width > 0");
     const uint32_t mcu_count = config.get_param_size(DEVDB_PARAMETER_MCU_CFF);
-    ORBEX_REQUIRE(mcu_count == 0 || mcu_count == CONTROL_BLOCK_DATA_WIDTH_32,
+    ORBEX_REQUIRE(mcu_count == 0 || mcu_count == DEVDB_IOCSR_MCU_SEGMENTS,
                   "pcf_mcu_segments == 0 || pcf_mcu_segments == CONTROL_BLOCK_DATA_WIDTH_32");
     const uint32_t segment_count = config.get_param_size(DEVDB_PARAMETER_IOCSR_CFF);
     ORBEX_REQUIRE(segment_count > 0 && segment_count % 8 == 0,
@@ -138,14 +136,13 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
 
     // The padding makes the MCU and IOCSR rows end on a word, plus whole words of
     // padding rows when the description asks for them.
-    const uint64_t rows = uint64_t{m_longest_mcu} + iocsr.longest;
-    uint64_t lead = rows % m_segment_bits == 0 ? 0 : m_segment_bits - rows % m_segment_bits;
+    uint32_t padding_rows = 0;
     if (config.get_param(DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT) != nullptr) {
-        const uint32_t padding_rows = config.get_param_value(DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT, 0);
+        padding_rows = config.get_param_value(DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT, 0);
         // Padding rows size the merged data and the frames that carry it.
         ORBEX_CHECK_LIMIT("IOCSR_LEADING_PADDING_COUNT", padding_rows, DEVDB_MAX_COUNT);
-        lead += uint64_t{padding_rows} * m_segment_bits;
     }
+    const uint64_t lead = devdb_iocsr_lead_padding(m_longest_mcu, iocsr.longest, m_segment_bits, padding_rows);
     // The merged data holds every segment with its padding, a 32-bit bit count.
     ORBEX_REQUIRE(lead <= UINT32_MAX && iocsr.total + lead * segment_count <= UINT32_MAX,
                   "m_pcf_iocsr_size + pcf_iocsr_segments * lead_padding <= 0xFFFFFFFF");
@@ -160,8 +157,7 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
     ORBEX_CHECK_LIMIT("IOCSR frame subtype", subtype, DEVDB_MAX_COUNT);
     const uint64_t bits_per_core = uint64_t{m_core_words} * m_segment_bits;
     const uint64_t frame_count =
-        (subtype / segment_count + uint64_t{m_longest_mcu} + m_longest_iocsr + m_lead_padding + bits_per_core - 1) /
-        bits_per_core;
+        devdb_iocsr_frame_count(subtype, segment_count, m_longest_mcu, iocsr.longest, m_lead_padding, bits_per_core);
     ORBEX_CHECK_LIMIT("IOCSR frame count", frame_count, DEVDB_MAX_COUNT);
     m_frame_count = static_cast<uint32_t>(frame_count);
 
@@ -187,12 +183,12 @@ uint32_t ORBEX_IOCSR_FRAME_MGR::core_words_of(const ORBEX_DBLOCK& block) const {
     ORBEX_REQUIRE(cram_config != nullptr, "cram_config != NULL");
     const FRAME_INFO* cram_info = cram_block->frame_info();
     ORBEX_REQUIRE(cram_info != nullptr, "cram_frame_info != NULL");
-    const uint64_t cram_words = cram_frame_words(*cram_config, *cram_info);
-    const uint64_t own_words = uint64_t{info->header_size} + info->check_size + info->padding_size;
+    const int64_t core_words = devdb_iocsr_core_words(info->core_size, cram_frame_words(*cram_config, *cram_info),
+                                                      info->header_size, info->check_size, info->padding_size);
     // A CRAM frame shorter than this block's own words would leave a negative core.
-    ORBEX_REQUIRE(cram_words >= own_words && cram_words - own_words <= UINT32_MAX,
+    ORBEX_REQUIRE(core_words >= 0 && core_words <= int64_t{UINT32_MAX},
                   "cram_frame_words >= frame_words && core_size <= 0xFFFFFFFF");
-    return static_cast<uint32_t>(cram_words - own_words);
+    return static_cast<uint32_t>(core_words);
 }
 
 bool ORBEX_IOCSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* config) {

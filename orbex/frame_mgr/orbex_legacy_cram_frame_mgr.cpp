@@ -15,13 +15,12 @@
 #include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr_core.h"
 #include "orbex/frame_mgr/orbex_legacy_cram_frame_mgr_edcrc.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_info.h"
 
 namespace {
 
 constexpr uint16_t CRC16_START = 0xFFFF;
-// The LUTRAM column of a frame is a byte, and 255 marks a frame without LUTRAM.
-constexpr size_t LUTRAM_COLUMN_LIMIT = 255;
 
 }  // namespace
 
@@ -46,7 +45,7 @@ void ORBEX_LEGACY_CRAM_FRAME_MGR::init_legacy_flow() {
     check_wx_legacy_fields(m_member, ORBEX_CRAM_LEGACY_FLOW);
 
     device.get_simplified_lutram(m_lutram_simplified_col, m_lutram_simplified_row);
-    ORBEX_REQUIRE(m_lutram_simplified_col.size() < LUTRAM_COLUMN_LIMIT, "m_lutram_simplified_col.size() < 255");
+    ORBEX_REQUIRE(m_lutram_simplified_col.size() < DEVDB_NOT_A_LUTRAM_FRAME, "m_lutram_simplified_col.size() < 255");
     read_frame_instructions(m_member, *m_parent);
     m_initialised = true;
 }

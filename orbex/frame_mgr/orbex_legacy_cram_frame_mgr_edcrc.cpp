@@ -4,13 +4,12 @@
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
+#include "platform/devdb/devdb_cram_facts.h"
 
 namespace {
 
 constexpr uint32_t EDCRC_START = 1;
 constexpr uint32_t EDCRC_POLY = 0xF4ACFB13u;
-// lutram_info value of a frame without LUTRAM.
-constexpr uint8_t NOT_A_LUTRAM_FRAME = 255;
 
 void clear_bit(uint8_t* data, uint64_t k) {
     data[k / 8] = static_cast<uint8_t>(data[k / 8] & ~(1u << (k % 8)));
@@ -23,16 +22,6 @@ void clear_bit_run(uint8_t* data, uint64_t first, uint64_t count) {
     for (; count > 0; --count, ++first) clear_bit(data, first);
 }
 
-// Bits that a LUTRAM row's walk covers: its blocks, with gaps between them and none
-// after the last. Each product fits 64 bits; a sum past them saturates, which no row
-// size equals.
-uint64_t walked_bits(uint64_t block_count, uint64_t block_bits, uint64_t gap) {
-    if (block_count == 0) return 0;
-    const uint64_t blocks = block_count * block_bits;
-    const uint64_t gaps = (block_count - 1) * gap;
-    return blocks > UINT64_MAX - gaps ? UINT64_MAX : blocks + gaps;
-}
-
 // Clears, in the copy of LUTRAM frame `sof_frame`, the LUTRAM block bits of every LUTRAM
 // row: all of them when the row's RSCNT26 flag is set, else, with odd-bit flipping,
 // those at positions 1 and 2 mod 4 of each block.
@@ -41,7 +30,7 @@ void mask_lutram_blocks(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_VIEW&
     const uint64_t block_count = m.lutram_block_count;
     const uint64_t block_bits = m.lutram_block_bits;
     const uint64_t gap = m.lutram_block_bits_offset;
-    const uint64_t walked = walked_bits(block_count, block_bits, gap);
+    const uint64_t walked = devdb_lutram_walked_bits(block_count, block_bits, gap);
 
     const uint64_t flag_frame = uint64_t{base_frame} + m.rscnt26_bit_col_offset;
     ORBEX_REQUIRE(flag_frame < m.image_frame_count, "lutram base frame + rscnt26_bit_col_offset < image_frame_count");
@@ -76,7 +65,7 @@ uint32_t compute_frame_edcrc(const ORBEX_CRAM_MEMBER& m, const ORBEX_CRAM_IMAGE_
     uint64_t data_first = uint64_t{sof_frame} * frame_bits;
 
     const uint8_t lutram_column = m.lutram_info[sof_frame];
-    if (lutram_column != NOT_A_LUTRAM_FRAME) {
+    if (lutram_column != DEVDB_NOT_A_LUTRAM_FRAME) {
         ORBEX_REQUIRE(lutram.columns.size() > 0 && lutram.rows.size() > 0,
                       "m_lutram_simplified_col.size() > 0 && m_lutram_simplified_row.size() > 0");
         ORBEX_REQUIRE(lutram_column < lutram.columns.size(),

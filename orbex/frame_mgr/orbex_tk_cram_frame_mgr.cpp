@@ -28,9 +28,6 @@
 
 namespace {
 
-// The frame subtype whose frames are always plain, whatever the S4 mode.
-constexpr uint32_t PLAIN_FRAME_SUBTYPE = 1;
-
 // CNT write operations and register offsets of the two data runs.
 constexpr uint32_t DR0_WRITE_OP = 3;
 constexpr uint32_t DR1_WRITE_OP = 5;
@@ -157,7 +154,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::read_bit_swaps(ORBEX_DBLOCK& block) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const uint32_t bit = rows[i][0];
         const uint32_t kind = rows[i][1];
-        ORBEX_REQUIRE(bit <= 0xFFFF && kind <= 0xFFFF,
+        ORBEX_REQUIRE(devdb_bit_swap_fits(bit, kind),
                       orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) does not fit 16 bits", i, bit, kind));
         const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
         ORBEX_REQUIRE(
@@ -202,7 +199,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::check_2d_engine(ORBEX_DBLOCK& block, ORBEX_GEN& ge
     const ORBEX_MGR_PARAM& param = *gen.get_mgr_param();
     if ((param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) == 0) return;
     ORBEX_CHECK(block.frame_info() != nullptr);
-    if (block.frame_info()->frame_subtype == PLAIN_FRAME_SUBTYPE) return;
+    if (block.frame_info()->frame_subtype == DEVDB_TK_CRAM_PLAIN_SUBTYPE) return;
     const uint32_t frames = block.get_number_of_frames();
     if (frames == 0 || frames % frames_per_row != 0) return;
     const ORBEX_TK_SECTOR_XY xy = tk_sector_xy(gen);
@@ -223,7 +220,7 @@ bool ORBEX_TK_CRAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
 
     const bool headers = tk_headers_wanted(gen);
-    const bool s4 = param.s4_mode != 0 && info->frame_subtype != PLAIN_FRAME_SUBTYPE;
+    const bool s4 = param.s4_mode != 0 && info->frame_subtype != DEVDB_TK_CRAM_PLAIN_SUBTYPE;
     const uint64_t dr_bytes = (uint64_t{m_member.dras[0]} + m_member.dras[1] + 7) / 8;
     uint64_t core_size = dr_bytes + (headers ? 2 * uint64_t{m_headers.total()} : 0);
     ORBEX_REQUIRE(!s4 || !headers, "S4 and LSM mode not supported");
@@ -370,7 +367,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const 
             continue;
         }
         const auto mask = static_cast<int32_t>(m_member.s4_4bit_mask[k]);
-        if (mask == -1) {
+        if (static_cast<uint32_t>(mask) == DEVDB_S4_ZERO_CODE) {
             plan.codes.push_back({CODE_KIND::ZERO, 0, core_bit});
             plan.decode.push_back(ORBEX_TK_S4_DECODE_ZERO);
         } else if (mask >= 0) {
@@ -381,7 +378,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const 
             plan.codes.push_back({CODE_KIND::FOUR_BITS, static_cast<uint32_t>(mask), core_bit});
             plan.decode.push_back(ORBEX_TK_S4_DECODE_4BIT);
         } else {
-            const uint32_t src_bit = static_cast<uint32_t>(mask) & 0x7FFFFFFFu;
+            const uint32_t src_bit = static_cast<uint32_t>(mask) & ~DEVDB_S4_PAIR_FLAG;
             ORBEX_CHECK((src_bit & 0x1) != 0);
             plan.codes.push_back(pair_at(k, src_bit - 1));
             plan.decode.push_back(ORBEX_TK_S4_DECODE_S2);

@@ -92,8 +92,7 @@ void ORBEX_TK_CSR_FRAME_MGR::read_chain_sizes(ORBEX_DBLOCK& block, ORBEX_BLOCK_C
     m_aux_mode = ORBEX_TK_CSR_NO_AUX;
     m_io_aux_size = 0;
     m_chain_data_addresses = {0};
-    ORBEX_REQUIRE(m_form == ORBEX_TK_CSR_RECORDS || m_form == ORBEX_TK_CSR_FULL_CHAIN || m_total_frames != 0,
-                  "m_total_frames > 0");
+    ORBEX_REQUIRE(devdb_tk_csr_chains_optional(m_form) || m_total_frames != 0, "m_total_frames > 0");
     // The record and full-chain forms may come without chains: such a block has no frames.
     if (m_total_frames == 0) return;
 

@@ -16,6 +16,7 @@
 
 #include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 class ORBEX_EBLOCK;
 class ORBEX_FRAME;
@@ -23,9 +24,9 @@ class ORBEX_FRAME;
 // The frame forms that the block's frame subtype selects; any other subtype builds
 // plain pieces.
 enum ORBEX_TK_CSR_FORM : uint32_t {
-    ORBEX_TK_CSR_PLAIN = 0,       // the array cut into core-sized pieces
-    ORBEX_TK_CSR_RECORDS = 1,     // pieces with an inner record, then a closing count frame
-    ORBEX_TK_CSR_FULL_CHAIN = 2,  // one slice of every chain's area per frame
+    ORBEX_TK_CSR_PLAIN = 0,                             // the array cut into core-sized pieces
+    ORBEX_TK_CSR_RECORDS = DEVDB_TK_CSR_RECORDS,        // pieces with an inner record, then a closing count frame
+    ORBEX_TK_CSR_FULL_CHAIN = DEVDB_TK_CSR_FULL_CHAIN,  // one slice of every chain's area per frame
 };
 
 // Where the sector's IO-aux chain (the last CSR_OFFSETS chain) stands.

@@ -11,16 +11,11 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "platform/base/cfg.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
 const std::string SOF_OFFSETS = "SOF_OFFSETS";
-
-// Section types of the hard IPs written with KMM2 frames.
-constexpr uint32_t SECTION_LSK = 5;
-constexpr uint32_t SECTION_PVN_A = 6;
-constexpr uint32_t SECTION_TMB_A = 7;
-constexpr uint32_t SECTION_TMB_B = 8;
 
 // The frame subtype whose blocks end without a trailer frame.
 constexpr uint32_t NO_TRAILER_SUBTYPE = 2;
@@ -34,13 +29,13 @@ uint32_t kmm2_frame_size(const char* key, uint32_t block_frame_size) {
 
 ORBEX_TK_HIPKMM_FRAME_MGR::KIND ORBEX_TK_HIPKMM_FRAME_MGR::kind_of(uint32_t section_type) {
     switch (section_type) {
-    case SECTION_LSK:
+    case DEVDB_HIP_SECTION_LSK:
         return KIND::LSK;
-    case SECTION_TMB_A:
-    case SECTION_TMB_B:
+    case DEVDB_HIP_SECTION_TMB_A:
+    case DEVDB_HIP_SECTION_TMB_B:
         return KIND::TMB;
-    case SECTION_PVN_A:
-    case SECTION_PVN_B:
+    case DEVDB_HIP_SECTION_PVN_A:
+    case DEVDB_HIP_SECTION_PVN_B:
         return KIND::PVN;
     default:
         return KIND::CHANNEL;
@@ -85,7 +80,7 @@ bool ORBEX_TK_HIPKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
     const FRAME_INFO* info = block->frame_info();
     ORBEX_REQUIRE(info != nullptr, "frame_info != nullptr");
     const uint32_t subtype = info->frame_subtype;
-    const uint32_t section_type = block->get_arg_value(SOF_OFFSETS, 0, 3);
+    const uint32_t section_type = block->get_arg_value(SOF_OFFSETS, 0, DEVDB_SOF_OFFSETS_SECTION_COLUMN);
     m_programming_seq = block->get_programming_seq_vdata();
 
     const KIND kind = kind_of(section_type);

@@ -89,8 +89,6 @@ private:
 
     // The hard-IP kinds, by section type.
     enum class KIND { CHANNEL, LSK, TMB, PVN };
-    // The second pvn variant, whose large window has a hole of its own.
-    static constexpr uint32_t SECTION_PVN_B = 9;
     // Values of the CNOC wait frames of pvn blocks: at an interrupt-wait point, and
     // after the block's last frame.
     static constexpr uint32_t PVN_MIDWAY_WAIT = 0x3035;

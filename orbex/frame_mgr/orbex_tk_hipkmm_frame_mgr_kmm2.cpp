@@ -8,6 +8,7 @@
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_hipkmm_frame_mgr.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ constexpr uint32_t WAIT_AREG = 1;
 // Behind the headers a KMM2 frame holds the message kind (1) and the byte count of the
 // rest; every record starts with its byte offset and byte count.
 constexpr uint32_t KMM2_MESSAGE = 1;
-constexpr uint32_t KMM2_FIXED_BYTES = 12;  // frame word, message kind, byte count
 // The frame word keeps the data length in words in 16 bits.
 constexpr uint64_t MAX_DATA_WORDS = 0x10000;
 
@@ -42,11 +42,11 @@ void mark_wait(ORBEX_FRAME& frame) {
 void ORBEX_TK_HIPKMM_FRAME_MGR::pack_ranges_into_frames(KMM2_RUN& run, const ORBEX_HIP_RANGES& ranges) {
     if (ranges.empty()) return;
     const uint32_t frame_size = run.frame_size;
-    const uint32_t fixed = m_headers.total() + KMM2_FIXED_BYTES;
+    const uint32_t fixed = m_headers.total() + DEVDB_KMM2_FIXED_BYTES;
     // Room for the headers, one record header and at least one byte: with less the room
     // for a record would be nothing (the same empty record, frame after frame) or wrap
     // round to a room of gigabytes.
-    ORBEX_REQUIRE(uint64_t{frame_size} > uint64_t{fixed} + TK_KMM_RECORD_HEAD_BYTES, "frame_size > header_bytes + 20");
+    ORBEX_REQUIRE(devdb_kmm2_frame_has_room(frame_size, m_headers.total()), "frame_size > header_bytes + 20");
 
     // A KMM2 record names its bytes by their offset in the image.
     ORBEX_KMM_RANGES offsets;
@@ -76,7 +76,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_HIPKMM_FRAME_MGR::kmm2_frame(const KMM2_RU
     write_u32_le(KMM2_MESSAGE, core + 4 + headers);
     write_u32_le(length - headers - 4, core + 8 + headers);
 
-    tk_kmm_write_records(ORBEX_REPORTING_FILE, segment.subspan(KMM2_FIXED_BYTES + headers), pieces, run.image);
+    tk_kmm_write_records(ORBEX_REPORTING_FILE, segment.subspan(DEVDB_KMM2_FIXED_BYTES + headers), pieces, run.image);
     return frame;
 }
 

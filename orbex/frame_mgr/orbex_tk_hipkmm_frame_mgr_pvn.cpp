@@ -10,6 +10,7 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/frame_mgr/orbex_tk_hipkmm_frame_mgr.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ ORBEX_HIP_RANGES ORBEX_TK_HIPKMM_FRAME_MGR::clip_to_valid_windows(const ORBEX_HI
 uint32_t ORBEX_TK_HIPKMM_FRAME_MGR::build_with_exclusions(KMM2_RUN& run, std::span<const ORBEX_HIP_SOF_ROW> rows) {
     const ORBEX_HIP_RANGES common = exclude_address_ranges(COMMON_WINDOW, COMMON_HOLES);
     ORBEX_HIP_RANGES large = exclude_address_ranges(LARGE_WINDOW, SINGLE_WORD);
-    large = exclude_address_ranges(large, run.section_type == SECTION_PVN_B ? LARGE_HOLES_B : LARGE_HOLES_A);
+    large = exclude_address_ranges(large, run.section_type == DEVDB_HIP_SECTION_PVN_B ? LARGE_HOLES_B : LARGE_HOLES_A);
     large = exclude_address_ranges(large, QUAD_WINDOWS);
     large = exclude_address_ranges(large, QUAD_WORDS);
 

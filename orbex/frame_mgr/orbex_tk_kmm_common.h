@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "orbex/orbex_types.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 class ORBEX_DBLOCK;
 class ORBEX_FRAME;
@@ -30,7 +31,7 @@ struct ORBEX_KMM_RANGE {
 using ORBEX_KMM_RANGES = std::vector<ORBEX_KMM_RANGE>;
 
 // Bytes of a record's head: u32 bus address, u32 byte count.
-inline constexpr uint32_t TK_KMM_RECORD_HEAD_BYTES = 8;
+inline constexpr uint32_t TK_KMM_RECORD_HEAD_BYTES = DEVDB_KMM_RECORD_HEAD_BYTES;
 
 // The set-up of init_frame_mgr once the block, its configuration and its generator `gen`
 // are checked: the CNOC and CNT header blocks of the generator of the element block that

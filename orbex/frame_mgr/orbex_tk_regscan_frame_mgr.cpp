@@ -12,6 +12,7 @@
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_mgr_param.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ bool ORBEX_TK_REGSCAN_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
     const uint64_t bytes = user_data_bytes(*block);
     if (bytes > 0) {
         ORBEX_REQUIRE(
-            block->is_custom() || m_core_frame_size == REGSCAN_CORE_FRAME_SIZE,
+            block->is_custom() || m_core_frame_size == DEVDB_REGSCAN_CORE_BYTES,
             orbex_sprintf("Mismatch in core frame size: m_core_frame_size (%d bytes) != expected size (%d bytes)",
-                          m_core_frame_size, REGSCAN_CORE_FRAME_SIZE));
+                          m_core_frame_size, DEVDB_REGSCAN_CORE_BYTES));
         if (generator_of(*block).get_mgr_param()->regscan_marker_mode != 0) {
             ORBEX_REQUIRE(
                 bytes == MARKER_USER_SIZE,

@@ -17,8 +17,6 @@ class ORBEX_FRAME;
 
 class ORBEX_TK_REGSCAN_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {
 public:
-    // The frame size the register-scan engine takes when the host gives no custom sizes.
-    static constexpr uint32_t REGSCAN_CORE_FRAME_SIZE = 4096;
     // The only data size, in bytes, that marker mode accepts.
     static constexpr uint32_t MARKER_USER_SIZE = 11808;
 

@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/devdb/devdb_tk_facts.h"
+
 class ORBEX_IBLOCK;
 
-inline constexpr uint32_t ORBEX_TK_CLK_NETWORK_CODE_BYTES = 32;
+inline constexpr uint32_t ORBEX_TK_CLK_NETWORK_CODE_BYTES = DEVDB_CLK_CODE_BYTES;
 
 // The code bytes of the clock network of `chain_bits` bits of the sector's BBUS block;
 // none for a chain of 0 bits.

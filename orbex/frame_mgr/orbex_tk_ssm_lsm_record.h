@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/devdb/devdb_tk_facts.h"
+
 // The record size the LSM firmware expects.
 inline constexpr uint32_t ORBEX_TK_LSM_RECORD_SIZE = 104;
 // The MLAB offset entries of the record.
-inline constexpr uint32_t ORBEX_TK_LSM_MLAB_ENTRIES = 20;
+inline constexpr uint32_t ORBEX_TK_LSM_MLAB_ENTRIES = DEVDB_LSM_MLAB_ENTRIES;
 
 // The record's fields by the names of the debug text. Values the record packs into
 // 8- or 16-bit fields are kept whole: the record ORs them into their 32-bit words

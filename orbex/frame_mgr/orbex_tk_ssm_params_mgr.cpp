@@ -17,13 +17,6 @@
 
 namespace {
 
-// The CNOC x address where the upper half of the device's sectors starts. A frame
-// description with header size 1 keeps the block to the lower half, 2 to the upper.
-constexpr uint32_t UPPER_CNOC_X = 32;
-constexpr uint32_t LOWER_HALF_ONLY = 1;
-constexpr uint32_t UPPER_HALF_ONLY = 2;
-constexpr uint32_t NO_CNOC_X_LIMIT = 0xFFFF;
-
 constexpr uint32_t SHORT_LSM_RECORD_SIZE = 92;
 
 // The placeholder records of the IO and UIB array firmware.
@@ -74,8 +67,9 @@ bool ORBEX_TK_SSM_PARAMS_MGR::init_frame_mgr() {
 
     const FRAME_INFO* info = m_parent->frame_info();
     ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
-    m_lowest_cnoc_x = info->header_size == UPPER_HALF_ONLY ? UPPER_CNOC_X : 0;
-    m_cnoc_x_limit = info->header_size == LOWER_HALF_ONLY ? UPPER_CNOC_X : NO_CNOC_X_LIMIT;
+    const DEVDB_CNOC_X_WINDOW window = devdb_lsm_cnoc_x_window(info->header_size);
+    m_lowest_cnoc_x = window.lowest;
+    m_cnoc_x_limit = window.limit;
     return true;
 }
 

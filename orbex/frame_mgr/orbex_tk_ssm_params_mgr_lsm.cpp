@@ -23,6 +23,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_vdebug.h"
 #include "platform/devdb/devdb_info.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -30,13 +31,8 @@ namespace {
 constexpr uint32_t CNOC_X_COLUMN = 0;
 constexpr uint32_t CNOC_Y_COLUMN = 1;
 constexpr uint32_t CNOC_DISTANCE_COLUMN = 3;
-// A CNOC address of 63, 63 marks a position without a sector.
-constexpr uint32_t NO_SECTOR_CNOC = 63;
-// Sectors from this CNOC x on lie in the upper half of the device.
-constexpr uint32_t UPPER_CNOC_X = 32;
 
 // Columns of the sector array's BBUS_CHAIN_SIZES rows.
-constexpr uint32_t CLK_NETWORK_CHAIN_COLUMN = 0;
 constexpr uint32_t CRAM_PWRUP_CHAIN_COLUMN = 1;
 constexpr uint32_t BIAS_GEN_CHAIN_COLUMN = 2;
 
@@ -44,7 +40,6 @@ constexpr uint32_t BITS_PER_WORD = 32;
 constexpr uint32_t SHORT_FORM_MLAB_ENTRIES = 10;
 // The bytes the record gives the MLAB offsets, whatever their number.
 constexpr uint32_t MLAB_OFFSET_BYTES = 40;
-constexpr uint32_t MLAB_IP_TYPE = 0;
 
 constexpr int PROGRESS_LEVEL = 2;
 
@@ -70,11 +65,11 @@ void read_mlab_offsets(const ORBEX_TK_SSM_BLOCK_READER& cram, uint32_t entries, 
     uint64_t row_bytes = 0;
     for (uint32_t k = 0; k < ip_count && record.mlab_byte_offsets.size() < entries; ++k) {
         const uint32_t ip_type = ip_info.value(k, 0);
-        if (ip_type == MLAB_IP_TYPE) {
+        if (ip_type == DEVDB_MLAB_IP_KIND) {
             // The firmware reads the entry's 16 bits as an unsigned byte offset, so any
             // offset up to 65535 is kept as its bit pattern; a wrapped larger one would
             // point the firmware at another IP.
-            ORBEX_REQUIRE(row_bytes <= UINT16_MAX,
+            ORBEX_REQUIRE(row_bytes <= DEVDB_MLAB_OFFSET_MAX,
                           orbex_sprintf("MLAB byte offset %d of IP %d does not fit its 16-bit entry", row_bytes, k));
             record.mlab_byte_offsets.push_back(static_cast<int16_t>(static_cast<uint16_t>(row_bytes)));
         }
@@ -136,14 +131,14 @@ bool ORBEX_TK_SSM_PARAMS_MGR::build_lsm_sector_params(ORBEX_DBLOCK& block, ORBEX
             const uint64_t k = uint64_t{y} * grid.x_count + x;
             const uint32_t cnoc_x = cnoc.value(k, CNOC_X_COLUMN);
             const uint32_t cnoc_y = cnoc.value(k, CNOC_Y_COLUMN);
-            const bool no_sector = cnoc_x == NO_SECTOR_CNOC && cnoc_y == NO_SECTOR_CNOC;
+            const bool no_sector = cnoc_x == DEVDB_NO_SECTOR_CNOC && cnoc_y == DEVDB_NO_SECTOR_CNOC;
             if (no_sector || cnoc_x < m_lowest_cnoc_x || cnoc_x >= m_cnoc_x_limit) continue;
 
             // The grid's sides are limited, so every sector index fits 32 bits.
             ORBEX_TK_LSM_RECORD record = lsm_record(context, x, y, static_cast<uint32_t>(k));
             record.cnoc_x = cnoc_x;
             record.cnoc_y = cnoc_y;
-            if (param.qb_4cnoc == 0) upper = cnoc_x >= UPPER_CNOC_X;
+            if (param.qb_4cnoc == 0) upper = cnoc_x >= DEVDB_UPPER_CNOC_X;
 
             auto frame = std::make_unique<ORBEX_FRAME>();
             auto core = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(frame_size), true);
@@ -193,7 +188,7 @@ ORBEX_TK_LSM_RECORD ORBEX_TK_SSM_PARAMS_MGR::lsm_record(const LSM_CONTEXT& conte
     record.dr1_eram_columns = eram.param(DEVDB_PARAMETER_DRAS_ERAM, 1) / eram_bits_per_col;
     record.cram_pwrup_bb_len = context.chains.value(index, CRAM_PWRUP_CHAIN_COLUMN);
     record.bias_gen_bb_len = context.chains.value(index, BIAS_GEN_CHAIN_COLUMN);
-    record.clk_network_bb_len = context.chains.value(index, CLK_NETWORK_CHAIN_COLUMN);
+    record.clk_network_bb_len = context.chains.value(index, DEVDB_CLK_NETWORK_CHAIN_COLUMN);
 
     read_mlab_offsets(cram, context.mlab_entries, context.param.qb_4cnoc != 1, record);
     record.clk_network_masks = tk_clk_network_codes(sector_block(*sector_gen, DEVDB_BLOCK_BBUS, "bbus_blk != NULL"),

@@ -26,8 +26,7 @@ constexpr uint32_t TRAILER_BYTES = 64;
 constexpr uint32_t HEADER_WORD_COUNT_LIMIT = 0xFF;
 
 bool is_rbf_marker(uint32_t rbf_bit) {
-    return rbf_bit == SOF_TO_RBF_SKIP_CONV_PB3 || rbf_bit == SOF_TO_RBF_SKIP_CONV_EDCRC ||
-           rbf_bit == SOF_TO_RBF_INVALID;
+    return devdb_sof_to_rbf_marker(rbf_bit);
 }
 
 }  // namespace

@@ -1,15 +1,12 @@
 #include "orbex/frame_mgr/orbex_wx_cram_frame_mgr_phantomless.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "orbex/core/orbex_error.h"
-#include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
 
 namespace {
-
-// Where the flag bits of a PHANTOMLESS_MAP row start.
-constexpr uint32_t REAL_BIT_FLAGS_OFFSET = 16;
 
 bool bit_of(const uint8_t* data, uint64_t k) {
     return ((data[k / 8] >> (k % 8)) & 1) != 0;
@@ -19,30 +16,15 @@ bool bit_of(const uint8_t* data, uint64_t k) {
 
 ORBEX_WX_PHANTOMLESS_ROW read_phantomless_row(const uint8_t* row) {
     ORBEX_REQUIRE(row != nullptr, "row != NULL");
-    return {read_u32(row), read_u32(row + 4), row + REAL_BIT_FLAGS_OFFSET};
+    return {devdb_phantomless_info(row), devdb_phantomless_real_bits(row), row + PGM_PHANTOMLESS_INFO_REVERSED_BYTE};
 }
 
 ORBEX_WX_CORE_SHAPE wx_core_shape(uint32_t real_bits, uint32_t config_data_width, uint32_t dr_segment) {
-    uint32_t minimum_words = 0;
-    switch (dr_segment) {
-    case 4:
-        minimum_words = 5;
-        break;
-    case 8:
-        minimum_words = 6;
-        break;
-    case 16:
-        minimum_words = 11;
-        break;
-    case 32:
-        minimum_words = 31;
-        break;
-    default:
-        ORBEX_REPORT("dr_segment == 4 || dr_segment == 8 || dr_segment == 16 || dr_segment == 32");
-    }
+    const std::optional<uint32_t> minimum_words = devdb_wx_minimum_core_words(dr_segment);
+    if (!minimum_words) ORBEX_REPORT("dr_segment == 4 || dr_segment == 8 || dr_segment == 16 || dr_segment == 32");
     ORBEX_WX_CORE_SHAPE shape;
     shape.data_words = static_cast<uint32_t>((uint64_t{real_bits} + config_data_width - 1) / config_data_width);
-    shape.words = std::max(shape.data_words, minimum_words);
+    shape.words = std::max(shape.data_words, *minimum_words);
     shape.pad_words = shape.words - shape.data_words;
     return shape;
 }

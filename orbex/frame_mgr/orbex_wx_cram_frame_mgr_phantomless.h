@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-struct ORBEX_CRAM_MEMBER;
+#include "platform/devdb/devdb_cram_facts.h"
 
-// Info-word flags of a PHANTOMLESS_MAP row.
-inline constexpr uint32_t WX_INFO_HEADER_VALUE_MASK = 0x7F;   // copied into the frame header
-inline constexpr uint32_t WX_INFO_MEMORY_FRAME = 0x20000000;  // an ERAM column's frame
-inline constexpr uint32_t WX_INFO_TRAILER = 0x40000000;       // may take the 64-byte trailer
-inline constexpr uint32_t WX_INFO_FLASH_FRAME = 0x80000000;   // uses the flash DR segment count
+struct ORBEX_CRAM_MEMBER;
 
 // One PHANTOMLESS_MAP row: the info word, the number of real bits and one flag bit per
 // SOF bit (set for a real bit).

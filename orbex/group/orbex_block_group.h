@@ -22,6 +22,7 @@
 #include "orbex/group/orbex_dc_stream_buffer.h"
 #include "orbex/group/orbex_group_type.h"
 #include "orbex/orbex_imblock_group.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 class ORBEX_BLOCK;
 class ORBEX_BLOCK_CONFIG;
@@ -34,7 +35,7 @@ enum class ORBEX_PRE_ACTIONS : uint8_t;
 
 // DC threads per group (the data blocks and sectors per thread are counted in
 // orbex_dc_membership.h).
-constexpr uint32_t TK_MAX_DC_THREADS = 2;
+constexpr uint32_t TK_MAX_DC_THREADS = DEVDB_TK_DC_THREADS;
 
 // Device actions of the descriptor, in bytes before any payload.
 constexpr uint32_t CNOC_SEND_ACTION_SIZE = 28;

@@ -14,17 +14,9 @@
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/cfg.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
-
-// A CNOC address column holding this value names no reachable sector.
-constexpr uint32_t NO_CNOC_ADDRESS = 63;
-
-// Hard-IP section types (SOF_OFFSETS row 0, column 3) that end with an interrupt wait.
-constexpr uint32_t SECTION_PVN_A = 6;
-constexpr uint32_t SECTION_TMB_A = 7;
-constexpr uint32_t SECTION_TMB_B = 8;
-constexpr uint32_t SECTION_PVN_B = 9;
 
 // Whether the block was made by a sector's generator (blocks of the top generator
 // have no CNOC target of their own).
@@ -113,8 +105,8 @@ uint32_t ORBEX_MBLOCK_GROUP::get_cnoc_address_count(uint32_t fw_type) {
                   orbex_sprintf("IO array of %llu sectors exceeds 32 bits", static_cast<unsigned long long>(sectors)));
     uint32_t count = 0;
     for (uint32_t b = 0; b < sectors; ++b) {
-        if (emb_block->get_arg_value("CNOC_ADDRESSES", b, 0) != NO_CNOC_ADDRESS &&
-            emb_block->get_arg_value("CNOC_ADDRESSES", b, 1) != NO_CNOC_ADDRESS) {
+        if (emb_block->get_arg_value("CNOC_ADDRESSES", b, 0) != DEVDB_NO_SECTOR_CNOC &&
+            emb_block->get_arg_value("CNOC_ADDRESSES", b, 1) != DEVDB_NO_SECTOR_CNOC) {
             ++count;
         }
     }
@@ -123,11 +115,11 @@ uint32_t ORBEX_MBLOCK_GROUP::get_cnoc_address_count(uint32_t fw_type) {
 
 bool ORBEX_MBLOCK_GROUP::check_kmm2_interrupt_wait(ORBEX_DBLOCK* block) {
     ORBEX_CHECK(block != nullptr);
-    const uint32_t section = block->get_arg_value("SOF_OFFSETS", 0, 3);
-    if (section == SECTION_TMB_A || section == SECTION_TMB_B) {
+    const uint32_t section = block->get_arg_value("SOF_OFFSETS", 0, DEVDB_SOF_OFFSETS_SECTION_COLUMN);
+    if (section == DEVDB_HIP_SECTION_TMB_A || section == DEVDB_HIP_SECTION_TMB_B) {
         return cfg_is_on("orbex_enable_tmb_kmm2_interrupt_wait", true) != 0;
     }
-    if (section == SECTION_PVN_A || section == SECTION_PVN_B) {
+    if (section == DEVDB_HIP_SECTION_PVN_A || section == DEVDB_HIP_SECTION_PVN_B) {
         return cfg_is_on("orbex_enable_pvn_kmm2_interrupt_wait", true) != 0;
     }
     return false;

@@ -18,9 +18,9 @@ namespace {
 
 constexpr uint32_t ACTION_SECTOR_GROUP_DESCRIPTOR = 23;
 // The descriptor action before the threads: code, body length, pages, flags, kind, 0.
-constexpr uint32_t DESCRIPTOR_HEAD_BYTES = 24;
+constexpr uint32_t DESCRIPTOR_HEAD_BYTES = DEVDB_GROUP_DESCRIPTOR_HEAD_BYTES;
 // Per thread: sector threads, template word, IP-row geometry.
-constexpr uint32_t THREAD_HEAD_BYTES = 12;
+constexpr uint32_t THREAD_HEAD_BYTES = DEVDB_GROUP_THREAD_HEAD_BYTES;
 constexpr uint32_t TEMPLATE_BYTES = ORBEX_TEMPLATE_TABLE::MAX_ENTRY_SIZE;
 constexpr uint32_t TEMPLATE_COUNT_MAX = 0xFF;
 

@@ -7,14 +7,8 @@
 #include "orbex/group/orbex_dc_pr_builder.h"
 #include "orbex/orbex_block_config.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_manager.h"
-
-namespace {
-
-// CRAM_ALGO value of the devices with a second CRAM spare row.
-constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
-
-}  // namespace
 
 void DC_PR_BUILDER::merge_frame_ranges() {
     const size_t blk_count = m_Blocks.size();
@@ -35,7 +29,7 @@ void DC_PR_BUILDER::get_spare_row_range(uint32_t block_index, uint32_t& row) con
         const DEVDB_ARG* spare_rows = config->get_arg(DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
         ORBEX_CHECK(spare_rows != nullptr);
         spare_row0 = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
-        if (blk->get_param_value("CRAM_ALGO", 0u) == CRAM_ALGO_TWO_SPARE_ROWS) {
+        if (blk->get_param_value("CRAM_ALGO", 0u) == DEVDB_CRAM_ALGO_TWO_SPARE_ROWS) {
             spare_row1 = DEVDB_MANAGER::get_spare_row_location(spare_rows, 1);
         }
     }

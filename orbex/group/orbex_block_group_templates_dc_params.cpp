@@ -13,7 +13,9 @@
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -27,9 +29,7 @@ constexpr uint32_t DC_BLOCK_BITMAP = 20;
 constexpr uint32_t DC_BBM_ROW_RANGE = 24;
 constexpr uint32_t DC_SPARE_ROWS = 28;
 constexpr uint32_t DC_S4_SECTOR = 32;
-constexpr uint32_t DC_S4_FS = 36;
 
-constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
 constexpr uint32_t S4_SECTOR_VALID = 0x80000000u;
 constexpr uint32_t S4_SECTOR_ADVANCED = 0x40000000u;
 // The fixed low byte of the IP-count field.
@@ -132,7 +132,7 @@ uint32_t write_spare_rows(DC_RECORD& record, ORBEX_DBLOCK* blk, uint32_t brow_fr
     ORBEX_CHECK(number_spare_rows > 0);
     const uint32_t spare_row_lower = DEVDB_MANAGER::get_spare_row_location(spare_rows, 0);
     ORBEX_CHECK(blk->get_param_size("CRAM_ALGO") > 0);
-    if (blk->get_param_value("CRAM_ALGO", 0u) == CRAM_ALGO_TWO_SPARE_ROWS) {
+    if (blk->get_param_value("CRAM_ALGO", 0u) == DEVDB_CRAM_ALGO_TWO_SPARE_ROWS) {
         ORBEX_CHECK(number_spare_rows == 2);
         const uint32_t spare_row_upper = DEVDB_MANAGER::get_spare_row_location(spare_rows, 1);
         record.set(DC_SPARE_ROWS, (spare_row_upper & 0xFF) << 8 | (spare_row_lower & 0xFF));
@@ -278,8 +278,8 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
             if (s4) {
                 const uint32_t start_row = s4_start_row(dc, i, param.pr_mode, spare_row_lower);
                 if (blk->is_advanced_s4()) {
-                    write_sector_s4_fs(blk,
-                                       record.span(DC_S4_FS, (uint64_t{blk->get_arg_size("SECTOR_S4_FS")} + 1) / 2));
+                    write_sector_s4_fs(blk, record.span(DEVDB_DC_S4_FS_OFFSET,
+                                                        devdb_s4_fs_code_bytes(blk->get_arg_size("SECTOR_S4_FS"))));
                 }
                 record.set(DC_S4_SECTOR,
                            s4_sector_word(start_row, sector != nullptr ? sector->y() : 0, blk->is_advanced_s4()));

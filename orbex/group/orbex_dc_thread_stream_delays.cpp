@@ -8,6 +8,7 @@
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/cfg.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ bool kmm2_interrupt_wait(const DC_STREAM_RUN& run, DC_STREAM_BLOCK& entry) {
 }
 
 uint32_t sof_section(DC_STREAM_BLOCK& entry) {
-    if (!entry.sof_section) entry.sof_section = entry.block->get_arg_value("SOF_OFFSETS", 0, 3);
+    if (!entry.sof_section)
+        entry.sof_section = entry.block->get_arg_value("SOF_OFFSETS", 0, DEVDB_SOF_OFFSETS_SECTION_COLUMN);
     return *entry.sof_section;
 }
 

@@ -23,7 +23,7 @@ uint32_t value_of(DEVDB_ENUM_KIND kind, const std::string& name) {
 
 uint32_t link_descriptor(const devdb::Option& o) {
     if (!o.has_link()) return 0;
-    return o.link().first_block() | (o.link().further_blocks() << 16);
+    return devdb_link_descriptor(o.link().first_block(), o.link().further_blocks());
 }
 
 std::unique_ptr<DEVDB_OB_DATA> make_option(const devdb::Option& o) {

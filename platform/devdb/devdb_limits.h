@@ -25,10 +25,24 @@ inline constexpr uint32_t DEVDB_LINK_OPTION_INDEX_LIMIT = 65536;
 // Link descriptor: first block in bits 0-7 (1-based), further blocks in bits 16-31.
 inline constexpr uint32_t DEVDB_LINK_MAX_FIRST_BLOCK = 0xFF;
 inline constexpr uint32_t DEVDB_LINK_MAX_FURTHER_BLOCKS = 0xFFFF;
+inline constexpr uint32_t DEVDB_LINK_FURTHER_BLOCKS_SHIFT = 16;
+inline uint32_t devdb_link_descriptor(uint32_t first_block, uint32_t further_blocks) {
+    return first_block | further_blocks << DEVDB_LINK_FURTHER_BLOCKS_SHIFT;
+}
+inline uint32_t devdb_link_first_block(uint32_t descriptor) {
+    return descriptor & DEVDB_LINK_MAX_FIRST_BLOCK;
+}
+inline uint32_t devdb_link_further_blocks(uint32_t descriptor) {
+    return descriptor >> DEVDB_LINK_FURTHER_BLOCKS_SHIFT;
+}
 
 // The frame subtype keeps 31 bits; bit 31 of its word is the padding fill flag.
 inline constexpr uint32_t DEVDB_FRAME_SUBTYPE_MASK = 0x7FFFFFFFu;
 inline constexpr uint32_t DEVDB_FRAME_PADDING_FILL_BIT = 0x80000000u;
+
+// The most sectors one element block may hold: every sector owns a generator and a loaded
+// description of its own, all made before the first sector loads.
+inline constexpr uint32_t DEVDB_MAX_SECTORS = 4096;
 
 // S4 source codes have two bits.
 inline constexpr uint32_t DEVDB_S4_MAX_CODE = 3;

@@ -15,28 +15,18 @@
 #include "orbex/orbex_internal_error.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_data_server.h"
+#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_parse.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
 #include "platform/devdb/devdb_requirement_warnings.h"
 #include "platform/devdb/devdb_requirements.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
 using FINDINGS = std::vector<DEVDB_FINDING>;
-
-// The sector-parameter manager's LSM records (fw_type 0): a position whose CNOC address is
-// 63, 63 holds no sector; frame header_size 1 keeps the records to CNOC x below 32, 2 to
-// CNOC x of 32 and more.
-constexpr int32_t FW_LSM = 0;
-constexpr uint32_t NO_SECTOR_CNOC = 63;
-constexpr uint32_t UPPER_CNOC_X = 32;
-constexpr uint32_t LOWER_HALF_ONLY = 1;
-constexpr uint32_t UPPER_HALF_ONLY = 2;
-constexpr uint32_t NO_CNOC_X_LIMIT = 0xFFFF;
-// The most sectors the sector set-up makes of one grid.
-constexpr uint64_t MAX_SECTORS = 4096;
 
 // Why a file does not load, as the loader's parser words it; the loader itself writes
 // the same line on standard error.
@@ -232,7 +222,7 @@ private:
             DEVDB_MANAGER::get_uint_arg_list(element.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES), cnoc_width).size();
         if (uint64_t{count[0]} * count[1] > cnoc_rows || cnoc_width < 3) return;
         // Nor a grid past the set-up's limit, which the ARRAY_COUNT rows report.
-        if (uint64_t{count[0]} * count[1] > MAX_SECTORS) return;
+        if (uint64_t{count[0]} * count[1] > DEVDB_MAX_SECTORS) return;
         const DEVDB_PARAMETER* types_param = element.param(DEVDB_PARAMETER_ARRAY_TYPE);
         const std::vector<uint32_t> types =
             types_param != nullptr ? devdb_param_values(*types_param) : std::vector<uint32_t>{};
@@ -270,7 +260,7 @@ private:
     static std::vector<bool> lsm_records(const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK& element,
                                          uint64_t sectors) {
         std::vector<bool> records(sectors, false);
-        if (element.record->get_block_type() != DEVDB_BLOCK_SECTOR_ARRAY || scene.options->fw_type != FW_LSM)
+        if (element.record->get_block_type() != DEVDB_BLOCK_SECTOR_ARRAY || scene.options->fw_type != ORBEX_TK_LSM_FW)
             return records;
         std::vector<uint32_t> header_sizes;
         for (const DEVDB_REQ_BLOCK& block : scene.here->blocks) {
@@ -337,10 +327,9 @@ private:
 }  // namespace
 
 bool devdb_lsm_record_built(uint32_t header_size, uint32_t cnoc_x, uint32_t cnoc_y) {
-    if (cnoc_x == NO_SECTOR_CNOC && cnoc_y == NO_SECTOR_CNOC) return false;
-    const uint32_t lowest = header_size == UPPER_HALF_ONLY ? UPPER_CNOC_X : 0;
-    const uint32_t limit = header_size == LOWER_HALF_ONLY ? UPPER_CNOC_X : NO_CNOC_X_LIMIT;
-    return cnoc_x >= lowest && cnoc_x < limit;
+    if (cnoc_x == DEVDB_NO_SECTOR_CNOC && cnoc_y == DEVDB_NO_SECTOR_CNOC) return false;
+    const DEVDB_CNOC_X_WINDOW window = devdb_lsm_cnoc_x_window(header_size);
+    return cnoc_x >= window.lowest && cnoc_x < window.limit;
 }
 
 std::optional<DEVDB_SECTOR_FILES> devdb_name_sector(const DEVDB_SECTOR_NAMER& namer, const DEVDB_REQ_DESCRIPTION& here,

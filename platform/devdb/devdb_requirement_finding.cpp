@@ -7,6 +7,7 @@
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/cfg.h"
+#include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
@@ -18,27 +19,6 @@ using K = DEVDB_REQ_KIND;
 using S = DEVDB_REQ_SHAPE;
 using W = DEVDB_REQ_WHEN;
 using P = DEVDB_REQ_PLACE;
-
-// The frame subtype whose TK CRAM frames are plain whatever the S4 mode.
-constexpr uint32_t PLAIN_FRAME_SUBTYPE = 1;
-// The TK CSR subtypes that may come without chains.
-constexpr uint32_t CSR_RECORDS_SUBTYPE = 1;
-constexpr uint32_t CSR_FULL_CHAIN_SUBTYPE = 2;
-// TK sector-parameter firmware types.
-constexpr int32_t FW_LSM = 0;
-constexpr int32_t FW_IO = 2;
-constexpr int32_t FW_UIB = 5;
-// The hard-IP section types (SOF_OFFSETS row 0, column 3) written with KMM2 frames: lsk,
-// pvn and tmb.
-constexpr uint32_t KMM2_SECTION_FIRST = 5;
-constexpr uint32_t KMM2_SECTION_LAST = 9;
-constexpr uint32_t KMM2_SECTION_LSK = 5;
-constexpr uint32_t KMM2_SECTION_TMB_A = 7;
-constexpr uint32_t KMM2_SECTION_TMB_B = 8;
-constexpr uint32_t SOF_OFFSETS_SECTION_COLUMN = 3;
-// A KMM2 frame's fixed words (frame word, message kind, byte count) and one record head
-// (u32 byte offset, u32 byte count), which must leave room for a byte.
-constexpr uint64_t KMM2_FIXED_BYTES = 12 + 8;
 
 uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
     uint32_t type = 0;
@@ -95,7 +75,7 @@ bool yw_starts_late(const DEVDB_REQ_SCENE& scene) {
 }
 
 bool s4_codes(const DEVDB_REQ_SCENE& scene) {
-    return scene.options->s4_mode != 0 && subtype_of(scene) != PLAIN_FRAME_SUBTYPE;
+    return scene.options->s4_mode != 0 && subtype_of(scene) != DEVDB_TK_CRAM_PLAIN_SUBTYPE;
 }
 
 // A parameter with an element, or an argument with a row, by name.
@@ -114,9 +94,8 @@ bool kmm2_section(const DEVDB_REQ_BLOCK* block) {
     uint32_t width = 0;
     const std::vector<const uint32_t*>& rows =
         DEVDB_MANAGER::get_uint_arg_list(block->arg(DEVDB_ARGUMENT_SOF_OFFSETS), width);
-    if (rows.empty() || width <= SOF_OFFSETS_SECTION_COLUMN) return false;
-    const uint32_t section = rows[0][SOF_OFFSETS_SECTION_COLUMN];
-    return section >= KMM2_SECTION_FIRST && section <= KMM2_SECTION_LAST;
+    if (rows.empty() || width <= DEVDB_SOF_OFFSETS_SECTION_COLUMN) return false;
+    return devdb_kmm2_section(rows[0][DEVDB_SOF_OFFSETS_SECTION_COLUMN]);
 }
 
 // A REGSCAN group in marker mode sends each sector a pre-action with its counter mask.
@@ -156,10 +135,8 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return headers && options.s4_mode != 0;
     case W::SUBTYPE:
         return subtype_of(scene) == when_n;
-    case W::SUBTYPE_NOT: {
-        const uint32_t subtype = subtype_of(scene);
-        return subtype != CSR_RECORDS_SUBTYPE && subtype != CSR_FULL_CHAIN_SUBTYPE;
-    }
+    case W::SUBTYPE_NOT:
+        return !devdb_tk_csr_chains_optional(subtype_of(scene));
     case W::CORE_DERIVED:
         return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_core_size() == 0;
     case W::PADDING_GIVEN:
@@ -189,11 +166,11 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
     case W::EC_SIGNATURES:
         return options.cram_ec_mode <= 1;
     case W::FW_LSM:
-        return options.fw_type == FW_LSM;
+        return options.fw_type == ORBEX_TK_LSM_FW;
     case W::FW_IO:
-        return options.fw_type == FW_IO;
+        return options.fw_type == ORBEX_TK_IO_FW;
     case W::FW_UIB:
-        return options.fw_type == FW_UIB;
+        return options.fw_type == ORBEX_TK_UIB_FW;
     case W::GROUP_S4_MODE:
         return options.s4_mode != 0 && scene.group != nullptr && std::strcmp(scene.group, "CRAM") == 0;
     case W::GROUP_S4:
@@ -342,12 +319,12 @@ const char* kmm2_frame_size_key(const DEVDB_REQ_BLOCK& block) {
     uint32_t width = 0;
     const std::vector<const uint32_t*>& rows =
         DEVDB_MANAGER::get_uint_arg_list(block.arg(DEVDB_ARGUMENT_SOF_OFFSETS), width);
-    if (rows.empty() || width <= SOF_OFFSETS_SECTION_COLUMN) return nullptr;
-    switch (rows[0][SOF_OFFSETS_SECTION_COLUMN]) {
-    case KMM2_SECTION_LSK:
+    if (rows.empty() || width <= DEVDB_SOF_OFFSETS_SECTION_COLUMN) return nullptr;
+    switch (rows[0][DEVDB_SOF_OFFSETS_SECTION_COLUMN]) {
+    case DEVDB_HIP_SECTION_LSK:
         return "orbex_lsk_kmm2_frame_size";
-    case KMM2_SECTION_TMB_A:
-    case KMM2_SECTION_TMB_B:
+    case DEVDB_HIP_SECTION_TMB_A:
+    case DEVDB_HIP_SECTION_TMB_B:
         return "orbex_tmb_kmm2_frame_size";
     default:
         return "orbex_pvn_kmm2_frame_size";
@@ -369,7 +346,7 @@ void look_kmm2_room(const DEVDB_REQ_JUDGE& judge, uint32_t core_words, LOOK& loo
     const char* key = kmm2_frame_size_key(judge.block);
     const uint64_t frame_bytes =
         key != nullptr ? static_cast<uint32_t>(cfg_get_int_value(key, static_cast<int>(block_bytes))) : block_bytes;
-    if (frame_bytes > header_bytes + KMM2_FIXED_BYTES) return;
+    if (devdb_kmm2_frame_has_room(frame_bytes, header_bytes)) return;
     if (frame_bytes != block_bytes) {
         look.problem = fmt::format("is {}, and {} makes the KMM2 frame {} bytes, for {} header bytes in {}",
                                    core_words, key, frame_bytes, header_bytes, above->family_file);
@@ -402,9 +379,8 @@ void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK
         // The core then takes the CRAM frame's length less this frame's other words.
         const std::optional<int64_t> core = devdb_iocsr_core_words(judge.description, judge.block);
         if (core && *core <= 0) {
-            const int64_t own_words =
-                int64_t{frame->get_header_size()} + frame->get_check_size() + frame->get_padding_size();
-            look.problem = fmt::format("is 0, and the CRAM frame of {} words leaves no core", *core + own_words);
+            look.problem = fmt::format("is 0, and the CRAM frame of {} words leaves no core",
+                                       devdb_cram_frame_words(judge.description).value_or(0));
         }
     }
     if (row.shape == S::KMM2_FRAME_ROOM) look_kmm2_room(judge, value, look);
@@ -445,7 +421,7 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
         // The option-bit pad makes this block, a word and the pad one CRAM frame long.
         const uint64_t word_bytes = description.family_info().get_config_data_width() / 8;
         const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
-        if (cram_words && *cram_words >= 0 && static_cast<uint64_t>(*cram_words) * word_bytes < bytes + word_bytes) {
+        if (cram_words && !devdb_option_bit_pad_bytes(static_cast<uint64_t>(*cram_words), word_bytes, bytes)) {
             look.problem = fmt::format("has {} bytes, and a word more passes the CRAM frame of {} bytes", bytes,
                                        static_cast<uint64_t>(*cram_words) * word_bytes);
         }

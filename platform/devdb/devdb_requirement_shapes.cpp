@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_cram_facts.h"
+#include "platform/devdb/devdb_iocsr_facts.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_tk_facts.h"
@@ -17,53 +19,10 @@ namespace {
 using S = DEVDB_REQ_SHAPE;
 using PROBLEM = std::optional<std::string>;
 
-// The markers a SOF-to-RBF map holds instead of an RBF bit.
-constexpr uint32_t RBF_SKIP_PB3 = 0xFFFFFFFFu;
-constexpr uint32_t RBF_SKIP_EDCRC = 0xFFFFFFFEu;
-constexpr uint32_t RBF_INVALID = 0xFFFFFFFDu;
-// The RBF-to-SOF entry of a bitstream bit that takes no image bit.
-constexpr uint32_t NO_IMAGE_BIT = 0xFFFFFFFFu;
-// An S4_4BIT_MASK value: -1 for a code of 0, the top bit set for a two-bit code whose
-// second image bit is the rest, else the highest of four image bits.
-constexpr uint32_t S4_ZERO_CODE = 0xFFFFFFFFu;
-constexpr uint32_t S4_PAIR_FLAG = 0x80000000u;
 // A CRAM parameter that stands for "not given".
 constexpr uint32_t UNSET_VALUE = 0xFFFFFFFFu;
 // A group's two DC threads read NOP_CNOC_ADDRESSES rows 1 and 2.
-constexpr size_t NOP_CNOC_THREAD_ROWS = 3;
-// Bytes in front of the real-bit flags of a phantomless row, and its info bits.
-constexpr uint32_t PHANTOMLESS_HEAD_BYTES = 16;
-constexpr uint32_t PHANTOMLESS_FLASH_BIT = 0x80000000u;
-constexpr uint32_t PHANTOMLESS_MEMORY_BIT = 0x20000000u;
-// The SOF frame of each LUTRAM row that carries the YW in-use flags, and a data line's window.
-constexpr uint32_t LUTRAM_INFO_FRAME = 50;
-// LUTRAM_INFO's value of a frame without LUTRAM, and so the column limit.
-constexpr uint32_t NOT_A_LUTRAM_FRAME = 255;
-// The last bits the YW error-correction signatures read: of a bitstream frame, and of
-// an EDCRC column.
-constexpr uint64_t YW_EC_FRAME_BIT = 97;
-constexpr uint64_t YW_EC_COLUMN_BIT = 128;
-constexpr uint32_t DATALINE_BITS = 16;
-// The CRAM flow whose spare rows are the two S4 boundary rows.
-constexpr uint32_t CRAM_ALGO_TWO_SPARE_ROWS = 5;
-// The DC parameter record of an advanced-S4 sector: its four-bit frame-size codes start
-// at this byte, two to a byte.
-constexpr uint64_t DC_S4_FS_OFFSET = 36;
-// An LSM record's MLAB offsets: this many 16-bit entries, each the IP row's byte offset
-// of an MLAB (IP kind 0).
-constexpr uint32_t LSM_MLAB_ENTRIES = 20;
-constexpr uint32_t MLAB_IP_KIND = 0;
-constexpr uint64_t MLAB_OFFSET_MAX = 0xFFFF;
-// The clock-network codes of an LSM record: 32 bytes; a segment's kind is column 2 of
-// its CLK_NTW_SEGMENTS row and takes two bits; a length of 32 bits or more is coded in
-// five bits of 32-bit units.
-constexpr uint32_t CLK_CODE_BYTES = 32;
-constexpr uint32_t CLK_KIND_COLUMN = 2;
-constexpr uint32_t CLK_KIND_MAX = 3;
-constexpr uint32_t CLK_UNIT_BITS = 32;
-constexpr uint32_t CLK_UNITS_MAX = 0x1F;
-// Column 0 of a sector's BBUS_CHAIN_SIZES row: the clock-network chain's bits.
-constexpr uint32_t CLK_CHAIN_COLUMN = 0;
+constexpr size_t NOP_CNOC_THREAD_ROWS = DEVDB_TK_DC_THREADS + 1;
 
 // An argument's rows as a manager reads them, 32-bit values or bytes, and their width.
 template <class T>
@@ -267,22 +226,23 @@ PROBLEM legacy_bit_count(uint32_t row_bits, const DEVDB_REQ_JUDGE& judge) {
 PROBLEM yw_ec_bits(const std::vector<uint32_t>& dras, const DEVDB_REQ_JUDGE& judge) {
     // Another word width is the word-width row's finding.
     if (dras.empty() || judge.config_width() != 32) return std::nullopt;
-    const uint64_t width = judge.config_width();
-    const uint64_t frame_bits = uint64_t{dras[0]} * width * dras.size();
-    if (frame_bits <= YW_EC_FRAME_BIT) {
+    const uint32_t width = judge.config_width();
+    const uint32_t dra_count = static_cast<uint32_t>(dras.size());
+    const uint64_t frame_bits = devdb_yw_ec_frame_bits(dras[0], width, dra_count);
+    if (frame_bits <= DEVDB_YW_EC_FRAME_BIT) {
         return fmt::format("gives a bitstream frame of {} bits; the error-correction signature reads bit {}",
-                           frame_bits, YW_EC_FRAME_BIT);
+                           frame_bits, DEVDB_YW_EC_FRAME_BIT);
     }
     const std::optional<uint32_t> frames = first_of(judge.refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
     const uint32_t spare = spare_total(judge.refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
     if (!frames || spare > *frames) return std::nullopt;
     uint64_t bs_frames = *frames - spare;
     const uint32_t fake = first_of(judge.refs, DEVDB_PARAMETER_FAKE_EDCRC_FRAME_COUNT).value_or(0);
-    if (fake != 0 && fake != bs_frames) bs_frames = fake;
-    const uint64_t column_bits = (bs_frames * dras.size() + 1) * width;
-    if (column_bits > YW_EC_COLUMN_BIT) return std::nullopt;
+    if (devdb_edcrc_stops_early(fake, bs_frames)) bs_frames = fake;
+    const uint64_t column_bits = devdb_yw_ec_column_bits(bs_frames, dra_count, width);
+    if (column_bits > DEVDB_YW_EC_COLUMN_BIT) return std::nullopt;
     return fmt::format("gives an EDCRC column of {} bits; the error-correction signature reads bit {}", column_bits,
-                       YW_EC_COLUMN_BIT);
+                       DEVDB_YW_EC_COLUMN_BIT);
 }
 
 // A phantomless row's real bits are bits of the SOF frame.
@@ -290,15 +250,14 @@ PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     const std::optional<uint32_t> bits = first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
     const BYTE_TABLE rows(&arg);
     // A row too narrow for its flags is the width row's finding; it is not read here.
-    if (!bits || rows.width < PHANTOMLESS_HEAD_BYTES + (uint64_t{*bits} + 7) / 8) return std::nullopt;
+    if (!bits || rows.width < devdb_phantomless_row_bytes(*bits)) return std::nullopt;
     for (size_t i = 0; i < rows.rows.size(); ++i) {
-        const uint8_t* row = rows.rows[i] + 4;
-        const uint32_t real = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
+        const uint32_t real = devdb_phantomless_real_bits(rows.rows[i]);
         if (real > *bits) return fmt::format("has {} real bits in row {}", real, i);
         // The flags of the frame's bits mark exactly that many real bits.
         uint64_t flagged = 0;
         for (uint32_t bit = 0; bit < *bits; ++bit) {
-            flagged += (rows.rows[i][PHANTOMLESS_HEAD_BYTES + bit / 8] >> (bit % 8)) & 1u;
+            flagged += (rows.rows[i][PGM_PHANTOMLESS_INFO_REVERSED_BYTE + bit / 8] >> (bit % 8)) & 1u;
         }
         if (flagged != real) return fmt::format("flags {} real bits in row {}, which states {}", flagged, i, real);
     }
@@ -328,12 +287,13 @@ PROBLEM legacy_lutram(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     std::vector<uint32_t> rows;
     judge.description.device_info().get_simplified_lutram(columns, rows);
     // The flow refuses as many columns as LUTRAM_INFO's "no column" value when it starts.
-    if (columns.size() >= NOT_A_LUTRAM_FRAME) return fmt::format("comes with {} simplified LUTRAM columns", columns.size());
+    if (columns.size() >= DEVDB_NOT_A_LUTRAM_FRAME)
+        return fmt::format("comes with {} simplified LUTRAM columns", columns.size());
     std::vector<bool> used(columns.size(), false);
     bool any = false;
     for (uint32_t f = 0; f < info.width; ++f) {
         const uint8_t column = info.rows[0][f];
-        if (column == NOT_A_LUTRAM_FRAME) continue;
+        if (column == DEVDB_NOT_A_LUTRAM_FRAME) continue;
         any = true;
         if (column >= columns.size() || rows.empty()) {
             return fmt::format("has value {} = {} with {} simplified LUTRAM columns and {} rows", f, column,
@@ -351,9 +311,8 @@ PROBLEM legacy_lutram(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
         }
     }
     const uint64_t block_count = value(DEVDB_PARAMETER_LUTRAM_BLOCK_COUNT);
-    const uint64_t walked = block_count == 0 ? 0
-                                             : block_count * value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS) +
-                                                   (block_count - 1) * value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS_OFFSET);
+    const uint64_t walked = devdb_lutram_walked_bits(block_count, value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS),
+                                                     value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS_OFFSET));
     if (walked != value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE)) {
         return fmt::format("needs LUTRAM rows of {} bits, LUTRAM_ROW_SIZE gives {}", walked,
                            value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE));
@@ -374,14 +333,14 @@ PROBLEM wx_dr_segments(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judg
     if (dras.size() < 2) return std::nullopt;
     if (dras[0] == 0 || dras[1] == 0) return fmt::format("has elements 0 and 1 = {} and {}", dras[0], dras[1]);
     const BYTE_TABLE rows(judge.block.arg(DEVDB_ARGUMENT_PHANTOMLESS_MAP));
-    if (rows.width < PHANTOMLESS_HEAD_BYTES) return std::nullopt;
+    if (rows.width < PGM_PHANTOMLESS_INFO_REVERSED_BYTE) return std::nullopt;
     const bool skip_memory = judge.scene.options->cram_skip_eram_frame != 0;
     for (size_t i = 0; i < rows.rows.size(); ++i) {
         const uint8_t* row = rows.rows[i];
-        const uint32_t info = row[0] | uint32_t{row[1]} << 8 | uint32_t{row[2]} << 16 | uint32_t{row[3]} << 24;
-        if (skip_memory && (info & PHANTOMLESS_MEMORY_BIT) != 0) continue;
-        const uint32_t segments = (info & PHANTOMLESS_FLASH_BIT) != 0 ? dras[0] : dras[1];
-        if (segments != 4 && segments != 8 && segments != 16 && segments != 32) {
+        const uint32_t info = devdb_phantomless_info(row);
+        if (skip_memory && (info & WX_INFO_MEMORY_FRAME) != 0) continue;
+        const uint32_t segments = (info & WX_INFO_FLASH_FRAME) != 0 ? dras[0] : dras[1];
+        if (!devdb_wx_minimum_core_words(segments)) {
             return fmt::format("has {} segments for PHANTOMLESS_MAP row {}", segments, i);
         }
     }
@@ -421,7 +380,7 @@ PROBLEM bit_swaps(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
         const uint32_t bit = table.rows[i][0];
         const uint32_t kind = table.rows[i][1];
         const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
-        if (bit > 0xFFFF || kind > 0xFFFF || (reach && *reach >= bits)) {
+        if (!devdb_bit_swap_fits(bit, kind) || (reach && *reach >= bits)) {
             return fmt::format("has row {} swap bit {} with kind {}", i, bit, kind);
         }
     }
@@ -436,8 +395,7 @@ PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, co
     const uint64_t limit = row.n == 0 ? *frame_bits : uint64_t{*frame_bits} / 8 * 8;
     for (uint32_t i = 0; i < table.width; ++i) {
         const uint32_t rbf = table.rows[0][i];
-        const bool marker =
-            row.n == 0 ? rbf == RBF_SKIP_PB3 || rbf == RBF_SKIP_EDCRC || rbf == RBF_INVALID : rbf == RBF_SKIP_EDCRC;
+        const bool marker = row.n == 0 ? devdb_sof_to_rbf_marker(rbf) : rbf == SOF_TO_RBF_SKIP_CONV_EDCRC;
         if (!marker && rbf >= limit) return fmt::format("has entry {} = {}, past the frame's {} bits", i, rbf, limit);
     }
     return std::nullopt;
@@ -450,11 +408,11 @@ PROBLEM s4_fs_room(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     if (params == nullptr || !params->record->is_settings()) return std::nullopt;
     const UINT_TABLE table(&arg);
     const uint64_t values = uint64_t{table.rows.size()} * table.width;
-    const uint64_t needed = DC_S4_FS_OFFSET + (values + 1) / 2;
+    const uint64_t needed = DEVDB_DC_S4_FS_OFFSET + devdb_s4_fs_code_bytes(values);
     const uint32_t record = devdb_settings_bytes(*top, *params->record);
     if (needed <= record) return std::nullopt;
     return fmt::format("has {} values, {} bytes from byte {} of a DC parameter record of {} bytes", values,
-                       (values + 1) / 2, DC_S4_FS_OFFSET, record);
+                       devdb_s4_fs_code_bytes(values), DEVDB_DC_S4_FS_OFFSET, record);
 }
 
 // The MLAB offsets of an LSM record: the IPs of the row in IP_INFO order, each as many
@@ -467,10 +425,10 @@ PROBLEM mlab_offsets(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     const bool sized = !sizes.rows.empty() && sizes.width > 0;
     uint64_t offset = 0;
     uint32_t mlabs = 0;
-    for (size_t k = 0; k < info.rows.size() && mlabs < LSM_MLAB_ENTRIES; ++k) {
+    for (size_t k = 0; k < info.rows.size() && mlabs < DEVDB_LSM_MLAB_ENTRIES; ++k) {
         const uint32_t kind = info.rows[k][0];
-        if (kind == MLAB_IP_KIND) {
-            if (offset > MLAB_OFFSET_MAX) {
+        if (kind == DEVDB_MLAB_IP_KIND) {
+            if (offset > DEVDB_MLAB_OFFSET_MAX) {
                 return fmt::format("puts the MLAB of row {} at byte {} of the IP row, past a 16-bit offset", k, offset);
             }
             ++mlabs;
@@ -485,48 +443,22 @@ PROBLEM mlab_offsets(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     return std::nullopt;
 }
 
-// The last segment of the clock network of `chain` bits: the one where the sizes since
-// the start of its variant add up to the chain; nothing when none does.
-std::optional<size_t> clock_network_end(const UINT_TABLE& segments, const std::vector<uint32_t>& variants,
-                                        uint32_t chain) {
-    size_t variant = 0;
-    uint64_t variant_bits = variants[0];
-    uint64_t running = 0;
-    for (size_t o = 0; o < segments.rows.size(); ++o) {
-        running += segments.rows[o][0];
-        if (running == chain) return o;
-        if (running >= variant_bits) {
-            ++variant;
-            if (variant < variants.size()) variant_bits = variants[variant];
-            running = 0;
-        }
-    }
-    return std::nullopt;
-}
-
 // The codes of an LSM record's clock network, from its last segment back: each segment
-// coded must fit its code (kind in two bits, a length from 32 bits on in five bits of
-// 32-bit units); a two-byte code that meets the last byte of room is left out.
+// coded must fit its code.
 PROBLEM clock_network_codes(const UINT_TABLE& segments, size_t last, uint32_t chain) {
-    uint32_t code_bytes = 0;
-    uint64_t coded = 0;
-    for (size_t o = last + 1; o-- > 0 && code_bytes < CLK_CODE_BYTES;) {
-        if (segments.width <= CLK_KIND_COLUMN) {
-            return fmt::format("has width {}; the records read each segment's kind from column {}", segments.width,
-                               CLK_KIND_COLUMN);
+    PROBLEM problem;
+    const auto length_of = [&](size_t o) { return segments.rows[o][DEVDB_CLK_LENGTH_COLUMN]; };
+    devdb_clk_network_walk(last, chain, length_of, [&](size_t o, uint32_t) {
+        if (segments.width <= DEVDB_CLK_KIND_COLUMN) {
+            problem = fmt::format("has width {}; the records read each segment's kind from column {}", segments.width,
+                                  DEVDB_CLK_KIND_COLUMN);
+        } else if (!devdb_clk_codable(length_of(o), segments.rows[o][DEVDB_CLK_KIND_COLUMN])) {
+            problem = fmt::format("has segment {} of {} bits and kind {}, which its code cannot hold", o, length_of(o),
+                                  segments.rows[o][DEVDB_CLK_KIND_COLUMN]);
         }
-        const uint32_t length = segments.rows[o][0];
-        const uint32_t kind = segments.rows[o][CLK_KIND_COLUMN];
-        const bool one_byte = length % CLK_UNIT_BITS == 0 || length < CLK_UNIT_BITS;
-        const bool coded_here = one_byte || code_bytes + 1 < CLK_CODE_BYTES;
-        if (coded_here && (kind > CLK_KIND_MAX || (length >= CLK_UNIT_BITS && length / CLK_UNIT_BITS > CLK_UNITS_MAX))) {
-            return fmt::format("has segment {} of {} bits and kind {}, which its code cannot hold", o, length, kind);
-        }
-        if (coded_here) code_bytes += one_byte ? 1 : 2;
-        coded += length;
-        if (coded >= chain) break;
-    }
-    return std::nullopt;
+        return !problem;
+    });
+    return problem;
 }
 
 // Every LSM record that reads the sector finds its clock-network chain among the
@@ -540,11 +472,12 @@ PROBLEM lsm_clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
         return std::nullopt;
     const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
     const UINT_TABLE chains(array->arg(DEVDB_ARGUMENT_BBUS_CHAIN_SIZES));
-    if (variants.empty() || chains.width <= CLK_CHAIN_COLUMN) return std::nullopt;
+    if (variants.empty() || chains.width <= DEVDB_CLK_NETWORK_CHAIN_COLUMN) return std::nullopt;
     for (const uint64_t k : *judge.scene.lsm_sectors) {
         if (k >= chains.rows.size()) continue;
-        const uint32_t chain = chains.rows[k][CLK_CHAIN_COLUMN];
-        const std::optional<size_t> last = clock_network_end(segments, variants, chain);
+        const uint32_t chain = chains.rows[k][DEVDB_CLK_NETWORK_CHAIN_COLUMN];
+        const std::optional<size_t> last = devdb_clk_network_end(
+            segments.rows.size(), [&](size_t o) { return segments.rows[o][DEVDB_CLK_LENGTH_COLUMN]; }, variants, chain);
         if (!last) {
             return fmt::format("has no clock network of {} bits (BBUS_CHAIN_SIZES of sector {} of {})", chain, k,
                                array->type_name());
@@ -563,40 +496,34 @@ PROBLEM iocsr_frame_count(const std::vector<uint32_t>& iocsr, const DEVDB_REQ_JU
     const uint64_t width = judge.config_width();
     const uint64_t segments = iocsr.size();
     // A segment count the IOCSR_SEGMENTS row refuses gives no frames to count.
-    if (segments == 0 || segments % 8 != 0 || segments > width || width % segments != 0) return std::nullopt;
+    if (!devdb_iocsr_segments_fit(segments, width)) return std::nullopt;
     const DEVDB_PARAMETER* mcu_param = judge.block.param(DEVDB_PARAMETER_MCU_CFF);
     const std::vector<uint32_t> mcu = mcu_param != nullptr ? devdb_param_values(*mcu_param) : std::vector<uint32_t>{};
-    if (!mcu.empty() && (mcu.size() != segments || mcu.size() != width)) return std::nullopt;
+    if (!devdb_iocsr_mcu_segments_fit(mcu.size(), segments, width)) return std::nullopt;
     const std::optional<int64_t> core = devdb_iocsr_core_words(judge.description, judge.block);
     const DEVDB_FRAME_INFO* frame = judge.block.record->get_frame_info();
     if (!core || *core <= 0 || frame == nullptr || frame->get_frame_subtype() > DEVDB_MAX_COUNT) return std::nullopt;
 
-    const auto total = [](const std::vector<uint32_t>& lengths) {
-        uint64_t sum = 0;
-        for (const uint32_t length : lengths) sum += length;
-        return sum;
-    };
     const auto longest = [](const std::vector<uint32_t>& lengths) {
         return lengths.empty() ? uint64_t{0} : uint64_t{*std::max_element(lengths.begin(), lengths.end())};
     };
-    if (total(mcu) > UINT32_MAX) return fmt::format("with MCU_CFF gives MCU data of {} bits", total(mcu));
-    if (total(iocsr) > UINT32_MAX) return fmt::format("gives IOCSR data of {} bits", total(iocsr));
+    const uint64_t mcu_bits = devdb_iocsr_image_bits(mcu);
+    const uint64_t iocsr_bits = devdb_iocsr_image_bits(iocsr);
+    if (mcu_bits > UINT32_MAX) return fmt::format("with MCU_CFF gives MCU data of {} bits", mcu_bits);
+    if (iocsr_bits > UINT32_MAX) return fmt::format("gives IOCSR data of {} bits", iocsr_bits);
     const uint64_t segment_bits = width / segments;
-    const uint64_t rows = longest(mcu) + longest(iocsr);
-    uint64_t lead = rows % segment_bits == 0 ? 0 : segment_bits - rows % segment_bits;
-    if (const std::optional<uint32_t> padding = first_of(judge.block, DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT)) {
-        if (*padding > DEVDB_MAX_COUNT) {
-            return fmt::format("goes with IOCSR_LEADING_PADDING_COUNT {}, past {}", *padding, DEVDB_MAX_COUNT);
-        }
-        lead += uint64_t{*padding} * segment_bits;
+    const uint32_t padding = first_of(judge.block, DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT).value_or(0);
+    if (padding > DEVDB_MAX_COUNT) {
+        return fmt::format("goes with IOCSR_LEADING_PADDING_COUNT {}, past {}", padding, DEVDB_MAX_COUNT);
     }
-    if (lead > UINT32_MAX || total(iocsr) + lead * segments > UINT32_MAX) {
+    const uint64_t lead = devdb_iocsr_lead_padding(longest(mcu), longest(iocsr), segment_bits, padding);
+    if (lead > UINT32_MAX || iocsr_bits + lead * segments > UINT32_MAX) {
         return fmt::format("gives IOCSR data of {} bits with {} bits of lead padding per segment",
-                           total(iocsr) + lead * segments, lead);
+                           iocsr_bits + lead * segments, lead);
     }
     const uint64_t core_bits = static_cast<uint64_t>(*core) * segment_bits;
     const uint64_t frames =
-        (frame->get_frame_subtype() / segments + longest(mcu) + longest(iocsr) + 2 * lead + core_bits - 1) / core_bits;
+        devdb_iocsr_frame_count(frame->get_frame_subtype(), segments, longest(mcu), longest(iocsr), lead, core_bits);
     if (frames <= DEVDB_MAX_COUNT) return std::nullopt;
     return fmt::format("gives {} frames of {} core words", frames, *core);
 }
@@ -608,7 +535,7 @@ PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     if (ip_row.rows.empty() || ip_row.width == 0 || ip_row.rows[0][0] == 0) return std::nullopt;
     const uint32_t ip_rows = DEVDB_MANAGER::get_total_spare_rows(&arg) / ip_row.rows[0][0];
     if (ip_rows == 0) return fmt::format("has spare rows making no IP row of {} frames", ip_row.rows[0][0]);
-    if (first_of(judge.block, DEVDB_PARAMETER_CRAM_ALGO) == CRAM_ALGO_TWO_SPARE_ROWS && ip_rows != 2) {
+    if (first_of(judge.block, DEVDB_PARAMETER_CRAM_ALGO) == DEVDB_CRAM_ALGO_TWO_SPARE_ROWS && ip_rows != 2) {
         return fmt::format("has spare rows making {} IP rows", ip_rows);
     }
     return std::nullopt;
@@ -623,8 +550,8 @@ std::optional<int64_t> devdb_cram_frame_words(const DEVDB_REQ_DESCRIPTION& descr
     const std::optional<uint32_t> size = first_of(*cram, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
     const std::optional<uint32_t> padding = first_of(*cram, DEVDB_PARAMETER_CRAM_RBF_PADDING);
     if (!size || !padding) return std::nullopt;
-    return int64_t{*size} + *padding + cram_frame->get_header_size() + cram_frame->get_check_size() +
-           cram_frame->get_padding_size();
+    return static_cast<int64_t>(devdb_cram_frame_length(*size, *padding, cram_frame->get_header_size(),
+                                                        cram_frame->get_check_size(), cram_frame->get_padding_size()));
 }
 
 std::optional<int64_t> devdb_iocsr_core_words(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_BLOCK& block) {
@@ -633,8 +560,8 @@ std::optional<int64_t> devdb_iocsr_core_words(const DEVDB_REQ_DESCRIPTION& descr
     if (frame->get_core_size() != 0) return frame->get_core_size();
     const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
     if (!cram_words) return std::nullopt;
-    const int64_t own_words = int64_t{frame->get_header_size()} + frame->get_check_size() + frame->get_padding_size();
-    return *cram_words - own_words;
+    return devdb_iocsr_core_words(frame->get_core_size(), static_cast<uint64_t>(*cram_words), frame->get_header_size(),
+                                  frame->get_check_size(), frame->get_padding_size());
 }
 
 std::vector<uint32_t> devdb_param_values(const DEVDB_PARAMETER& param) {
@@ -719,19 +646,17 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         return unless(is_permutation(positions), "has first elements that are no permutation");
     }
     case S::IOCSR_SEGMENTS: {
-        const uint32_t width = judge.config_width();
-        return unless(count > 0 && count % 8 == 0 && count <= width && width % count == 0, count_text(count));
+        return unless(devdb_iocsr_segments_fit(count, judge.config_width()), count_text(count));
     }
     case S::MCU_SEGMENTS: {
         const uint32_t iocsr = count_of(judge.block, DEVDB_PARAMETER_IOCSR_CFF).value_or(0);
-        return unless(count == 0 || (count == 32 && count == iocsr && count == judge.config_width()),
-                      count_text(count));
+        return unless(devdb_iocsr_mcu_segments_fit(count, iocsr, judge.config_width()), count_text(count));
     }
     case S::TK_DR_DATA:
         return tk_dr_data(param, judge);
     case S::YW_DRAS:
         for (size_t i = 0; i < values.size(); ++i) {
-            if (values[i] >= 0x4000) return fmt::format("has element {} = {}", i, values[i]);
+            if (!devdb_yw_dra_fits(values[i])) return fmt::format("has element {} = {}", i, values[i]);
         }
         return unless(values.empty() || values[0] != 0, first_text(0));
     case S::ERAM_TILE_ROWS: {
@@ -822,8 +747,8 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::DRA_S4_INFO_ROW: {
         const std::optional<uint32_t> algo = first_of(refs, DEVDB_PARAMETER_CRAM_ALGO);
         if (!frames || !algo) return std::nullopt;
-        const bool byte_per_frame = *algo == 0 || (*algo >= 3 && *algo <= 6);
-        return one_byte_row_of(arg, byte_per_frame ? uint64_t{*frames} : (uint64_t{*frames} + 7) / 8);
+        return one_byte_row_of(
+            arg, devdb_dra_s4_info_has_byte_per_frame(*algo) ? uint64_t{*frames} : (uint64_t{*frames} + 7) / 8);
     }
     case S::DRA_BIT_INFO_ROW: {
         const std::optional<uint32_t> dra0 = first_of(refs, DEVDB_PARAMETER_DRAS);
@@ -849,7 +774,7 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::PHANTOMLESS_ROWS: {
         if (!bits || !frames) return std::nullopt;
         const BYTE_TABLE rows(&arg);
-        const bool width_holds = rows.width == PHANTOMLESS_HEAD_BYTES + (uint64_t{*bits} + 7) / 8;
+        const bool width_holds = rows.width == devdb_phantomless_row_bytes(*bits);
         return unless(width_holds && (row.n == 0 || rows.rows.size() == *frames));
     }
     case S::RBF_BITS_IN_FRAME:
@@ -900,7 +825,7 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::ADDRLINES_INFO: {
         if (!frames || table.rows.size() != 1 || table.width == 0) return std::nullopt;
         if (*frames % table.width != 0) return table_text(arg);
-        if (row.shape == S::ADDRLINES_INFO) return unless(table.width > LUTRAM_INFO_FRAME);
+        if (row.shape == S::ADDRLINES_INFO) return unless(table.width > DEVDB_LUTRAM_INFO_FRAME);
         for (uint32_t i = 0; i < table.width; ++i) {
             if (table.rows[0][i] >= table.width) return fmt::format("has value {} = {}", i, table.rows[0][i]);
         }
@@ -910,7 +835,7 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::DATALINES_INFO: {
         if (!bits || table.rows.size() != 1) return std::nullopt;
         for (uint32_t i = 0; i < table.width; ++i) {
-            const uint64_t end = uint64_t{table.rows[0][i]} + DATALINE_BITS;
+            const uint64_t end = uint64_t{table.rows[0][i]} + DEVDB_LUTRAM_DATALINE_BITS;
             const bool holds = row.shape == S::DATALINES_REORDER ? end <= *bits : end < *bits;
             if (!holds) return fmt::format("has value {} = {}", i, table.rows[0][i]);
         }
@@ -922,7 +847,8 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         const uint32_t used = std::min(table.width, *bits);
         for (uint32_t i = 0; i < used; ++i) {
             const uint32_t entry = table.rows[0][i];
-            if (entry != NO_IMAGE_BIT && entry >= *bits) return fmt::format("has value {} = {}", i, entry);
+            if (entry != RBF_TO_SOF_SKIP_CONV_DUMMY && entry >= *bits)
+                return fmt::format("has value {} = {}", i, entry);
         }
         return std::nullopt;
     }
@@ -933,7 +859,7 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         if (codes > 0 && table.width < 2 * codes - 1) return table_text(arg);
         for (uint64_t k = 0; k < codes; ++k) {
             const uint32_t entry = table.rows[0][2 * k];
-            if (entry != NO_IMAGE_BIT && uint64_t{entry} + 1 >= *bits) {
+            if (entry != RBF_TO_SOF_SKIP_CONV_DUMMY && uint64_t{entry} + 1 >= *bits) {
                 return fmt::format("has value {} = {}", 2 * k, entry);
             }
         }
@@ -973,10 +899,10 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         if (!bits || table.rows.size() != 1) return std::nullopt;
         for (uint32_t k = 0; k < table.width; ++k) {
             const uint32_t value = table.rows[0][k];
-            const uint32_t pair_end = value & ~S4_PAIR_FLAG;
-            const bool holds = value == S4_ZERO_CODE ||
-                               ((value & S4_PAIR_FLAG) == 0 ? value >= 3 && value < *bits
-                                                            : pair_end % 2 == 1 && pair_end < *bits);
+            const uint32_t pair_end = value & ~DEVDB_S4_PAIR_FLAG;
+            const bool holds = value == DEVDB_S4_ZERO_CODE ||
+                               ((value & DEVDB_S4_PAIR_FLAG) == 0 ? value >= 3 && value < *bits
+                                                                  : pair_end % 2 == 1 && pair_end < *bits);
             if (!holds) return fmt::format("has value {} = {}", k, static_cast<int32_t>(value));
         }
         return std::nullopt;

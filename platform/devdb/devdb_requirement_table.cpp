@@ -7,13 +7,10 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_requirement_rows.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
-// The bytes of a register-scan frame's core when the host gives no frame sizes.
-constexpr uint32_t REGSCAN_CORE_BYTES = 4096;
-// The most sectors the sector set-up makes of one element block's grid.
-constexpr uint32_t SECTOR_SETUP_MAX_SECTORS = 4096;
 // A CRAM frame's parallel and padding words, as the IOCSR and pad managers read them, are
 // held to the ceiling of any count a description states.
 constexpr uint32_t CRAM_WORDS_BELOW = static_cast<uint32_t>(DEVDB_MAX_COUNT) + 1;
@@ -447,7 +444,7 @@ ROWS tk_regscan_rows() {
     return join({
         // Without frame sizes from the host the data is cut into frames of this size,
         // the one size the register-scan engine takes.
-        {frame("core_size", S::EQUALS, REGSCAN_CORE_BYTES).when(W::DESCRIBED_SIZES)},
+        {frame("core_size", S::EQUALS, DEVDB_REGSCAN_CORE_BYTES).when(W::DESCRIBED_SIZES)},
         header_blocks(),
         with_rows(header_options(), W::HEADERS),
     });
@@ -545,7 +542,7 @@ ROWS description_rows() {
 ROWS sector_array_rows() {
     return {
         param("ARRAY_COUNT", S::FIRST_NONZERO, 2),
-        param("ARRAY_COUNT", S::GRID_AT_MOST, SECTOR_SETUP_MAX_SECTORS),
+        param("ARRAY_COUNT", S::GRID_AT_MOST, DEVDB_MAX_SECTORS),
         param("ARRAY_TYPE", S::PRESENT),
         param("ARRAY_TYPE", S::NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
@@ -554,10 +551,10 @@ ROWS sector_array_rows() {
     };
 }
 
-// The descriptor action (24 bytes) and the two DC thread headers (12 bytes each) that a
-// group writes in the room of its SECTOR_GROUP_HALF, SECTOR_GROUP_ACTION and ACTION_HDR
-// copies.
-constexpr uint32_t DESCRIPTOR_HEAD_BYTES = 24 + 2 * 12;
+// The descriptor action and the DC thread headers that a group writes in the room of its
+// SECTOR_GROUP_HALF, SECTOR_GROUP_ACTION and ACTION_HDR copies.
+constexpr uint32_t DESCRIPTOR_HEAD_BYTES =
+    DEVDB_GROUP_DESCRIPTOR_HEAD_BYTES + DEVDB_TK_DC_THREADS * DEVDB_GROUP_THREAD_HEAD_BYTES;
 
 // What the top description gives every sector group: the grid's IP rows and the
 // settings blocks the group copies and fills.

@@ -9,14 +9,10 @@
 #include <utility>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 
 namespace {
-
-// Link descriptor: the first linked block (1-based) in bits 0-7, the number of further
-// blocks in bits 16-31.
-constexpr uint32_t LINK_FIRST_BLOCK_MASK = 0xFF;
-constexpr uint32_t LINK_FURTHER_BLOCKS_SHIFT = 16;
 
 // The frame code words the YW and legacy CRAM flows read from instructions; absent, a
 // frame's code word is FFFFFFFF. The S4 forms matter only with S4 frames.
@@ -80,8 +76,8 @@ void link_warnings(const DEVDB_REQ_DESCRIPTION& description, std::vector<DEVDB_F
             for (const DEVDB_OB_DATA* option : value->get_ob_list()) {
                 const uint32_t link = option->get_link();
                 if (link == 0) continue;
-                const uint64_t first = link & LINK_FIRST_BLOCK_MASK;
-                const uint64_t last = first + (link >> LINK_FURTHER_BLOCKS_SHIFT);
+                const uint64_t first = devdb_link_first_block(link);
+                const uint64_t last = first + devdb_link_further_blocks(link);
                 // A link without a first block ends the run; one past the blocks is skipped.
                 if (first != 0 && last <= blocks) continue;
                 findings.push_back(

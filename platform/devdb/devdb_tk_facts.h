@@ -2,8 +2,10 @@
 // rely on, kept once so the check can never judge a description by other rules.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
@@ -12,6 +14,11 @@
 inline bool devdb_small_tk_device(uint32_t top_device_type) {
     return top_device_type == DEVDB_DEVICE_TK_MINICHIP || top_device_type == DEVDB_DEVICE_TK_MINIMINICHIP ||
            top_device_type == DEVDB_DEVICE_TK5;
+}
+
+// A CRAM bit swap row (row bit, swap kind) keeps both in one 32-bit entry, 16 bits each.
+inline bool devdb_bit_swap_fits(uint32_t bit, uint32_t kind) {
+    return bit <= 0xFFFF && kind <= 0xFFFF;
 }
 
 // The highest row bit a CRAM bit swap of `kind` at bit `a` touches; nothing for the
@@ -31,4 +38,145 @@ inline std::optional<uint64_t> devdb_bit_swap_reach(uint32_t kind, uint64_t a) {
     default:
         return std::nullopt;
     }
+}
+
+// The bytes of a register-scan frame's core when the host gives no custom frame sizes.
+inline constexpr uint32_t DEVDB_REGSCAN_CORE_BYTES = 4096;
+
+// S4_4BIT_MASK values: -1 for a code of 0, the top bit set for a two-bit code whose second
+// image bit is the rest (odd), else the highest of four image bits (3 and more).
+inline constexpr uint32_t DEVDB_S4_ZERO_CODE = 0xFFFFFFFFu;
+inline constexpr uint32_t DEVDB_S4_PAIR_FLAG = 0x80000000u;
+
+// The DC parameter record of an advanced-S4 sector keeps the sector's S4 frame-size codes
+// (SECTOR_S4_FS) from this byte on, four bits each, two to a byte.
+inline constexpr uint32_t DEVDB_DC_S4_FS_OFFSET = 36;
+inline uint64_t devdb_s4_fs_code_bytes(uint64_t codes) {
+    return (codes + 1) / 2;
+}
+
+// Sector arrays: a CNOC address of 63, 63 (CNOC_ADDRESSES columns 0 and 1) marks a
+// position without a reachable sector; sectors from CNOC x 32 on lie in the upper half of
+// the device.
+inline constexpr uint32_t DEVDB_NO_SECTOR_CNOC = 63;
+inline constexpr uint32_t DEVDB_UPPER_CNOC_X = 32;
+// The CNOC x addresses whose LSM records a TK_FW_PARAMS block builds, from `lowest` up to
+// below `limit`: header_size 1 keeps the block to the lower half, 2 to the upper half.
+struct DEVDB_CNOC_X_WINDOW {
+    uint32_t lowest = 0;
+    uint32_t limit = 0;
+};
+inline DEVDB_CNOC_X_WINDOW devdb_lsm_cnoc_x_window(uint32_t header_size) {
+    constexpr uint32_t LOWER_HALF_ONLY = 1;
+    constexpr uint32_t UPPER_HALF_ONLY = 2;
+    constexpr uint32_t NO_CNOC_X_LIMIT = 0xFFFF;
+    return {header_size == UPPER_HALF_ONLY ? DEVDB_UPPER_CNOC_X : 0,
+            header_size == LOWER_HALF_ONLY ? DEVDB_UPPER_CNOC_X : NO_CNOC_X_LIMIT};
+}
+
+// An LSM record's MLAB offsets: at most this many, each the byte offset in the IP row of
+// an IP of kind 0 (IP_INFO column 0).
+inline constexpr uint32_t DEVDB_LSM_MLAB_ENTRIES = 20;
+inline constexpr uint32_t DEVDB_MLAB_IP_KIND = 0;
+// The firmware reads an MLAB offset as an unsigned 16-bit byte offset.
+inline constexpr uint64_t DEVDB_MLAB_OFFSET_MAX = 0xFFFF;
+// The bits of a sector's clock-network chain: BBUS_CHAIN_SIZES column 0.
+inline constexpr uint32_t DEVDB_CLK_NETWORK_CHAIN_COLUMN = 0;
+
+// Hard-IP section types (SOF_OFFSETS row 0, column 3); those from lsk to the second pvn
+// are written with KMM2 frames, the others with channel frames.
+inline constexpr uint32_t DEVDB_SOF_OFFSETS_SECTION_COLUMN = 3;
+inline constexpr uint32_t DEVDB_HIP_SECTION_LSK = 5;
+inline constexpr uint32_t DEVDB_HIP_SECTION_PVN_A = 6;
+inline constexpr uint32_t DEVDB_HIP_SECTION_TMB_A = 7;
+inline constexpr uint32_t DEVDB_HIP_SECTION_TMB_B = 8;
+inline constexpr uint32_t DEVDB_HIP_SECTION_PVN_B = 9;
+inline bool devdb_kmm2_section(uint32_t section_type) {
+    return section_type >= DEVDB_HIP_SECTION_LSK && section_type <= DEVDB_HIP_SECTION_PVN_B;
+}
+// A KMM2 frame holds its frame word, message kind and byte count, the CNOC and CNT headers
+// and at least one record head (bus address, byte count) with a byte.
+inline constexpr uint32_t DEVDB_KMM2_FIXED_BYTES = 12;
+inline constexpr uint32_t DEVDB_KMM_RECORD_HEAD_BYTES = 8;
+inline bool devdb_kmm2_frame_has_room(uint64_t frame_bytes, uint64_t header_bytes) {
+    return frame_bytes > header_bytes + DEVDB_KMM2_FIXED_BYTES + DEVDB_KMM_RECORD_HEAD_BYTES;
+}
+
+// The clock-network codes of an LSM record: a sector's network is a run of
+// CLK_NTW_SEGMENTS rows (bit length in column 0, kind in column 2) whose lengths add up to
+// the sector's clock-network chain; its segments are coded from the last back, one or two
+// bytes each, into at most 32 bytes: the kind in two bits and the length itself below 32
+// bits, else in five bits of 32-bit units (and the rest in a second byte).
+inline constexpr uint32_t DEVDB_CLK_CODE_BYTES = 32;
+inline constexpr uint32_t DEVDB_CLK_LENGTH_COLUMN = 0;
+inline constexpr uint32_t DEVDB_CLK_KIND_COLUMN = 2;
+inline constexpr uint32_t DEVDB_CLK_UNIT_BITS = 32;
+inline bool devdb_clk_one_byte_code(uint32_t length) {
+    return length % DEVDB_CLK_UNIT_BITS == 0 || length < DEVDB_CLK_UNIT_BITS;
+}
+// A length or kind outside its field would turn into another segment's code.
+inline bool devdb_clk_codable(uint32_t length, uint32_t kind) {
+    constexpr uint32_t KIND_MAX = 3;
+    constexpr uint32_t UNITS_MAX = 0x1F;
+    return kind <= KIND_MAX && (length < DEVDB_CLK_UNIT_BITS || length / DEVDB_CLK_UNIT_BITS <= UNITS_MAX);
+}
+
+// The last segment of the network of `chain_bits` bits among `rows` segments (`length_of(o)`
+// the bits of segment o): walking the variants in order, the running length restarting at
+// each variant's end (CLK_NTW_VARIANTS, not empty), the segment where it equals the chain;
+// nothing when none does.
+template <class LENGTH_OF>
+std::optional<size_t> devdb_clk_network_end(size_t rows, LENGTH_OF length_of, const std::vector<uint32_t>& variants,
+                                            uint32_t chain_bits) {
+    size_t variant = 0;
+    uint64_t variant_bits = variants[0];
+    uint64_t running = 0;
+    for (size_t o = 0; o < rows; ++o) {
+        running += length_of(o);
+        if (running == chain_bits) return o;
+        if (running >= variant_bits) {
+            ++variant;
+            if (variant < variants.size()) variant_bits = variants[variant];
+            running = 0;
+        }
+    }
+    return std::nullopt;
+}
+
+// The segments coded, from the network's `last` segment back: `code(o, bytes)` for each
+// (bytes 1 or 2; false stops the walk), until the code bytes are full or the lengths walked
+// cover the chain. A two-byte code that meets the last byte of room is left out.
+template <class LENGTH_OF, class CODE>
+void devdb_clk_network_walk(size_t last, uint32_t chain_bits, LENGTH_OF length_of, CODE code) {
+    uint32_t code_bytes = 0;
+    uint64_t walked = 0;
+    for (size_t o = last + 1; o-- > 0 && code_bytes < DEVDB_CLK_CODE_BYTES;) {
+        const uint32_t length = length_of(o);
+        const uint32_t bytes = devdb_clk_one_byte_code(length) ? 1 : 2;
+        if (bytes == 1 || code_bytes + 1 < DEVDB_CLK_CODE_BYTES) {
+            if (!code(o, bytes)) return;
+            code_bytes += bytes;
+        }
+        walked += length;
+        if (walked >= chain_bits) return;
+    }
+}
+
+// A sector group has two DC threads. Its descriptor opens with the descriptor action (24
+// bytes: code, body length, pages, flags, kind, 0) and a 12-byte header per DC thread
+// (sector threads, template word, IP-row geometry).
+inline constexpr uint32_t DEVDB_TK_DC_THREADS = 2;
+inline constexpr uint32_t DEVDB_GROUP_DESCRIPTOR_HEAD_BYTES = 24;
+inline constexpr uint32_t DEVDB_GROUP_THREAD_HEAD_BYTES = 12;
+
+// The TK CRAM frame subtype whose frames are plain whatever the S4 mode.
+inline constexpr uint32_t DEVDB_TK_CRAM_PLAIN_SUBTYPE = 1;
+
+// TK CSR frame subtypes: pieces with an inner record and a closing count frame, and one
+// slice of every chain's area per frame. Blocks of these two forms may come without chains;
+// any other subtype cuts the chains into plain pieces and needs one.
+inline constexpr uint32_t DEVDB_TK_CSR_RECORDS = 1;
+inline constexpr uint32_t DEVDB_TK_CSR_FULL_CHAIN = 2;
+inline bool devdb_tk_csr_chains_optional(uint32_t subtype) {
+    return subtype == DEVDB_TK_CSR_RECORDS || subtype == DEVDB_TK_CSR_FULL_CHAIN;
 }
