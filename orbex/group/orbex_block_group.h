@@ -205,7 +205,7 @@ private:
     int32_t m_CompRatio = 100;
 };
 
-class ORBEX_EXPORT ORBEX_MBLOCK_GROUP : public ORBEX_IMBLOCK_GROUP {
+class ORBEX_MBLOCK_GROUP : public ORBEX_IMBLOCK_GROUP {
 public:
     explicit ORBEX_MBLOCK_GROUP(ORBEX_GEN* gen);
     ~ORBEX_MBLOCK_GROUP() override;

@@ -9,10 +9,9 @@
 
 #include <string>
 
-#include "orbex/orbex_export.h"
 #include "orbex/orbex_internal_error.h"
 
-class ORBEX_EXPORT MSG_INTERNAL_ERROR {
+class MSG_INTERNAL_ERROR {
 public:
     [[noreturn]] static void report(const std::string& text, const char* module, const char* file, int line);
     static void warn(const std::string& text, const char* module, const char* file, int line);
