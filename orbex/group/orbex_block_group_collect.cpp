@@ -140,8 +140,9 @@ bool take_column(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, size_t 
         if (count == 2 && j == 1) dc.set_paired_2d(mode.cram_2d);
         return false;
     }
+    ++column->second;
     ORBEX_REQUIRE(
-        ++column->second <= MAX_SECTORS_PER_COLUMN,
+        column->second <= MAX_SECTORS_PER_COLUMN,
         orbex_sprintf("No more than %d sectors allowed per sector x column in block group", MAX_SECTORS_PER_COLUMN));
     ORBEX_REQUIRE(dc.members().sectors()[j - 1]->x() == x,
                   "Sectors with same sector x column must be grouped together");
