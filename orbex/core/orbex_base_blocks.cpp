@@ -58,7 +58,8 @@ std::string ORBEX_GEN::block_name_of(ORBEX_BLOCK* block) const {
     auto itt = m_BlockToNameMap.find(block);
     ORBEX_CHECK(itt != m_BlockToNameMap.end());
     std::string block_name;
-    ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, itt->second, &block_name));
+    const bool named = DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, itt->second, &block_name);
+    ORBEX_REQUIRE(named, "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, itt->second, &block_name)");
     return block_name;
 }
 

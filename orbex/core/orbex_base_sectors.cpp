@@ -132,7 +132,9 @@ ORBEX_ERROR_CODE ORBEX_GEN::init_sectors(bool vestra_db, bool fake_s4) {
         auto it = m_BlockToNameMap.find(block.get());
         ORBEX_CHECK(it != m_BlockToNameMap.end());
         std::string block_name;
-        ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &block_name));
+        const bool named = DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &block_name);
+        ORBEX_REQUIRE(named,
+                      "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &block_name)");
         ORBEX_BLOCK_CONFIG* config = eblock->block_config();
         ORBEX_CHECK(config != nullptr);
         if (config->get_param(DEVDB_PARAMETER_ARRAY_COUNT) == nullptr) continue;
