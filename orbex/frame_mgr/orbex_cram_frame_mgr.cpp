@@ -2,9 +2,9 @@
 // timing values it reports, and the whole-block build over the generator's range.
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/frame_mgr/orbex_cram_flow_fields.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
