@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 

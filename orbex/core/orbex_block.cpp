@@ -1,6 +1,6 @@
 #include "orbex/core/orbex_block.h"
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 
 ORBEX_IBLOCK::~ORBEX_IBLOCK() = default;

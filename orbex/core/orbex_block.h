@@ -10,7 +10,7 @@
 
 class ORBEX_GEN;
 
-class ORBEX_EXPORT ORBEX_BLOCK : public ORBEX_IBLOCK {
+class ORBEX_BLOCK : public ORBEX_IBLOCK {
 public:
     ORBEX_BLOCK() = default;
     ~ORBEX_BLOCK() override;

@@ -11,8 +11,8 @@ namespace {
 
 uint32_t parameter_type(const std::string& name) {
     uint32_t type = 0;
-    ORBEX_REQUIRE(DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type),
-                  "Unrecognized parameter name");
+    const bool known = DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type);
+    ORBEX_REQUIRE(known, "Unrecognized parameter name");
     return type;
 }
 
@@ -45,8 +45,8 @@ uint32_t block_param_value(const ORBEX_BLOCK_CONFIG& config, const std::string& 
 
 const DEVDB_ARG* block_arg(const ORBEX_BLOCK_CONFIG& config, const std::string& name) {
     uint32_t type = 0;
-    ORBEX_REQUIRE(DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, name, &type),
-                  "Unrecognized argument name");
+    const bool known = DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, name, &type);
+    ORBEX_REQUIRE(known, "Unrecognized argument name");
     return config.get_arg(type);
 }
 

@@ -39,7 +39,7 @@ struct CHUNK_INFO {
     uint32_t frame_num = 0;
 };
 
-class ORBEX_EXPORT ORBEX_DBLOCK : public ORBEX_BLOCK {
+class ORBEX_DBLOCK : public ORBEX_BLOCK {
 public:
     ORBEX_DBLOCK();
     ORBEX_DBLOCK(uint32_t block_type, ORBEX_GEN* gen);

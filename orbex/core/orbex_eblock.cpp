@@ -1,8 +1,8 @@
 #include "orbex/core/orbex_eblock.h"
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_block_params.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "platform/devdb/devdb_device_records.h"

@@ -21,7 +21,7 @@ struct ORBEX_SECTOR_NAME_TABLE {
     size_t size = 0;
 };
 
-class ORBEX_EXPORT ORBEX_EBLOCK : public ORBEX_BLOCK {
+class ORBEX_EBLOCK : public ORBEX_BLOCK {
 public:
     // The largest sector grid side a description may ask for.
     static constexpr uint32_t MAX_GRID_SIDE = 4096;

@@ -33,7 +33,10 @@
 // Reports `text` when the condition does not hold: the condition that must hold, in its
 // positive form, next to the text that names it where that text is not the condition's
 // own spelling.
-#define ORBEX_REQUIRE(cond, text)        \
-    do {                                 \
-        if (!(cond)) ORBEX_REPORT(text); \
-    } while (0)
+#define ORBEX_REQUIRE(cond, text) ORBEX_REQUIRE_AS(ORBEX_REPORTING_FILE, __LINE__, cond, text)
+
+// The same, reporting as `reporting_file` at `line`: for checks that code shared between
+// components runs for its caller (the KMM packing, the register windows, the set-up of a
+// frame manager). Every check of the library comes down to it.
+#define ORBEX_REQUIRE_AS(reporting_file, line, cond, text) \
+    MSG_INTERNAL_ERROR_REQUIRE(ORBEX_MODULE, reporting_file, line, cond, text)

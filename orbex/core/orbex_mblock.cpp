@@ -1,8 +1,8 @@
 #include "orbex/core/orbex_mblock.h"
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 
 ORBEX_MBLOCK::ORBEX_MBLOCK(uint32_t x, uint32_t y, ORBEX_EBLOCK* owner)
     : m_owner_block(owner), m_grid_x(x), m_grid_y(y), m_x(x), m_y(y) {

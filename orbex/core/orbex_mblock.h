@@ -10,7 +10,7 @@
 class ORBEX_EBLOCK;
 class ORBEX_GEN;
 
-class ORBEX_EXPORT ORBEX_MBLOCK : public ORBEX_IMBLOCK {
+class ORBEX_MBLOCK : public ORBEX_IMBLOCK {
 public:
     ORBEX_MBLOCK(uint32_t x, uint32_t y, ORBEX_EBLOCK* owner);
     ~ORBEX_MBLOCK() override;

@@ -1,6 +1,6 @@
 // The source file an internal error names. Each component of the library reports under
 // its own file name, "<component>.cpp", whichever of the component's files holds the
-// failing check: a component may be spread over several files (orbex_base_load.cpp,
+// failing check: a component may be spread over several files (orbex_gen_load.cpp,
 // orbex_util_crc.cpp, ...), and helpers that serve a component live in files of their own.
 #pragma once
 
@@ -19,7 +19,7 @@ struct ORBEX_REPORTING_ROW {
 // name starts its file name (orbex_frame_range.cpp is no part of orbex_frame).
 inline constexpr ORBEX_REPORTING_ROW ORBEX_REPORTING_ROWS[] = {
     // Generator core and block model.
-    {"orbex_base", "orbex_base.cpp"},
+    {"orbex_gen", "orbex_base.cpp"},          // the files of ORBEX_GEN
     {"orbex_block.cpp", "orbex_base.cpp"},    // block defaults the generator drives
     {"orbex_startup.cpp", "orbex_base.cpp"},  // module start-up and the LSM-delay suffix maps
     {"orbex_version.cpp", "orbex_base.cpp"},

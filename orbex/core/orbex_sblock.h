@@ -17,7 +17,7 @@ class DEVDB_CONST_DATA;
 class DEVDB_DYN_DATA;
 class DEVDB_OB_DATA;
 
-class ORBEX_EXPORT ORBEX_SBLOCK : public ORBEX_BLOCK {
+class ORBEX_SBLOCK : public ORBEX_BLOCK {
 public:
     ORBEX_SBLOCK();
     ORBEX_SBLOCK(uint32_t block_type, bool crc, uint32_t length, bool init_one, ORBEX_GEN* gen);

@@ -43,11 +43,13 @@ bool ORBEX_SBLOCK::process_dyn() {
         for (DEVDB_OB_DATA* option : dyn->get_ob_list()) {
             const auto shadowed = m_shadowed_options.find(option);
             if (shadowed != m_shadowed_options.end() && shadowed->second) continue;
-            ORBEX_REQUIRE(
-                !dyn_name.empty() || DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA,
-                                                                              dyn->get_dyn_data_type(), &dyn_name),
-                "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, dyn_data->get_dyn_data_type(), "
-                "&dyn_name)");
+            if (dyn_name.empty()) {
+                const bool named = DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA,
+                                                                            dyn->get_dyn_data_type(), &dyn_name);
+                ORBEX_REQUIRE(named,
+                              "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, "
+                              "dyn_data->get_dyn_data_type(), &dyn_name)");
+            }
             uint32_t default_bits = 0;
             const uint8_t* defaults = option->get_data(default_bits);
             write_dyn_value(dyn_name, defaults, option->get_bit_index(), default_bits, nullptr);

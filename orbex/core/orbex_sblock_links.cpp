@@ -2,8 +2,8 @@
 // of the generator's blocks.
 #include <array>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_words.h"
 #include "platform/devdb/devdb_limits.h"

@@ -2,9 +2,9 @@
 // timing values it reports, and the whole-block build over the generator's range.
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/frame_mgr/orbex_cram_flow_fields.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
@@ -77,8 +77,11 @@ const std::vector<DEVDB_OB_DATA*>& ORBEX_CRAM_FRAME_MGR::option_bits() const {
     auto* ob_block = dynamic_cast<ORBEX_SBLOCK*>(generator().get_block("OPTION_BITS", false));
     ORBEX_REQUIRE(ob_block != nullptr, "ob_block != NULL");
     std::string ob_name;
-    ORBEX_CHECK(
-        DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name));
+    const bool named =
+        DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name);
+    ORBEX_REQUIRE(named,
+                  "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, "
+                  "&ob_name)");
     const DEVDB_DYN_DATA* dyn_data = ob_block->get_dyn_data_by_name(ob_name);
     ORBEX_REQUIRE(dyn_data != nullptr, "dyn_data != NULL");
     return dyn_data->get_ob_list();

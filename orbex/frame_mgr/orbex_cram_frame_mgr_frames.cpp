@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/core/orbex_util_hex.h"

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"

@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/frame_mgr/orbex_cram_frame_words.h"
 #include "orbex/orbex_block_config.h"

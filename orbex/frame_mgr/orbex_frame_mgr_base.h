@@ -43,9 +43,9 @@ inline constexpr ORBEX_FRAME_MGR_INIT_TEXTS ORBEX_INIT_TEXTS_NULLPTR{"block != n
 // returns that configuration. The checks report as `reporting_file` at `line`.
 inline ORBEX_BLOCK_CONFIG& orbex_init_config(const ORBEX_DBLOCK* parent, const ORBEX_FRAME_MGR_INIT_TEXTS& texts,
                                              const char* reporting_file, int line) {
-    if (parent == nullptr) ::MSG_INTERNAL_ERROR::report(texts.block, ORBEX_MODULE, reporting_file, line);
+    ORBEX_REQUIRE_AS(reporting_file, line, parent != nullptr, texts.block);
     ORBEX_BLOCK_CONFIG* config = parent->block_config();
-    if (config == nullptr) ::MSG_INTERNAL_ERROR::report(texts.config, ORBEX_MODULE, reporting_file, line);
+    ORBEX_REQUIRE_AS(reporting_file, line, config != nullptr, texts.config);
     return *config;
 }
 
@@ -54,7 +54,7 @@ inline ORBEX_GEN& orbex_init_generator(const ORBEX_DBLOCK* parent, const ORBEX_F
                                        const char* reporting_file, int line) {
     orbex_init_config(parent, texts, reporting_file, line);
     ORBEX_GEN* gen = parent->get_parent();
-    if (gen == nullptr) ::MSG_INTERNAL_ERROR::report(texts.gen, ORBEX_MODULE, reporting_file, line);
+    ORBEX_REQUIRE_AS(reporting_file, line, gen != nullptr, texts.gen);
     return *gen;
 }
 

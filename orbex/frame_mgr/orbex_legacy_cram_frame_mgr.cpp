@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/frame_mgr/orbex_cram_flow_fields.h"
 #include "orbex/frame_mgr/orbex_cram_frame_support.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"

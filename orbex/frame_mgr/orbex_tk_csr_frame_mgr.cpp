@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_dump.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"

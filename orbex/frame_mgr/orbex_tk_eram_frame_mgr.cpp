@@ -8,11 +8,11 @@
 #include <string>
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_packet_headers.h"
 #include "orbex/core/orbex_sblock.h"

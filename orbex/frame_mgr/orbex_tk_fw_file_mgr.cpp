@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_mgr_param.h"
 #include "platform/base/fio.h"

@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <memory>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/frame_mgr/orbex_tk_fw_file_mgr.h"
 #include "orbex/orbex_mgr_param.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/orbex_mgr_param.h"

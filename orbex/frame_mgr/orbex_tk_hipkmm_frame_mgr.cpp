@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "platform/base/cfg.h"
 #include "platform/devdb/devdb_tk_facts.h"

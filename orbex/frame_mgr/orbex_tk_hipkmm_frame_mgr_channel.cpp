@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_hipkmm_frame_mgr.h"
 

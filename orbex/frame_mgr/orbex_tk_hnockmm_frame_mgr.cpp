@@ -5,10 +5,10 @@
 #include <span>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"

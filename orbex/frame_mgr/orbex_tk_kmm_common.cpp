@@ -6,21 +6,16 @@
 #include <optional>
 #include <span>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
-#include "platform/base/msg_internal_error.h"
 
 // A shared check reports as the manager that runs it, named by `reporting_file`.
-#define KMM_REPORT(text) ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, reporting_file, __LINE__)
 #define KMM_CHECK(cond) KMM_REQUIRE(cond, #cond)
-#define KMM_REQUIRE(cond, text)        \
-    do {                               \
-        if (!(cond)) KMM_REPORT(text); \
-    } while (0)
+#define KMM_REQUIRE(cond, text) ORBEX_REQUIRE_AS(reporting_file, __LINE__, cond, text)
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <span>
 #include <utility>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_mgr_param.h"

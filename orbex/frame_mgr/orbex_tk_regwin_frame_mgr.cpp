@@ -4,15 +4,13 @@
 #include <span>
 
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_error.h"
 #include "orbex/frame_mgr/orbex_tk_kmm_common.h"
 #include "platform/base/msg_internal_error.h"
 
 // Every check reports as the manager whose table drives this one.
 #define REGWIN_REPORT(text) ::MSG_INTERNAL_ERROR::report((text), ORBEX_MODULE, m_layout.reporting_file, __LINE__)
-#define REGWIN_REQUIRE(cond, text)        \
-    do {                                  \
-        if (!(cond)) REGWIN_REPORT(text); \
-    } while (0)
+#define REGWIN_REQUIRE(cond, text) ORBEX_REQUIRE_AS(m_layout.reporting_file, __LINE__, cond, text)
 #define REGWIN_CHECK(cond) REGWIN_REQUIRE(cond, #cond)
 
 bool ORBEX_TK_REGWIN_FRAME_MGR::init_frame_mgr() {

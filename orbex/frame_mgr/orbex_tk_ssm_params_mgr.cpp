@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_tk_ssm_block_reader.h"

@@ -2,10 +2,10 @@
 
 #include <span>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_crc.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/frame_mgr/orbex_cram_flow_fields.h"

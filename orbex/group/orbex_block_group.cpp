@@ -5,10 +5,10 @@
 #include <memory>
 #include <utility>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_block.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"

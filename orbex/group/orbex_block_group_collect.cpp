@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_block.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"
@@ -26,8 +26,8 @@ struct ORBEX_COLLECT_MODE {
     bool test = false;  // the generator's split-CNOC test mode
     bool cram = false;  // exactly "CRAM"
     bool eram = false;
-    bool qb4 = false;  // the 4-CNOC placement rules apply
-    bool il = false;   // ERAM interleaving over the two CNOC targets
+    bool four_cnoc_rules = false;  // the 4-CNOC placement rules apply
+    bool eram_interleave = false;  // ERAM interleaving over the two CNOC targets
     bool cram_2d = false;
     uint8_t interleave_req = 0;
     int32_t pr_mode = 0;
@@ -91,12 +91,12 @@ void check_whole_slot_groups(const ORBEX_DC_THREAD& dc, uint32_t thread, bool qb
 // threshold, which ERAM interleaving lowers to 1 for an even number of sectors (and
 // turns off for an odd one). Checks the thread's sector count first.
 size_t second_target_threshold(ORBEX_DC_THREAD& dc, size_t count, const ORBEX_COLLECT_MODE& mode) {
-    if (!mode.qb4) return 0;
+    if (!mode.four_cnoc_rules) return 0;
     ORBEX_REQUIRE(count <= TK_MAX_BLOCKS_PER_THREAD,
                   orbex_sprintf("dc_blk_count must be < max %d sector x columns per DC in block group",
                                 TK_MAX_BLOCKS_PER_THREAD));
     size_t threshold = count <= 2 && !mode.cram_2d ? 1 : 2;
-    if (mode.il) {
+    if (mode.eram_interleave) {
         if (count % 2 != 0) {
             dc.set_interleave_en(0);
         } else {
@@ -141,8 +141,9 @@ bool take_column(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, size_t 
         if (count == 2 && j == 1) dc.set_paired_2d(mode.cram_2d);
         return false;
     }
+    ++column->second;
     ORBEX_REQUIRE(
-        ++column->second <= MAX_SECTORS_PER_COLUMN,
+        column->second <= MAX_SECTORS_PER_COLUMN,
         orbex_sprintf("No more than %d sectors allowed per sector x column in block group", MAX_SECTORS_PER_COLUMN));
     ORBEX_REQUIRE(dc.members().sectors()[j - 1]->x() == x,
                   "Sectors with same sector x column must be grouped together");
@@ -157,7 +158,7 @@ void place_on_target(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, siz
                      const ORBEX_COLLECT_MODE& mode) {
     if (j < placement.threshold) return;
     uint8_t flag = 1;
-    if (mode.il && dc.interleave_en()) {
+    if (mode.eram_interleave && dc.interleave_en()) {
         ORBEX_REQUIRE(placement.threshold == 1, "test_cnoc_sct_thresh == 1");
         flag = static_cast<uint8_t>(j % 2);
     } else if (partner) {
@@ -185,7 +186,7 @@ bool resolve_sectors(ORBEX_DC_THREAD& dc, uint32_t thread, const ORBEX_COLLECT_M
         ORBEX_GEN* gen = mblk->sector_gen();
         ORBEX_CHECK(gen != nullptr);
         if (mode.test && mblk->cnoc_flag()) flag_test_sector(dc, thread, j);
-        if (mode.qb4) {
+        if (mode.four_cnoc_rules) {
             dc.members().set_sector_flag(j, 0);
             const bool partner = take_column(dc, placement, count, j, mode);
             place_on_target(dc, placement, count, j, partner, mode);
@@ -221,9 +222,9 @@ ORBEX_COLLECT_MODE ORBEX_MBLOCK_GROUP::collect_mode() const {
     mode.test = param.tk_test_mode != 0;
     mode.cram = m_ParsedType.is(ORBEX_GROUP_TYPE::CRAM);
     mode.eram = m_ParsedType.is(ORBEX_GROUP_TYPE::ERAM);
-    mode.qb4 =
+    mode.four_cnoc_rules =
         !mode.test && param.qb_4cnoc == 1 && (mode.cram || mode.eram || m_ParsedType.is(ORBEX_GROUP_TYPE::REGSCAN));
-    mode.il = mode.qb4 && m_InterleaveReq && mode.eram;
+    mode.eram_interleave = mode.four_cnoc_rules && m_InterleaveReq && mode.eram;
     mode.cram_2d = (param.tk_2d_compression & ORBEX_CRAM_2D_COMP_CHECK_BIT) != 0;
     mode.interleave_req = m_InterleaveReq;
     mode.pr_mode = param.pr_mode;
@@ -235,8 +236,8 @@ void ORBEX_MBLOCK_GROUP::collect_threads(bool multithread) {
     const ORBEX_COLLECT_MODE mode = collect_mode();
     print_debug(5, "Block group collect_data() called with Multithread: %s\n", on_off(multithread));
     print_debug(5, "Block group collect_data() called with TK Test Mode: %s\n", on_off(mode.test));
-    print_debug(5, "Block group collect_data() called with QB 4CNOC: %s\n", on_off(mode.qb4));
-    print_debug(5, "Block group collect_data() called with QB ERAM Interleave: %s\n", on_off(mode.il));
+    print_debug(5, "Block group collect_data() called with QB 4CNOC: %s\n", on_off(mode.four_cnoc_rules));
+    print_debug(5, "Block group collect_data() called with QB ERAM Interleave: %s\n", on_off(mode.eram_interleave));
 
     std::set<uint32_t> used_columns;
     for (uint32_t t = 0; t < TK_MAX_DC_THREADS; ++t) {
@@ -256,11 +257,11 @@ void ORBEX_MBLOCK_GROUP::place_sectors(uint32_t thread, const ORBEX_COLLECT_MODE
                                        std::set<uint32_t>& used_columns) {
     ORBEX_DC_THREAD& dc = m_DcThreads[thread];
     const bool flagged = resolve_sectors(dc, thread, mode, used_columns);
-    if (!mode.qb4) return;
+    if (!mode.four_cnoc_rules) return;
     for (const ORBEX_MBLOCK* sector : dc.members().sectors()) used_columns.insert(sector->x());
     if (!dc.members().sectors().empty() && (flagged || dc.paired_2d())) m_TestMode = 1;
     // An empty thread has nothing to sort.
-    if (mode.il && !dc.members().blocks().empty()) {
+    if (mode.eram_interleave && !dc.members().blocks().empty()) {
         std::array<uint32_t, TK_MAX_BLOCKS_PER_THREAD> earlier_positions{};
         std::vector<ORBEX_BLOCK*> blocks = dc.members().blocks();
         reorder_cnoc_map(dc.members().sector_flags(), static_cast<uint32_t>(blocks.size()), earlier_positions.data(),

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"

@@ -1,9 +1,9 @@
 // The members of a DC thread and the CNOC target of each sector position.
 #include "orbex/group/orbex_dc_membership.h"
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_block.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 
 namespace {

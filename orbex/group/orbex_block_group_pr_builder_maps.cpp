@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/group/orbex_dc_pr_builder.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"

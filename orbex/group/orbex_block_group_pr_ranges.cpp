@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/group/orbex_block_group.h"
@@ -70,8 +70,8 @@ void ORBEX_MBLOCK_GROUP::set_sector_frame_range(uint32_t start, uint32_t end, ui
 
         const std::string arg_name = block_name + "_SPARE_ROWS";
         uint32_t arg_type = 0;
-        ORBEX_REQUIRE(DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, arg_name, &arg_type),
-                      orbex_sprintf("Unrecognized argument name: %s", arg_name));
+        const bool known = DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_ARGUMENT, arg_name, &arg_type);
+        ORBEX_REQUIRE(known, orbex_sprintf("Unrecognized argument name: %s", arg_name));
         const uint32_t arg_size = blk->get_arg_size(arg_name);
         ORBEX_CHECK(arg_size > 0);
         const ORBEX_BLOCK_CONFIG* config = blk->block_config();

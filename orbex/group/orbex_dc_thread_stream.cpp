@@ -3,9 +3,9 @@
 // laid-out stream then goes to literal remapping and deflate.
 #include <new>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/group/orbex_dc_thread_stream.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/group/orbex_dc_deflate.h"

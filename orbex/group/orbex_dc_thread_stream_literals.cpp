@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
@@ -19,8 +19,8 @@ constexpr uint32_t MAXBYTE = 0xFF;
 // The parameter type of a literal-list name; an unknown name ends the run.
 uint32_t literal_parameter_type(const std::string& name) {
     uint32_t type = 0;
-    ORBEX_REQUIRE(DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type),
-                  orbex_sprintf("Unrecognized parameter name: %s", name.c_str()));
+    const bool known = DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type);
+    ORBEX_REQUIRE(known, orbex_sprintf("Unrecognized parameter name: %s", name.c_str()));
     return type;
 }
 

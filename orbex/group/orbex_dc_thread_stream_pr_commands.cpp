@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_packet_headers.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_words.h"

@@ -1,7 +1,7 @@
 // The objects of the sector-array families that a generator hands to its host. The
 // generator declares these factories; they are defined here because the group and the
 // top bitstream sit a layer above it, so the generator's own sources never see them.
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/group/orbex_tk_top_bitstream.h"
 

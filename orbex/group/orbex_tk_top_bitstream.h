@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "orbex/orbex_export.h"
 #include "orbex/orbex_itop_bitstream.h"
 
-class ORBEX_EXPORT ORBEX_TK_TOP_BITSTREAM : public ORBEX_ITOP_BITSTREAM {
+class ORBEX_TK_TOP_BITSTREAM : public ORBEX_ITOP_BITSTREAM {
 public:
     using TK_BITFIELD = ::TK_BITFIELD;
 

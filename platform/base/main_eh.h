@@ -1,4 +1,5 @@
-// Process-wide fatal-error switches.
+// Process-wide fatal-error switches, declared with the exported interface, where a host
+// sets them.
 //
 // Contract: `main_eh_enabled` tells whether the library should install its fatal-error
 // handlers (default off; the host switches it on). `main_terminate_called(false)`
@@ -7,17 +8,4 @@
 // library calls them instead of printing its own fatal-error message.
 #pragma once
 
-#include <atomic>
-
-#include "orbex/orbex_export.h"
-
-// Verdict of a host's structured-exception callback for the exception record given.
-using MAIN_SEH_CALLBACK = int (*)(void* exception_pointers);
-using MAIN_TERMINATOR_CALLBACK = void (*)();
-
-ORBEX_EXPORT bool main_eh_enabled();
-ORBEX_EXPORT void main_set_eh_enabled(bool enabled);
-ORBEX_EXPORT bool main_terminate_called(bool flag);
-
-ORBEX_EXPORT extern std::atomic<MAIN_SEH_CALLBACK> main_seh_callback;
-ORBEX_EXPORT extern std::atomic<MAIN_TERMINATOR_CALLBACK> main_terminator_callback;
+#include "orbex/orbex_fatal_errors.h"

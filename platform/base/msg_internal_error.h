@@ -9,11 +9,19 @@
 
 #include <string>
 
-#include "orbex/orbex_export.h"
 #include "orbex/orbex_internal_error.h"
 
-class ORBEX_EXPORT MSG_INTERNAL_ERROR {
+class MSG_INTERNAL_ERROR {
 public:
     [[noreturn]] static void report(const std::string& text, const char* module, const char* file, int line);
     static void warn(const std::string& text, const char* module, const char* file, int line);
 };
+
+// Reports `text` as `module`'s internal error at `file` and `line` when the condition does
+// not hold: the one check that every layer's check macros wrap, with their module tag and
+// the file they report as. The text is built only when the check fails. A condition only
+// reads: what the code does goes before the check, never into it.
+#define MSG_INTERNAL_ERROR_REQUIRE(module, file, line, cond, text)                   \
+    do {                                                                             \
+        if (!(cond)) ::MSG_INTERNAL_ERROR::report((text), (module), (file), (line)); \
+    } while (0)

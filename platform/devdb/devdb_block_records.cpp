@@ -19,17 +19,15 @@ namespace {
 // The default buffer of an option of bit_count bits: zeroed, at least four bytes, so a
 // default of up to 32 bits always has room.
 std::vector<uint8_t> default_buffer(uint32_t bit_count) {
-    if (bit_count > DEVDB_MAX_OPTION_BITS) {
-        DEVDB_REPORT(fmt::format("option of {} bits; an option has at most {} bits", bit_count, DEVDB_MAX_OPTION_BITS));
-    }
+    DEVDB_REQUIRE(bit_count <= DEVDB_MAX_OPTION_BITS,
+                  fmt::format("option of {} bits; an option has at most {} bits", bit_count, DEVDB_MAX_OPTION_BITS));
     return std::vector<uint8_t>(std::max<std::size_t>(4, (std::size_t{bit_count} + 7) / 8));
 }
 
 // A default given as a number, least significant byte first.
 std::array<uint8_t, 4> number_default(uint32_t default_bits, uint32_t bit_count) {
-    if (bit_count < 32 && (uint64_t{default_bits} >> bit_count) != 0) {
-        DEVDB_REPORT(fmt::format("default 0x{:X} is wider than the option's {} bits", default_bits, bit_count));
-    }
+    DEVDB_REQUIRE(bit_count >= 32 || (uint64_t{default_bits} >> bit_count) == 0,
+                  fmt::format("default 0x{:X} is wider than the option's {} bits", default_bits, bit_count));
     std::array<uint8_t, 4> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(default_bits >> (8 * i));
     return bytes;
@@ -52,9 +50,8 @@ DEVDB_OB_DATA::DEVDB_OB_DATA(uint32_t type, uint32_t bit_index, uint32_t word, u
     for (std::size_t i = default_bytes.size(); i-- > 0;) {
         if (default_bytes[i] == 0) continue;
         const uint64_t width = 8 * uint64_t{i} + std::bit_width(static_cast<unsigned>(default_bytes[i]));
-        if (width > bit_count) {
-            DEVDB_REPORT(fmt::format("default of {} bits is wider than the option's {} bits", width, bit_count));
-        }
+        DEVDB_REQUIRE(width <= bit_count,
+                      fmt::format("default of {} bits is wider than the option's {} bits", width, bit_count));
         std::copy_n(default_bytes.begin(), i + 1, m_default.begin());
         break;
     }
@@ -98,7 +95,7 @@ DEVDB_DYN_DATA::DEVDB_DYN_DATA(uint32_t type, uint32_t base_word, uint32_t bit_o
 DEVDB_DYN_DATA::~DEVDB_DYN_DATA() = default;
 
 DEVDB_OB_DATA* DEVDB_DYN_DATA::add_option(std::unique_ptr<DEVDB_OB_DATA> option) {
-    if (!option) DEVDB_REPORT("option != nullptr");
+    DEVDB_CHECK(option != nullptr);
     return m_options.adopt(std::move(option));
 }
 
@@ -111,9 +108,7 @@ DEVDB_FRAME_INFO::DEVDB_FRAME_INFO(const std::array<uint32_t, WORD_COUNT>& words
     : m_words(words), m_crc_with_header(crc_with_header) {}
 
 uint32_t DEVDB_FRAME_INFO::get_word(uint32_t index) const {
-    if (index >= WORD_COUNT) {
-        DEVDB_REPORT(fmt::format("frame record word {} past its {} words", index, WORD_COUNT));
-    }
+    DEVDB_REQUIRE(index < WORD_COUNT, fmt::format("frame record word {} past its {} words", index, WORD_COUNT));
     return m_words[index];
 }
 
@@ -143,16 +138,16 @@ DEVDB_BLOCK_INFO::DEVDB_BLOCK_INFO(uint32_t type, bool settings, uint32_t length
 DEVDB_BLOCK_INFO::~DEVDB_BLOCK_INFO() = default;
 
 DEVDB_CONST_DATA* DEVDB_BLOCK_INFO::add_constant(std::unique_ptr<DEVDB_CONST_DATA> constant) {
-    if (!constant) DEVDB_REPORT("constant != nullptr");
+    DEVDB_CHECK(constant != nullptr);
     return m_constants.adopt(std::move(constant));
 }
 
 DEVDB_DYN_DATA* DEVDB_BLOCK_INFO::add_dyn_value(std::unique_ptr<DEVDB_DYN_DATA> value) {
-    if (!value) DEVDB_REPORT("value != nullptr");
+    DEVDB_CHECK(value != nullptr);
     return m_dyn_values.adopt(std::move(value));
 }
 
 DEVDB_INSTRUCTION* DEVDB_BLOCK_INFO::add_instruction(std::unique_ptr<DEVDB_INSTRUCTION> instruction) {
-    if (!instruction) DEVDB_REPORT("instruction != nullptr");
+    DEVDB_CHECK(instruction != nullptr);
     return m_instructions.adopt(std::move(instruction));
 }

@@ -252,12 +252,14 @@ std::optional<std::string> DEVDB_BUILDER::problem() const {
 }
 
 std::unique_ptr<DEVDB_INFO> DEVDB_BUILDER::build(bool fake_s4) const {
-    if (const auto reason = problem()) DEVDB_REPORT(*reason);
+    const auto reason = problem();
+    DEVDB_REQUIRE(!reason, *reason);
     return devdb_make_info(m_description, {}, fake_s4);
 }
 
 DEVDB_REGISTRATION DEVDB_BUILDER::register_as(std::string name) const {
-    if (const auto reason = problem()) DEVDB_REPORT(*reason);
+    const auto reason = problem();
+    DEVDB_REQUIRE(!reason, *reason);
     DEVDB_DATA_SERVER::register_description(name, m_description);
     return DEVDB_REGISTRATION(std::move(name));
 }

@@ -15,9 +15,8 @@ namespace {
 // Names were checked by validation; a miss here is a broken caller, not a bad file.
 uint32_t value_of(DEVDB_ENUM_KIND kind, const std::string& name) {
     uint32_t value = 0;
-    if (!DEVDB_MANAGER::check_type_name_supported(kind, name, &value)) {
-        DEVDB_REPORT("description was not validated: unknown name \"" + devdb_text_cut(name) + "\"");
-    }
+    const bool known = DEVDB_MANAGER::check_type_name_supported(kind, name, &value);
+    DEVDB_REQUIRE(known, "description was not validated: unknown name \"" + devdb_text_cut(name) + "\"");
     return value;
 }
 

@@ -10,7 +10,7 @@ DEVDB_PARAMETER::DEVDB_PARAMETER(uint32_t type, uint32_t block_type, uint32_t le
 DEVDB_PARAMETER::~DEVDB_PARAMETER() = default;
 
 DEVDB_CONST_DATA* DEVDB_PARAMETER::add_element(std::unique_ptr<DEVDB_CONST_DATA> element) {
-    if (!element) DEVDB_REPORT("element != nullptr");
+    DEVDB_CHECK(element != nullptr);
     return m_elements.adopt(std::move(element));
 }
 
@@ -20,10 +20,9 @@ DEVDB_CONST_DATA* DEVDB_PARAMETER::add_element(uint32_t value, uint32_t offset, 
 
 DEVDB_ARG::DEVDB_ARG(uint32_t type, uint32_t block_type, uint32_t width, std::vector<uint32_t> values)
     : m_type(type), m_block_type(block_type), m_width(width), m_byte_table(false), m_values(std::move(values)) {
-    if (width == 0 ? !m_values.empty() : m_values.size() % width != 0) {
-        DEVDB_REPORT(
-            fmt::format("argument table of {} values is no whole number of rows of width {}", m_values.size(), width));
-    }
+    DEVDB_REQUIRE(
+        width == 0 ? m_values.empty() : m_values.size() % width == 0,
+        fmt::format("argument table of {} values is no whole number of rows of width {}", m_values.size(), width));
     m_row_count = width == 0 ? 0 : m_values.size() / width;
     m_value_rows.reserve(m_row_count);
     for (std::size_t row = 0; row < m_row_count; ++row) m_value_rows.push_back(m_values.data() + row * width);
@@ -31,13 +30,11 @@ DEVDB_ARG::DEVDB_ARG(uint32_t type, uint32_t block_type, uint32_t width, std::ve
 
 DEVDB_ARG::DEVDB_ARG(uint32_t type, uint32_t block_type, uint32_t width, const std::vector<std::vector<uint8_t>>& rows)
     : m_type(type), m_block_type(block_type), m_width(width), m_byte_table(true) {
-    if (width == 0 && !rows.empty()) DEVDB_REPORT("a byte table of width 0 takes no rows");
+    DEVDB_REQUIRE(width != 0 || rows.empty(), "a byte table of width 0 takes no rows");
     m_bytes.reserve(rows.size() * width);
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (rows[row].size() != width) {
-            DEVDB_REPORT(
-                fmt::format("byte row {} has {} bytes; the table's width is {}", row, rows[row].size(), width));
-        }
+        DEVDB_REQUIRE(rows[row].size() == width,
+                      fmt::format("byte row {} has {} bytes; the table's width is {}", row, rows[row].size(), width));
         m_bytes.insert(m_bytes.end(), rows[row].begin(), rows[row].end());
     }
     m_row_count = rows.size();

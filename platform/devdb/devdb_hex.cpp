@@ -34,7 +34,7 @@ std::optional<uint64_t> devdb_hex_bit_length(std::string_view text) {
 
 std::vector<uint8_t> devdb_hex_bytes(std::string_view text, std::size_t byte_count) {
     const std::optional<uint64_t> bits = devdb_hex_bit_length(text);
-    if (!bits || *bits > 8 * uint64_t{byte_count}) DEVDB_REPORT("hexadecimal default does not fit its bytes");
+    DEVDB_REQUIRE(bits && *bits <= 8 * uint64_t{byte_count}, "hexadecimal default does not fit its bytes");
     std::vector<uint8_t> bytes(byte_count);
     // Digit i from the end holds bits 4i to 4i + 3; leading zeros past the bytes add nothing.
     uint64_t nibble = 0;

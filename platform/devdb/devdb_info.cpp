@@ -11,7 +11,7 @@ DEVDB_FAMILY_INFO::DEVDB_FAMILY_INFO(uint32_t family_type, uint32_t config_data_
 DEVDB_FAMILY_INFO::~DEVDB_FAMILY_INFO() = default;
 
 DEVDB_BLOCK_INFO* DEVDB_FAMILY_INFO::add_block(std::unique_ptr<DEVDB_BLOCK_INFO> block) {
-    if (!block) DEVDB_REPORT("block != nullptr");
+    DEVDB_CHECK(block != nullptr);
     return m_blocks.adopt(std::move(block));
 }
 
@@ -21,17 +21,17 @@ DEVDB_DEVICE_INFO::DEVDB_DEVICE_INFO(uint32_t family_type, uint32_t device_type,
 DEVDB_DEVICE_INFO::~DEVDB_DEVICE_INFO() = default;
 
 DEVDB_PARAMETER* DEVDB_DEVICE_INFO::add_parameter(std::unique_ptr<DEVDB_PARAMETER> parameter) {
-    if (!parameter) DEVDB_REPORT("parameter != nullptr");
+    DEVDB_CHECK(parameter != nullptr);
     return m_parameters.adopt(std::move(parameter));
 }
 
 DEVDB_ARG* DEVDB_DEVICE_INFO::add_arg(std::unique_ptr<DEVDB_ARG> arg) {
-    if (!arg) DEVDB_REPORT("arg != nullptr");
+    DEVDB_CHECK(arg != nullptr);
     return m_args.adopt(std::move(arg));
 }
 
 DEVDB_OB_DATA* DEVDB_DEVICE_INFO::add_option(std::unique_ptr<DEVDB_OB_DATA> option) {
-    if (!option) DEVDB_REPORT("option != nullptr");
+    DEVDB_CHECK(option != nullptr);
     return m_options.adopt(std::move(option));
 }
 
@@ -53,27 +53,24 @@ uint32_t DEVDB_DEVICE_INFO::get_s4_s2_count(uint32_t source) const {
 
 void DEVDB_DEVICE_INFO::set_fake_s4(const S4_SII_LIST* list, uint32_t count) {
     const uint64_t entries = list == nullptr ? 0 : list->size();
-    if (entries != count) {
-        DEVDB_REPORT(fmt::format("borrowed S4 list of {} entries given with the count {}", entries, count));
-    }
+    DEVDB_REQUIRE(entries == count,
+                  fmt::format("borrowed S4 list of {} entries given with the count {}", entries, count));
     m_borrowed_s4 = list;
 }
 
 void DEVDB_DEVICE_INFO::init_s4(uint32_t frame_count) {
-    if (m_has_own_s4) DEVDB_REPORT("the device already has its own S4 list");
-    if (frame_count > DEVDB_MAX_COUNT) {
-        DEVDB_REPORT(fmt::format("S4 list of {} frames is past the limit of {}", frame_count, DEVDB_MAX_COUNT));
-    }
+    DEVDB_REQUIRE(!m_has_own_s4, "the device already has its own S4 list");
+    DEVDB_REQUIRE(frame_count <= DEVDB_MAX_COUNT,
+                  fmt::format("S4 list of {} frames is past the limit of {}", frame_count, DEVDB_MAX_COUNT));
     m_own_s4.assign(frame_count, nullptr);
     m_has_own_s4 = true;
 }
 
 S4_SII* DEVDB_DEVICE_INFO::set_s4_frame(uint32_t frame, std::unique_ptr<S4_SII> entry) {
-    if (!m_has_own_s4 || frame >= m_own_s4.size()) {
-        DEVDB_REPORT(fmt::format("S4 frame {} past the device's {} S4 frames", frame, m_own_s4.size()));
-    }
-    if (!entry) DEVDB_REPORT("entry != nullptr");
-    if (m_own_s4[frame] != nullptr) DEVDB_REPORT(fmt::format("S4 frame {} already has an entry", frame));
+    DEVDB_REQUIRE(m_has_own_s4 && frame < m_own_s4.size(),
+                  fmt::format("S4 frame {} past the device's {} S4 frames", frame, m_own_s4.size()));
+    DEVDB_CHECK(entry != nullptr);
+    DEVDB_REQUIRE(m_own_s4[frame] == nullptr, fmt::format("S4 frame {} already has an entry", frame));
     m_own_s4[frame] = m_own_s4_storage.adopt(std::move(entry));
     return m_own_s4[frame];
 }

@@ -18,14 +18,11 @@ struct SPARE_RANGE {
 
 SPARE_RANGE spare_range(const DEVDB_ARG& arg, uint32_t index) {
     const std::vector<const uint32_t*>& rows = arg.get_uint_rows();
-    if (arg.get_width() != 2) {
-        DEVDB_REPORT(fmt::format("spare-row table of width {}; a spare row is a [first, last] pair", arg.get_width()));
-    }
+    DEVDB_REQUIRE(arg.get_width() == 2,
+                  fmt::format("spare-row table of width {}; a spare row is a [first, last] pair", arg.get_width()));
     const SPARE_RANGE range{rows[index][0], rows[index][1]};
-    if (range.last < range.first) {
-        DEVDB_REPORT(
-            fmt::format("spare row {} ends at frame {} before it starts at frame {}", index, range.last, range.first));
-    }
+    DEVDB_REQUIRE(range.last >= range.first, fmt::format("spare row {} ends at frame {} before it starts at frame {}",
+                                                         index, range.last, range.first));
     return range;
 }
 
@@ -54,16 +51,14 @@ uint32_t DEVDB_MANAGER::get_total_spare_rows(const DEVDB_ARG* arg) {
     uint64_t total = 0;
     for (uint32_t index = 0; index < arg->get_row_count(); ++index) {
         total += spare_range(*arg, index).rows();
-        if (total > UINT32_MAX) DEVDB_REPORT(fmt::format("spare rows total {} past 32 bits", total));
+        DEVDB_REQUIRE(total <= UINT32_MAX, fmt::format("spare rows total {} past 32 bits", total));
     }
     return static_cast<uint32_t>(total);
 }
 
 uint32_t DEVDB_MANAGER::get_spare_row_location(const DEVDB_ARG* arg, uint32_t index) {
     const uint32_t row_count = arg == nullptr ? 0 : arg->get_row_count();
-    if (index >= row_count) {
-        DEVDB_REPORT(fmt::format("spare row {} past the table's {} rows", index, row_count));
-    }
+    DEVDB_REQUIRE(index < row_count, fmt::format("spare row {} past the table's {} rows", index, row_count));
     const SPARE_RANGE range = spare_range(*arg, index);
     return static_cast<uint32_t>(range.first / range.rows());
 }

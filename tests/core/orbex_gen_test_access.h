@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_block.h"
+#include "orbex/core/orbex_gen.h"
 
 class ORBEX_GEN_TEST_ACCESS {
 public:

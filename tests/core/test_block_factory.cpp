@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/orbex_iblock_factory.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_block_records.h"

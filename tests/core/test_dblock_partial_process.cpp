@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_dblock.h"
 #include "tests/fixtures/yw/yw_cram_device.h"
 

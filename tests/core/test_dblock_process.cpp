@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
 #include "orbex/core/orbex_frame_mgr.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_device_records.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_igen.h"
 #include "platform/base/msg_internal_error.h"

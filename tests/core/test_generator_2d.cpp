@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/memory_names.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_block.h"
+#include "orbex/core/orbex_gen.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/core/orbex_gen_test_access.h"
 

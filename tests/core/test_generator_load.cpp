@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
 #include "platform/base/msg_internal_error.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "tests/core/orbex_gen_test_access.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb.h"

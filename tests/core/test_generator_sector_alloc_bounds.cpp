@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "tests/devdb/devdb_test_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/orbex_imblock_group.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_reporting_file.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_crc.h"
@@ -93,8 +93,12 @@ TEST(ReportingFile, EveryLibrarySourceReportsAsAComponent) {
 
 TEST(ReportingFile, EachComponentReportsUnderItsOwnName) {
     // A component whose name starts another's (orbex_frame, orbex_cram_frame_mgr in
-    // orbex_tk_cram_frame_mgr) keeps its own.
-    for (const std::string& file : COMPONENT_FILES) EXPECT_EQ(reporting_file(file), file);
+    // orbex_tk_cram_frame_mgr) keeps its own. The generator's files are named for its
+    // class (orbex_gen*.cpp), none for the component.
+    for (const std::string& file : COMPONENT_FILES) {
+        if (file == "orbex_base.cpp") continue;
+        EXPECT_EQ(reporting_file(file), file);
+    }
 }
 
 TEST(ReportingFile, SplitAndHelperFilesReportAsTheirComponent) {
@@ -102,8 +106,9 @@ TEST(ReportingFile, SplitAndHelperFilesReportAsTheirComponent) {
         const char* source;
         const char* component;
     } cases[] = {
-        {"orbex_base_load.cpp", "orbex_base.cpp"},
-        {"orbex_base_2d.cpp", "orbex_base.cpp"},  // the merge of the 2D libraries
+        {"orbex_gen.cpp", "orbex_base.cpp"},
+        {"orbex_gen_load.cpp", "orbex_base.cpp"},
+        {"orbex_gen_2d.cpp", "orbex_base.cpp"},  // the merge of the 2D libraries
         {"orbex_startup.cpp", "orbex_base.cpp"},
         {"orbex_sblock_ob_list.cpp", "orbex_sblock.cpp"},
         {"orbex_dblock_frames.cpp", "orbex_dblock.cpp"},

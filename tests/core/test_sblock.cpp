@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/korlan_ofstream.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"

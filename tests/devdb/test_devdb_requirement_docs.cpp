@@ -12,7 +12,7 @@
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_docs.h"
 #include "platform/devdb/devdb_requirement_rows.h"
-#include "scripts/devdb_parameter_reference.h"
+#include "tools/devdb_parameter_reference.h"
 #include "tests/devdb/devdb_requirement_support.h"
 
 namespace {

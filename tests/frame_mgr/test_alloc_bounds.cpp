@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/fixtures/memory_cap.h"
@@ -94,7 +94,7 @@ void process_pad(const dyn_pad_test::PAD_DEVICE& device) {
 }
 
 TEST(FrameMgrAllocBounds, TheMemoryCapIsInForce) {
-    // ctest sets the sanitizer's cap for these tests (tests/CMakeLists.txt).
+    if (const char* reason = memory_cap_not_set_reason()) GTEST_SKIP() << reason;
     EXPECT_TRUE(memory_cap_in_force()) << "an allocation above the cap was made";
 }
 

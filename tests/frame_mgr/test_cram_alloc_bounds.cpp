@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/orbex_block_config.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_builder.h"

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "platform/devdb/devdb_builder.h"
 
 namespace dyn_pad_test {

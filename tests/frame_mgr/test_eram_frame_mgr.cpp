@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_instruction.h"
 #include "orbex/frame_mgr/orbex_eram_frame_mgr.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/fixtures/legacy_cram_device.h"
 #include "tests/fixtures/memory_names.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/frame_mgr/orbex_tk_cram_frame_mgr.h"
 #include "tests/fixtures/le_words.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/frame_mgr/orbex_tk_eram_frame_mgr.h"

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/frame_mgr/orbex_tk_hipkmm_frame_mgr.h"
 #include "orbex/frame_mgr/programming_sequence.pb.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/frame_mgr/orbex_tk_hnockmm_frame_mgr.h"
 #include "orbex/orbex_mgr_param.h"
 #include "platform/base/cfg.h"

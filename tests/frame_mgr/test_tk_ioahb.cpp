@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/frame_mgr/orbex_tk_ioahb_frame_mgr.h"
 #include "orbex/orbex_mgr_param.h"
 #include "tests/frame_mgr/test_tk_kmm_sector.h"

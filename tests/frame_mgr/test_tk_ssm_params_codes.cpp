@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/frame_mgr/orbex_tk_ssm_clk_network.h"
 #include "orbex/frame_mgr/orbex_tk_ssm_lsm_record.h"
 #include "orbex/frame_mgr/orbex_tk_ssm_timers.h"

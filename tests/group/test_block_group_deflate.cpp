@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/msg_internal_error.h"

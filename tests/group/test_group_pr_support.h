@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_frame.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/group/orbex_block_group.h"

@@ -2,9 +2,9 @@
 // widths, the IP list, the byte classes and the set-up blobs.
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 
 namespace {

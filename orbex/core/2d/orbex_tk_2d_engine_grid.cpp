@@ -5,9 +5,9 @@
 #include <map>
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_mgr_param.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/devdb/devdb_requirement_docs.h"
-#include "scripts/devdb_parameter_reference.h"
+#include "tools/devdb_parameter_reference.h"
 
 namespace {
 

@@ -32,7 +32,7 @@ struct ORBEX_ARRAY_TYPE_OVERRIDE {
     uint32_t type = 0;
 };
 
-class ORBEX_EXPORT ORBEX_GEN : public ORBEX_IGEN {
+class ORBEX_GEN : public ORBEX_IGEN {
 public:
     ORBEX_GEN();
     ~ORBEX_GEN() override;
@@ -159,7 +159,7 @@ private:
     std::unique_ptr<ORBEX_TK_2D_ENGINE> m_top_eng;
 };
 
-class ORBEX_EXPORT ORBEX_GEN_FACTORY : public ORBEX_IGEN_FACTORY {
+class ORBEX_GEN_FACTORY : public ORBEX_IGEN_FACTORY {
 public:
     ~ORBEX_GEN_FACTORY() override;
     ORBEX_IGEN* create_gen() override;

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/orbex_sector_files.h"
@@ -189,7 +189,8 @@ ORBEX_ERROR_CODE load_sector_descriptions(ORBEX_GEN& sector_gen, const std::stri
 bool ORBEX_GEN::describe_sector_array(ORBEX_EBLOCK& eblock, ORBEX_SECTOR_ARRAY& array) const {
     auto it = m_BlockToNameMap.find(&eblock);
     ORBEX_CHECK(it != m_BlockToNameMap.end());
-    ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &array.block_name));
+    const bool named = DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &array.block_name);
+    ORBEX_REQUIRE(named, "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, it->second, &block_name)");
     array.eblock = &eblock;
     array.config = eblock.block_config();
     ORBEX_CHECK(array.config != nullptr);

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
@@ -58,7 +58,8 @@ std::string ORBEX_GEN::block_name_of(ORBEX_BLOCK* block) const {
     auto itt = m_BlockToNameMap.find(block);
     ORBEX_CHECK(itt != m_BlockToNameMap.end());
     std::string block_name;
-    ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, itt->second, &block_name));
+    const bool named = DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, itt->second, &block_name);
+    ORBEX_REQUIRE(named, "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, itt->second, &block_name)");
     return block_name;
 }
 

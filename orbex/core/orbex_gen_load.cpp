@@ -3,10 +3,10 @@
 // replace the family's, sectors are built and every data block gets its manager.
 #include <memory>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"
@@ -131,7 +131,8 @@ bool ORBEX_GEN::process_device_parameters(bool vestra_db, bool fake_s4, bool db_
         const uint32_t btype = p->get_block_type();
         ORBEX_CHECK(btype < DEVDB_BLOCK_MAX);
         std::string block_name;
-        ORBEX_CHECK(DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, btype, &block_name));
+        const bool named = DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, btype, &block_name);
+        ORBEX_REQUIRE(named, "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, btype, &block_name)");
         ORBEX_IBLOCK* block = get_block(block_name, false);
         if (auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(block)) {
             dblock->block_config()->add_param(p);
@@ -175,8 +176,11 @@ void ORBEX_GEN::post_process() {
     auto* sblock = dynamic_cast<ORBEX_SBLOCK*>(get_block("OPTION_BITS", false));
     if (sblock == nullptr) return;
     std::string ob_name;
-    ORBEX_CHECK(
-        DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name));
+    const bool named =
+        DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, &ob_name);
+    ORBEX_REQUIRE(named,
+                  "DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_DYN_DATA, DEVDB_DYN_DATA_OPTION_BITS, "
+                  "&ob_name)");
     DEVDB_DYN_DATA* dyn = sblock->get_dyn_data_by_name(ob_name);
     if (dyn == nullptr || dyn->get_ob_list().empty() || m_device_option_bits == nullptr) return;
 

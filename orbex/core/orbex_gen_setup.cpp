@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "orbex/core/orbex_base.h"
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_eblock.h"
 #include "orbex/core/orbex_error.h"
+#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/orbex_imblock_group.h"
@@ -49,9 +49,9 @@ struct CODEBOOK_SOURCE {
 // has no parameter.
 static std::optional<CODEBOOK_SOURCE> codebook_source(ORBEX_GEN& gen, uint32_t block_type) {
     uint32_t literals = 0;
-    ORBEX_REQUIRE(
-        DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, "GZIP_KORLAN_LITERALS", &literals),
-        orbex_sprintf("Unrecognized parameter name: %s", "GZIP_KORLAN_LITERALS"));
+    const bool known =
+        DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, "GZIP_KORLAN_LITERALS", &literals);
+    ORBEX_REQUIRE(known, orbex_sprintf("Unrecognized parameter name: %s", "GZIP_KORLAN_LITERALS"));
     if (auto* dblock = dynamic_cast<ORBEX_DBLOCK*>(gen.get_block(block_type, false))) {
         const ORBEX_BLOCK_CONFIG* config = dblock->block_config();
         ORBEX_CHECK(config != nullptr);

@@ -1,4 +1,4 @@
-#include "orbex/core/orbex_base.h"
+#include "orbex/core/orbex_gen.h"
 
 #include "orbex/core/2d/orbex_tk_2d_engine.h"
 #include "orbex/core/orbex_block.h"
