@@ -13,7 +13,7 @@
 # theirs beside the top one), the grid device tk_grid.ddb and the sector device
 # tk_sector_f1.ddb. The devices keep TK_MINICHIP as device type, so their frames are
 # built as the sample's are: plain DR0 and DR1 runs behind packet headers. S4-only
-# tables (4-bit masks, S4 lists) are left out; plain frames never read them.
+# tables (S4 maps, 4-bit masks, S4 lists) are left out; plain frames never read them.
 set -euo pipefail
 
 if [[ $# -lt 1 || "$1" == -* ]]; then
@@ -135,16 +135,6 @@ $(dr0_run "$direction")
     type: "RBF_TO_SOF_MAP" block: "CRAM" width: ${COLS}
 $(dr0_run "$direction")
     run { start: ${DR0} count: $((data_bits - DR0)) }
-    run { start: 0xFFFFFFFF step: 0 count: ${PHANTOM} }
-  }
-  argument {
-    type: "S4_SOF_TO_RBF_MAP" block: "CRAM" width: ${COLS}
-    run { start: 0 count: ${data_bits} }
-    run { start: 0xFFFFFFFD step: 0 count: ${PHANTOM} }
-  }
-  argument {
-    type: "S4_RBF_TO_SOF_MAP" block: "CRAM" width: ${COLS}
-    run { start: 0 count: ${data_bits} }
     run { start: 0xFFFFFFFF step: 0 count: ${PHANTOM} }
   }
 

@@ -205,6 +205,11 @@ const char* const TALVIK_DEVICE = "tk_minichip.ddb";
 const char* const SECTOR_FAMILY = "talvik_sector_family_devdb.ddb";
 const char* const SECTOR_DEVICE = "tk_sector_f1.ddb";
 
+// The sample sector with the advanced-S4 tables a larger top device than TK_MINICHIP reads.
+EDIT advanced_s4_sector() {
+    return [](TEXTS& texts) { texts[SECTOR_DEVICE] = tk_sample_sector_with_advanced_s4(texts.at(SECTOR_DEVICE)); };
+}
+
 // A data block of each sample sector and its image.
 struct SECTOR_IMAGE {
     const char* block;
@@ -413,6 +418,7 @@ EDIT lsm_sectors(const std::string& leave = "") {
     const auto entry = [&](const std::string& type, const std::string& text) { return type == leave ? "" : text; };
     return edits({
         leave == "TK1" ? no_edit() : replace_in(TALVIK_DEVICE, "device: \"TK_MINICHIP\"", "device: \"TK1\""),
+        advanced_s4_sector(),
         replace_in(TALVIK_DEVICE, "width: 3\n    rows: 2\n    values: [ 0, 0, 1,\n              1, 0, 0 ]",
                    "width: 4 values: [0, 0, 1, 100, 1, 0, 0, 200]"),
         append_to(TALVIK_FAMILY, data_block_text("FW_PARAMS", "TK_FW_PARAMS", {.header_size = 0})),
@@ -757,7 +763,8 @@ std::vector<ROW_CASE> listed_cases() {
          talvik(eram_sectors("ERAM_HDR_RESERVED"), defaults, ERAM_GROUP), L::FAILS},
         {"parameter LSM_DELAY_WRITE", "no CRAM delays", talvik(drop_entry(SECTOR_DEVICE, "LSM_DELAY_WRITE")), L::FAILS},
         {"argument S4_FS_SIZE", "TK4 sectors without S4 FS values",
-         talvik(replace_in(TALVIK_DEVICE, "device: \"TK_MINICHIP\"", "device: \"TK4\"")), L::FAILS},
+         talvik(edits({replace_in(TALVIK_DEVICE, "device: \"TK_MINICHIP\"", "device: \"TK4\""), advanced_s4_sector()})),
+         L::FAILS},
         {"element block IO_ARRAY", "an IO firmware group without an IO array",
          talvik(no_edit(), [](ORBEX_MGR_PARAM& p) { p.fw_type = ORBEX_TK_IO_FW; }, {.groups = {"FW"}}), L::FAILS},
         {"parameter CNTR_SEL", "marker-mode REGSCAN group, sectors without CNTR_SEL",

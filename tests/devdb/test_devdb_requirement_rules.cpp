@@ -490,7 +490,7 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
             {dir + "family", c.top_family(family)},
             {dir + "device", c.top_device(device)},
             {dir + "talvik_sector_family_devdb", sample_text("talvik_sector_family_devdb.ddb")},
-            {dir + "tk_sector_f1", c.sector_device(sample_text("tk_sector_f1.ddb"))},
+            {dir + "tk_sector_f1", c.sector_device(tk_sample_sector_with_advanced_s4(sample_text("tk_sector_f1.ddb")))},
         };
         for (const auto& [name, text] : texts) ASSERT_TRUE(DEVDB_DATA_SERVER::register_text(name, text)) << name;
 

@@ -13,6 +13,7 @@
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
 #include "tests/devdb/devdb_test_support.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/tk_bbus_sector.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_group.h"
@@ -27,17 +28,6 @@ using devdb_test::TEMP_DIR;
 namespace {
 
 // The sample device, its sectors and the compressed CRAM group the sample host builds.
-// The sample sector gives both pairs of CRAM maps and the four-bit S4 masks; under
-// TK_MINICHIP (advanced S4 off) its frames read the plain pair only.
-const std::vector<std::string> SAMPLE_UNREAD_S4_TABLES = {
-    "argument S4_SOF_TO_RBF_MAP is present; expected absent: the flow does not read it, so a change to it has no "
-    "effect (advanced S4 is off for device TK_MINICHIP)",
-    "argument S4_RBF_TO_SOF_MAP is present; expected absent: the flow does not read it, so a change to it has no "
-    "effect (advanced S4 is off for device TK_MINICHIP)",
-    "argument S4_4BIT_MASK is present; expected absent: the flow does not read it, so a change to it has no effect "
-    "(frames carry no four-bit S4 codes, s4_mode 0, frame subtype 1 or advanced S4 off)",
-};
-
 DEVDB_CHECK_SETTINGS sample_settings() {
     DEVDB_CHECK_SETTINGS settings;
     settings.group_types = {"CRAM"};
@@ -74,8 +64,8 @@ TEST(DevdbRequirements, SampleDeviceWithItsSectorsAndCramGroupPasses) {
     };
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(sample("talvik_family_devdb"), sample("tk_minichip"), settings);
-    EXPECT_EQ(named_reasons(findings), SAMPLE_UNREAD_S4_TABLES);
-    EXPECT_EQ(DEVDB_REQUIREMENTS::format(findings), "");
+    // Not a warning either: a new user's first run of the sample is clean.
+    EXPECT_EQ(named_reasons(findings), std::vector<std::string>{});
     // Both sectors are of kind 2, "f1": one sector pair, checked once.
     EXPECT_EQ(named, std::set<std::string>{sample("tk_sector_f1")});
 }
@@ -86,8 +76,7 @@ TEST(DevdbRequirements, SampleSectorPairPassesOnItsOwn) {
     settings.top_device_type = DEVDB_DEVICE_TK_MINICHIP;
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(sample("talvik_sector_family_devdb"), sample("tk_sector_f1"), settings);
-    EXPECT_EQ(named_reasons(findings), SAMPLE_UNREAD_S4_TABLES);
-    EXPECT_EQ(DEVDB_REQUIREMENTS::errors(findings), 0u);
+    EXPECT_EQ(named_reasons(findings), std::vector<std::string>{});
 }
 
 // The descriptions the other suites build their generators from pass the check with the
@@ -136,6 +125,7 @@ TEST(DevdbRequirements, EveryMissingNameInOneMessage) {
     const SAMPLE_COPY copy([](const std::string& name, std::string text) {
         if (name == "tk_minichip.ddb") return devdb_test::replaced(text, "device: \"TK_MINICHIP\"", "device: \"TK4\"");
         if (name != "tk_sector_f1.ddb") return text;
+        text = tk_sample_sector_with_advanced_s4(text);
         for (const char* type : {"S4_SOF_TO_RBF_MAP", "S4_RBF_TO_SOF_MAP", "BROW_FRAME_SIZE", "CRAM_SPARE_ROWS"}) {
             text = devdb_test::without_entry(text, type);
         }
@@ -204,7 +194,9 @@ TEST(DevdbRequirements, AdvancedS4FollowsTheTopDeviceAndTheOptions) {
                                             std::string("device: \"") + c.top_device + "\"");
             }
             if (name != "tk_sector_f1.ddb") return text;
-            return devdb_test::without_entry(devdb_test::without_entry(text, "S4_SOF_TO_RBF_MAP"), "S4_RBF_TO_SOF_MAP");
+            return devdb_test::without_entry(
+                devdb_test::without_entry(tk_sample_sector_with_advanced_s4(text), "S4_SOF_TO_RBF_MAP"),
+                "S4_RBF_TO_SOF_MAP");
         });
         DEVDB_CHECK_SETTINGS settings = sample_settings();
         settings.group_types.clear();

@@ -10,7 +10,10 @@
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb.h"
+#include "tests/devdb/devdb_requirement_support.h"
 #include "tests/devdb/devdb_test_support.h"
+#include "tests/fixtures/description_texts.h"
+#include "tests/fixtures/memory_names.h"
 
 using devdb_test::load;
 using devdb_test::sample;
@@ -131,24 +134,28 @@ TEST(DevdbSamples, FrameMapsAreInverseOverTheRowsThatAreNotSpare) {
 
 // Bit maps come in pairs (a row's bits to a bitstream frame's and back). Entries past
 // the other map's width are markers (no bit behind them); every other entry must lead
-// back to where it came from, so no two bits share a position.
+// back to where it came from, so no two bits share a position. The sample sector's S4
+// maps are those the tests that give it advanced S4 add.
 TEST(DevdbSamples, BitMapsLeadBackToTheBitTheyCameFrom) {
+    const REGISTERED_DESCRIPTIONS advanced_s4(
+        unique_memory_path("devdb_samples"),
+        {{"tk_sector_f1", tk_sample_sector_with_advanced_s4(devdb_test::read_text(sample("tk_sector_f1.ddb")))}});
     struct BIT_MAPS {
-        const char* device;
+        std::string device;
         uint32_t forward, backward;
     };
     const BIT_MAPS cases[] = {
-        {"tk_sector_f1.ddb", DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
-        {"tk_sector_f1.ddb", DEVDB_ARGUMENT_S4_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP},
-        {"yarrowin1.ddb", DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
-        {"yarrowin1.ddb", DEVDB_ARGUMENT_SOF_TO_EDCRC_MAP, DEVDB_ARGUMENT_EDCRC_TO_SOF_MAP},
-        {"wx_d1_non_vr_cpld.ddb", DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
-        {"pembra_d1.ddb", DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
-        {"pembra_d1.ddb", DEVDB_ARGUMENT_S4_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP},
+        {sample("tk_sector_f1.ddb"), DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
+        {advanced_s4.path("tk_sector_f1"), DEVDB_ARGUMENT_S4_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP},
+        {sample("yarrowin1.ddb"), DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
+        {sample("yarrowin1.ddb"), DEVDB_ARGUMENT_SOF_TO_EDCRC_MAP, DEVDB_ARGUMENT_EDCRC_TO_SOF_MAP},
+        {sample("wx_d1_non_vr_cpld.ddb"), DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
+        {sample("pembra_d1.ddb"), DEVDB_ARGUMENT_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_RBF_TO_SOF_MAP},
+        {sample("pembra_d1.ddb"), DEVDB_ARGUMENT_S4_SOF_TO_RBF_MAP, DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP},
     };
     for (const BIT_MAPS& c : cases) {
-        SCOPED_TRACE(std::string(c.device) + " " + s_argument_type_names[c.forward]);
-        const auto info = load(sample(c.device));
+        SCOPED_TRACE(c.device + " " + s_argument_type_names[c.forward]);
+        const auto info = load(c.device);
         ASSERT_NE(info, nullptr);
         const DEVDB_ARG* forward_arg = argument(*info->get_device_info(), c.forward);
         const DEVDB_ARG* backward_arg = argument(*info->get_device_info(), c.backward);

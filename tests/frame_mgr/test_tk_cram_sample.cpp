@@ -1,5 +1,6 @@
 // The sample TALVIK device's sector CRAM blocks, built from fixed images in each frame
 // form and checked against a reviewed dump (tests/fixtures/tk_cram/sample_frames.txt).
+// The sectors are given their advanced-S4 tables, which the advanced-S4 form reads.
 // Set ORBEX_UPDATE_GOLDEN=1 to rewrite the dump after a deliberate change; review it
 // before committing.
 #include <gtest/gtest.h>
@@ -20,7 +21,9 @@
 #include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/frame_mgr/orbex_tk_cram_frame_mgr.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/le_words.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/temp_file.h"
 
 namespace {
@@ -65,10 +68,16 @@ std::string file_text(const std::string& path) {
 }
 
 TEST(TkCramSample, FramesMatchTheReviewedDump) {
+    const REGISTERED_DESCRIPTIONS files(
+        unique_memory_path("tk_cram_sample"),
+        {{"family", file_text(SAMPLES + "talvik_family_devdb.ddb")},
+         {"device", file_text(SAMPLES + "tk_minichip.ddb")},
+         {"talvik_sector_family_devdb", file_text(SAMPLES + "talvik_sector_family_devdb.ddb")},
+         {"tk_sector_f1", tk_sample_sector_with_advanced_s4(file_text(SAMPLES + "tk_sector_f1.ddb"))}});
     ORBEX_GEN gen;
-    gen.set_family_pcf(SAMPLES + "talvik_family_devdb.ddb");
-    gen.set_device_pcf(SAMPLES + "tk_minichip.ddb");
-    ASSERT_EQ(gen.process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    gen.set_family_pcf(files.path("family"));
+    gen.set_device_pcf(files.path("device"));
+    ASSERT_EQ(gen.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
 
     std::vector<std::vector<uint8_t>> images;
     std::vector<ORBEX_GEN*> sectors;

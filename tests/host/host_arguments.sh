@@ -6,6 +6,7 @@
 set -euo pipefail
 host=$1
 samples=$2
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -35,8 +36,12 @@ grep -q 'x2f.*xfd' wx_phantom.ddb || fail "no phantom bit in wx_phantom.ddb"
 wx_phantom=(--family wexmore_family_devdb.ddb --device wx_phantom.ddb)
 { printf '\x20'; head -c 23 /dev/zero; } > bit5.bin
 # A sector description on its own: its CRAM block takes CRAM_FRAME_COUNT x CRAM_BIT_COUNT
-# = 12 x 192 = 2304 bits, 288 bytes.
-sector=(--family talvik_sector_family_devdb.ddb --device tk_sector_f1.ddb)
+# = 12 x 192 = 2304 bits, 288 bytes. Without a top device it takes advanced S4, so it is
+# given the advanced-S4 tables.
+mkdir alone
+cp talvik_sector_family_devdb.ddb alone/
+bash "$here/sample_sector_advanced_s4.sh" "$samples" > alone/tk_sector_f1.ddb
+sector=(--family alone/talvik_sector_family_devdb.ddb --device alone/tk_sector_f1.ddb)
 top=(--family talvik_family_devdb.ddb --device tk_minichip.ddb)
 # The legacy sample: its IOCSR block takes the sum of IOCSR_CFF, 92 bits, and no MCU data.
 legacy=(--family pembra_family_devdb.ddb --device pembra_d1.ddb)
@@ -114,8 +119,8 @@ cases=(
   "1|--sector-cram NO_SUCH_BLOCK: no block named NO_SUCH_BLOCK|${top[*]} --sector-cram NO_SUCH_BLOCK"
   "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
 )
-# The description check's warnings (a map a sector pair's flow does not read, checked
-# here without its top device) come before the host's own lines and end no run.
+# The description check's warnings come before the host's own lines and end no run. Only
+# the sector on its own gives any: under advanced S4 its plain maps are not read.
 without_warnings() { grep -v '^warning: ' error.txt > host_error.txt || true; }
 for entry in "${cases[@]}"; do
   IFS='|' read -r want message arguments <<< "$entry"
@@ -123,7 +128,7 @@ for entry in "${cases[@]}"; do
   # shellcheck disable=SC2086  # the arguments hold no spaces
   "$host" --quiet $arguments --out out > output.txt 2> error.txt || status=$?
   test "$status" -eq "$want" || fail "$arguments: exit $status, $(cat error.txt)"
-  without_warnings
+  if [[ "$arguments" == *alone/tk_sector_f1.ddb* ]]; then without_warnings; else cp error.txt host_error.txt; fi
   if [ "$want" -eq 0 ]; then
     test "$(head -n 1 output.txt)" = "$message" || fail "$arguments: $(cat output.txt)"
     test ! -s host_error.txt || fail "$arguments: $(cat error.txt)"
@@ -181,7 +186,6 @@ done
 status=0
 "$host" --quiet "${ahb[@]}" --sector-cram SECTOR_ARRAY --generate SECTOR_ARRAYX0Y0/IO_AHB=7 --out out \
   > output.txt 2> error.txt || status=$?
-without_warnings && mv host_error.txt error.txt
 test "$status" -eq 1 || fail "internal error: exit $status"
 grep -q "^orbex_host: Internal error: " error.txt || fail "internal error: $(cat error.txt)"
 test "$(sed -n 2p error.txt)" = "orbex_host: while processing blocks, in block SECTOR_ARRAYX0Y0/IO_AHB" ||

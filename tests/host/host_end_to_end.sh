@@ -10,8 +10,19 @@ trap 'rm -rf "$work"' EXIT
 # The bytes a text dump shows: two per four-digit line, one per two-digit line.
 dump_bytes() { cut -f1 "$@" | awk '{ bytes += length($1) / 2 } END { print bytes }'; }
 
+# A run of the samples as they are: it succeeds with nothing on stderr, the description
+# check's warnings included.
+clean_run() {
+  local status=0
+  "$host" "$@" 2> "$work/stderr.txt" || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$work/stderr.txt" ]; then
+    { echo "orbex_host $*: exit $status, stderr:"; cat "$work/stderr.txt"; } >&2
+    exit 1
+  fi
+}
+
 # The whole run, sector CRAM images included; the top dump matches the reviewed golden.
-"$host" --quiet --family "$samples/talvik_family_devdb.ddb" --device "$samples/tk_minichip.ddb" \
+clean_run --quiet --family "$samples/talvik_family_devdb.ddb" --device "$samples/tk_minichip.ddb" \
   --sector-cram SECTOR_ARRAY --out "$work/out" > "$work/summary.txt"
 # The top level lists 13 blocks; its one data block, the firmware, is framed outside the
 # library and has no frames.
@@ -57,7 +68,7 @@ for k in 2 3; do
 done
 
 # An option written after processing is in the dump (low half first), under a new CRC.
-"$host" --quiet --family "$samples/talvik_family_devdb.ddb" --device "$samples/tk_minichip.ddb" \
+clean_run --quiet --family "$samples/talvik_family_devdb.ddb" --device "$samples/tk_minichip.ddb" \
   --option JTAG_ID=0x12345678 --out "$work/option" > /dev/null
 grep -q '^5678	// OPTION_BITS' "$work/option/blocks.txt"
 # Without sector images there are no sector dumps, no group and no bitstream.
@@ -69,14 +80,19 @@ fi
 
 # An expected-data image: one line per CRAM row, spare rows included, of '0' and '1'
 # from the row's highest bit down to bit 0, after the sector's bit swaps. A sector
-# description alone, with row 0 bit 0, row 1 bit 191 and row 2 bit 1 set; the swap
+# description alone (without a top device it takes advanced S4, so it is given the
+# advanced-S4 tables), with row 0 bit 0, row 1 bit 191 and row 2 bit 1 set; the swap
 # table's first entry (kind 0 at bit 0) moves bit 1 to bit 2 and on to bit 4.
+alone=$work/alone
+mkdir "$alone"
+cp "$samples/talvik_sector_family_devdb.ddb" "$alone/"
+bash "$(dirname "$0")/sample_sector_advanced_s4.sh" "$samples" > "$alone/tk_sector_f1.ddb"
 image=$work/image.bin
 head -c 288 /dev/zero > "$image"
 printf '\001' | dd of="$image" bs=1 seek=0 conv=notrunc status=none
 printf '\200' | dd of="$image" bs=1 seek=47 conv=notrunc status=none
 printf '\002' | dd of="$image" bs=1 seek=48 conv=notrunc status=none
-"$host" --quiet --family "$samples/talvik_sector_family_devdb.ddb" --device "$samples/tk_sector_f1.ddb" \
+"$host" --quiet --family "$alone/talvik_sector_family_devdb.ddb" --device "$alone/tk_sector_f1.ddb" \
   --data CRAM="$image" --out "$work/sector" > /dev/null
 zeros() { printf '%*s' "$1" '' | tr ' ' 0; }
 {
