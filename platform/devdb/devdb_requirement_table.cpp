@@ -129,6 +129,20 @@ ROWS header_options() {
     };
 }
 
+// The fields of a compressed stream's record header; COMP_HDR_CHEXT and COMP_HDR_BANK
+// are written only when non-zero.
+ROWS comp_frame_options() {
+    return {option("COMP_FRAME_HDR", "COMP_HDR_CH"), option("COMP_FRAME_HDR", "COMP_HDR_FRTYPE"),
+            option("COMP_FRAME_HDR", "COMP_HDR_ULEN"), option("COMP_FRAME_HDR", "COMP_HDR_S4"),
+            option("COMP_FRAME_HDR", "COMP_HDR_THR")};
+}
+
+// The rows as warnings.
+ROWS warnings(ROWS rows) {
+    for (DEVDB_REQUIREMENT& r : rows) r.warning = true;
+    return rows;
+}
+
 ROWS header_blocks(P place = P::BLOCK) {
     return with_rows({settings("CNOC_HEADER"), settings("CNT_HEADER")}, W::ALWAYS, place);
 }
@@ -559,9 +573,18 @@ ROWS sector_array_rows() {
 // copies.
 constexpr uint32_t DESCRIPTOR_HEAD_BYTES = 24 + 2 * 12;
 
+// The packet-header fields a group's templates and compressed records write. A firmware
+// group's threads hold the blocks the host gives it, firmware blocks of the top as a
+// rule: where no data block of the top builds frames only a sector's block given to the
+// group would write them.
+ROWS group_header_fields(ROWS fields, bool firmware) {
+    if (!firmware) return fields;
+    return join({and_rows(fields, W::TOP_FRAMES, nullptr), warnings(and_rows(fields, W::NO_TOP_FRAMES, nullptr))});
+}
+
 // What the top description gives every sector group: the grid's IP rows and the
 // settings blocks the group copies and fills.
-ROWS group_rows(bool cram) {
+ROWS group_rows(bool cram, bool firmware = false) {
     return join({
         {
             row(K::ELEMENT_BLOCK, "SECTOR_ARRAY", S::PRESENT),
@@ -583,13 +606,10 @@ ROWS group_rows(bool cram) {
             arg("NOP_CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 2).at(P::NAMED, "SECTOR_ARRAY").optional(),
             arg("NOP_CNOC_ADDRESSES", S::NOP_CNOC_ROWS).at(P::NAMED, "SECTOR_ARRAY").optional(),
         },
-        header_options(),
-        // Every record of a compressed stream starts with a COMP_FRAME_HDR header;
-        // COMP_HDR_CHEXT and COMP_HDR_BANK are written only when non-zero.
-        with_rows({settings("COMP_FRAME_HDR", S::SIZE_AT_LEAST, 1), option("COMP_FRAME_HDR", "COMP_HDR_CH"),
-                   option("COMP_FRAME_HDR", "COMP_HDR_FRTYPE"), option("COMP_FRAME_HDR", "COMP_HDR_ULEN"),
-                   option("COMP_FRAME_HDR", "COMP_HDR_S4"), option("COMP_FRAME_HDR", "COMP_HDR_THR")},
-                  W::GROUP_COMPRESS),
+        group_header_fields(header_options(), firmware),
+        // Every record of a compressed stream starts with a COMP_FRAME_HDR header.
+        {settings("COMP_FRAME_HDR", S::SIZE_AT_LEAST, 1).when(W::GROUP_COMPRESS)},
+        group_header_fields(with_rows(comp_frame_options(), W::GROUP_COMPRESS), firmware),
         with_rows({option("ERAM_HEADER", "ERAM_HDR_ADDR"), option("ERAM_HEADER", "ERAM_HDR_CMD"),
                    option("ERAM_HEADER", "ERAM_HDR_SIZE"), option("ERAM_HEADER", "ERAM_HDR_RESERVED")},
                   W::GROUP_ERAM_TYPE),
@@ -634,10 +654,15 @@ ROWS eram_group_block_rows() {
 // A firmware group copies the settings blocks every group does. With fw_type 2 (IO
 // firmware) its first DC thread, when its last block is a firmware block, also takes a
 // frame per IO sector with a CNOC address, counted over the grid of the top's IO_ARRAY;
-// its ARRAY_COUNT and CNOC_ADDRESSES are held by the sector-array rows. The blocks of a
-// thread are the host's, so a missing IO_ARRAY is a warning.
+// its ARRAY_COUNT and CNOC_ADDRESSES are held by the sector-array rows. Without a
+// firmware block in the top only a sector's could end the thread so, the host's choice.
 ROWS fw_group_rows() {
-    return join({group_rows(false), {row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO).warning()}});
+    return join({group_rows(false, true),
+                 {row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO).and_when(W::FIRMWARE_BLOCK, nullptr),
+                  row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT)
+                      .when(W::FW_IO)
+                      .and_when(W::NO_FIRMWARE_BLOCK, nullptr)
+                      .warning()}});
 }
 
 // The register-scan block of every sector a REGSCAN group holds. In marker mode each
@@ -725,7 +750,8 @@ std::vector<DEVDB_REQUIREMENT_LIST> make_lists() {
                                DEVDB_FRAME_JB_ESRAM_BBUS, {}));
     for (const char* group : {"CRAM", "ERAM", "REGSCAN"}) {
         lists.push_back({group, "The top description of a device whose host builds sector groups of this type.",
-                         DEVDB_REQ_SCOPE::GROUP, 0, group, group_rows(std::string_view(group) == "CRAM")});
+                         DEVDB_REQ_SCOPE::GROUP, 0, group,
+                         group_rows(std::string_view(group) == "CRAM")});
     }
     lists.push_back({"FW", "The top description of a device whose host builds firmware groups (any subtype).",
                      DEVDB_REQ_SCOPE::GROUP, 0, "FW", fw_group_rows()});

@@ -307,6 +307,7 @@ std::function<OUTCOME()> talvik(EDIT edit, OPTIONS options = defaults, TALVIK_RU
         settings.group_types = run.groups;
         settings.top_device_type = run.top_device;
         settings.sector_files = devdb_test::talvik_sector_files();
+        if (run.custom_frame_sizes.first != nullptr) settings.custom_frame_sizes = {run.custom_frame_sizes.first};
         outcome.findings = DEVDB_REQUIREMENTS::check(files.path("family"), files.path("device"), settings);
         return outcome;
     };
@@ -460,7 +461,8 @@ std::vector<ROW_CASE> listed_cases();
 
 // The top's header fields, each left out for a FW group and for a REGSCAN group of scan
 // data. The FW group holds the CNT_FW block, an external-file block that builds no
-// frames: its streams carry no record, and no header field is written.
+// frames, the top's only data block: its streams carry no record, and no header field
+// is written; a sector's block given to the group would write them.
 std::vector<ROW_CASE> group_header_cases() {
     const struct {
         const char* block;
@@ -476,8 +478,7 @@ std::vector<ROW_CASE> group_header_cases() {
     for (const auto& field : fields) {
         const std::string finding = std::string("option ") + field.option + " of settings block " + field.block;
         cases.push_back({finding, std::string("a FW group, the top without ") + field.option,
-                         talvik(without_option(TALVIK_FAMILY, field.option), defaults, FW_GROUP), LIBRARY::RUNS,
-                         "a FW group whose blocks build no frames writes no header"});
+                         talvik(without_option(TALVIK_FAMILY, field.option), defaults, FW_GROUP), LIBRARY::RUNS});
         cases.push_back(
             {finding, std::string("a REGSCAN group of scan data, the top without ") + field.option,
              talvik(edits({regscan_sectors(), without_option(TALVIK_FAMILY, field.option)}), defaults, REGSCAN_GROUP),
@@ -526,7 +527,7 @@ std::vector<ROW_CASE> listed_cases() {
          L::FAILS},
         {"option CNOC_HDR_LEN of settings block CNOC_HEADER", "the sectors' CNOC_HDR_LEN 9 bits wide, the top's 10",
          talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 9")), L::RUNS,
-         "a header field's width is fixed by the writer's first call: the sectors write the top's frames", true},
+         nullptr, true},
         // Sector arrays.
         {"parameter ARRAY_COUNT", "ARRAY_COUNT of one element",
          talvik(replace_in(TALVIK_DEVICE, "values: [2, 1]", "values: [2]")), L::FAILS},
@@ -884,22 +885,23 @@ std::vector<ROW_CASE> listed_cases() {
          L::FAILS},
         {"settings block ERAM_HEADER", "a CRAM group, the top without ERAM_HEADER",
          talvik(replace_in(TALVIK_FAMILY, "\"ERAM_HEADER\"", "\"PAD9\"")), L::FAILS},
-        {"element block IO_ARRAY", "IO firmware, a FW group whose threads end in no firmware block, no IO array",
-         talvik(append_to(TALVIK_FAMILY, data_block_text("HIP_KMM", "TK_EXT_FILE")),
+        {"element block IO_ARRAY",
+         "IO firmware, the top's firmware block an external-file HIP_KMM block, a FW group of it, no IO array",
+         talvik(replace_in(TALVIK_FAMILY, "type: \"CNT_FW\"", "type: \"HIP_KMM\""),
                 [](ORBEX_MGR_PARAM& p) { p.fw_type = ORBEX_TK_IO_FW; }, {.groups = {"FW"}, .fw_block = "HIP_KMM"}),
-         L::RUNS, "the IO sectors are counted only for a thread that ends in a firmware block"},
+         L::RUNS},
         {"frame core_size", "register-scan frames of 100 words, the host giving the frame sizes",
          talvik(append_to(SECTOR_FAMILY, data_block_text("REGSCAN", "TK_REGSCAN", {.core_size = 100})), defaults,
                 {.images = {{"REGSCAN", ORBEX_DATA_REGSCAN, std::vector<uint8_t>(100, 0x5A), 800}},
                  .custom_frame_sizes = {"REGSCAN", {100}}}),
-         L::RUNS, "frames of the host's sizes take any core size; the check is not told of them"},
+         L::RUNS, nullptr, false, true},
         {"frame core_size", "KMM2 frames of 8 words, orbex_lsk_kmm2_frame_size 64",
          talvik(sector_block(data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = 8}),
                              argument_text("SOF_OFFSETS", "HIP_KMM", table_text(4, {0, 3, 0, 5}))),
                 defaults,
                 {.images = {{"HIP_KMM", ORBEX_DATA_HIP_KMM, std::vector<uint8_t>(16, 0x3C), 128}},
                  .ini = {{"orbex_lsk_kmm2_frame_size", "64"}}}),
-         L::RUNS, "the INI key's frame size replaces core_size for the KMM2 frames"},
+         L::RUNS, nullptr, false, true},
         {"frame core_size", "KMM2 frames of 8 words",
          talvik(sector_block(data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = 8}),
                              argument_text("SOF_OFFSETS", "HIP_KMM", table_text(4, {0, 3, 0, 5}))),
@@ -1000,7 +1002,7 @@ std::vector<ROW_CASE> listed_cases() {
                                   "width: 4 values: [0, 0, 1, 100, 63, 63, 0, 200]"),
                        [](TEXTS& texts) { texts["tk_sector_dummy"] = texts.at(SECTOR_DEVICE); }}),
                 lsm_options, LSM_RUN),
-         L::RUNS, "the records are built only for sectors with a CNOC address; sector 1 has none"},
+         L::RUNS, nullptr, false, true},
         {"option CNT_HDR_OFFSET of settings block CNT_HEADER",
          "a hard-IP block of section type 0, the top without CNT_HDR_OFFSET",
          talvik(edits({sector_block(data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = 9}),
