@@ -257,6 +257,8 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return top_holds(scene, firmware_block);
     case W::NO_FIRMWARE_BLOCK:
         return !top_holds(scene, firmware_block);
+    case W::EDCRC_WORD:
+        return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_check_size() != 0;
     case W::TOP_FRAMES:
         return top_holds(scene, builds_frames);
     case W::NO_TOP_FRAMES:

@@ -195,6 +195,7 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     NO_FOUR_BIT_CODES,  // the TK frames carry no four-bit S4 codes (not S4_CODES_ADVANCED)
     FIRMWARE_BLOCK,     // the top holds a firmware block (CNT_FW, FW_PARAMS, FW_PARAMS_WEST, FW_PARAMS_EAST)
     NO_FIRMWARE_BLOCK,  // ... holds none
+    EDCRC_WORD,         // the frame record's check_size is non-zero: the legacy frames compute an EDCRC word
     TOP_FRAMES,         // a data block of the top builds frames (not TK_EXT_FILE or an ESRAM block bus)
     NO_TOP_FRAMES,      // ... none does
 };

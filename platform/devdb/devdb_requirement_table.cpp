@@ -304,7 +304,8 @@ ROWS legacy_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 1).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::PRESENT),
             param("DRAS", S::ELEMENTS_AS_WIDTH),
-            param("CRAM_BIT_COUNT", S::LEGACY_BIT_COUNT),
+            // Read by the EDCRC word of each frame that is neither S4 nor a memory frame.
+            param("CRAM_BIT_COUNT", S::LEGACY_BIT_COUNT).when(W::EDCRC_WORD),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("DRA_S4_INFO", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),

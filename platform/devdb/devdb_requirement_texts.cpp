@@ -415,6 +415,8 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when the top description holds a firmware block (CNT_FW, FW_PARAMS, FW_PARAMS_WEST or FW_PARAMS_EAST)";
     case W::NO_FIRMWARE_BLOCK:
         return "when the top description holds no firmware block (only a sector's could end the first DC thread)";
+    case W::EDCRC_WORD:
+        return "when the frame's check_size is non-zero (the EDCRC word is computed)";
     case W::TOP_FRAMES:
         return "when a data block of the top description builds frames";
     case W::NO_TOP_FRAMES:

@@ -584,6 +584,12 @@ std::vector<ROW_CASE> listed_cases() {
              s.dras_order = {2, 1, 0};
          }),
          L::FAILS},
+        // The vertical signatures read bit 128 of an EDCRC column: (frames x DRAs + 1) words.
+        {"parameter DRAS", "an EDCRC column of 96 bits (FAKE_EDCRC_FRAME_COUNT 1) with error-correction signatures",
+         yw(yw_with("FAKE_EDCRC_FRAME_COUNT", {1})), L::FAILS},
+        {"parameter DRAS", "an EDCRC column of 96 bits without error-correction signatures",
+         yw(yw_with("FAKE_EDCRC_FRAME_COUNT", {1}), [](ORBEX_MGR_PARAM& p) { p.cram_ec_mode = 2; }), L::RUNS, nullptr,
+         false, true},
         {"parameter SOF_IN_FRAME_SEQ", "SOF_IN_FRAME_SEQ 1", yw(yw_with("SOF_IN_FRAME_SEQ", {1})), L::FAILS},
         {"parameter SOF_FILLED_WITH_LOWEST_FRAME", "SOF_FILLED_WITH_LOWEST_FRAME 1",
          yw(yw_with("SOF_FILLED_WITH_LOWEST_FRAME", {1})), L::FAILS},
@@ -878,6 +884,14 @@ std::vector<ROW_CASE> listed_cases() {
         {"settings block OPTION_BITS", "an OPTION_BITS block of 6 words, the pad block skipped",
          pembra(replace_in("pembra_family_devdb.ddb", "settings: true\n    length: 2", "settings: true\n    length: 6"),
                 [](ORBEX_MGR_PARAM& p) { p.skip_block[DEVDB_BLOCK_DYN_OB_PAD] = 1; }),
+         L::RUNS, nullptr, false, true},
+        // The EDCRC word reads each DRA's dummy bits, then its frame bits.
+        {"parameter CRAM_BIT_COUNT", "legacy: a DRAS element of 4 above CRAM_PARALLEL_FRAME_SIZE 3",
+         pembra(replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,")), L::FAILS},
+        {"parameter CRAM_BIT_COUNT", "legacy frames without an EDCRC word: a DRAS element of 4",
+         pembra(edits({replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,"),
+                       replace_in("pembra_family_devdb.ddb", "check_size: 1 padding_size: 1",
+                                  "check_size: 0 padding_size: 1")})),
          L::RUNS, nullptr, false, true},
         {"instruction WRITE_LAST_FRAME", "IOCSR without WRITE_LAST_FRAME",
          pembra(
