@@ -32,8 +32,9 @@
 //   processing), and what a firmware group needs only when the host gives it a sector's
 //   block: IO_ARRAY where the top holds no firmware block (CNT_FW, FW_PARAMS,
 //   FW_PARAMS_WEST, FW_PARAMS_EAST) to end its first DC thread, the packet-header fields
-//   where no data block of the top builds frames. The pair passes when every finding is
-//   a warning.
+//   where no data block of the top builds frames (the CNOC fields also only where
+//   SECTOR_ARRAY gives no NOP_CNOC_ADDRESSES). The pair passes when every finding is a
+//   warning.
 // - Firmware groups: the check does not see which blocks the host puts in a firmware
 //   group's threads, nor their order; it judges by the blocks of the top. Where the top
 //   holds a firmware block, IO_ARRAY (with fw_type 2) is an error although the library

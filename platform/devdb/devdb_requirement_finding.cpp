@@ -159,6 +159,14 @@ bool top_holds(const DEVDB_REQ_SCENE& scene, bool (*test)(const DEVDB_REQ_BLOCK&
     return top != nullptr && std::any_of(top->blocks.begin(), top->blocks.end(), test);
 }
 
+// Every DC thread's templates start with a NOP CNOC header where the top's SECTOR_ARRAY
+// gives NOP_CNOC_ADDRESSES, whatever the thread holds.
+bool nop_cnoc_headers(const DEVDB_REQ_SCENE& scene) {
+    const DEVDB_REQ_DESCRIPTION* top = scene.top != nullptr ? scene.top : scene.here;
+    const DEVDB_REQ_BLOCK* array = top != nullptr ? top->first(DEVDB_BLOCK_SECTOR_ARRAY) : nullptr;
+    return array != nullptr && array->arg(DEVDB_ARGUMENT_NOP_CNOC_ADDRESSES) != nullptr;
+}
+
 bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK* target) {
     const ORBEX_MGR_PARAM& options = *scene.options;
     const DEVDB_REQ_BLOCK* own = scene.block != nullptr ? scene.block : target;
@@ -263,6 +271,10 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return top_holds(scene, builds_frames);
     case W::NO_TOP_FRAMES:
         return !top_holds(scene, builds_frames);
+    case W::NOP_OR_TOP_FRAMES:
+        return nop_cnoc_headers(scene) || top_holds(scene, builds_frames);
+    case W::NO_NOP_OR_TOP_FRAMES:
+        return !nop_cnoc_headers(scene) && !top_holds(scene, builds_frames);
     }
     return false;
 }

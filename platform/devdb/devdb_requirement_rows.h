@@ -198,6 +198,8 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     EDCRC_WORD,         // the frame record's check_size is non-zero: the legacy frames compute an EDCRC word
     TOP_FRAMES,         // a data block of the top builds frames (not TK_EXT_FILE or an ESRAM block bus)
     NO_TOP_FRAMES,      // ... none does
+    NOP_OR_TOP_FRAMES,     // TOP_FRAMES, or the top's SECTOR_ARRAY gives NOP_CNOC_ADDRESSES
+    NO_NOP_OR_TOP_FRAMES,  // neither
 };
 
 struct DEVDB_REQUIREMENT {

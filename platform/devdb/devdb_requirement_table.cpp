@@ -119,14 +119,21 @@ ROWS and_rows(ROWS rows, W when, const char* ref) {
 // The fields every CNOC and CNT packet header write places, in the layouts of the
 // CNOC_HEADER and CNT_HEADER settings blocks. CNT_HDR_RSVD is written only when
 // non-zero, which no writer asks for.
-ROWS header_options() {
+ROWS cnoc_header_options() {
     return {
-        option("CNOC_HEADER", "CNOC_HDR_SRC"),      option("CNOC_HEADER", "CNOC_HDR_LEN"),
+        option("CNOC_HEADER", "CNOC_HDR_SRC"), option("CNOC_HEADER", "CNOC_HDR_LEN"),
         option("CNOC_HEADER", "CNOC_HDR_MSG_TYPE"), option("CNOC_HEADER", "CNOC_HDR_X"),
-        option("CNOC_HEADER", "CNOC_HDR_Y"),        option("CNT_HEADER", "CNT_HDR_WRITE_OP"),
-        option("CNT_HEADER", "CNT_HDR_LEN"),        option("CNT_HEADER", "CNT_HDR_AREG"),
-        option("CNT_HEADER", "CNT_HDR_OFFSET"),
+        option("CNOC_HEADER", "CNOC_HDR_Y"),
     };
+}
+ROWS cnt_header_options() {
+    return {
+        option("CNT_HEADER", "CNT_HDR_WRITE_OP"), option("CNT_HEADER", "CNT_HDR_LEN"),
+        option("CNT_HEADER", "CNT_HDR_AREG"), option("CNT_HEADER", "CNT_HDR_OFFSET"),
+    };
+}
+ROWS header_options() {
+    return join({cnoc_header_options(), cnt_header_options()});
 }
 
 // The fields of a compressed stream's record header; COMP_HDR_CHEXT and COMP_HDR_BANK
@@ -578,9 +585,9 @@ constexpr uint32_t DESCRIPTOR_HEAD_BYTES = 24 + 2 * 12;
 // group's threads hold the blocks the host gives it, firmware blocks of the top as a
 // rule: where no data block of the top builds frames only a sector's block given to the
 // group would write them.
-ROWS group_header_fields(ROWS fields, bool firmware) {
+ROWS group_header_fields(ROWS fields, bool firmware, W written = W::TOP_FRAMES, W unwritten = W::NO_TOP_FRAMES) {
     if (!firmware) return fields;
-    return join({and_rows(fields, W::TOP_FRAMES, nullptr), warnings(and_rows(fields, W::NO_TOP_FRAMES, nullptr))});
+    return join({and_rows(fields, written, nullptr), warnings(and_rows(fields, unwritten, nullptr))});
 }
 
 // What the top description gives every sector group: the grid's IP rows and the
@@ -607,7 +614,9 @@ ROWS group_rows(bool cram, bool firmware = false) {
             arg("NOP_CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 2).at(P::NAMED, "SECTOR_ARRAY").optional(),
             arg("NOP_CNOC_ADDRESSES", S::NOP_CNOC_ROWS).at(P::NAMED, "SECTOR_ARRAY").optional(),
         },
-        group_header_fields(header_options(), firmware),
+        // Each thread's NOP CNOC header is written whatever the thread holds.
+        group_header_fields(cnoc_header_options(), firmware, W::NOP_OR_TOP_FRAMES, W::NO_NOP_OR_TOP_FRAMES),
+        group_header_fields(cnt_header_options(), firmware),
         // Every record of a compressed stream starts with a COMP_FRAME_HDR header.
         {settings("COMP_FRAME_HDR", S::SIZE_AT_LEAST, 1).when(W::GROUP_COMPRESS)},
         group_header_fields(with_rows(comp_frame_options(), W::GROUP_COMPRESS), firmware),

@@ -415,6 +415,13 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when the top description holds a firmware block (CNT_FW, FW_PARAMS, FW_PARAMS_WEST or FW_PARAMS_EAST)";
     case W::NO_FIRMWARE_BLOCK:
         return "when the top description holds no firmware block (only a sector's could end the first DC thread)";
+    case W::NOP_OR_TOP_FRAMES:
+        return "when a data block of the top description builds frames or SECTOR_ARRAY gives NOP_CNOC_ADDRESSES "
+               "(each DC thread's NOP CNOC header)";
+    case W::NO_NOP_OR_TOP_FRAMES:
+        return "when no data block of the top description builds frames (each of frame type TK_EXT_FILE, "
+               "QB_ESRAM_BBUS or JB_ESRAM_BBUS) and SECTOR_ARRAY gives no NOP_CNOC_ADDRESSES: only a sector's block "
+               "given to the group would write them";
     case W::EDCRC_WORD:
         return "when the frame's check_size is non-zero (the EDCRC word is computed)";
     case W::TOP_FRAMES:

@@ -893,6 +893,13 @@ std::vector<ROW_CASE> listed_cases() {
                        replace_in("pembra_family_devdb.ddb", "check_size: 1 padding_size: 1",
                                   "check_size: 0 padding_size: 1")})),
          L::RUNS, nullptr, false, true},
+        {"option CNOC_HDR_SRC of settings block CNOC_HEADER",
+         "a FW group of external-file blocks, NOP CNOC addresses, the top without CNOC_HDR_SRC",
+         talvik(edits({without_option(TALVIK_FAMILY, "CNOC_HDR_SRC"),
+                       append_to(TALVIK_DEVICE, argument_text("NOP_CNOC_ADDRESSES", "SECTOR_ARRAY",
+                                                              table_text(2, {0, 0, 3, 4, 5, 6})))}),
+                defaults, FW_GROUP),
+         L::FAILS},
         {"instruction WRITE_LAST_FRAME", "IOCSR without WRITE_LAST_FRAME",
          pembra(
              replace_in("pembra_family_devdb.ddb", "instruction { type: \"WRITE_LAST_FRAME\" code: 0x00000013 }", "")),
