@@ -900,6 +900,19 @@ std::vector<ROW_CASE> listed_cases() {
                                                               table_text(2, {0, 0, 3, 4, 5, 6})))}),
                 defaults, FW_GROUP),
          L::FAILS},
+        // The descriptor is sized by twice SECTOR_GROUP_HALF, SECTOR_GROUP_ACTION and
+        // ACTION_HDR, and its heads take 48 bytes of that room.
+        {"settings block SECTOR_GROUP_HALF", "a CRAM group, SECTOR_GROUP_HALF of two words: 40 bytes for the heads",
+         talvik(replace_in(TALVIK_FAMILY, "type: \"SECTOR_GROUP_HALF\" settings: true length: 3",
+                           "type: \"SECTOR_GROUP_HALF\" settings: true length: 2")),
+         L::FAILS},
+        {"settings block SECTOR_GROUP_HALF",
+         "a CRAM group, SECTOR_GROUP_HALF of two words, SECTOR_GROUP_ACTION of six: 48 bytes for the heads",
+         talvik(edits({replace_in(TALVIK_FAMILY, "type: \"SECTOR_GROUP_HALF\" settings: true length: 3",
+                                  "type: \"SECTOR_GROUP_HALF\" settings: true length: 2"),
+                       replace_in(TALVIK_FAMILY, "type: \"SECTOR_GROUP_ACTION\" settings: true length: 4",
+                                  "type: \"SECTOR_GROUP_ACTION\" settings: true length: 6")})),
+         L::RUNS, nullptr, false, true},
         {"instruction WRITE_LAST_FRAME", "IOCSR without WRITE_LAST_FRAME",
          pembra(
              replace_in("pembra_family_devdb.ddb", "instruction { type: \"WRITE_LAST_FRAME\" code: 0x00000013 }", "")),
