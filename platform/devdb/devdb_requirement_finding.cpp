@@ -265,6 +265,14 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return top_holds(scene, firmware_block);
     case W::NO_FIRMWARE_BLOCK:
         return !top_holds(scene, firmware_block);
+    case W::BLOCK_GIVEN:
+        return scene.here->first(when_ref) != nullptr;
+    case W::NO_BLOCK_GIVEN:
+        return scene.here->first(when_ref) == nullptr;
+    case W::CONFIG_BLOCK_GIVEN: {
+        const DEVDB_REQ_BLOCK* given = scene.here->first(when_ref);
+        return given != nullptr && !given->record->is_settings();
+    }
     case W::EDCRC_WORD:
         return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_check_size() != 0;
     case W::TOP_FRAMES:

@@ -688,9 +688,13 @@ ROWS regscan_group_block_rows() {
 // the MLAB places in the IP row and the clock-network segments.
 ROWS lsm_sector_rows() {
     return {
-        row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT),
-        param("RET_PATH_SEL", S::ELEMENTS_AT_LEAST, 1).at(P::NAMED, "REGSCAN"),
-        param("CNTR_SEL", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "REGSCAN"),
+        // The record reads only parameters of REGSCAN, which a settings block gives as 0.
+        row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT).when(W::NO_BLOCK_GIVEN, "REGSCAN"),
+        row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT).when(W::BLOCK_GIVEN, "REGSCAN").warning(),
+        param("RET_PATH_SEL", S::ELEMENTS_AT_LEAST, 1)
+            .when(W::CONFIG_BLOCK_GIVEN, "REGSCAN")
+            .at(P::NAMED, "REGSCAN"),
+        param("CNTR_SEL", S::ELEMENTS_AT_LEAST, 2).when(W::CONFIG_BLOCK_GIVEN, "REGSCAN").at(P::NAMED, "REGSCAN"),
         row(K::CONFIG_BLOCK, "CRAM", S::PRESENT),
         param("DRAS", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "CRAM"),
         arg("IP_INFO", S::HAS_ROWS).at(P::NAMED, "CRAM"),

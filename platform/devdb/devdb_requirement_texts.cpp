@@ -422,6 +422,12 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when no data block of the top description builds frames (each of frame type TK_EXT_FILE, "
                "QB_ESRAM_BBUS or JB_ESRAM_BBUS) and SECTOR_ARRAY gives no NOP_CNOC_ADDRESSES: only a sector's block "
                "given to the group would write them";
+    case W::BLOCK_GIVEN:
+        return fmt::format("when a block {} is given (a settings block reads every parameter as 0)", ref);
+    case W::NO_BLOCK_GIVEN:
+        return fmt::format("when no block {} is given", ref);
+    case W::CONFIG_BLOCK_GIVEN:
+        return fmt::format("when the first block {} is a data or element block", ref);
     case W::EDCRC_WORD:
         return "when the frame's check_size is non-zero (the EDCRC word is computed)";
     case W::TOP_FRAMES:

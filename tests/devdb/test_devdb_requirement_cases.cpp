@@ -913,6 +913,17 @@ std::vector<ROW_CASE> listed_cases() {
                        replace_in(TALVIK_FAMILY, "type: \"SECTOR_GROUP_ACTION\" settings: true length: 4",
                                   "type: \"SECTOR_GROUP_ACTION\" settings: true length: 6")})),
          L::RUNS, nullptr, false, true},
+        // A REGSCAN settings block reads its parameters as 0: the records take zero
+        // selections.
+        {"data or element block REGSCAN", "LSM records, each sector's REGSCAN a settings block",
+         talvik(edits({lsm_sectors("REGSCAN"), append_to(SECTOR_FAMILY, settings_block_text("REGSCAN", 1))}),
+                lsm_options, LSM_RUN),
+         L::RUNS},
+        // On a small top device the records would take the short form, which reads no
+        // REGSCAN block; the manager refuses such a device before any record.
+        {"data or element block REGSCAN", "LSM records on TK_MINICHIP, sectors without REGSCAN",
+         talvik(lsm_sectors("REGSCAN"), lsm_options, {.groups = {}, .top_device = DEVDB_DEVICE_TK_MINICHIP}),
+         L::FAILS},
         {"instruction WRITE_LAST_FRAME", "IOCSR without WRITE_LAST_FRAME",
          pembra(
              replace_in("pembra_family_devdb.ddb", "instruction { type: \"WRITE_LAST_FRAME\" code: 0x00000013 }", "")),
