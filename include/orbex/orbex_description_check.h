@@ -26,8 +26,9 @@
 //   pair given is checked.
 // - Warnings (`DEVDB_FINDING::warning`) are findings of what loads and runs but is almost
 //   certainly not meant: frame-code instructions left out, a link past the last block, a
-//   parameter, argument or settings block given twice, a map the chosen flow does not
-//   read, a sector's packet-header field of another width than the top's (the writers fix
+//   parameter, argument or block given twice (an error for a later data block that fails
+//   processed without the parameters and arguments only the first receives), a map the
+//   chosen flow does not read, a sector's packet-header field of another width than the top's (the writers fix
 //   a field's width on first use, so whether a narrower one fails is the host's order of
 //   processing), and what a firmware group needs only when the host gives it a sector's
 //   block: IO_ARRAY where the top holds no firmware block (CNT_FW, FW_PARAMS,

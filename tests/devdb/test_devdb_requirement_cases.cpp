@@ -924,6 +924,16 @@ std::vector<ROW_CASE> listed_cases() {
         {"data or element block REGSCAN", "LSM records on TK_MINICHIP, sectors without REGSCAN",
          talvik(lsm_sectors("REGSCAN"), lsm_options, {.groups = {}, .top_device = DEVDB_DEVICE_TK_MINICHIP}),
          L::FAILS},
+        // A second block of a type gets no parameters or arguments; a data block is still
+        // processed.
+        {"block CNT_FW", "a second external-file CNT_FW block",
+         talvik(append_to(TALVIK_FAMILY, data_block_text("CNT_FW", "TK_EXT_FILE"))), L::RUNS},
+        {"block SECTOR_ARRAY", "a second SECTOR_ARRAY element block",
+         talvik(append_to(TALVIK_FAMILY, "block { type: \"SECTOR_ARRAY\" }\n")), L::RUNS},
+        {"block IOCSR", "legacy: a second IOCSR data block",
+         pembra(append_to("pembra_family_devdb.ddb",
+                          "block { type: \"IOCSR\" frame { type: \"IOCSR\" header_size: 2 check_size: 1 } }\n")),
+         L::FAILS},
         {"instruction WRITE_LAST_FRAME", "IOCSR without WRITE_LAST_FRAME",
          pembra(
              replace_in("pembra_family_devdb.ddb", "instruction { type: \"WRITE_LAST_FRAME\" code: 0x00000013 }", "")),
