@@ -200,6 +200,11 @@ std::function<OUTCOME()> yarrowin(EDIT edit, OPTIONS options = defaults) {
                        {{"CRAM", ORBEX_DATA_CRAM, 52 * 96}, {"ERAM", ORBEX_DATA_ERAM, 5 * 80}}, edit, options);
 }
 
+std::function<OUTCOME()> wexmore(EDIT edit, OPTIONS options = defaults) {
+    return sample_pair("wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb", {{"CRAM", ORBEX_DATA_CRAM, 4 * 48}}, edit,
+                       options);
+}
+
 const char* const TALVIK_FAMILY = "talvik_family_devdb.ddb";
 const char* const TALVIK_DEVICE = "tk_minichip.ddb";
 const char* const SECTOR_FAMILY = "talvik_sector_family_devdb.ddb";
@@ -934,6 +939,19 @@ std::vector<ROW_CASE> listed_cases() {
          pembra(append_to("pembra_family_devdb.ddb",
                           "block { type: \"IOCSR\" frame { type: \"IOCSR\" header_size: 2 check_size: 1 } }\n")),
          L::FAILS},
+        // The WX flow checks each frame it builds against the SOF map, unless memory frames
+        // are skipped.
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP", "WX: bitstream frames 0 and 1 swapped in one map only",
+         wexmore(replace_in("wx_d1_non_vr_cpld.ddb",
+                            "\"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 4 values: [0, 1, 2, 3]",
+                            "\"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 4 values: [1, 0, 2, 3]")),
+         L::FAILS},
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP", "WX, memory frames skipped: frames 0 and 1 swapped in one map only",
+         wexmore(replace_in("wx_d1_non_vr_cpld.ddb",
+                            "\"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 4 values: [0, 1, 2, 3]",
+                            "\"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 4 values: [1, 0, 2, 3]"),
+                 [](ORBEX_MGR_PARAM& p) { p.cram_skip_eram_frame = 1; }),
+         L::RUNS, nullptr, false, true},
         {"instruction WRITE_LAST_FRAME", "IOCSR without WRITE_LAST_FRAME",
          pembra(
              replace_in("pembra_family_devdb.ddb", "instruction { type: \"WRITE_LAST_FRAME\" code: 0x00000013 }", "")),
