@@ -140,14 +140,15 @@ void block_twice_findings(const DEVDB_REQ_DESCRIPTION& description,
         const auto [at, inserted] = first_of.emplace(block.record->get_block_type(), block.index);
         if (inserted) continue;
         const bool settings = block.record->is_settings();
-        std::string reason = fmt::format("given twice: the generator finds a block by its type, so only the first "
-                                         "(line {}) {}",
-                                         description.family_lines.block(at->second),
-                                         settings ? "receives option writes"
-                                                  : "receives parameters and arguments and can be reached by name");
+        std::string reason = fmt::format(
+            "given twice: the generator finds a block by its type, so only the first "
+            "(line {}) {}",
+            description.family_lines.block(at->second),
+            settings ? "receives option writes" : "receives parameters and arguments and can be reached by name");
         std::optional<DEVDB_FINDING> failure;
         if (!settings && block.record->get_frame_info() != nullptr) failure = processing_fails(block);
-        if (failure) reason += fmt::format("; this one is processed without them: {} {}", failure->name, failure->reason);
+        if (failure)
+            reason += fmt::format("; this one is processed without them: {} {}", failure->name, failure->reason);
         findings.push_back({description.family_file, description.family_lines.block(block.index), block.type_name(),
                             "block " + block.type_name(), reason, !failure});
     }

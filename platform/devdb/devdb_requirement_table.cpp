@@ -121,15 +121,17 @@ ROWS and_rows(ROWS rows, W when, const char* ref) {
 // non-zero, which no writer asks for.
 ROWS cnoc_header_options() {
     return {
-        option("CNOC_HEADER", "CNOC_HDR_SRC"), option("CNOC_HEADER", "CNOC_HDR_LEN"),
+        option("CNOC_HEADER", "CNOC_HDR_SRC"),      option("CNOC_HEADER", "CNOC_HDR_LEN"),
         option("CNOC_HEADER", "CNOC_HDR_MSG_TYPE"), option("CNOC_HEADER", "CNOC_HDR_X"),
         option("CNOC_HEADER", "CNOC_HDR_Y"),
     };
 }
 ROWS cnt_header_options() {
     return {
-        option("CNT_HEADER", "CNT_HDR_WRITE_OP"), option("CNT_HEADER", "CNT_HDR_LEN"),
-        option("CNT_HEADER", "CNT_HDR_AREG"), option("CNT_HEADER", "CNT_HDR_OFFSET"),
+        option("CNT_HEADER", "CNT_HDR_WRITE_OP"),
+        option("CNT_HEADER", "CNT_HDR_LEN"),
+        option("CNT_HEADER", "CNT_HDR_AREG"),
+        option("CNT_HEADER", "CNT_HDR_OFFSET"),
     };
 }
 ROWS header_options() {
@@ -691,9 +693,7 @@ ROWS lsm_sector_rows() {
         // The record reads only parameters of REGSCAN, which a settings block gives as 0.
         row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT).when(W::NO_BLOCK_GIVEN, "REGSCAN"),
         row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT).when(W::BLOCK_GIVEN, "REGSCAN").warning(),
-        param("RET_PATH_SEL", S::ELEMENTS_AT_LEAST, 1)
-            .when(W::CONFIG_BLOCK_GIVEN, "REGSCAN")
-            .at(P::NAMED, "REGSCAN"),
+        param("RET_PATH_SEL", S::ELEMENTS_AT_LEAST, 1).when(W::CONFIG_BLOCK_GIVEN, "REGSCAN").at(P::NAMED, "REGSCAN"),
         param("CNTR_SEL", S::ELEMENTS_AT_LEAST, 2).when(W::CONFIG_BLOCK_GIVEN, "REGSCAN").at(P::NAMED, "REGSCAN"),
         row(K::CONFIG_BLOCK, "CRAM", S::PRESENT),
         param("DRAS", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "CRAM"),
@@ -764,8 +764,7 @@ std::vector<DEVDB_REQUIREMENT_LIST> make_lists() {
                                DEVDB_FRAME_JB_ESRAM_BBUS, {}));
     for (const char* group : {"CRAM", "ERAM", "REGSCAN"}) {
         lists.push_back({group, "The top description of a device whose host builds sector groups of this type.",
-                         DEVDB_REQ_SCOPE::GROUP, 0, group,
-                         group_rows(std::string_view(group) == "CRAM")});
+                         DEVDB_REQ_SCOPE::GROUP, 0, group, group_rows(std::string_view(group) == "CRAM")});
     }
     lists.push_back({"FW", "The top description of a device whose host builds firmware groups (any subtype).",
                      DEVDB_REQ_SCOPE::GROUP, 0, "FW", fw_group_rows()});
