@@ -26,6 +26,7 @@
 #include <map>
 #include <utility>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,7 +147,10 @@ const std::map<std::string, std::vector<std::string>> HEADER_FIELDS = {
       "COMP_HDR_BANK"}},
     {"ERAM_HEADER", {"ERAM_HDR_ADDR", "ERAM_HDR_CMD", "ERAM_HDR_SIZE", "ERAM_HDR_RESERVED"}},
 };
-using HEADER_WIDTHS = std::map<std::pair<std::string, std::string>, uint32_t>;
+// Every width a field has in some layout, by header block and field: the sectors' layouts
+// may differ from the top's.
+using HEADER_FIELD = std::pair<std::string, std::string>;
+using HEADER_WIDTHS = std::set<std::pair<HEADER_FIELD, uint32_t>>;
 
 // The header field widths of a generator's header blocks (0: no such field).
 void add_header_widths(ORBEX_IGEN& gen, HEADER_WIDTHS& widths) {
@@ -155,7 +159,7 @@ void add_header_widths(ORBEX_IGEN& gen, HEADER_WIDTHS& widths) {
         if (block == nullptr) continue;
         for (const std::string& field : fields) {
             const uint32_t width = block->get_option_size(field, block_name);
-            if (width != 0) widths.emplace(std::make_pair(block_name, field), width);
+            if (width != 0) widths.emplace(HEADER_FIELD(block_name, field), width);
         }
     }
 }
@@ -179,9 +183,12 @@ bool widths_match(ORBEX_IGEN& gen, const std::vector<std::vector<ORBEX_IMBLOCK*>
         sample_widths().insert(widths.begin(), widths.end());
         return true;
     }
+    // Every layout of the run, the sectors' too, against every width the sample fixed.
     for (const auto& [field, width] : widths) {
-        const auto fixed = sample_widths().find(field);
-        if (fixed != sample_widths().end() && fixed->second != width) return false;
+        for (auto fixed = sample_widths().lower_bound({field, 0});
+             fixed != sample_widths().end() && fixed->first == field; ++fixed) {
+            if (fixed->second != width) return false;
+        }
     }
     return true;
 }

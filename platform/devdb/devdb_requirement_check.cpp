@@ -164,6 +164,7 @@ public:
         scene.top_device = m_settings.top_device_type;
         if (m_settings.sector_files) scene.sector_files = &m_settings.sector_files;
         scene.custom_frame_sizes = &m_settings.custom_frame_sizes;
+        if (!m_settings.sector) scene.group_types = &m_settings.group_types;
         check_description(scene);
         if (!m_settings.sector) {
             for (const std::string& group : m_settings.group_types) run_lists(DEVDB_REQ_SCOPE::GROUP, group, scene);

@@ -22,7 +22,9 @@ std::string row_line(const DEVDB_REQUIREMENT& row) {
     if (!when.empty()) parts.push_back(when);
     const std::string place = devdb_requirement_place_text(row);
     const std::string subject = devdb_requirement_subject(row) + (place.empty() ? "" : " " + place);
-    return fmt::format("- {}: {}{}\n", subject, fmt::join(parts, "; "), row.warning ? " (a warning)" : "");
+    // A header width's text says itself when its break is a warning and when an error.
+    const bool marked_warning = row.warning && row.shape != DEVDB_REQ_SHAPE::SAME_WIDTH_AS_TOP;
+    return fmt::format("- {}: {}{}\n", subject, fmt::join(parts, "; "), marked_warning ? " (a warning)" : "");
 }
 
 // The rows of a list, those naming one thing together, in the order the things first

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/cfg.h"
@@ -332,6 +334,7 @@ struct LOOK {
     uint32_t line = 0;
     std::string block;
     std::optional<std::string> problem;
+    bool fails = false;  // a warning row's problem that the library fails on here
 };
 
 bool is_settings(const DEVDB_REQ_BLOCK* block) {
@@ -524,6 +527,70 @@ const DEVDB_OB_DATA* option_of(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DES
     return nullptr;
 }
 
+// Whether the manager of the scene's block, or the scene's group, writes the header field
+// `field` with the layout of `layout`: its list has a row for the option there that holds.
+bool writes_field(const DEVDB_REQUIREMENT& field, const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_DESCRIPTION& layout) {
+    const DEVDB_FRAME_INFO* frame = frame_of(scene.block);
+    for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+        const bool group_list = scene.group != nullptr && list.scope == DEVDB_REQ_SCOPE::GROUP &&
+                                list.group != nullptr && std::strcmp(list.group, scene.group) == 0;
+        const bool block_list = scene.group == nullptr && frame != nullptr &&
+                                list.scope == DEVDB_REQ_SCOPE::FRAME_TYPE && list.frame_type == frame->get_frame_type();
+        if (!group_list && !block_list) continue;
+        for (const DEVDB_REQUIREMENT& row : list.rows) {
+            if (row.kind == K::OPTION && std::strcmp(row.name, field.name) == 0 &&
+                std::strcmp(row.block, field.block) == 0 && description_at(row, scene) == &layout &&
+                applies(row, scene, nullptr))
+                return true;
+        }
+    }
+    return false;
+}
+
+// When the library writes a sector's layout of a header field and the top's, in its
+// order: the top's blocks in family order, each element block's sectors in its turn,
+// then the host's groups.
+struct HEADER_WRITES {
+    bool sector = false;      // the sector's blocks write the sector's layout
+    bool top_before = false;  // the top's layout is written before the sectors'
+    bool top_after = false;   // ... or after them
+};
+
+HEADER_WRITES header_writes(const DEVDB_REQUIREMENT& field, const DEVDB_REQ_DESCRIPTION& sector,
+                            const DEVDB_REQ_SCENE& scene) {
+    const DEVDB_REQ_DESCRIPTION& top = *scene.top;
+    HEADER_WRITES writes;
+    DEVDB_REQ_SCENE at = scene;
+    at.group = nullptr;
+    at.lsm_sectors = nullptr;
+    for (const DEVDB_REQ_BLOCK& block : sector.blocks) {
+        at.block = &block;
+        writes.sector = writes.sector || writes_field(field, at, sector);
+        // A sector block that writes with the layout above it writes the top's between
+        // the sectors' own.
+        if (scene.parent == &top && writes_field(field, at, top)) writes.top_before = writes.top_after = true;
+    }
+    // Below a sector of a sector, where the top's element block stands is not known here:
+    // every top block counts as before and after.
+    const bool placed = scene.parent == &top && scene.element != nullptr;
+    at.here = &top;
+    at.parent = nullptr;
+    at.element = nullptr;
+    for (const DEVDB_REQ_BLOCK& block : top.blocks) {
+        at.block = &block;
+        if (!writes_field(field, at, top)) continue;
+        writes.top_before = writes.top_before || !placed || block.index < scene.element->index;
+        writes.top_after = writes.top_after || !placed || block.index > scene.element->index;
+    }
+    at.block = nullptr;
+    if (scene.group_types == nullptr) return writes;
+    for (const std::string& group : *scene.group_types) {
+        at.group = group.c_str();
+        writes.top_after = writes.top_after || writes_field(field, at, top);
+    }
+    return writes;
+}
+
 void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_SCENE& scene,
                  LOOK& look) {
     const DEVDB_REQ_BLOCK* block = description.first(row.block);
@@ -538,12 +605,23 @@ void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& desc
     look.present = option != nullptr;
     if (option == nullptr || row.shape != S::SAME_WIDTH_AS_TOP || scene.top == nullptr || scene.top == &description)
         return;
-    // The packet-header writers fix each field's width on first use in the process: the
-    // top's layout and every sector's must agree.
     const DEVDB_OB_DATA* top_option = option_of(row, *scene.top);
-    if (top_option != nullptr && top_option->get_bit_count() != option->get_bit_count()) {
-        look.problem = fmt::format("is {} bits wide, {} bits in {}", option->get_bit_count(),
-                                   top_option->get_bit_count(), scene.top->family_file);
+    if (top_option == nullptr || top_option->get_bit_count() == option->get_bit_count()) return;
+    const uint32_t width = option->get_bit_count();
+    const uint32_t top_width = top_option->get_bit_count();
+    look.problem = fmt::format("is {} bits wide, {} bits in {}", width, top_width, scene.top->family_file);
+    // The packet-header writers fix each field's width for the process at its first write,
+    // and a later layout narrower than that fails; a wider one writes only that many bits.
+    // Layouts that differ run, then, exactly when the library's order writes them
+    // narrower first.
+    const HEADER_WRITES writes = header_writes(row, description, scene);
+    if (!writes.sector) return;
+    if (width < top_width && writes.top_before) {
+        look.fails = true;
+        *look.problem += ", and the top's layout is written before the sector's";
+    } else if (width > top_width && writes.top_after) {
+        look.fails = true;
+        *look.problem += ", and the top's layout is written after the sector's";
     }
 }
 
@@ -685,5 +763,6 @@ std::optional<DEVDB_FINDING> devdb_requirement_finding(const DEVDB_REQUIREMENT& 
         notes.push_back(fmt::format("for block {} of {}", scene.block->type_name(), scene.here->family_file));
     }
     if (!notes.empty()) reason += fmt::format(" ({})", fmt::join(notes, "; "));
-    return DEVDB_FINDING{look.file, look.line, look.block, devdb_requirement_subject(row), reason, row.warning};
+    return DEVDB_FINDING{
+        look.file, look.line, look.block, devdb_requirement_subject(row), reason, row.warning && !look.fails};
 }

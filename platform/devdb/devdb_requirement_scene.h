@@ -56,6 +56,7 @@ struct DEVDB_REQ_SCENE {
     const ORBEX_MGR_PARAM* sector_options = nullptr;  // a sector generator's (advanced S4 of a group's block)
     uint32_t top_device = 0;                          // the top device type the generator records
     const char* group = nullptr;                      // the group type of a group list
+    const std::vector<std::string>* group_types = nullptr;  // the groups the host builds after processing
     const DEVDB_SECTOR_NAMER* sector_files = nullptr;  // the host's namer; null when sectors are not checked
     const std::vector<std::string>* custom_frame_sizes = nullptr;  // the block types the host gives frame sizes
     // The indexes (y x X + x in the element block's grid) of the sector's positions whose

@@ -552,8 +552,9 @@ ROWS description_rows() {
         row(K::DESCRIPTION, "device parameters", S::HAS_PARAMETERS),
         row(K::DESCRIPTION, "device options", S::OPTIONS_MATCH_FAMILY),
     };
-    // A sector's packet-header layouts against the top's: which one the writers meet first
-    // (and so whether a narrower one fails) is the host's order of processing.
+    // A sector's packet-header layouts against the top's: a warning where the library's
+    // order of processing writes the narrower layout first, an error where it writes the
+    // wider one first (the finding judges the order).
     for (DEVDB_REQUIREMENT header_field : header_options()) {
         header_field.shape = S::SAME_WIDTH_AS_TOP;
         header_field.required = false;

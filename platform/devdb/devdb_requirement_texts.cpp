@@ -106,7 +106,9 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::SAME_WIDTH_AS_TOP:
         return "as many bits as the same option of the top family description (the header writers fix each "
                "field's width on first use: a layout narrower than the first one written fails, a wider one "
-               "writes only that many bits)";
+               "writes only that many bits); an error where the library's order (the top's blocks in file order, "
+               "each element block's sectors at its place, then the groups) writes the wider layout first, "
+               "else a warning";
     case S::WX_REAL_BITS:
         return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of the row's "
                "CRAM_BIT_COUNT real-bit flags (from byte 16, bit k of the frame at bit k % 8 of byte 16 + k / 8) set";

@@ -42,9 +42,15 @@ struct OUTCOME {
     std::vector<DEVDB_FINDING> findings;
 };
 
+// Set while a case whose library side ran in a process of its own is checked: the
+// library is not run again here, where its header widths would stay fixed for the
+// later tests.
+bool check_only = false;
+
 // Runs `fn` (true when the library got through) and tells how it ended.
 template <typename FN>
 void run_library(OUTCOME& outcome, FN&& fn) {
+    if (check_only) return;
     bool ran = false;
     outcome.library = internal_error_text([&] { ran = fn(); });
     outcome.library_fails = outcome.library != NO_INTERNAL_ERROR || !ran;
@@ -228,6 +234,7 @@ struct TALVIK_RUN {
     std::vector<std::string> groups = {"CRAM"};
     bool compress = true;
     std::vector<SECTOR_IMAGE> images = {};
+    std::vector<SECTOR_IMAGE> top_images = {};  // images of the top's blocks
     uint32_t top_device = 0;          // passed to process_pcfs
     const char* fw_block = "CNT_FW";  // the top's data block a FW group holds in each thread
     // Frame sizes the host gives a block of each sector (block, sizes); none when empty.
@@ -274,6 +281,11 @@ std::function<OUTCOME()> talvik(EDIT edit, OPTIONS options = defaults, TALVIK_RU
             gen.set_device_pcf(files.path("device"));
             *gen.get_mgr_param() = param;
             if (gen.process_pcfs(true, false, false, nullptr, run.top_device) != ORBEX_NO_ERROR) return false;
+            for (const SECTOR_IMAGE& top_image : run.top_images) {
+                ORBEX_IBLOCK* block = gen.get_block(top_image.block, false);
+                if (block == nullptr) return false;
+                block->set_data(top_image.slot, top_image.bytes.data(), top_image.bits, nullptr);
+            }
             constexpr uint32_t IMAGE_BITS = 12 * 192;
             const std::vector<uint8_t> image(IMAGE_BITS / 8, 0x35);
             std::vector<ORBEX_IMBLOCK*> sectors;
@@ -411,6 +423,19 @@ EDIT regscan_sectors() {
 }
 const TALVIK_RUN REGSCAN_GROUP = {.groups = {"REGSCAN"},
                                   .images = {{"REGSCAN", ORBEX_DATA_REGSCAN, std::vector<uint8_t>(100, 0x5A), 800}}};
+// A register-scan block of the top ahead of its sector array, with scan data: its frames
+// carry the top's CNOC and CNT headers, written before any sector's.
+EDIT top_regscan() {
+    return edits({replace_in(TALVIK_FAMILY, "  block { type: \"SECTOR_ARRAY\" }",
+                             "  " + data_block_text("REGSCAN", "TK_REGSCAN", {.core_size = 4096}) +
+                                 "  block { type: \"SECTOR_ARRAY\" }"),
+                  replace_in(TALVIK_FAMILY, "link { first_block: 4", "link { first_block: 5")});
+}
+TALVIK_RUN top_regscan_run(std::vector<std::string> groups) {
+    return {.groups = std::move(groups),
+            .top_images = {{"REGSCAN", ORBEX_DATA_REGSCAN, std::vector<uint8_t>(100, 0x5A), 800}}};
+}
+
 // The host's FW group of the CNT_FW block, twice.
 const TALVIK_RUN FW_GROUP = {.groups = {"FW"}};
 
@@ -447,6 +472,11 @@ const TALVIK_RUN LSM_RUN = {.groups = {}};
 void lsm_options(ORBEX_MGR_PARAM& p) {
     p.fw_type = ORBEX_TK_LSM_FW;
     p.s4_mode = 2;
+}
+// The advanced-S4 frame sizes a CRAM group reads of each sector of the LSM scene.
+EDIT lsm_group_s4_sizes() {
+    return append_to(SECTOR_DEVICE, argument_text("S4_FS_SIZE", "CRAM", table_text(1, {4})) +
+                                        argument_text("SECTOR_S4_FS", "CRAM", table_text(4, {1, 2, 3, 4})));
 }
 std::function<OUTCOME()> lsm_without(const std::string& leave) {
     return talvik(lsm_sectors(leave), lsm_options, LSM_RUN);
@@ -535,6 +565,33 @@ std::vector<ROW_CASE> listed_cases() {
          L::FAILS},
         {"option CNOC_HDR_LEN of settings block CNOC_HEADER", "the sectors' CNOC_HDR_LEN 9 bits wide, the top's 10",
          talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 9")), L::RUNS, true},
+        {"option CNOC_HDR_LEN of settings block CNOC_HEADER",
+         "the sectors' CNOC_HDR_LEN 11 bits wide, the top's 10, with a CRAM group",
+         talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 11")), L::FAILS, true},
+        {"option CNOC_HDR_LEN of settings block CNOC_HEADER",
+         "the sectors' CNOC_HDR_LEN 11 bits wide, the top's 10, without a group",
+         talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 11"), defaults,
+                {.groups = {}}),
+         L::RUNS, true},
+        {"option CNOC_HDR_LEN of settings block CNOC_HEADER",
+         "a REGSCAN block of the top before the sector array, the sectors' CNOC_HDR_LEN 9 bits wide, the top's 10",
+         talvik(edits({top_regscan(),
+                       replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 9")}),
+                defaults, top_regscan_run({"CRAM"})),
+         L::FAILS, true},
+        {"option CNOC_HDR_LEN of settings block CNOC_HEADER",
+         "a REGSCAN block of the top before the sector array, the sectors' CNOC_HDR_LEN 11 bits wide, the top's 10, "
+         "without a group",
+         talvik(edits({top_regscan(),
+                       replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 11")}),
+                defaults, top_regscan_run({})),
+         L::RUNS, true},
+        {"option CNOC_HDR_SRC of settings block CNOC_HEADER",
+         "LSM records and a CRAM group, the sectors' CNOC_HDR_SRC 1 bit wide, the top's 2",
+         talvik(edits({lsm_sectors(), lsm_group_s4_sizes(),
+                       replace_in(SECTOR_FAMILY, "bit_index: 30 bit_count: 2", "bit_index: 30 bit_count: 1")}),
+                lsm_options),
+         L::RUNS, true},
         // Sector arrays.
         {"parameter ARRAY_COUNT", "ARRAY_COUNT of one element",
          talvik(replace_in(TALVIK_DEVICE, "values: [2, 1]", "values: [2]")), L::FAILS},
@@ -1153,7 +1210,9 @@ TEST_P(DevdbRequirementCases, TheCheckSaysWhatTheLibraryDoes) {
         EXPECT_EXIT(std::_Exit(c.run().library_fails ? 1 : 0), testing::ExitedWithCode(c.library == LIBRARY::FAILS),
                     "");
     }
+    check_only = c.fresh_process;
     OUTCOME outcome = c.run();
+    check_only = false;
     if (c.fresh_process) outcome.library_fails = c.library == LIBRARY::FAILS;
     const std::string all =
         DEVDB_REQUIREMENTS::format(outcome.findings) + DEVDB_REQUIREMENTS::format_warnings(outcome.findings);
@@ -1190,10 +1249,13 @@ TEST(DevdbRequirementCaseList, TheUnbrokenScenesRun) {
         {"YW sample", yarrowin(no_edit())},
         {"TALVIK sample", talvik(no_edit())},
         {"TALVIK sample, LSM records", lsm_without("")},
+        {"TALVIK sample, LSM records and a CRAM group",
+         talvik(edits({lsm_sectors(), lsm_group_s4_sizes()}), lsm_options, {})},
         {"TALVIK sample, block-bus sectors", talvik(bbus_sectors(), defaults, bbus_run())},
         {"TALVIK sample, ERAM group", talvik(eram_sectors(), defaults, ERAM_GROUP)},
         {"TALVIK sample, REGSCAN group", talvik(regscan_sectors(), defaults, REGSCAN_GROUP)},
         {"TALVIK sample, FW group", talvik(no_edit(), defaults, FW_GROUP)},
+        {"TALVIK sample, a REGSCAN block of the top", talvik(top_regscan(), defaults, top_regscan_run({"CRAM"}))},
     };
     for (const auto& scene : scenes) {
         SCOPED_TRACE(scene.name);
