@@ -9,6 +9,7 @@
 #include "platform/base/cfg.h"
 #include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_requirement_rule.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
 #include "platform/devdb/devdb_tk_facts.h"
@@ -384,6 +385,7 @@ void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK
         }
     }
     if (row.shape == S::KMM2_FRAME_ROOM) look_kmm2_room(judge, value, look);
+    if (row.shape == S::RULE) look.problem = row.rule->frame(value, judge);
 }
 
 void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
@@ -416,6 +418,10 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
         const uint32_t other_bytes = devdb_settings_bytes(description, *other->record);
         what = fmt::format("has {} bytes and {} has {}", bytes, row.ref, other_bytes);
         bytes += other_bytes;
+    }
+    if (row.shape == S::RULE) {
+        look.problem = row.rule->settings(bytes, description);
+        return;
     }
     if (row.shape == S::PAD_ROOM) {
         // The option-bit pad makes this block, a word and the pad one CRAM frame long.

@@ -7,6 +7,10 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_requirement_rows.h"
+#include "platform/devdb/devdb_rules_legacy_cram.h"
+#include "platform/devdb/devdb_rules_wx_cram.h"
+#include "platform/devdb/devdb_rules_tk_cram.h"
+#include "platform/devdb/devdb_rules_yw_cram.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
@@ -65,6 +69,18 @@ ROW row(K kind, const char* name, S shape, uint32_t n = 0, uint32_t m = 0) {
     built.r.n = n;
     built.r.m = m;
     return built;
+}
+// A row of a rule of its own.
+ROW row(K kind, const char* name, const DEVDB_REQ_RULE& rule) {
+    ROW built = row(kind, name, S::RULE);
+    built.r.rule = &rule;
+    return built;
+}
+ROW param(const char* name, const DEVDB_REQ_RULE& rule) {
+    return row(K::PARAMETER, name, rule);
+}
+ROW arg(const char* name, const DEVDB_REQ_RULE& rule) {
+    return row(K::ARGUMENT, name, rule);
 }
 ROW param(const char* name, S shape, uint32_t n = 0, uint32_t m = 0) {
     return row(K::PARAMETER, name, shape, n, m);
@@ -216,20 +232,20 @@ ROWS yw_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 0).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
             param("DRAS", S::ELEMENTS_BETWEEN, 1, 8),
-            param("DRAS", S::YW_DRAS),
-            param("DRAS", S::YW_EC_BITS).when(W::EC_SIGNATURES),
+            param("DRAS", DEVDB_RULE_YW_DRAS),
+            param("DRAS", DEVDB_RULE_YW_EC_BITS).when(W::EC_SIGNATURES),
             param("DRAS_ORDER", S::PERMUTATION),
-            arg("DRA_BIT_INFO", S::DRA_BIT_INFO_ROW),
-            arg("RBF_TO_SOF_MAP", S::YW_FRAME_BITS),
+            arg("DRA_BIT_INFO", DEVDB_RULE_YW_DRA_BIT_INFO),
+            arg("RBF_TO_SOF_MAP", DEVDB_RULE_YW_FRAME_BITS),
             arg("DRA_S4_INFO", S::PRESENT),
-            arg("DRA_S4_INFO", S::S4_LISTED).when(W::S4_ON),
+            arg("DRA_S4_INFO", DEVDB_RULE_YW_S4_LISTED).when(W::S4_ON),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("LUTRAM_DATALINES", S::ROW_NONEMPTY),
             arg("LUTRAM_REMAP_ADDRLINES", S::ROW_NONEMPTY),
-            arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_REORDER).when(W::LUTRAM_REORDER),
-            arg("LUTRAM_DATALINES", S::DATALINES_REORDER).when(W::LUTRAM_REORDER),
-            arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_INFO).when(W::LUTRAM_INFO),
-            arg("LUTRAM_DATALINES", S::DATALINES_INFO).when(W::LUTRAM_INFO),
+            arg("LUTRAM_REMAP_ADDRLINES", DEVDB_RULE_YW_ADDRLINES_REORDER).when(W::LUTRAM_REORDER),
+            arg("LUTRAM_DATALINES", DEVDB_RULE_YW_DATALINES_REORDER).when(W::LUTRAM_REORDER),
+            arg("LUTRAM_REMAP_ADDRLINES", DEVDB_RULE_YW_ADDRLINES_INFO).when(W::LUTRAM_INFO),
+            arg("LUTRAM_DATALINES", DEVDB_RULE_YW_DATALINES_INFO).when(W::LUTRAM_INFO),
             arg("SOF_TO_EDCRC_MAP", S::PRESENT),
             arg("EDCRC_TO_SOF_MAP", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
@@ -263,11 +279,11 @@ ROWS wx_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 0).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
             param("DRAS", S::ELEMENTS_BETWEEN, 2, 2),
-            param("DRAS", S::WX_DR_SEGMENTS),
+            param("DRAS", DEVDB_RULE_WX_DR_SEGMENTS),
             arg("DRA_S4_INFO", S::ABSENT),
             arg("CRAM_SPARE_ROWS", S::NO_SPARE_ROWS).optional(),
             arg("PHANTOMLESS_MAP", S::PHANTOMLESS_ROWS, 1),
-            arg("PHANTOMLESS_MAP", S::WX_REAL_BITS),
+            arg("PHANTOMLESS_MAP", DEVDB_RULE_WX_REAL_BITS),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF)
                 .of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP")
                 .when(W::MEMORY_FRAMES),
@@ -287,15 +303,15 @@ ROWS legacy_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 1).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::PRESENT),
             param("DRAS", S::ELEMENTS_AS_WIDTH),
-            param("CRAM_BIT_COUNT", S::LEGACY_BIT_COUNT),
+            param("CRAM_BIT_COUNT", DEVDB_RULE_LEGACY_BIT_COUNT),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("DRA_S4_INFO", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
             arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
             arg("S4_RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
-            arg("S4_SOF_TO_RBF_MAP", S::LEGACY_S4_MAP).optional(),
-            arg("S4_SOF_TO_RBF_MAP", S::LEGACY_S4_LISTS).optional(),
-            arg("LUTRAM_INFO", S::LEGACY_LUTRAM).optional(),
+            arg("S4_SOF_TO_RBF_MAP", DEVDB_RULE_LEGACY_S4_MAP).optional(),
+            arg("S4_SOF_TO_RBF_MAP", DEVDB_RULE_LEGACY_S4_LISTS).optional(),
+            arg("LUTRAM_INFO", DEVDB_RULE_LEGACY_LUTRAM).optional(),
         },
         wx_legacy_unused(),
         lutram_edcrc(true),
@@ -317,17 +333,17 @@ ROWS tk_cram_rows() {
         cram_geometry(),
         {
             param("DRAS", S::ELEMENTS_EITHER, 2, 4),
-            param("DRAS", S::TK_DR_DATA),
-            param("CRAM_BIT_COUNT", S::TK_ROW_IN_DRS),
+            param("DRAS", DEVDB_RULE_TK_DR_DATA),
+            param("CRAM_BIT_COUNT", DEVDB_RULE_TK_ROW_IN_DRS),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("S4_RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_ADVANCED),
             arg("RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_BASIC),
             arg("S4_RBF_TO_SOF_MAP", S::MAP_IN_ROW).optional().when(W::PLAIN_ADVANCED),
             arg("RBF_TO_SOF_MAP", S::MAP_IN_ROW).optional().when(W::PLAIN_BASIC),
-            arg("RBF_TO_SOF_MAP", S::MAP_PAIRS_IN_ROW).optional().when(W::S4_CODES_BASIC),
+            arg("RBF_TO_SOF_MAP", DEVDB_RULE_TK_MAP_PAIRS).optional().when(W::S4_CODES_BASIC),
             arg("S4_4BIT_MASK", S::WIDTH_MULTIPLE, 16).when(W::S4_CODES_ADVANCED),
-            arg("S4_4BIT_MASK", S::S4_MASK_IN_ROW).when(W::S4_CODES_ADVANCED),
-            arg("CRAM_BIT_SWAP_IDX", S::BIT_SWAPS).optional(),
+            arg("S4_4BIT_MASK", DEVDB_RULE_TK_S4_MASK).when(W::S4_CODES_ADVANCED),
+            arg("CRAM_BIT_SWAP_IDX", DEVDB_RULE_TK_BIT_SWAPS).optional(),
             arg("BROW_FRAME_SIZE", S::FIRST_VALUE_NONZERO),
             // The frames take one pair of maps by the S4 choice; the other pair is not read.
             arg("SOF_TO_RBF_MAP", S::UNREAD).when(W::ADVANCED_S4).warning(),

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/devdb/devdb_requirement_rows.h"
+#include "platform/devdb/devdb_requirement_rule.h"
 
 namespace {
 
@@ -94,11 +94,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "a non-zero multiple of 8 elements, at most config_width of them, dividing it";
     case S::MCU_SEGMENTS:
         return "32 elements, as many as IOCSR_CFF has and as config_width has bits";
-    case S::TK_DR_DATA:
-        return "elements 0 and 1 non-zero; each, less the phantom bits of TK_DR0_ERAM_PHTOM (TK_DR1_ERAM_PHTOM "
-               "for element 1), which may not exceed it, a multiple of 32";
-    case S::YW_DRAS:
-        return "every element below 0x4000, element 0 non-zero";
     case S::ERAM_TILE_ROWS:
         return "element 0 less the ERAM_SPARE_ROWS total a multiple of ERAM_ROWS_PER_BLOCK";
     case S::INVERSE_OF_REF:
@@ -107,35 +102,15 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "as many bits as the same option of the top family description (the header writers fix each "
                "field's width on first use: a layout narrower than the first one written fails, a wider one "
                "writes only that many bits)";
-    case S::WX_REAL_BITS:
-        return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of the row's "
-               "CRAM_BIT_COUNT real-bit flags (from byte 16, bit k of the frame at bit k % 8 of byte 16 + k / 8) set";
-    case S::LEGACY_LUTRAM:
-        return "fewer than 255 simplified LUTRAM columns; with a LUTRAM frame (a value other than 255), each value a "
-               "column; each column's base frame + RSCNT26_BIT_COL_OFFSET below CRAM_FRAME_COUNT; each row's first "
-               "bit + RSCNT26_BIT_ROW_OFFSET below CRAM_BIT_COUNT, and + LUTRAM_ROW_SIZE at most CRAM_BIT_COUNT; "
-               "LUTRAM_ROW_SIZE the bits of LUTRAM_BLOCK_COUNT blocks of LUTRAM_BLOCK_BITS with "
-               "LUTRAM_BLOCK_BITS_OFFSET between them";
     case S::DESCRIPTOR_HEADS:
         return fmt::format("2 x its bytes + SECTOR_GROUP_ACTION's + ACTION_HDR's at least {} bytes (the descriptor action "
                            "and the two DC thread headers the group writes in that room)",
                            row.n);
-    case S::S4_LISTED:
-        return "an entry in the device's S4 list (s4 section) for every SOF frame whose byte is not 0";
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
     case S::NAMES_SECTORS:
         return "every sector's element a sector kind of the family (docs/description-files.md lists them); the "
                "host names the kind's files";
-    case S::TK_ROW_IN_DRS:
-        return "at most DRAS element 0 + DRAS element 1 (the bits of a frame row)";
-    case S::LEGACY_BIT_COUNT:
-        return "SOF_CRAM_INCLUDE_EDCRC_BITS + config_width x CRAM_PARALLEL_FRAME_SIZE - the sum of DRAS, every "
-               "DRAS element at most CRAM_PARALLEL_FRAME_SIZE";
-    case S::YW_EC_BITS:
-        return "a bitstream frame (DRAS element 0 x config_width x the DRAS element count) of more than 97 bits, "
-               "and an EDCRC column ((bitstream frames, or FAKE_EDCRC_FRAME_COUNT, x the DRAS element count + 1) "
-               "x config_width) of more than 128 bits";
     case S::ONE_ROW:
         return "exactly one row";
     case S::ONE_BYTE_ROW:
@@ -161,20 +136,12 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::DRA_S4_INFO_ROW:
         return "one byte row of CRAM_FRAME_COUNT bytes for CRAM_ALGO 0 and 3 to 6, of (CRAM_FRAME_COUNT + 7) / 8 "
                "bytes for the others";
-    case S::DRA_BIT_INFO_ROW:
-        return "one byte row of DRAS element 0 x config_width bytes";
-    case S::YW_FRAME_BITS:
-        return "the bitstream frame as wide as DRA_BIT_INFO's width times the DRAS element count, a multiple "
-               "of 32";
     case S::LEGACY_FRAME_BITS:
         return "a frame width of whole configuration words";
     case S::PHANTOMLESS_ROWS:
         return row.n == 0 ? "byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes"
                           : "one byte row of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes per SOF frame (CRAM_FRAME_COUNT "
                             "rows)";
-    case S::WX_DR_SEGMENTS:
-        return "elements 0 (flash frames) and 1 (the others) non-zero; the one each PHANTOMLESS_MAP row selects "
-               "4, 8, 16 or 32";
     case S::RBF_BITS_IN_FRAME:
         return row.n == 0 ? "every entry a bit of the bitstream frame, or a marker (0xFFFFFFFD to 0xFFFFFFFF)"
                           : "every entry a bit of the bitstream frame, or 0xFFFFFFFE";
@@ -184,27 +151,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "no spare rows";
     case S::ROW_NONEMPTY:
         return "exactly one row of at least one value";
-    case S::ADDRLINES_REORDER:
-        return "a width that divides CRAM_FRAME_COUNT, every value below the width";
-    case S::ADDRLINES_INFO:
-        return "a width above 50 that divides CRAM_FRAME_COUNT";
-    case S::DATALINES_REORDER:
-        return "every value + 16 at most CRAM_BIT_COUNT";
-    case S::DATALINES_INFO:
-        return "every value + 16 below CRAM_BIT_COUNT";
-    case S::MAP_PAIRS_IN_ROW:
-        return "entries 0, 2, 4, .. for each of the CRAM_BIT_COUNT / 2 two-bit codes, each the first of two image "
-               "bits of the row (at most CRAM_BIT_COUNT - 2), or 0xFFFFFFFF for a code of 0";
-    case S::LEGACY_S4_MAP:
-        return "four entries per two-bit code from entry SOF_CRAM_INCLUDE_EDCRC_BITS on (one code per two SOF bits "
-               "after SOF_CRAM_INCLUDE_EDCRC_BITS, the last pair may be one bit), each a bit of the S4 bitstream "
-               "frame (below the whole bytes of S4_RBF_TO_SOF_MAP's width), when the device's S4 list names a "
-               "SOF frame below CRAM_FRAME_COUNT";
-    case S::LEGACY_S4_LISTS:
-        return "every frame of the device's S4 list gives the list of its DRA 0 (the legacy S4 coding reads it)";
-    case S::S4_MASK_IN_ROW:
-        return "every value -1 (a code of 0), the highest of four image bits (3 up to CRAM_BIT_COUNT - 1), or "
-               "0x80000000 plus the second bit of a pair, odd and below CRAM_BIT_COUNT";
     case S::MAP_IN_ROW:
         return "each of the first CRAM_BIT_COUNT entries (one per bit of the DR0 + DR1 row) an image bit below "
                "CRAM_BIT_COUNT, or 0xFFFFFFFF for a bit that stays 0";
@@ -226,8 +172,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "a row for every sector (ARRAY_COUNT x times y)";
     case S::FIRST_VALUE_NONZERO:
         return "a row whose first value is non-zero";
-    case S::BIT_SWAPS:
-        return "rows of (row bit, swap kind), both below 0x10000, each swap inside CRAM_BIT_COUNT bits";
     case S::CLOCK_NETWORK:
         return "width 3; the segment sizes (column 0) add up to each CLK_NTW_VARIANTS element in turn, the last "
                "variant ending with the last row";
@@ -302,6 +246,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                "its CNOC x in the block's window)";
     case S::UNREAD:
         return "absent: the flow does not read it, so a change to it has no effect";
+    case S::RULE:
+        return row.rule->text();
     case S::NAMES_NO_LOADING_SECTOR:
         return "in a sector's description, no element naming the device file of that sector or of a sector above "
                "it (the sectors would nest without end)";
