@@ -376,14 +376,6 @@ void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK
     if (row.shape == S::EQUALS && value != row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::AT_LEAST && value < row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::AT_MOST && value > row.n) look.problem = fmt::format("is {}", value);
-    if (row.shape == S::IOCSR_CORE && value == 0) {
-        // The core then takes the CRAM frame's length less this frame's other words.
-        const std::optional<int64_t> core = devdb_iocsr_core_words(judge.description, judge.block);
-        if (core && *core <= 0) {
-            look.problem = fmt::format("is 0, and the CRAM frame of {} words leaves no core",
-                                       devdb_cram_frame_words(judge.description).value_or(0));
-        }
-    }
     if (row.shape == S::KMM2_FRAME_ROOM) look_kmm2_room(judge, value, look);
     if (row.shape == S::RULE) look.problem = row.rule->frame(value, judge);
 }
@@ -421,16 +413,6 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
     }
     if (row.shape == S::RULE) {
         look.problem = row.rule->settings(bytes, description);
-        return;
-    }
-    if (row.shape == S::PAD_ROOM) {
-        // The option-bit pad makes this block, a word and the pad one CRAM frame long.
-        const uint64_t word_bytes = description.family_info().get_config_data_width() / 8;
-        const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
-        if (cram_words && !devdb_option_bit_pad_bytes(static_cast<uint64_t>(*cram_words), word_bytes, bytes)) {
-            look.problem = fmt::format("has {} bytes, and a word more passes the CRAM frame of {} bytes", bytes,
-                                       static_cast<uint64_t>(*cram_words) * word_bytes);
-        }
         return;
     }
     if (row.shape == S::DESCRIPTOR_HEADS) {

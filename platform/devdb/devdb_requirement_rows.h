@@ -62,23 +62,12 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     BELOW,                 // every element below n
     PERMUTATION,           // elements 0 .. k - 1 a permutation, k its element count
     PERMUTATION_OF_REF,    // elements 0 .. k - 1 a permutation, k the element count of ref
-    IOCSR_SEGMENTS,        // a non-zero multiple of 8 elements dividing the word width
-    MCU_SEGMENTS,          // as many elements as the word width and as IOCSR_CFF
-    ERAM_TILE_ROWS,        // the rows less the spare rows a multiple of ERAM_ROWS_PER_BLOCK
     ELEMENTS_FOR_SECTORS,  // an element for every sector of the array
     NAMES_SECTORS,         // every element names a sector kind of the family
     // Arguments.
     ONE_ROW,              // exactly one row
     ONE_BYTE_ROW,         // exactly one row of bytes
-    ROW_PER_SOF_FRAME,    // one row of CRAM_FRAME_COUNT values
-    ROW_PER_BS_FRAME,     // one row of CRAM_FRAME_COUNT less the spare rows (none when all spare)
-    ROW_PER_ROW,          // one row of ERAM_ROW_COUNT values
-    ROW_PER_BS_ROW,       // one row of ERAM_ROW_COUNT less the ERAM spare rows
     ROW_PER_SOF_BIT,      // one row of CRAM_BIT_COUNT values
-    ROW_PER_RBF_BIT,      // one row as wide as the bitstream frame
-    BYTE_ROW_PER_FRAME,   // one byte row of CRAM_FRAME_COUNT bytes
-    BIT_ROW_PER_FRAME,    // one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes
-    DRA_S4_INFO_ROW,      // a byte or a bit per SOF frame, by CRAM_ALGO
     LEGACY_FRAME_BITS,    // a whole number of words wide
     PHANTOMLESS_ROWS,     // byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes; n 1: one per SOF frame
     RBF_BITS_IN_FRAME,    // every entry an RBF bit of the frame or a marker (n 1: only the EDCRC one)
@@ -106,7 +95,6 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     SIZE_AT_LEAST,  // settings block of at least n bytes
     SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)
     DESCRIPTOR_HEADS,  // twice the block, SECTOR_GROUP_ACTION and ACTION_HDR together at least n bytes
-    IOCSR_CORE,     // core_size non-zero, or derived from the CRAM frame
     // Instructions.
     PADDING_NOT_NEGATIVE,  // present with padding_words of 0 or more
     // The pair and the top device.
@@ -123,10 +111,8 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     LSM_CLOCK_NETWORK,  // each record's clock-network chain is found among the segments, which its codes hold
     GRID_AT_MOST,       // elements 0 x 1 (the sectors of the grid) at most n
     // Appended shapes.
-    IOCSR_FRAME_COUNT,  // the IOCSR segments (with MCU_CFF, the padding and the subtype) give at most 2^24 frames
     KMM2_FRAME_ROOM,    // frame core_size x 4 bytes more than the CNOC and CNT header bytes above the sector + 20
     NAMES_NO_LOADING_SECTOR,  // no element names the device of a sector that is loading it
-    PAD_ROOM,                 // settings block with a word more at most as long as the CRAM frame
     NOP_CNOC_ROWS,            // one row in 4-CNOC mode, otherwise a row for each DC thread after row 0
     ELEMENTS_FOR_RECORDS,     // an element for every sector whose LSM record the TK_FW_PARAMS block builds
     UNREAD,                   // absent: the flow does not read it (a warning row)

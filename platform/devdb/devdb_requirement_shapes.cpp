@@ -210,46 +210,6 @@ PROBLEM lsm_clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     return std::nullopt;
 }
 
-// The frames an IOCSR block's segments make, as the IOCSR manager counts them before it
-// builds one: the MCU rows, the longest IOCSR segment with the lead padding in front of
-// every segment, and the subtype's rows, in cores of core words x the bits each word
-// gives a segment. The sizes on the way are held to what the manager takes too.
-PROBLEM iocsr_frame_count(const std::vector<uint32_t>& iocsr, const DEVDB_REQ_JUDGE& judge) {
-    const uint64_t width = judge.config_width();
-    const uint64_t segments = iocsr.size();
-    // A segment count the IOCSR_SEGMENTS row refuses gives no frames to count.
-    if (!devdb_iocsr_segments_fit(segments, width)) return std::nullopt;
-    const DEVDB_PARAMETER* mcu_param = judge.block.param(DEVDB_PARAMETER_MCU_CFF);
-    const std::vector<uint32_t> mcu = mcu_param != nullptr ? devdb_param_values(*mcu_param) : std::vector<uint32_t>{};
-    if (!devdb_iocsr_mcu_segments_fit(mcu.size(), segments, width)) return std::nullopt;
-    const std::optional<int64_t> core = devdb_iocsr_core_words(judge.description, judge.block);
-    const DEVDB_FRAME_INFO* frame = judge.block.record->get_frame_info();
-    if (!core || *core <= 0 || frame == nullptr || frame->get_frame_subtype() > DEVDB_MAX_COUNT) return std::nullopt;
-
-    const auto longest = [](const std::vector<uint32_t>& lengths) {
-        return lengths.empty() ? uint64_t{0} : uint64_t{*std::max_element(lengths.begin(), lengths.end())};
-    };
-    const uint64_t mcu_bits = devdb_iocsr_image_bits(mcu);
-    const uint64_t iocsr_bits = devdb_iocsr_image_bits(iocsr);
-    if (mcu_bits > UINT32_MAX) return fmt::format("with MCU_CFF gives MCU data of {} bits", mcu_bits);
-    if (iocsr_bits > UINT32_MAX) return fmt::format("gives IOCSR data of {} bits", iocsr_bits);
-    const uint64_t segment_bits = width / segments;
-    const uint32_t padding = devdb_first_of(judge.block, DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT).value_or(0);
-    if (padding > DEVDB_MAX_COUNT) {
-        return fmt::format("goes with IOCSR_LEADING_PADDING_COUNT {}, past {}", padding, DEVDB_MAX_COUNT);
-    }
-    const uint64_t lead = devdb_iocsr_lead_padding(longest(mcu), longest(iocsr), segment_bits, padding);
-    if (lead > UINT32_MAX || iocsr_bits + lead * segments > UINT32_MAX) {
-        return fmt::format("gives IOCSR data of {} bits with {} bits of lead padding per segment",
-                           iocsr_bits + lead * segments, lead);
-    }
-    const uint64_t core_bits = static_cast<uint64_t>(*core) * segment_bits;
-    const uint64_t frames =
-        devdb_iocsr_frame_count(frame->get_frame_subtype(), segments, longest(mcu), longest(iocsr), lead, core_bits);
-    if (frames <= DEVDB_MAX_COUNT) return std::nullopt;
-    return fmt::format("gives {} frames of {} core words", frames, *core);
-}
-
 PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     if (arg.get_row_count() == 0) return devdb_table_text(arg);
     const DEVDB_REQ_BLOCK* sectors = judge.scene.top != nullptr ? judge.scene.top->first("SECTOR_ARRAY") : nullptr;
@@ -330,27 +290,6 @@ DEVDB_REQ_PROBLEM devdb_one_byte_row_of(const DEVDB_ARG& arg, uint64_t width) {
     const DEVDB_REQ_BYTE_TABLE table(&arg);
     if (table.rows.size() == 1 && table.width == width) return std::nullopt;
     return fmt::format("{}, not one row of {} bytes", devdb_table_text(arg), width);
-}
-
-std::optional<int64_t> devdb_cram_frame_words(const DEVDB_REQ_DESCRIPTION& description) {
-    const DEVDB_REQ_BLOCK* cram = description.first(DEVDB_BLOCK_CRAM);
-    const DEVDB_FRAME_INFO* cram_frame = cram != nullptr ? cram->record->get_frame_info() : nullptr;
-    if (cram_frame == nullptr) return std::nullopt;
-    const std::optional<uint32_t> size = devdb_first_of(*cram, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
-    const std::optional<uint32_t> padding = devdb_first_of(*cram, DEVDB_PARAMETER_CRAM_RBF_PADDING);
-    if (!size || !padding) return std::nullopt;
-    return static_cast<int64_t>(devdb_cram_frame_length(*size, *padding, cram_frame->get_header_size(),
-                                                        cram_frame->get_check_size(), cram_frame->get_padding_size()));
-}
-
-std::optional<int64_t> devdb_iocsr_core_words(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_BLOCK& block) {
-    const DEVDB_FRAME_INFO* frame = block.record->get_frame_info();
-    if (frame == nullptr) return std::nullopt;
-    if (frame->get_core_size() != 0) return frame->get_core_size();
-    const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
-    if (!cram_words) return std::nullopt;
-    return devdb_iocsr_core_words(frame->get_core_size(), static_cast<uint64_t>(*cram_words), frame->get_header_size(),
-                                  frame->get_check_size(), frame->get_padding_size());
 }
 
 std::vector<uint32_t> devdb_param_values(const DEVDB_PARAMETER& param) {
@@ -436,20 +375,6 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         for (uint32_t i = 0; i < *k && i < values.size(); ++i) positions[i] = values[i];
         return unless(is_permutation(positions), "has first elements that are no permutation");
     }
-    case S::IOCSR_SEGMENTS: {
-        return unless(devdb_iocsr_segments_fit(count, judge.config_width()), devdb_count_text(count));
-    }
-    case S::MCU_SEGMENTS: {
-        const uint32_t iocsr = devdb_count_of(judge.block, DEVDB_PARAMETER_IOCSR_CFF).value_or(0);
-        return unless(devdb_iocsr_mcu_segments_fit(count, iocsr, judge.config_width()), devdb_count_text(count));
-    }
-    case S::ERAM_TILE_ROWS: {
-        const uint32_t per_tile = devdb_first_of(judge.block, DEVDB_PARAMETER_ERAM_ROWS_PER_BLOCK).value_or(0);
-        const uint32_t spare = devdb_spare_total(judge.block, DEVDB_ARGUMENT_ERAM_SPARE_ROWS);
-        if (per_tile == 0 || spare > first) return std::nullopt;
-        return unless((first - spare) % per_tile == 0,
-                      fmt::format("has {} rows, {} of them spare, for tiles of {}", first, spare, per_tile));
-    }
     case S::GRID_AT_MOST: {
         if (values.size() < 2 || uint64_t{values[0]} * values[1] <= row.n) return std::nullopt;
         return fmt::format("makes {} x {} sectors", values[0], values[1]);
@@ -464,8 +389,6 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::NAMES_SECTORS:
     case S::NAMES_NO_LOADING_SECTOR:
         return names_sectors(row.shape, values, judge);
-    case S::IOCSR_FRAME_COUNT:
-        return iocsr_frame_count(values, judge);
     case S::DR1_WHOLE_WORDS:
         if (values.size() < 2) return std::nullopt;
         return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));
@@ -496,38 +419,8 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         return unless(table.rows.size() == 1);
     case S::ONE_BYTE_ROW:
         return unless(BYTE_TABLE(&arg).rows.size() == 1);
-    case S::ROW_PER_SOF_FRAME:
-        return frames ? devdb_one_row_of(arg, *frames) : std::nullopt;
-    case S::ROW_PER_BS_FRAME: {
-        const uint32_t spare = devdb_spare_total(refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
-        if (!frames || spare > *frames) return std::nullopt;
-        // A map of no frames is a table without rows.
-        if (*frames == spare && table.width == 0 && table.rows.empty()) return std::nullopt;
-        return devdb_one_row_of(arg, *frames - spare);
-    }
-    case S::ROW_PER_ROW:
-    case S::ROW_PER_BS_ROW: {
-        const std::optional<uint32_t> rows = devdb_first_of(refs, DEVDB_PARAMETER_ERAM_ROW_COUNT);
-        const uint32_t spare = row.shape == S::ROW_PER_BS_ROW ? devdb_spare_total(refs, DEVDB_ARGUMENT_ERAM_SPARE_ROWS) : 0;
-        if (!rows || spare > *rows) return std::nullopt;
-        return devdb_one_row_of(arg, *rows - spare);
-    }
     case S::ROW_PER_SOF_BIT:
         return bits ? devdb_one_row_of(arg, *bits) : std::nullopt;
-    case S::ROW_PER_RBF_BIT: {
-        const std::optional<uint32_t> frame_bits = devdb_bs_frame_bits(refs);
-        return frame_bits ? devdb_one_row_of(arg, *frame_bits) : std::nullopt;
-    }
-    case S::BYTE_ROW_PER_FRAME:
-        return frames ? devdb_one_byte_row_of(arg, *frames) : std::nullopt;
-    case S::BIT_ROW_PER_FRAME:
-        return frames ? devdb_one_byte_row_of(arg, (uint64_t{*frames} + 7) / 8) : std::nullopt;
-    case S::DRA_S4_INFO_ROW: {
-        const std::optional<uint32_t> algo = devdb_first_of(refs, DEVDB_PARAMETER_CRAM_ALGO);
-        if (!frames || !algo) return std::nullopt;
-        return devdb_one_byte_row_of(
-            arg, devdb_dra_s4_info_has_byte_per_frame(*algo) ? uint64_t{*frames} : (uint64_t{*frames} + 7) / 8);
-    }
     case S::LEGACY_FRAME_BITS: {
         const uint32_t frame_bits =
             arg.get_arg_type() == DEVDB_ARGUMENT_RBF_TO_SOF_MAP ? devdb_bs_frame_bits(refs).value_or(0) : table.width;

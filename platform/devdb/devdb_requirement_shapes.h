@@ -76,16 +76,6 @@ std::optional<uint64_t> devdb_sector_count(const DEVDB_REQ_BLOCK& block);
 DEVDB_REQ_PROBLEM devdb_one_row_of(const DEVDB_ARG& arg, uint64_t width);
 DEVDB_REQ_PROBLEM devdb_one_byte_row_of(const DEVDB_ARG& arg, uint64_t width);
 
-// The words of a CRAM frame, which the IOCSR and option-bit pad frames take their length
-// from: CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING of the CRAM data block + its frame's
-// header, check and padding words. Nothing when the block or a size is missing.
-std::optional<int64_t> devdb_cram_frame_words(const DEVDB_REQ_DESCRIPTION& description);
-
-// The core words of an IOCSR block's frames: its frame record's core_size, or, for 0, the
-// CRAM frame's words less this frame's header, check and padding words, which may come
-// to 0 or less. Nothing when the CRAM block or its sizes are missing.
-std::optional<int64_t> devdb_iocsr_core_words(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_BLOCK& block);
-
 // A description of what is wrong with a present record, or nothing when its shape holds
 // (or cannot be judged because a parameter it compares with is missing).
 DEVDB_REQ_PROBLEM devdb_param_problem(const DEVDB_REQUIREMENT& row, const DEVDB_PARAMETER& param,

@@ -7,9 +7,12 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_requirement_rows.h"
+#include "platform/devdb/devdb_rules_cram.h"
+#include "platform/devdb/devdb_rules_eram.h"
+#include "platform/devdb/devdb_rules_iocsr.h"
 #include "platform/devdb/devdb_rules_legacy_cram.h"
-#include "platform/devdb/devdb_rules_wx_cram.h"
 #include "platform/devdb/devdb_rules_tk_cram.h"
+#include "platform/devdb/devdb_rules_wx_cram.h"
 #include "platform/devdb/devdb_rules_yw_cram.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
@@ -82,6 +85,12 @@ ROW param(const char* name, const DEVDB_REQ_RULE& rule) {
 ROW arg(const char* name, const DEVDB_REQ_RULE& rule) {
     return row(K::ARGUMENT, name, rule);
 }
+ROW settings(const char* name, const DEVDB_REQ_RULE& rule) {
+    return row(K::SETTINGS_BLOCK, name, rule);
+}
+ROW frame(const char* field, const DEVDB_REQ_RULE& rule) {
+    return row(K::FRAME, field, rule);
+}
 ROW param(const char* name, S shape, uint32_t n = 0, uint32_t m = 0) {
     return row(K::PARAMETER, name, shape, n, m);
 }
@@ -153,8 +162,8 @@ ROWS cram_geometry() {
         param("CRAM_FRAME_COUNT", S::NONZERO),
         param("CRAM_BIT_COUNT", S::NONZERO),
         arg("CRAM_SPARE_ROWS", S::SPARE_WITHIN).of("CRAM_FRAME_COUNT").optional(),
-        arg("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", S::ROW_PER_SOF_FRAME),
-        arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::ROW_PER_BS_FRAME),
+        arg("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", DEVDB_RULE_CRAM_ROW_PER_SOF_FRAME),
+        arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", DEVDB_RULE_CRAM_ROW_PER_BS_FRAME),
         arg("SOF_TO_RBF_MAP", S::ROW_PER_SOF_BIT).optional(),
         arg("RBF_TO_SOF_MAP", S::ONE_ROW).when(W::WITH, "SOF_TO_RBF_MAP"),
         arg("RBF_TO_SOF_MAP", S::ABSENT).when(W::WITHOUT, "SOF_TO_RBF_MAP"),
@@ -168,14 +177,14 @@ ROWS cram_geometry() {
         param("DRAS_ORDER", S::ELEMENTS_AS_REF).of("DRAS").optional(),
         param("DRAS_ORDER", S::ABSENT).when(W::WITHOUT, "DRAS"),
         arg("DRA_BIT_INFO", S::ONE_BYTE_ROW).optional(),
-        arg("DRA_S4_INFO", S::DRA_S4_INFO_ROW).optional(),
+        arg("DRA_S4_INFO", DEVDB_RULE_CRAM_DRA_S4_INFO).optional(),
         arg("LUTRAM_DATALINES", S::ONE_ROW).optional(),
         arg("LUTRAM_REMAP_ADDRLINES", S::ONE_ROW).optional(),
         arg("SOF_TO_EDCRC_MAP", S::ROW_PER_SOF_BIT).optional(),
-        arg("EDCRC_TO_SOF_MAP", S::ROW_PER_RBF_BIT).optional(),
+        arg("EDCRC_TO_SOF_MAP", DEVDB_RULE_CRAM_ROW_PER_RBF_BIT).optional(),
         arg("PHANTOMLESS_MAP", S::PHANTOMLESS_ROWS, 0).optional(),
-        arg("MRAM_INFO", S::BIT_ROW_PER_FRAME).optional(),
-        arg("LUTRAM_INFO", S::BYTE_ROW_PER_FRAME).optional(),
+        arg("MRAM_INFO", DEVDB_RULE_CRAM_BIT_ROW_PER_FRAME).optional(),
+        arg("LUTRAM_INFO", DEVDB_RULE_CRAM_BYTE_ROW_PER_FRAME).optional(),
         param("FAKE_EDCRC_FRAME_COUNT", S::NONZERO).optional(),
     };
 }
@@ -367,7 +376,7 @@ ROWS tk_eram_rows() {
             param("ERAM_COLS_PER_BLOCK", S::MULTIPLE_OF, 8),
             param("ERAM_COL_COUNT", S::MULTIPLE_OF_REF).of("ERAM_COLS_PER_BLOCK"),
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
-            param("ERAM_ROW_COUNT", S::ERAM_TILE_ROWS),
+            param("ERAM_ROW_COUNT", DEVDB_RULE_TK_ERAM_TILE_ROWS),
             settings("ERAM_HEADER"),
         },
         header_blocks(),
@@ -493,8 +502,8 @@ ROWS eram_rows() {
             param("ERAM_ROW_COUNT", S::NONZERO),
             param("ERAM_COL_COUNT", S::MULTIPLE_OF, 40),
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
-            arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::ROW_PER_BS_ROW),
-            arg("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", S::ROW_PER_ROW),
+            arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", DEVDB_RULE_ERAM_ROW_PER_BS_ROW),
+            arg("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", DEVDB_RULE_ERAM_ROW_PER_ROW),
             arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("ERAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             instruction("CONFIG_DONE", S::PADDING_NOT_NEGATIVE).when(W::ERAM_TRAIL),
         },
@@ -505,11 +514,11 @@ ROWS eram_rows() {
 ROWS iocsr_rows() {
     return join({
         {
-            param("IOCSR_CFF", S::IOCSR_SEGMENTS),
-            param("MCU_CFF", S::MCU_SEGMENTS).optional(),
+            param("IOCSR_CFF", DEVDB_RULE_IOCSR_SEGMENTS),
+            param("MCU_CFF", DEVDB_RULE_MCU_SEGMENTS).optional(),
             param("IOCSR_CFF_SEQ", S::PERMUTATION_OF_REF).of("IOCSR_CFF").optional(),
             param("MCU_CFF_SEQ", S::PERMUTATION_OF_REF).of("MCU_CFF").optional(),
-            frame("core_size", S::IOCSR_CORE),
+            frame("core_size", DEVDB_RULE_IOCSR_CORE),
             // The subtype adds rows to every frame; the frames it gives are held to the
             // same ceiling as any count a description states.
             frame("subtype", S::AT_MOST, static_cast<uint32_t>(DEVDB_MAX_COUNT)),
@@ -521,7 +530,7 @@ ROWS iocsr_rows() {
             param("CRAM_RBF_PADDING", S::BELOW, CRAM_WORDS_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             instruction("WRITE_LAST_FRAME"),
             // The frame count is held to the ceiling of any stated count before a frame is built.
-            param("IOCSR_CFF", S::IOCSR_FRAME_COUNT),
+            param("IOCSR_CFF", DEVDB_RULE_IOCSR_FRAME_COUNT),
         },
         word_frames(2),
     });
@@ -535,7 +544,7 @@ ROWS dyn_pad_rows() {
         param("CRAM_RBF_PADDING", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, CRAM_WORDS_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_RBF_PADDING", S::BELOW, CRAM_WORDS_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
-        settings("OPTION_BITS", S::PAD_ROOM).when(W::PADDING_GIVEN),
+        settings("OPTION_BITS", DEVDB_RULE_PAD_ROOM).when(W::PADDING_GIVEN),
     };
 }
 

@@ -90,12 +90,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "its elements a permutation of 0 to their count - 1";
     case S::PERMUTATION_OF_REF:
         return fmt::format("its first k elements a permutation of 0 to k - 1, k the element count of {}", ref);
-    case S::IOCSR_SEGMENTS:
-        return "a non-zero multiple of 8 elements, at most config_width of them, dividing it";
-    case S::MCU_SEGMENTS:
-        return "32 elements, as many as IOCSR_CFF has and as config_width has bits";
-    case S::ERAM_TILE_ROWS:
-        return "element 0 less the ERAM_SPARE_ROWS total a multiple of ERAM_ROWS_PER_BLOCK";
     case S::INVERSE_OF_REF:
         return fmt::format("every entry a position of {} that maps back to it", row.ref);
     case S::SAME_WIDTH_AS_TOP:
@@ -115,27 +109,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "exactly one row";
     case S::ONE_BYTE_ROW:
         return "exactly one row of bytes (byte_row)";
-    case S::ROW_PER_SOF_FRAME:
-        return "one row of CRAM_FRAME_COUNT values";
-    case S::ROW_PER_BS_FRAME:
-        return "one row of CRAM_FRAME_COUNT less the CRAM_SPARE_ROWS total values (no row when every frame is "
-               "spare)";
-    case S::ROW_PER_ROW:
-        return "one row of ERAM_ROW_COUNT values";
-    case S::ROW_PER_BS_ROW:
-        return "one row of ERAM_ROW_COUNT less the ERAM_SPARE_ROWS total values";
     case S::ROW_PER_SOF_BIT:
         return "one row of CRAM_BIT_COUNT values";
-    case S::ROW_PER_RBF_BIT:
-        return "one row as wide as the bitstream frame (RBF_TO_SOF_MAP, or RBF_TO_SOF_MAP_REV32 when "
-               "SOF_TO_RBF_MAP_REV32 is given)";
-    case S::BYTE_ROW_PER_FRAME:
-        return "one byte row of CRAM_FRAME_COUNT bytes";
-    case S::BIT_ROW_PER_FRAME:
-        return "one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes";
-    case S::DRA_S4_INFO_ROW:
-        return "one byte row of CRAM_FRAME_COUNT bytes for CRAM_ALGO 0 and 3 to 6, of (CRAM_FRAME_COUNT + 7) / 8 "
-               "bytes for the others";
     case S::LEGACY_FRAME_BITS:
         return "a frame width of whole configuration words";
     case S::PHANTOMLESS_ROWS:
@@ -189,10 +164,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::SIZE_IS:
         return row.ref != nullptr ? fmt::format("{} bytes together with settings block {}", row.n, ref)
                                   : fmt::format("exactly {} bytes", row.n);
-    case S::IOCSR_CORE:
-        return "non-zero, or 0 with a CRAM data block whose frame (CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING "
-               "+ its header, check and padding words) is longer than this frame's header, check and padding "
-               "words";
     case S::PADDING_NOT_NEGATIVE:
         return "present with padding_words of 0 or more";
     case S::HAS_PARAMETERS:
@@ -223,13 +194,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                "SECTOR_ARRAY): segments from the start of a CLK_NTW_VARIANTS variant whose sizes (column 0) add up "
                "to it; each segment the record codes (from the last back, 32 code bytes) of kind (column 2) at most "
                "3 and, from 32 bits on, below 1024 bits";
-    case S::IOCSR_FRAME_COUNT:
-        return "segments that give at most 16777216 frames: (frame subtype / IOCSR_CFF's element count + the "
-               "longest MCU_CFF segment + the longest IOCSR_CFF segment + 2 x the lead padding + B - 1) / B, B the "
-               "core words x config_width / IOCSR_CFF's element count, the lead padding the bits that take the "
-               "longest MCU and IOCSR segments to a whole word plus IOCSR_LEADING_PADDING_COUNT (at most 16777216) "
-               "words; the MCU_CFF and IOCSR_CFF sums, the latter with the lead padding of every segment, within "
-               "32 bits";
     case S::KMM2_FRAME_ROOM:
         return "core_size x 4 bytes (or the frame size the section's INI key orbex_lsk_kmm2_frame_size, "
                "orbex_tmb_kmm2_frame_size or orbex_pvn_kmm2_frame_size gives, when set) more than the bytes of the "
@@ -238,9 +202,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::NOP_CNOC_ROWS:
         return "exactly one row when qb_4cnoc is 1 (every NOP goes to row 0), otherwise at least 3 rows (DC thread "
                "t reads row t + 1)";
-    case S::PAD_ROOM:
-        return "its bytes + a configuration word at most the bytes of a CRAM frame (CRAM_PARALLEL_FRAME_SIZE + "
-               "CRAM_RBF_PADDING + the CRAM frame's header, check and padding words): the pad fills the rest";
     case S::ELEMENTS_FOR_RECORDS:
         return "an element for every sector whose LSM record the block builds (its CNOC address not 63, 63 and "
                "its CNOC x in the block's window)";
