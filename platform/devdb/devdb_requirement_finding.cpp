@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
-#include "platform/base/cfg.h"
 #include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_rule.h"
@@ -314,49 +313,6 @@ void look_instruction(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge
     }
 }
 
-// The INI key whose value, when set, is the frame size of a KMM2 section's frames in place
-// of the block's.
-const char* kmm2_frame_size_key(const DEVDB_REQ_BLOCK& block) {
-    uint32_t width = 0;
-    const std::vector<const uint32_t*>& rows =
-        DEVDB_MANAGER::get_uint_arg_list(block.arg(DEVDB_ARGUMENT_SOF_OFFSETS), width);
-    if (rows.empty() || width <= DEVDB_SOF_OFFSETS_SECTION_COLUMN) return nullptr;
-    switch (rows[0][DEVDB_SOF_OFFSETS_SECTION_COLUMN]) {
-    case DEVDB_HIP_SECTION_LSK:
-        return "orbex_lsk_kmm2_frame_size";
-    case DEVDB_HIP_SECTION_TMB_A:
-    case DEVDB_HIP_SECTION_TMB_B:
-        return "orbex_tmb_kmm2_frame_size";
-    default:
-        return "orbex_pvn_kmm2_frame_size";
-    }
-}
-
-// A KMM2 frame holds its frame word, the CNOC and CNT headers of the description above
-// the sector, the message kind and byte count, and at least one record head and byte.
-void look_kmm2_room(const DEVDB_REQ_JUDGE& judge, uint32_t core_words, LOOK& look) {
-    const DEVDB_REQ_DESCRIPTION* above = judge.scene.parent;
-    const DEVDB_REQ_BLOCK* cnoc = above != nullptr ? above->first("CNOC_HEADER") : nullptr;
-    const DEVDB_REQ_BLOCK* cnt = above != nullptr ? above->first("CNT_HEADER") : nullptr;
-    // Missing header blocks are the header rows' finding.
-    if (!is_settings(cnoc) || !is_settings(cnt)) return;
-    const uint64_t header_bytes =
-        uint64_t{devdb_settings_bytes(*above, *cnoc->record)} + devdb_settings_bytes(*above, *cnt->record);
-    // The manager reads the key as it packs the frames, from the same INI as this check.
-    const uint64_t block_bytes = uint64_t{core_words} * 4;
-    const char* key = kmm2_frame_size_key(judge.block);
-    const uint64_t frame_bytes =
-        key != nullptr ? static_cast<uint32_t>(cfg_get_int_value(key, static_cast<int>(block_bytes))) : block_bytes;
-    if (devdb_kmm2_frame_has_room(frame_bytes, header_bytes)) return;
-    if (frame_bytes != block_bytes) {
-        look.problem = fmt::format("is {}, and {} makes the KMM2 frame {} bytes, for {} header bytes in {}",
-                                   core_words, key, frame_bytes, header_bytes, above->family_file);
-        return;
-    }
-    look.problem = fmt::format("is {}, a KMM2 frame of {} bytes for {} header bytes in {}", core_words, frame_bytes,
-                               header_bytes, above->family_file);
-}
-
 void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
     look.file = judge.description.family_file;
     look.present = true;
@@ -376,7 +332,6 @@ void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK
     if (row.shape == S::EQUALS && value != row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::AT_LEAST && value < row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::AT_MOST && value > row.n) look.problem = fmt::format("is {}", value);
-    if (row.shape == S::KMM2_FRAME_ROOM) look_kmm2_room(judge, value, look);
     if (row.shape == S::RULE) look.problem = row.rule->frame(value, judge);
 }
 
@@ -413,19 +368,6 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
     }
     if (row.shape == S::RULE) {
         look.problem = row.rule->settings(bytes, description);
-        return;
-    }
-    if (row.shape == S::DESCRIPTOR_HEADS) {
-        // The group sizes its descriptor by these blocks and writes fixed heads in their room.
-        uint64_t room = uint64_t{bytes} * 2;
-        for (const char* name : {"SECTOR_GROUP_ACTION", "ACTION_HDR"}) {
-            const DEVDB_REQ_BLOCK* other = description.first(name);
-            if (!is_settings(other)) return;
-            room += devdb_settings_bytes(description, *other->record);
-        }
-        if (room < row.n) {
-            look.problem = fmt::format("has {} bytes, so the descriptor heads get {} bytes", bytes, room);
-        }
         return;
     }
     if ((row.shape == S::SIZE_AT_LEAST && bytes < row.n) || (row.shape == S::SIZE_IS && bytes != row.n)) {

@@ -63,7 +63,6 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     PERMUTATION,           // elements 0 .. k - 1 a permutation, k its element count
     PERMUTATION_OF_REF,    // elements 0 .. k - 1 a permutation, k the element count of ref
     ELEMENTS_FOR_SECTORS,  // an element for every sector of the array
-    NAMES_SECTORS,         // every element names a sector kind of the family
     // Arguments.
     ONE_ROW,              // exactly one row
     ONE_BYTE_ROW,         // exactly one row of bytes
@@ -85,16 +84,12 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     ROWS_AS_REF,          // one row per element of parameter ref, width 2, entries below that count
     ROWS_FOR_SECTORS,     // a row for every sector of the array
     FIRST_VALUE_NONZERO,  // at least one row, its first value non-zero
-    CLOCK_NETWORK,        // width 3, segment sizes adding up to each CLK_NTW_VARIANTS value in turn
-    GROUP_SPARE_ROWS,     // spare rows of at least one IP row; exactly two for CRAM_ALGO 5
-    DR1_WHOLE_WORDS,      // DRAS element 1 / 8 a whole number of 32-bit words
     // Frame records and blocks.
     SAME_WIDTH_AS_TOP,  // an option as wide as the top description's option of that block and name
     AT_LEAST,       // frame field at least n
     AT_MOST,        // frame field at most n
     SIZE_AT_LEAST,  // settings block of at least n bytes
     SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)
-    DESCRIPTOR_HEADS,  // twice the block, SECTOR_GROUP_ACTION and ACTION_HDR together at least n bytes
     // Instructions.
     PADDING_NOT_NEGATIVE,  // present with padding_words of 0 or more
     // The pair and the top device.
@@ -105,16 +100,8 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     // Advanced-S4 sector groups.
     VALUES_WITHIN_REF,  // at most as many values (rows x width) as the first value of argument ref
     VALUES_BELOW,       // every value below n
-    S4_FS_ROOM,         // the values, two to a byte, fit the top's DC_THREAD_PARAMS record after its byte 36
     // The sectors the sector-parameter records read.
-    MLAB_OFFSETS,       // the IP kinds the MLAB walk reads have IP_SIZES columns; MLAB offsets within 16 bits
-    LSM_CLOCK_NETWORK,  // each record's clock-network chain is found among the segments, which its codes hold
-    GRID_AT_MOST,       // elements 0 x 1 (the sectors of the grid) at most n
     // Appended shapes.
-    KMM2_FRAME_ROOM,    // frame core_size x 4 bytes more than the CNOC and CNT header bytes above the sector + 20
-    NAMES_NO_LOADING_SECTOR,  // no element names the device of a sector that is loading it
-    NOP_CNOC_ROWS,            // one row in 4-CNOC mode, otherwise a row for each DC thread after row 0
-    ELEMENTS_FOR_RECORDS,     // an element for every sector whose LSM record the TK_FW_PARAMS block builds
     UNREAD,                   // absent: the flow does not read it (a warning row)
     RULE,                     // the row's own rule (`rule`), which judges and words it
 };

@@ -5,15 +5,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <type_traits>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_cram_facts.h"
-#include "platform/devdb/devdb_iocsr_facts.h"
-#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_rule.h"
-#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -21,9 +17,6 @@ using S = DEVDB_REQ_SHAPE;
 using PROBLEM = DEVDB_REQ_PROBLEM;
 using UINT_TABLE = DEVDB_REQ_UINT_TABLE;
 using BYTE_TABLE = DEVDB_REQ_BYTE_TABLE;
-
-// A group's two DC threads read NOP_CNOC_ADDRESSES rows 1 and 2.
-constexpr size_t NOP_CNOC_THREAD_ROWS = DEVDB_TK_DC_THREADS + 1;
 
 std::optional<uint32_t> ref_first(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge) {
     return devdb_first_of(judge.refs, devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
@@ -37,78 +30,6 @@ bool is_permutation(std::vector<uint32_t> positions) {
     return true;
 }
 
-// Every array type of the grid must name a sector kind the family's sector set-up knows
-// (NAMES_SECTORS), and none a device that a sector is loading further up, which would
-// nest without end (NAMES_NO_LOADING_SECTOR).
-PROBLEM names_sectors(S shape, const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE& judge) {
-    const std::optional<uint64_t> sectors = devdb_sector_count(judge.block);
-    if (!sectors || judge.scene.sector_files == nullptr || !*judge.scene.sector_files) return std::nullopt;
-    const std::vector<uint32_t> count = devdb_param_values(*judge.block.param(DEVDB_PARAMETER_ARRAY_COUNT));
-    const std::vector<std::string>& loading = judge.scene.loading;
-    // The set-up reads a missing element as 0: the first sector without one stands for all.
-    const uint64_t named = std::min<uint64_t>(*sectors, uint64_t{types.size()} + 1);
-    for (uint64_t index = 0; index < named; ++index) {
-        const uint32_t type = index < types.size() ? types[index] : 0;
-        bool refused = false;
-        const std::optional<DEVDB_SECTOR_FILES> files =
-            devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
-                              static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]), type,
-                              refused);
-        if (refused && shape == S::NAMES_SECTORS) {
-            return fmt::format("has element {} = {}, which names no sector kind of family {}", index, type,
-                               orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
-        }
-        if (files && shape == S::NAMES_NO_LOADING_SECTOR &&
-            std::find(loading.begin(), loading.end(), files->device) != loading.end()) {
-            return fmt::format("has element {} = {}, which names {}, a sector loading this one", index, type,
-                               files->device);
-        }
-    }
-    return std::nullopt;
-}
-
-// The LSM records a TK_FW_PARAMS block builds read the ARRAY_TYPE element of their sector;
-// a sector without a record reads none.
-PROBLEM elements_for_records(uint32_t count, const DEVDB_REQ_JUDGE& judge) {
-    const std::optional<uint64_t> sectors = devdb_sector_count(judge.block);
-    const DEVDB_FRAME_INFO* frame =
-        judge.scene.block != nullptr ? judge.scene.block->record->get_frame_info() : nullptr;
-    if (!sectors || frame == nullptr) return std::nullopt;
-    const UINT_TABLE cnoc(judge.block.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES));
-    // A grid without a CNOC row or column for each sector is the CNOC_ADDRESSES rows' finding.
-    if (cnoc.width < 2 || cnoc.rows.size() < *sectors) return std::nullopt;
-    for (uint64_t k = count; k < *sectors; ++k) {
-        if (devdb_lsm_record_built(frame->get_header_size(), cnoc.rows[k][0], cnoc.rows[k][1])) {
-            return fmt::format("{}, and the record of sector {} reads element {}", devdb_count_text(count), k, k);
-        }
-    }
-    return std::nullopt;
-}
-
-PROBLEM clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const UINT_TABLE table(&arg);
-    if (table.width != 3) return devdb_table_text(arg);
-    const DEVDB_PARAMETER* variants_param = judge.block.param(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
-    if (variants_param == nullptr) return std::nullopt;
-    const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
-    size_t variant = 0;
-    uint64_t sum = 0;
-    for (size_t row = 0; row < table.rows.size() && variant < variants.size(); ++row) {
-        sum += table.rows[row][0];
-        if (sum > variants[variant]) {
-            return fmt::format("has segments passing the {} bits of variant {} at row {}", variants[variant], variant,
-                               row);
-        }
-        if (sum < variants[variant]) continue;
-        sum = 0;
-        ++variant;
-        if (variant == variants.size() && row + 1 != table.rows.size()) {
-            return fmt::format("has the last variant end at row {} of {}", row, table.rows.size());
-        }
-    }
-    return std::nullopt;
-}
-
 PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
     const std::optional<uint32_t> frame_bits = devdb_bs_frame_bits(judge.block);
     const UINT_TABLE table(&arg);
@@ -119,106 +40,6 @@ PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, co
         const uint32_t rbf = table.rows[0][i];
         const bool marker = row.n == 0 ? devdb_sof_to_rbf_marker(rbf) : rbf == SOF_TO_RBF_SKIP_CONV_EDCRC;
         if (!marker && rbf >= limit) return fmt::format("has entry {} = {}, past the frame's {} bits", i, rbf, limit);
-    }
-    return std::nullopt;
-}
-
-// The DC parameter record holds the sector's S4 frame-size codes after its fixed fields.
-PROBLEM s4_fs_room(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const DEVDB_REQ_DESCRIPTION* top = judge.scene.top;
-    const DEVDB_REQ_BLOCK* params = top != nullptr ? top->first("DC_THREAD_PARAMS") : nullptr;
-    if (params == nullptr || !params->record->is_settings()) return std::nullopt;
-    const UINT_TABLE table(&arg);
-    const uint64_t values = uint64_t{table.rows.size()} * table.width;
-    const uint64_t needed = DEVDB_DC_S4_FS_OFFSET + devdb_s4_fs_code_bytes(values);
-    const uint32_t record = devdb_settings_bytes(*top, *params->record);
-    if (needed <= record) return std::nullopt;
-    return fmt::format("has {} values, {} bytes from byte {} of a DC parameter record of {} bytes", values,
-                       devdb_s4_fs_code_bytes(values), DEVDB_DC_S4_FS_OFFSET, record);
-}
-
-// The MLAB offsets of an LSM record: the IPs of the row in IP_INFO order, each as many
-// bytes as IP_SIZES row 0 gives its kind, up to the last MLAB entry.
-PROBLEM mlab_offsets(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    if (judge.scene.options->qb_4cnoc == 1) return std::nullopt;
-    const UINT_TABLE info(&arg);
-    if (info.width == 0) return std::nullopt;
-    const UINT_TABLE sizes(judge.refs.arg(DEVDB_ARGUMENT_IP_SIZES));
-    const bool sized = !sizes.rows.empty() && sizes.width > 0;
-    uint64_t offset = 0;
-    uint32_t mlabs = 0;
-    for (size_t k = 0; k < info.rows.size() && mlabs < DEVDB_LSM_MLAB_ENTRIES; ++k) {
-        const uint32_t kind = info.rows[k][0];
-        if (kind == DEVDB_MLAB_IP_KIND) {
-            if (offset > DEVDB_MLAB_OFFSET_MAX) {
-                return fmt::format("puts the MLAB of row {} at byte {} of the IP row, past a 16-bit offset", k, offset);
-            }
-            ++mlabs;
-        }
-        if (!sized) continue;
-        if (kind >= sizes.width) {
-            return fmt::format("has IP kind {} in row {}, which IP_SIZES (width {}) gives no size", kind, k,
-                               sizes.width);
-        }
-        offset += sizes.rows[0][kind];
-    }
-    return std::nullopt;
-}
-
-// The codes of an LSM record's clock network, from its last segment back: each segment
-// coded must fit its code.
-PROBLEM clock_network_codes(const UINT_TABLE& segments, size_t last, uint32_t chain) {
-    PROBLEM problem;
-    const auto length_of = [&](size_t o) { return segments.rows[o][DEVDB_CLK_LENGTH_COLUMN]; };
-    devdb_clk_network_walk(last, chain, length_of, [&](size_t o, uint32_t) {
-        if (segments.width <= DEVDB_CLK_KIND_COLUMN) {
-            problem = fmt::format("has width {}; the records read each segment's kind from column {}", segments.width,
-                                  DEVDB_CLK_KIND_COLUMN);
-        } else if (!devdb_clk_codable(length_of(o), segments.rows[o][DEVDB_CLK_KIND_COLUMN])) {
-            problem = fmt::format("has segment {} of {} bits and kind {}, which its code cannot hold", o, length_of(o),
-                                  segments.rows[o][DEVDB_CLK_KIND_COLUMN]);
-        }
-        return !problem;
-    });
-    return problem;
-}
-
-// Every LSM record that reads the sector finds its clock-network chain among the
-// segments and codes it.
-PROBLEM lsm_clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const DEVDB_PARAMETER* variants_param = judge.refs.param(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
-    const DEVDB_REQ_BLOCK* array = judge.scene.element;
-    const UINT_TABLE segments(&arg);
-    if (variants_param == nullptr || array == nullptr || judge.scene.lsm_sectors == nullptr ||
-        segments.rows.empty() || segments.width == 0)
-        return std::nullopt;
-    const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
-    const UINT_TABLE chains(array->arg(DEVDB_ARGUMENT_BBUS_CHAIN_SIZES));
-    if (variants.empty() || chains.width <= DEVDB_CLK_NETWORK_CHAIN_COLUMN) return std::nullopt;
-    for (const uint64_t k : *judge.scene.lsm_sectors) {
-        if (k >= chains.rows.size()) continue;
-        const uint32_t chain = chains.rows[k][DEVDB_CLK_NETWORK_CHAIN_COLUMN];
-        const std::optional<size_t> last = devdb_clk_network_end(
-            segments.rows.size(), [&](size_t o) { return segments.rows[o][DEVDB_CLK_LENGTH_COLUMN]; }, variants, chain);
-        if (!last) {
-            return fmt::format("has no clock network of {} bits (BBUS_CHAIN_SIZES of sector {} of {})", chain, k,
-                               array->type_name());
-        }
-        if (chain == 0) continue;
-        if (PROBLEM problem = clock_network_codes(segments, *last, chain)) return problem;
-    }
-    return std::nullopt;
-}
-
-PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    if (arg.get_row_count() == 0) return devdb_table_text(arg);
-    const DEVDB_REQ_BLOCK* sectors = judge.scene.top != nullptr ? judge.scene.top->first("SECTOR_ARRAY") : nullptr;
-    const UINT_TABLE ip_row(sectors != nullptr ? sectors->arg(DEVDB_ARGUMENT_BROW_FRAME_SIZE) : nullptr);
-    if (ip_row.rows.empty() || ip_row.width == 0 || ip_row.rows[0][0] == 0) return std::nullopt;
-    const uint32_t ip_rows = DEVDB_MANAGER::get_total_spare_rows(&arg) / ip_row.rows[0][0];
-    if (ip_rows == 0) return fmt::format("has spare rows making no IP row of {} frames", ip_row.rows[0][0]);
-    if (devdb_first_of(judge.block, DEVDB_PARAMETER_CRAM_ALGO) == DEVDB_CRAM_ALGO_TWO_SPARE_ROWS && ip_rows != 2) {
-        return fmt::format("has spare rows making {} IP rows", ip_rows);
     }
     return std::nullopt;
 }
@@ -375,23 +196,11 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         for (uint32_t i = 0; i < *k && i < values.size(); ++i) positions[i] = values[i];
         return unless(is_permutation(positions), "has first elements that are no permutation");
     }
-    case S::GRID_AT_MOST: {
-        if (values.size() < 2 || uint64_t{values[0]} * values[1] <= row.n) return std::nullopt;
-        return fmt::format("makes {} x {} sectors", values[0], values[1]);
-    }
     case S::ELEMENTS_FOR_SECTORS: {
         const std::optional<uint64_t> sectors = devdb_sector_count(judge.block);
         if (!sectors) return std::nullopt;
         return unless(count >= *sectors, fmt::format("{} for {} sectors", devdb_count_text(count), *sectors));
     }
-    case S::ELEMENTS_FOR_RECORDS:
-        return elements_for_records(count, judge);
-    case S::NAMES_SECTORS:
-    case S::NAMES_NO_LOADING_SECTOR:
-        return names_sectors(row.shape, values, judge);
-    case S::DR1_WHOLE_WORDS:
-        if (values.size() < 2) return std::nullopt;
-        return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));
     default:
         return std::nullopt;
     }
@@ -472,12 +281,6 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         }
         return std::nullopt;
     }
-    case S::NOP_CNOC_ROWS: {
-        // In 4-CNOC mode every NOP goes to row 0, and the group takes no more rows;
-        // otherwise DC thread t reads row t + 1 (the IO firmware groups row 0).
-        if (judge.scene.options->qb_4cnoc == 1) return unless(table.rows.size() == 1);
-        return unless(table.rows.size() >= NOP_CNOC_THREAD_ROWS);
-    }
     case S::WIDTH:
         return unless(table.width == row.n);
     case S::WIDTH_AT_LEAST:
@@ -517,10 +320,6 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     }
     case S::FIRST_VALUE_NONZERO:
         return unless(!table.rows.empty() && table.width > 0 && table.rows[0][0] != 0);
-    case S::CLOCK_NETWORK:
-        return clock_network(arg, judge);
-    case S::GROUP_SPARE_ROWS:
-        return group_spare_rows(arg, judge);
     case S::VALUES_WITHIN_REF: {
         const UINT_TABLE limit(refs.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.ref)));
         if (limit.rows.empty() || limit.width == 0) return std::nullopt;
@@ -535,12 +334,6 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
             }
         }
         return std::nullopt;
-    case S::S4_FS_ROOM:
-        return s4_fs_room(arg, judge);
-    case S::MLAB_OFFSETS:
-        return mlab_offsets(arg, judge);
-    case S::LSM_CLOCK_NETWORK:
-        return lsm_clock_network(arg, judge);
     default:
         return std::nullopt;
     }

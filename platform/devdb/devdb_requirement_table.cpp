@@ -7,10 +7,15 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_requirement_rows.h"
+#include "platform/devdb/devdb_rules_bbus.h"
 #include "platform/devdb/devdb_rules_cram.h"
 #include "platform/devdb/devdb_rules_eram.h"
+#include "platform/devdb/devdb_rules_groups.h"
 #include "platform/devdb/devdb_rules_iocsr.h"
+#include "platform/devdb/devdb_rules_kmm.h"
 #include "platform/devdb/devdb_rules_legacy_cram.h"
+#include "platform/devdb/devdb_rules_lsm.h"
+#include "platform/devdb/devdb_rules_sectors.h"
 #include "platform/devdb/devdb_rules_tk_cram.h"
 #include "platform/devdb/devdb_rules_wx_cram.h"
 #include "platform/devdb/devdb_rules_yw_cram.h"
@@ -393,7 +398,7 @@ ROWS tk_bbus_rows() {
             param("BBUS_BIT_COUNT", S::PRESENT),
             arg("BBUS_CHAIN_SIZES", S::WIDTH_OF_REF).of("BBUS_BIT_COUNT").at(P::ELEMENT),
             arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).at(P::ELEMENT),
-            arg("CLK_NTW_SEGMENTS", S::CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
+            arg("CLK_NTW_SEGMENTS", DEVDB_RULE_BBUS_CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
             arg("BBUS_BIT_OVERWRITE", S::WIDTH, 1).optional().at(P::ELEMENT),
             settings("BBUS_HEADER"),
             option("BBUS_HEADER", "BBUS_HDR_CH"),
@@ -453,7 +458,7 @@ ROWS tk_hip_kmm_rows() {
         with_rows(header_options(), W::ALWAYS, P::PARENT),
         // A KMM2 frame packs records behind its headers: a frame with no room for one
         // record byte would never empty its ranges.
-        {frame("core_size", S::KMM2_FRAME_ROOM).when(W::KMM2_SECTION)},
+        {frame("core_size", DEVDB_RULE_KMM2_FRAME_ROOM).when(W::KMM2_SECTION)},
     });
 }
 
@@ -487,7 +492,7 @@ ROWS tk_fw_params_rows() {
             arg("BBUS_CHAIN_SIZES", S::WIDTH_AT_LEAST, 3).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             // Each record's sector_type byte is the sector's ARRAY_TYPE element.
-            param("ARRAY_TYPE", S::ELEMENTS_FOR_RECORDS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            param("ARRAY_TYPE", DEVDB_RULE_LSM_ELEMENTS_FOR_RECORDS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO),
             param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_IO).at(P::NAMED, "IO_ARRAY"),
             row(K::ELEMENT_BLOCK, "UIB_ARRAY", S::PRESENT).when(W::FW_UIB),
@@ -567,19 +572,14 @@ ROWS description_rows() {
 ROWS sector_array_rows() {
     return {
         param("ARRAY_COUNT", S::FIRST_NONZERO, 2),
-        param("ARRAY_COUNT", S::GRID_AT_MOST, DEVDB_MAX_SECTORS),
+        param("ARRAY_COUNT", DEVDB_RULE_SECTOR_GRID_AT_MOST),
         param("ARRAY_TYPE", S::PRESENT),
-        param("ARRAY_TYPE", S::NAMES_SECTORS),
+        param("ARRAY_TYPE", DEVDB_RULE_SECTOR_NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
         arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS),
-        param("ARRAY_TYPE", S::NAMES_NO_LOADING_SECTOR),
+        param("ARRAY_TYPE", DEVDB_RULE_SECTOR_NAMES_NO_LOADING),
     };
 }
-
-// The descriptor action and the DC thread headers that a group writes in the room of its
-// SECTOR_GROUP_HALF, SECTOR_GROUP_ACTION and ACTION_HDR copies.
-constexpr uint32_t DESCRIPTOR_HEAD_BYTES =
-    DEVDB_GROUP_DESCRIPTOR_HEAD_BYTES + DEVDB_TK_DC_THREADS * DEVDB_GROUP_THREAD_HEAD_BYTES;
 
 // What the top description gives every sector group: the grid's IP rows and the
 // settings blocks the group copies and fills.
@@ -599,11 +599,11 @@ ROWS group_rows(bool cram) {
             settings("ERAM_HEADER", S::SIZE_AT_LEAST, 1),
             settings("SECTOR_GROUP_ACTION"),
             settings("SECTOR_GROUP_HALF"),
-            settings("SECTOR_GROUP_HALF", S::DESCRIPTOR_HEADS, DESCRIPTOR_HEAD_BYTES),
+            settings("SECTOR_GROUP_HALF", DEVDB_RULE_GROUP_DESCRIPTOR_HEADS),
             settings("DC_THREAD_PARAMS"),
             // The NOP CNOC header of each thread's templates: (x, y) of a row.
             arg("NOP_CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 2).at(P::NAMED, "SECTOR_ARRAY").optional(),
-            arg("NOP_CNOC_ADDRESSES", S::NOP_CNOC_ROWS).at(P::NAMED, "SECTOR_ARRAY").optional(),
+            arg("NOP_CNOC_ADDRESSES", DEVDB_RULE_GROUP_NOP_CNOC_ROWS).at(P::NAMED, "SECTOR_ARRAY").optional(),
         },
         header_options(),
         // Every record of a compressed stream starts with a COMP_FRAME_HDR header;
@@ -621,9 +621,9 @@ ROWS group_rows(bool cram) {
 ROWS cram_group_block_rows() {
     return {
         param("DRAS", S::FIRST_NONZERO, 2),
-        param("DRAS", S::DR1_WHOLE_WORDS),
+        param("DRAS", DEVDB_RULE_GROUP_DR1_WHOLE_WORDS),
         param("DRAS", S::ELEMENTS_AT_LEAST, 4).when(W::GROUP_S4),
-        arg("CRAM_SPARE_ROWS", S::GROUP_SPARE_ROWS),
+        arg("CRAM_SPARE_ROWS", DEVDB_RULE_GROUP_SPARE_ROWS),
         param("CRAM_ALGO", S::ELEMENTS_AT_LEAST, 1),
         param("LSM_DELAY_WRITE", S::PRESENT),
         arg("S4_FS_SIZE", S::FIRST_VALUE_NONZERO).when(W::GROUP_S4),
@@ -641,7 +641,7 @@ ROWS advanced_s4_group_rows() {
     return {
         arg("SECTOR_S4_FS", S::VALUES_WITHIN_REF).of("S4_FS_SIZE").when(W::GROUP_S4),
         arg("SECTOR_S4_FS", S::VALUES_BELOW, 16).when(W::GROUP_S4),
-        arg("SECTOR_S4_FS", S::S4_FS_ROOM).when(W::GROUP_S4),
+        arg("SECTOR_S4_FS", DEVDB_RULE_GROUP_S4_FS_ROOM).when(W::GROUP_S4),
     };
 }
 
@@ -681,14 +681,14 @@ ROWS lsm_sector_rows() {
         row(K::CONFIG_BLOCK, "CRAM", S::PRESENT),
         param("DRAS", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "CRAM"),
         arg("IP_INFO", S::HAS_ROWS).at(P::NAMED, "CRAM"),
-        arg("IP_INFO", S::MLAB_OFFSETS).at(P::NAMED, "CRAM"),
+        arg("IP_INFO", DEVDB_RULE_LSM_MLAB_OFFSETS).at(P::NAMED, "CRAM"),
         row(K::CONFIG_BLOCK, "ERAM", S::PRESENT),
         param("ERAM_COLS_PER_BLOCK", S::NONZERO).at(P::NAMED, "ERAM"),
         param("DRAS_ERAM", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "ERAM"),
         row(K::CONFIG_BLOCK, "BBUS", S::PRESENT),
         param("CLK_NTW_VARIANTS", S::ELEMENTS_AT_LEAST, 1).at(P::NAMED, "BBUS"),
         arg("CLK_NTW_SEGMENTS", S::HAS_ROWS).at(P::NAMED, "BBUS"),
-        arg("CLK_NTW_SEGMENTS", S::LSM_CLOCK_NETWORK).at(P::NAMED, "BBUS"),
+        arg("CLK_NTW_SEGMENTS", DEVDB_RULE_LSM_CLOCK_NETWORK).at(P::NAMED, "BBUS"),
     };
 }
 

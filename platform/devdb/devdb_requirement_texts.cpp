@@ -96,15 +96,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "as many bits as the same option of the top family description (the header writers fix each "
                "field's width on first use: a layout narrower than the first one written fails, a wider one "
                "writes only that many bits)";
-    case S::DESCRIPTOR_HEADS:
-        return fmt::format("2 x its bytes + SECTOR_GROUP_ACTION's + ACTION_HDR's at least {} bytes (the descriptor action "
-                           "and the two DC thread headers the group writes in that room)",
-                           row.n);
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
-    case S::NAMES_SECTORS:
-        return "every sector's element a sector kind of the family (docs/description-files.md lists them); the "
-               "host names the kind's files";
     case S::ONE_ROW:
         return "exactly one row";
     case S::ONE_BYTE_ROW:
@@ -147,14 +140,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "a row for every sector (ARRAY_COUNT x times y)";
     case S::FIRST_VALUE_NONZERO:
         return "a row whose first value is non-zero";
-    case S::CLOCK_NETWORK:
-        return "width 3; the segment sizes (column 0) add up to each CLK_NTW_VARIANTS element in turn, the last "
-               "variant ending with the last row";
-    case S::GROUP_SPARE_ROWS:
-        return "spare rows totalling at least one IP row (BROW_FRAME_SIZE of SECTOR_ARRAY), exactly two IP rows "
-               "for CRAM_ALGO 5";
-    case S::DR1_WHOLE_WORDS:
-        return "element 1 / 8 a multiple of 4 (whole words of post-action payload)";
     case S::AT_LEAST:
         return fmt::format("at least {}", row.n);
     case S::AT_MOST:
@@ -178,40 +163,12 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "inside a sector's description (the manager reads the sector's element block)";
     case S::VALUES_WITHIN_REF:
         return fmt::format("at most as many values (rows x width) as the first value of argument {}", ref);
-    case S::GRID_AT_MOST:
-        return fmt::format("elements 0 x 1 (the sectors) at most {}", row.n);
     case S::VALUES_BELOW:
         return fmt::format("every value below {}", row.n);
-    case S::S4_FS_ROOM:
-        return "its values, two four-bit codes to a byte, within the DC parameter record (the top description's "
-               "DC_THREAD_PARAMS bytes) after its first 36 bytes";
-    case S::MLAB_OFFSETS:
-        return "up to the 20th MLAB (IP kind 0 in column 0), every row's IP kind a column of IP_SIZES row 0 when "
-               "IP_SIZES is given, and every MLAB's byte offset in the IP row (the IP_SIZES of the rows before it) "
-               "at most 65535; not read when qb_4cnoc is 1";
-    case S::LSM_CLOCK_NETWORK:
-        return "for each record's clock-network chain (BBUS_CHAIN_SIZES column 0 of the sector's row in "
-               "SECTOR_ARRAY): segments from the start of a CLK_NTW_VARIANTS variant whose sizes (column 0) add up "
-               "to it; each segment the record codes (from the last back, 32 code bytes) of kind (column 2) at most "
-               "3 and, from 32 bits on, below 1024 bits";
-    case S::KMM2_FRAME_ROOM:
-        return "core_size x 4 bytes (or the frame size the section's INI key orbex_lsk_kmm2_frame_size, "
-               "orbex_tmb_kmm2_frame_size or orbex_pvn_kmm2_frame_size gives, when set) more than the bytes of the "
-               "CNOC_HEADER and CNT_HEADER settings blocks of the description above the sector + 20 (a KMM2 frame's "
-               "frame word, message kind and byte count, one record head and at least one byte)";
-    case S::NOP_CNOC_ROWS:
-        return "exactly one row when qb_4cnoc is 1 (every NOP goes to row 0), otherwise at least 3 rows (DC thread "
-               "t reads row t + 1)";
-    case S::ELEMENTS_FOR_RECORDS:
-        return "an element for every sector whose LSM record the block builds (its CNOC address not 63, 63 and "
-               "its CNOC x in the block's window)";
     case S::UNREAD:
         return "absent: the flow does not read it, so a change to it has no effect";
     case S::RULE:
         return row.rule->text();
-    case S::NAMES_NO_LOADING_SECTOR:
-        return "in a sector's description, no element naming the device file of that sector or of a sector above "
-               "it (the sectors would nest without end)";
     }
     return "";
 }
