@@ -273,13 +273,6 @@ bool is_settings(const DEVDB_REQ_BLOCK* block) {
     return block != nullptr && block->record->is_settings();
 }
 
-const DEVDB_DYN_DATA* dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type) {
-    for (const DEVDB_DYN_DATA* value : block.get_dyn_list()) {
-        if (value->get_dyn_data_type() == type) return value;
-    }
-    return nullptr;
-}
-
 void look_parameter(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
     const DEVDB_PARAMETER* param = judge.block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, row.name));
     look.file = judge.description.device_file;
@@ -380,7 +373,7 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
 const DEVDB_OB_DATA* option_of(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description) {
     const DEVDB_REQ_BLOCK* block = description.first(row.block);
     if (!is_settings(block)) return nullptr;
-    const DEVDB_DYN_DATA* value = dyn_value_of(*block->record, type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
+    const DEVDB_DYN_DATA* value = devdb_dyn_value_of(*block->record, type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
     if (value == nullptr) return nullptr;
     const uint32_t type = type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
     for (const DEVDB_OB_DATA* option : value->get_ob_list()) {
@@ -412,55 +405,18 @@ void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& desc
     }
 }
 
-// Device options must each match a family option of OPTION_BITS, or loading ends.
-void look_device_options(const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
-    look.file = description.device_file;
-    look.present = true;
-    const DEVDB_REQ_BLOCK* block = description.first(DEVDB_BLOCK_OPTION_BITS);
-    const DEVDB_DYN_DATA* value =
-        is_settings(block) ? dyn_value_of(*block->record, DEVDB_DYN_DATA_OPTION_BITS) : nullptr;
-    if (value == nullptr) return;
-    const std::vector<DEVDB_OB_DATA*>& device_options = description.device_info().get_ob_list();
-    for (uint32_t i = 0; i < device_options.size(); ++i) {
-        const DEVDB_OB_DATA& wanted = *device_options[i];
-        const auto same = [&](const DEVDB_OB_DATA* option) {
-            return option->get_ob_data_type() == wanted.get_ob_data_type() &&
-                   option->get_bit_index() == wanted.get_bit_index() && option->get_word() == wanted.get_word() &&
-                   option->get_bit_count() == wanted.get_bit_count();
-        };
-        if (std::none_of(value->get_ob_list().begin(), value->get_ob_list().end(), same)) {
-            look.line = description.device_lines.device_option(i);
-            look.problem = fmt::format("include {} (bit {}, word {}, {} bits), which matches none",
-                                       orbex_table_name(s_option_bit_type_names, wanted.get_ob_data_type()),
-                                       wanted.get_bit_index(), wanted.get_word(), wanted.get_bit_count());
-            return;
-        }
-    }
-}
-
 void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene, LOOK& look) {
     const DEVDB_REQ_DESCRIPTION& here = *scene.here;
     look.present = true;
-    switch (row.shape) {
-    case S::HAS_PARAMETERS:
+    if (row.shape == S::RULE) {
         look.file = here.device_file;
-        if (here.device_info().get_parameter_list().empty()) look.problem = "are none";
-        return;
-    case S::OPTIONS_MATCH_FAMILY:
-        look_device_options(here, look);
-        return;
-    case S::NOT_SMALL_DEVICE: {
-        look.file = here.device_file;
-        const std::string device = orbex_table_name(s_device_type_names, scene.top_device);
-        if (devdb_small_tk_device(scene.top_device)) look.problem = fmt::format("is {}", device);
+        look.problem = row.rule->pair(scene, look.line);
         return;
     }
-    default:
-        look.file = here.family_file;
-        if (scene.block != nullptr) look.line = here.family_lines.block(scene.block->index);
-        if (scene.parent == nullptr && !scene.lone_sector) look.problem = "is in the top description";
-        return;
-    }
+    // The block lies in a sector's description.
+    look.file = here.family_file;
+    if (scene.block != nullptr) look.line = here.family_lines.block(scene.block->index);
+    if (scene.parent == nullptr && !scene.lone_sector) look.problem = "is in the top description";
 }
 
 }  // namespace

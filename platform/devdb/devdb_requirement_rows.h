@@ -93,9 +93,6 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     // Instructions.
     PADDING_NOT_NEGATIVE,  // present with padding_words of 0 or more
     // The pair and the top device.
-    HAS_PARAMETERS,        // the device section has a parameter
-    OPTIONS_MATCH_FAMILY,  // every device option matches a family option of OPTION_BITS
-    NOT_SMALL_DEVICE,      // the top device is none of TK_MINICHIP, TK_MINIMINICHIP, TK5
     IN_SECTOR,             // the block lies in a sector's description
     // Advanced-S4 sector groups.
     VALUES_WITHIN_REF,  // at most as many values (rows x width) as the first value of argument ref

@@ -23,6 +23,9 @@ public:
     virtual DEVDB_REQ_PROBLEM frame(uint32_t, const DEVDB_REQ_JUDGE&) const { return {}; }
     // A settings block of the description, by its bytes.
     virtual DEVDB_REQ_PROBLEM settings(uint32_t, const DEVDB_REQ_DESCRIPTION&) const { return {}; }
+    // The pair as a whole, which the device description states; `line` is set to the line
+    // of what is wrong where it has one.
+    virtual DEVDB_REQ_PROBLEM pair(const DEVDB_REQ_SCENE&, uint32_t& /*line*/) const { return {}; }
 
 protected:
     constexpr DEVDB_REQ_RULE() = default;

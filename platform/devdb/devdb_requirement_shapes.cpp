@@ -46,6 +46,13 @@ PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, co
 
 }  // namespace
 
+const DEVDB_DYN_DATA* devdb_dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type) {
+    for (const DEVDB_DYN_DATA* value : block.get_dyn_list()) {
+        if (value->get_dyn_data_type() == type) return value;
+    }
+    return nullptr;
+}
+
 std::string devdb_table_text(const DEVDB_ARG& arg) {
     const char* form = arg.is_byte_table() ? " of bytes" : "";
     const uint32_t rows = arg.get_row_count();

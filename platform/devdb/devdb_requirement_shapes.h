@@ -53,6 +53,9 @@ std::vector<uint32_t> devdb_param_values(const DEVDB_PARAMETER& param);
 // Element 0 as a block configuration reads it: 0 when the parameter has no element 0.
 uint32_t devdb_param_first(const DEVDB_PARAMETER& param);
 
+// A settings block's dynamic value of the type; null when it has none.
+const DEVDB_DYN_DATA* devdb_dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type);
+
 // The findings' words for a table ("has 1 row of width 60"), an element count and element 0.
 std::string devdb_table_text(const DEVDB_ARG& arg);
 std::string devdb_count_text(uint64_t count);

@@ -15,6 +15,7 @@
 #include "platform/devdb/devdb_rules_kmm.h"
 #include "platform/devdb/devdb_rules_legacy_cram.h"
 #include "platform/devdb/devdb_rules_lsm.h"
+#include "platform/devdb/devdb_rules_pair.h"
 #include "platform/devdb/devdb_rules_sectors.h"
 #include "platform/devdb/devdb_rules_tk_cram.h"
 #include "platform/devdb/devdb_rules_wx_cram.h"
@@ -484,7 +485,7 @@ ROWS tk_fw_params_rows() {
     return join({
         header_blocks(),
         {
-            row(K::TOP_DEVICE, "top device", S::NOT_SMALL_DEVICE),
+            row(K::TOP_DEVICE, "top device", DEVDB_RULE_FW_PARAMS_NOT_SMALL_DEVICE),
             row(K::ELEMENT_BLOCK, "SECTOR_ARRAY", S::PRESENT).when(W::FW_LSM),
             param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 4).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
@@ -555,8 +556,8 @@ ROWS dyn_pad_rows() {
 
 ROWS description_rows() {
     ROWS rows = {
-        row(K::DESCRIPTION, "device parameters", S::HAS_PARAMETERS),
-        row(K::DESCRIPTION, "device options", S::OPTIONS_MATCH_FAMILY),
+        row(K::DESCRIPTION, "device parameters", DEVDB_RULE_PAIR_HAS_PARAMETERS),
+        row(K::DESCRIPTION, "device options", DEVDB_RULE_PAIR_DEVICE_OPTIONS),
     };
     // A sector's packet-header layouts against the top's: which one the writers meet first
     // (and so whether a narrower one fails) is the host's order of processing.

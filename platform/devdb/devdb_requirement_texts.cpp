@@ -151,14 +151,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
                                   : fmt::format("exactly {} bytes", row.n);
     case S::PADDING_NOT_NEGATIVE:
         return "present with padding_words of 0 or more";
-    case S::HAS_PARAMETERS:
-        return "at least one";
-    case S::OPTIONS_MATCH_FAMILY:
-        return "each the same as an option of the family's OPTION_BITS dynamic value (type, bit_index, word, "
-               "bit_count)";
-    case S::NOT_SMALL_DEVICE:
-        return "none of TK_MINICHIP, TK_MINIMINICHIP and TK5 (their 92-byte records are "
-               "refused)";
     case S::IN_SECTOR:
         return "inside a sector's description (the manager reads the sector's element block)";
     case S::VALUES_WITHIN_REF:

@@ -1,15 +1,30 @@
-// The LSM records' rules of their own: an ARRAY_TYPE element for every record, the MLAB
-// offsets and the clock-network chains the records code.
+// The TK sector-parameter manager's rules of its own: the top device, and for the LSM
+// records an ARRAY_TYPE element for every record, the MLAB offsets and the clock-network
+// chains the records code.
 #include "platform/devdb/devdb_rules_lsm.h"
 
 #include <fmt/format.h>
 
+#include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
 using PROBLEM = DEVDB_REQ_PROBLEM;
 using UINT_TABLE = DEVDB_REQ_UINT_TABLE;
+
+// The small TK devices' sector-parameter records are refused.
+class FW_PARAMS_NOT_SMALL_DEVICE final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return "none of TK_MINICHIP, TK_MINIMINICHIP and TK5 (their 92-byte records are "
+               "refused)";
+    }
+    PROBLEM pair(const DEVDB_REQ_SCENE& scene, uint32_t&) const override {
+        if (!devdb_small_tk_device(scene.top_device)) return std::nullopt;
+        return fmt::format("is {}", orbex_table_name(s_device_type_names, scene.top_device));
+    }
+};
 
 // The LSM records a TK_FW_PARAMS block builds read the ARRAY_TYPE element of their sector;
 // a sector without a record reads none.
@@ -127,12 +142,14 @@ public:
     }
 };
 
+const FW_PARAMS_NOT_SMALL_DEVICE fw_params_not_small_device{};
 const LSM_ELEMENTS_FOR_RECORDS lsm_elements_for_records{};
 const LSM_MLAB_OFFSETS lsm_mlab_offsets{};
 const LSM_CLOCK_NETWORK lsm_clock_network{};
 
 }  // namespace
 
+const DEVDB_REQ_RULE& DEVDB_RULE_FW_PARAMS_NOT_SMALL_DEVICE = fw_params_not_small_device;
 const DEVDB_REQ_RULE& DEVDB_RULE_LSM_ELEMENTS_FOR_RECORDS = lsm_elements_for_records;
 const DEVDB_REQ_RULE& DEVDB_RULE_LSM_MLAB_OFFSETS = lsm_mlab_offsets;
 const DEVDB_REQ_RULE& DEVDB_RULE_LSM_CLOCK_NETWORK = lsm_clock_network;
