@@ -20,12 +20,6 @@ using S = DEVDB_REQ_SHAPE;
 using W = DEVDB_REQ_WHEN;
 using P = DEVDB_REQ_PLACE;
 
-uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
-    uint32_t type = 0;
-    DEVDB_MANAGER::check_type_name_supported(kind, name != nullptr ? name : "", &type);
-    return type;
-}
-
 bool is_parameter_name(const char* name) {
     uint32_t type = 0;
     return DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type);
@@ -33,8 +27,8 @@ bool is_parameter_name(const char* name) {
 
 // A parameter or argument of a block, by name.
 bool block_has(const DEVDB_REQ_BLOCK& block, const char* name) {
-    if (is_parameter_name(name)) return block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, name)) != nullptr;
-    return block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, name)) != nullptr;
+    if (is_parameter_name(name)) return block.param(devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, name)) != nullptr;
+    return block.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, name)) != nullptr;
 }
 
 const DEVDB_FRAME_INFO* frame_of(const DEVDB_REQ_BLOCK* block) {
@@ -81,10 +75,10 @@ bool s4_codes(const DEVDB_REQ_SCENE& scene) {
 // A parameter with an element, or an argument with a row, by name.
 bool block_has_elements(const DEVDB_REQ_BLOCK& block, const char* name) {
     if (is_parameter_name(name)) {
-        const DEVDB_PARAMETER* param = block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, name));
+        const DEVDB_PARAMETER* param = block.param(devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, name));
         return param != nullptr && param->get_length() > 0;
     }
-    const DEVDB_ARG* arg = block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, name));
+    const DEVDB_ARG* arg = block.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, name));
     return arg != nullptr && arg->get_row_count() > 0;
 }
 
@@ -274,7 +268,7 @@ bool is_settings(const DEVDB_REQ_BLOCK* block) {
 }
 
 void look_parameter(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
-    const DEVDB_PARAMETER* param = judge.block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, row.name));
+    const DEVDB_PARAMETER* param = judge.block.param(devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.name));
     look.file = judge.description.device_file;
     if (param == nullptr) return;
     look.present = true;
@@ -284,7 +278,7 @@ void look_parameter(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, 
 }
 
 void look_argument(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
-    const DEVDB_ARG* arg = judge.block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.name));
+    const DEVDB_ARG* arg = judge.block.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.name));
     look.file = judge.description.device_file;
     if (arg == nullptr) return;
     look.present = true;
@@ -294,7 +288,7 @@ void look_argument(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, L
 
 void look_instruction(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
     const DEVDB_BLOCK_INFO& record = *judge.block.record;
-    const DEVDB_INSTRUCTION* instruction = instruction_of(&judge.block, type_of(DEVDB_ENUM_TYPE_INSTRUCTION, row.name));
+    const DEVDB_INSTRUCTION* instruction = instruction_of(&judge.block, devdb_type_of(DEVDB_ENUM_TYPE_INSTRUCTION, row.name));
     look.file = judge.description.family_file;
     look.line = judge.description.family_lines.block(judge.block.index);
     if (instruction == nullptr) return;
@@ -368,20 +362,6 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
     }
 }
 
-// The option of a settings block's dynamic value of the block's name; null when the
-// block, the value or the option is missing.
-const DEVDB_OB_DATA* option_of(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description) {
-    const DEVDB_REQ_BLOCK* block = description.first(row.block);
-    if (!is_settings(block)) return nullptr;
-    const DEVDB_DYN_DATA* value = devdb_dyn_value_of(*block->record, type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
-    if (value == nullptr) return nullptr;
-    const uint32_t type = type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
-    for (const DEVDB_OB_DATA* option : value->get_ob_list()) {
-        if (option->get_ob_data_type() == type) return option;
-    }
-    return nullptr;
-}
-
 void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_SCENE& scene,
                  LOOK& look) {
     const DEVDB_REQ_BLOCK* block = description.first(row.block);
@@ -392,17 +372,9 @@ void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& desc
         return;
     }
     look.line = description.family_lines.block(block->index);
-    const DEVDB_OB_DATA* option = option_of(row, description);
+    const DEVDB_OB_DATA* option = devdb_settings_option(row, description);
     look.present = option != nullptr;
-    if (option == nullptr || row.shape != S::SAME_WIDTH_AS_TOP || scene.top == nullptr || scene.top == &description)
-        return;
-    // The packet-header writers fix each field's width on first use in the process: the
-    // top's layout and every sector's must agree.
-    const DEVDB_OB_DATA* top_option = option_of(row, *scene.top);
-    if (top_option != nullptr && top_option->get_bit_count() != option->get_bit_count()) {
-        look.problem = fmt::format("is {} bits wide, {} bits in {}", option->get_bit_count(),
-                                   top_option->get_bit_count(), scene.top->family_file);
-    }
+    if (option != nullptr && row.shape == S::RULE) look.problem = row.rule->option(row, *option, description, scene);
 }
 
 void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene, LOOK& look) {

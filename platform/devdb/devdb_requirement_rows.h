@@ -85,7 +85,6 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     ROWS_FOR_SECTORS,     // a row for every sector of the array
     FIRST_VALUE_NONZERO,  // at least one row, its first value non-zero
     // Frame records and blocks.
-    SAME_WIDTH_AS_TOP,  // an option as wide as the top description's option of that block and name
     AT_LEAST,       // frame field at least n
     AT_MOST,        // frame field at most n
     SIZE_AT_LEAST,  // settings block of at least n bytes

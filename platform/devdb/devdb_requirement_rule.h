@@ -23,6 +23,11 @@ public:
     virtual DEVDB_REQ_PROBLEM frame(uint32_t, const DEVDB_REQ_JUDGE&) const { return {}; }
     // A settings block of the description, by its bytes.
     virtual DEVDB_REQ_PROBLEM settings(uint32_t, const DEVDB_REQ_DESCRIPTION&) const { return {}; }
+    // An option of a settings block of `description`, which `row` names.
+    virtual DEVDB_REQ_PROBLEM option(const DEVDB_REQUIREMENT&, const DEVDB_OB_DATA&, const DEVDB_REQ_DESCRIPTION&,
+                                     const DEVDB_REQ_SCENE&) const {
+        return {};
+    }
     // The pair as a whole, which the device description states; `line` is set to the line
     // of what is wrong where it has one.
     virtual DEVDB_REQ_PROBLEM pair(const DEVDB_REQ_SCENE&, uint32_t& /*line*/) const { return {}; }

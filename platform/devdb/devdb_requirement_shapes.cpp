@@ -53,6 +53,18 @@ const DEVDB_DYN_DATA* devdb_dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t
     return nullptr;
 }
 
+const DEVDB_OB_DATA* devdb_settings_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description) {
+    const DEVDB_REQ_BLOCK* block = description.first(row.block);
+    if (block == nullptr || !block->record->is_settings()) return nullptr;
+    const DEVDB_DYN_DATA* value = devdb_dyn_value_of(*block->record, devdb_type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
+    if (value == nullptr) return nullptr;
+    const uint32_t type = devdb_type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
+    for (const DEVDB_OB_DATA* option : value->get_ob_list()) {
+        if (option->get_ob_data_type() == type) return option;
+    }
+    return nullptr;
+}
+
 std::string devdb_table_text(const DEVDB_ARG& arg) {
     const char* form = arg.is_byte_table() ? " of bytes" : "";
     const uint32_t rows = arg.get_row_count();

@@ -56,6 +56,10 @@ uint32_t devdb_param_first(const DEVDB_PARAMETER& param);
 // A settings block's dynamic value of the type; null when it has none.
 const DEVDB_DYN_DATA* devdb_dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type);
 
+// The option a row names of its settings block's dynamic value of the block's name; null
+// when the block, the value or the option is missing.
+const DEVDB_OB_DATA* devdb_settings_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description);
+
 // The findings' words for a table ("has 1 row of width 60"), an element count and element 0.
 std::string devdb_table_text(const DEVDB_ARG& arg);
 std::string devdb_count_text(uint64_t count);

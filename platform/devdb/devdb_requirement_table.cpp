@@ -562,7 +562,8 @@ ROWS description_rows() {
     // A sector's packet-header layouts against the top's: which one the writers meet first
     // (and so whether a narrower one fails) is the host's order of processing.
     for (DEVDB_REQUIREMENT header_field : header_options()) {
-        header_field.shape = S::SAME_WIDTH_AS_TOP;
+        header_field.shape = S::RULE;
+        header_field.rule = &DEVDB_RULE_PAIR_SAME_WIDTH_AS_TOP;
         header_field.required = false;
         header_field.warning = true;
         rows.push_back(header_field);

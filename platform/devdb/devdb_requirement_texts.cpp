@@ -92,10 +92,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return fmt::format("its first k elements a permutation of 0 to k - 1, k the element count of {}", ref);
     case S::INVERSE_OF_REF:
         return fmt::format("every entry a position of {} that maps back to it", row.ref);
-    case S::SAME_WIDTH_AS_TOP:
-        return "as many bits as the same option of the top family description (the header writers fix each "
-               "field's width on first use: a layout narrower than the first one written fails, a wider one "
-               "writes only that many bits)";
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
     case S::ONE_ROW:

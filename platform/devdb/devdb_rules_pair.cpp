@@ -1,5 +1,5 @@
-// A description pair's rules of its own: loading needs device parameters, and device
-// options that the family's option bits hold.
+// A description pair's rules of its own: loading needs device parameters and device
+// options that the family's option bits hold; a sector's header layouts match the top's.
 #include "platform/devdb/devdb_rules_pair.h"
 
 #include <fmt/format.h>
@@ -54,10 +54,31 @@ public:
     }
 };
 
+// The packet-header writers fix each field's width on first use in the process: the top's
+// layout and every sector's must agree (which one comes first is the host's order).
+class SAME_WIDTH_AS_TOP final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return "as many bits as the same option of the top family description (the header writers fix each "
+               "field's width on first use: a layout narrower than the first one written fails, a wider one "
+               "writes only that many bits)";
+    }
+    PROBLEM option(const DEVDB_REQUIREMENT& row, const DEVDB_OB_DATA& option, const DEVDB_REQ_DESCRIPTION& description,
+                   const DEVDB_REQ_SCENE& scene) const override {
+        if (scene.top == nullptr || scene.top == &description) return std::nullopt;
+        const DEVDB_OB_DATA* top_option = devdb_settings_option(row, *scene.top);
+        if (top_option == nullptr || top_option->get_bit_count() == option.get_bit_count()) return std::nullopt;
+        return fmt::format("is {} bits wide, {} bits in {}", option.get_bit_count(), top_option->get_bit_count(),
+                           scene.top->family_file);
+    }
+};
+
 const HAS_PARAMETERS has_parameters{};
 const DEVICE_OPTIONS device_options{};
+const SAME_WIDTH_AS_TOP same_width_as_top{};
 
 }  // namespace
 
 const DEVDB_REQ_RULE& DEVDB_RULE_PAIR_HAS_PARAMETERS = has_parameters;
 const DEVDB_REQ_RULE& DEVDB_RULE_PAIR_DEVICE_OPTIONS = device_options;
+const DEVDB_REQ_RULE& DEVDB_RULE_PAIR_SAME_WIDTH_AS_TOP = same_width_as_top;
