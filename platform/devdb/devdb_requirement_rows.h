@@ -42,6 +42,8 @@ enum class DEVDB_REQ_PLACE : uint8_t {
     TOP,      // the first block of type `block` of the top description (sector groups)
 };
 
+// The shapes rows share. A rule of one flow or manager that no other row states is an
+// object of its own instead (RULE), in the file of that flow or manager.
 enum class DEVDB_REQ_SHAPE : uint8_t {
     PRESENT,
     ABSENT,
@@ -91,15 +93,14 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)
     // Instructions.
     PADDING_NOT_NEGATIVE,  // present with padding_words of 0 or more
-    // The pair and the top device.
-    IN_SECTOR,             // the block lies in a sector's description
-    // Advanced-S4 sector groups.
+    // The pair.
+    IN_SECTOR,  // the block lies in a sector's description
+    // Sector groups.
     VALUES_WITHIN_REF,  // at most as many values (rows x width) as the first value of argument ref
     VALUES_BELOW,       // every value below n
-    // The sectors the sector-parameter records read.
-    // Appended shapes.
-    UNREAD,                   // absent: the flow does not read it (a warning row)
-    RULE,                     // the row's own rule (`rule`), which judges and words it
+    // Any thing.
+    UNREAD,  // absent: the flow does not read it (a warning row)
+    RULE,    // the row's own rule (`rule`, devdb_requirement_rule.h), which judges and words it
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless

@@ -23,7 +23,8 @@ public:
     virtual DEVDB_REQ_PROBLEM frame(uint32_t, const DEVDB_REQ_JUDGE&) const { return {}; }
     // A settings block of the description, by its bytes.
     virtual DEVDB_REQ_PROBLEM settings(uint32_t, const DEVDB_REQ_DESCRIPTION&) const { return {}; }
-    // An option of a settings block of `description`, which `row` names.
+    // An option of a settings block, with the row that names it and the description that
+    // holds the block.
     virtual DEVDB_REQ_PROBLEM option(const DEVDB_REQUIREMENT&, const DEVDB_OB_DATA&, const DEVDB_REQ_DESCRIPTION&,
                                      const DEVDB_REQ_SCENE&) const {
         return {};
