@@ -26,12 +26,22 @@
 //   pair given is checked.
 // - Warnings (`DEVDB_FINDING::warning`) are findings of what loads and runs but is almost
 //   certainly not meant: frame-code instructions left out, a link past the last block, a
-//   parameter, argument or settings block given twice, a map the chosen flow does not
-//   read, a sector's packet-header field of another width than the top's (the writers fix
+//   parameter, argument or block given twice (an error for a later data block that fails
+//   processed without the parameters and arguments only the first receives), a map the
+//   chosen flow does not read, a sector's packet-header field of another width than the top's (the writers fix
 //   a field's width on first use, so whether a narrower one fails is the host's order of
-//   processing), and an IO firmware group without IO_ARRAY (read only when a DC thread's
-//   last block is a firmware block, the host's choice). The pair passes when every
-//   finding is a warning.
+//   processing), and what a firmware group needs only when the host gives it a sector's
+//   block: IO_ARRAY where the top holds no firmware block (CNT_FW, FW_PARAMS,
+//   FW_PARAMS_WEST, FW_PARAMS_EAST) to end its first DC thread, the packet-header fields
+//   where no data block of the top builds frames (the CNOC fields also only where
+//   SECTOR_ARRAY gives no NOP_CNOC_ADDRESSES). The pair passes when every finding is a
+//   warning.
+// - Firmware groups: the check does not see which blocks the host puts in a firmware
+//   group's threads, nor their order; it judges by the blocks of the top. Where the top
+//   holds a firmware block, IO_ARRAY (with fw_type 2) is an error although the library
+//   reads it only when that block ends the first DC thread; where a data block of the top
+//   builds frames, the header fields are errors although they are written only when such
+//   a block is in a thread.
 // - `format(findings)` is the one message a host shows for the errors: a count line, then
 //   one line per error as "file[:line]: block B: name reason"; empty without errors.
 //   `format_warnings(findings)` gives the warnings, one line each as "warning:

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -117,20 +119,28 @@ std::unique_ptr<DEVDB_REQ_DESCRIPTION> load_pair(const std::string& family_file,
 // by name: a later data or element block of the type is an error (its frames would run
 // without their parameters, its sectors could not be reached); a later settings block
 // is a warning (it is written as it stands, and option writes go to the first).
-void block_twice_findings(const DEVDB_REQ_DESCRIPTION& description, FINDINGS& findings) {
+// A later block of a type receives no parameters or arguments and cannot be reached by
+// name; the generator still makes it, and processes it when it is a data block.
+// `processing_fails` gives the first error of a data block processed that way, if any.
+void block_twice_findings(const DEVDB_REQ_DESCRIPTION& description,
+                          const std::function<std::optional<DEVDB_FINDING>(const DEVDB_REQ_BLOCK&)>& processing_fails,
+                          FINDINGS& findings) {
     std::map<uint32_t, uint32_t> first_of;
     for (const DEVDB_REQ_BLOCK& block : description.blocks) {
         const auto [at, inserted] = first_of.emplace(block.record->get_block_type(), block.index);
         if (inserted) continue;
-        const bool warning = block.record->is_settings();
+        const bool settings = block.record->is_settings();
+        std::string reason = fmt::format(
+            "given twice: the generator finds a block by its type, so only the first "
+            "(line {}) {}",
+            description.family_lines.block(at->second),
+            settings ? "receives option writes" : "receives parameters and arguments and can be reached by name");
+        std::optional<DEVDB_FINDING> failure;
+        if (!settings && block.record->get_frame_info() != nullptr) failure = processing_fails(block);
+        if (failure)
+            reason += fmt::format("; this one is processed without them: {} {}", failure->name, failure->reason);
         findings.push_back({description.family_file, description.family_lines.block(block.index), block.type_name(),
-                            "block " + block.type_name(),
-                            fmt::format("given twice: the generator finds a block by its type, so only the first "
-                                        "(line {}) {}",
-                                        description.family_lines.block(at->second),
-                                        warning ? "receives option writes"
-                                                : "receives parameters and arguments and can be reached by name"),
-                            warning});
+                            "block " + block.type_name(), reason, !failure});
     }
 }
 
@@ -168,6 +178,20 @@ private:
             m_findings.push_back(std::move(finding));
     }
 
+    // The first error the rows of the block's frame type find in it.
+    static std::optional<DEVDB_FINDING> first_frame_error(DEVDB_REQ_SCENE scene, const DEVDB_REQ_BLOCK& block) {
+        scene.block = &block;
+        const uint32_t frame_type = block.record->get_frame_info()->get_frame_type();
+        for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+            if (list.scope != DEVDB_REQ_SCOPE::FRAME_TYPE || list.frame_type != frame_type) continue;
+            for (const DEVDB_REQUIREMENT& row : list.rows) {
+                std::optional<DEVDB_FINDING> finding = devdb_requirement_finding(row, scene);
+                if (finding && !finding->warning) return finding;
+            }
+        }
+        return std::nullopt;
+    }
+
     // Runs the lists of a scope (of one group type, for the group scopes) at a scene.
     void run_lists(DEVDB_REQ_SCOPE scope, const std::string& group, DEVDB_REQ_SCENE scene) {
         for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
@@ -183,7 +207,8 @@ private:
         scene.block = nullptr;
         run_lists(DEVDB_REQ_SCOPE::DESCRIPTION, "", scene);
         FINDINGS twice;
-        block_twice_findings(*scene.here, twice);
+        block_twice_findings(
+            *scene.here, [&](const DEVDB_REQ_BLOCK& block) { return first_frame_error(scene, block); }, twice);
         for (DEVDB_FINDING& finding : twice) add(std::move(finding));
         FINDINGS warnings;
         devdb_requirement_warnings(*scene.here, *scene.options, warnings);

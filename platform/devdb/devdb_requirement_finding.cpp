@@ -97,6 +97,49 @@ bool regscan_markers(const DEVDB_REQ_SCENE& scene, const ORBEX_MGR_PARAM& option
     return scene.group != nullptr && std::strcmp(scene.group, "REGSCAN") == 0 && options.regscan_marker_mode != 0;
 }
 
+// A firmware block: a DC thread ending in one takes the IO firmware layout.
+bool firmware_block(const DEVDB_REQ_BLOCK& block) {
+    const DEVDB_BLOCK_INFO& record = *block.record;
+    if (record.get_frame_info() == nullptr) return false;
+    switch (record.get_block_type()) {
+    case DEVDB_BLOCK_CNT_FW:
+    case DEVDB_BLOCK_FW_PARAMS:
+    case DEVDB_BLOCK_FW_PARAMS_WEST:
+    case DEVDB_BLOCK_FW_PARAMS_EAST:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A data block that builds frames: the external-file and ESRAM block-bus managers build
+// none, so a DC thread of only such blocks is empty.
+bool builds_frames(const DEVDB_REQ_BLOCK& block) {
+    const DEVDB_FRAME_INFO* frame = frame_of(&block);
+    if (frame == nullptr) return false;
+    switch (frame->get_frame_type()) {
+    case DEVDB_FRAME_TK_EXT_FILE:
+    case DEVDB_FRAME_QB_ESRAM_BBUS:
+    case DEVDB_FRAME_JB_ESRAM_BBUS:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool top_holds(const DEVDB_REQ_SCENE& scene, bool (*test)(const DEVDB_REQ_BLOCK&)) {
+    const DEVDB_REQ_DESCRIPTION* top = scene.top != nullptr ? scene.top : scene.here;
+    return top != nullptr && std::any_of(top->blocks.begin(), top->blocks.end(), test);
+}
+
+// Every DC thread's templates start with a NOP CNOC header where the top's SECTOR_ARRAY
+// gives NOP_CNOC_ADDRESSES, whatever the thread holds.
+bool nop_cnoc_headers(const DEVDB_REQ_SCENE& scene) {
+    const DEVDB_REQ_DESCRIPTION* top = scene.top != nullptr ? scene.top : scene.here;
+    const DEVDB_REQ_BLOCK* array = top != nullptr ? top->first(DEVDB_BLOCK_SECTOR_ARRAY) : nullptr;
+    return array != nullptr && array->arg(DEVDB_ARGUMENT_NOP_CNOC_ADDRESSES) != nullptr;
+}
+
 bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK* target) {
     const ORBEX_MGR_PARAM& options = *scene.options;
     const DEVDB_REQ_BLOCK* own = scene.block != nullptr ? scene.block : target;
@@ -189,6 +232,28 @@ bool holds(W when, const char* when_ref, uint32_t when_n, const DEVDB_REQ_SCENE&
         return own == nullptr || scene.custom_frame_sizes == nullptr ||
                std::find(scene.custom_frame_sizes->begin(), scene.custom_frame_sizes->end(), own->type_name()) ==
                    scene.custom_frame_sizes->end();
+    case W::FIRMWARE_BLOCK:
+        return top_holds(scene, firmware_block);
+    case W::NO_FIRMWARE_BLOCK:
+        return !top_holds(scene, firmware_block);
+    case W::BLOCK_GIVEN:
+        return scene.here->first(when_ref) != nullptr;
+    case W::NO_BLOCK_GIVEN:
+        return scene.here->first(when_ref) == nullptr;
+    case W::CONFIG_BLOCK_GIVEN: {
+        const DEVDB_REQ_BLOCK* given = scene.here->first(when_ref);
+        return given != nullptr && !given->record->is_settings();
+    }
+    case W::EDCRC_WORD:
+        return frame_of(scene.block) != nullptr && frame_of(scene.block)->get_check_size() != 0;
+    case W::TOP_FRAMES:
+        return top_holds(scene, builds_frames);
+    case W::NO_TOP_FRAMES:
+        return !top_holds(scene, builds_frames);
+    case W::NOP_OR_TOP_FRAMES:
+        return nop_cnoc_headers(scene) || top_holds(scene, builds_frames);
+    case W::NO_NOP_OR_TOP_FRAMES:
+        return !nop_cnoc_headers(scene) && !top_holds(scene, builds_frames);
     }
     return false;
 }

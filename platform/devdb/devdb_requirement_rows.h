@@ -146,6 +146,16 @@ enum class DEVDB_REQ_WHEN : uint8_t {
     KMM2_SECTION,  // SOF_OFFSETS row 0, column 3 names a hard IP written with KMM2 frames (5 to 9)
     DESCRIBED_SIZES,  // the host gives the block no frame sizes of its own (settings.custom_frame_sizes)
     NO_FOUR_BIT_CODES,  // the TK frames carry no four-bit S4 codes (not S4_CODES_ADVANCED)
+    FIRMWARE_BLOCK,     // the top holds a firmware block (CNT_FW, FW_PARAMS, FW_PARAMS_WEST, FW_PARAMS_EAST)
+    NO_FIRMWARE_BLOCK,  // ... holds none
+    BLOCK_GIVEN,        // the description holds a block of type `when_ref`, of any kind
+    NO_BLOCK_GIVEN,     // ... holds none
+    CONFIG_BLOCK_GIVEN,  // ... its first one is a data or element block
+    EDCRC_WORD,         // the frame record's check_size is non-zero: the legacy frames compute an EDCRC word
+    TOP_FRAMES,         // a data block of the top builds frames (not TK_EXT_FILE or an ESRAM block bus)
+    NO_TOP_FRAMES,      // ... none does
+    NOP_OR_TOP_FRAMES,     // TOP_FRAMES, or the top's SECTOR_ARRAY gives NOP_CNOC_ADDRESSES
+    NO_NOP_OR_TOP_FRAMES,  // neither
 };
 
 struct DEVDB_REQUIREMENT {

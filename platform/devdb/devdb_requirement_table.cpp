@@ -147,14 +147,37 @@ ROWS and_rows(ROWS rows, W when, const char* ref) {
 // The fields every CNOC and CNT packet header write places, in the layouts of the
 // CNOC_HEADER and CNT_HEADER settings blocks. CNT_HDR_RSVD is written only when
 // non-zero, which no writer asks for.
-ROWS header_options() {
+ROWS cnoc_header_options() {
     return {
         option("CNOC_HEADER", "CNOC_HDR_SRC"),      option("CNOC_HEADER", "CNOC_HDR_LEN"),
         option("CNOC_HEADER", "CNOC_HDR_MSG_TYPE"), option("CNOC_HEADER", "CNOC_HDR_X"),
-        option("CNOC_HEADER", "CNOC_HDR_Y"),        option("CNT_HEADER", "CNT_HDR_WRITE_OP"),
-        option("CNT_HEADER", "CNT_HDR_LEN"),        option("CNT_HEADER", "CNT_HDR_AREG"),
+        option("CNOC_HEADER", "CNOC_HDR_Y"),
+    };
+}
+ROWS cnt_header_options() {
+    return {
+        option("CNT_HEADER", "CNT_HDR_WRITE_OP"),
+        option("CNT_HEADER", "CNT_HDR_LEN"),
+        option("CNT_HEADER", "CNT_HDR_AREG"),
         option("CNT_HEADER", "CNT_HDR_OFFSET"),
     };
+}
+ROWS header_options() {
+    return join({cnoc_header_options(), cnt_header_options()});
+}
+
+// The fields of a compressed stream's record header; COMP_HDR_CHEXT and COMP_HDR_BANK
+// are written only when non-zero.
+ROWS comp_frame_options() {
+    return {option("COMP_FRAME_HDR", "COMP_HDR_CH"), option("COMP_FRAME_HDR", "COMP_HDR_FRTYPE"),
+            option("COMP_FRAME_HDR", "COMP_HDR_ULEN"), option("COMP_FRAME_HDR", "COMP_HDR_S4"),
+            option("COMP_FRAME_HDR", "COMP_HDR_THR")};
+}
+
+// The rows as warnings.
+ROWS warnings(ROWS rows) {
+    for (DEVDB_REQUIREMENT& r : rows) r.warning = true;
+    return rows;
 }
 
 ROWS header_blocks(P place = P::BLOCK) {
@@ -318,7 +341,8 @@ ROWS legacy_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 1).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::PRESENT),
             param("DRAS", S::ELEMENTS_AS_WIDTH),
-            param("CRAM_BIT_COUNT", DEVDB_RULE_LEGACY_BIT_COUNT),
+            // Read by the EDCRC word of each frame that is neither S4 nor a memory frame.
+            param("CRAM_BIT_COUNT", DEVDB_RULE_LEGACY_BIT_COUNT).when(W::EDCRC_WORD),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("DRA_S4_INFO", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
@@ -583,9 +607,18 @@ ROWS sector_array_rows() {
     };
 }
 
+// The packet-header fields a group's templates and compressed records write. A firmware
+// group's threads hold the blocks the host gives it, firmware blocks of the top as a
+// rule: where no data block of the top builds frames only a sector's block given to the
+// group would write them.
+ROWS group_header_fields(ROWS fields, bool firmware, W written = W::TOP_FRAMES, W unwritten = W::NO_TOP_FRAMES) {
+    if (!firmware) return fields;
+    return join({and_rows(fields, written, nullptr), warnings(and_rows(fields, unwritten, nullptr))});
+}
+
 // What the top description gives every sector group: the grid's IP rows and the
 // settings blocks the group copies and fills.
-ROWS group_rows(bool cram) {
+ROWS group_rows(bool cram, bool firmware = false) {
     return join({
         {
             row(K::ELEMENT_BLOCK, "SECTOR_ARRAY", S::PRESENT),
@@ -607,13 +640,12 @@ ROWS group_rows(bool cram) {
             arg("NOP_CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 2).at(P::NAMED, "SECTOR_ARRAY").optional(),
             arg("NOP_CNOC_ADDRESSES", DEVDB_RULE_GROUP_NOP_CNOC_ROWS).at(P::NAMED, "SECTOR_ARRAY").optional(),
         },
-        header_options(),
-        // Every record of a compressed stream starts with a COMP_FRAME_HDR header;
-        // COMP_HDR_CHEXT and COMP_HDR_BANK are written only when non-zero.
-        with_rows({settings("COMP_FRAME_HDR", S::SIZE_AT_LEAST, 1), option("COMP_FRAME_HDR", "COMP_HDR_CH"),
-                   option("COMP_FRAME_HDR", "COMP_HDR_FRTYPE"), option("COMP_FRAME_HDR", "COMP_HDR_ULEN"),
-                   option("COMP_FRAME_HDR", "COMP_HDR_S4"), option("COMP_FRAME_HDR", "COMP_HDR_THR")},
-                  W::GROUP_COMPRESS),
+        // Each thread's NOP CNOC header is written whatever the thread holds.
+        group_header_fields(cnoc_header_options(), firmware, W::NOP_OR_TOP_FRAMES, W::NO_NOP_OR_TOP_FRAMES),
+        group_header_fields(cnt_header_options(), firmware),
+        // Every record of a compressed stream starts with a COMP_FRAME_HDR header.
+        {settings("COMP_FRAME_HDR", S::SIZE_AT_LEAST, 1).when(W::GROUP_COMPRESS)},
+        group_header_fields(with_rows(comp_frame_options(), W::GROUP_COMPRESS), firmware),
         with_rows({option("ERAM_HEADER", "ERAM_HDR_ADDR"), option("ERAM_HEADER", "ERAM_HDR_CMD"),
                    option("ERAM_HEADER", "ERAM_HDR_SIZE"), option("ERAM_HEADER", "ERAM_HDR_RESERVED")},
                   W::GROUP_ERAM_TYPE),
@@ -658,10 +690,15 @@ ROWS eram_group_block_rows() {
 // A firmware group copies the settings blocks every group does. With fw_type 2 (IO
 // firmware) its first DC thread, when its last block is a firmware block, also takes a
 // frame per IO sector with a CNOC address, counted over the grid of the top's IO_ARRAY;
-// its ARRAY_COUNT and CNOC_ADDRESSES are held by the sector-array rows. The blocks of a
-// thread are the host's, so a missing IO_ARRAY is a warning.
+// its ARRAY_COUNT and CNOC_ADDRESSES are held by the sector-array rows. Without a
+// firmware block in the top only a sector's could end the thread so, the host's choice.
 ROWS fw_group_rows() {
-    return join({group_rows(false), {row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO).warning()}});
+    return join({group_rows(false, true),
+                 {row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO).and_when(W::FIRMWARE_BLOCK, nullptr),
+                  row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT)
+                      .when(W::FW_IO)
+                      .and_when(W::NO_FIRMWARE_BLOCK, nullptr)
+                      .warning()}});
 }
 
 // The register-scan block of every sector a REGSCAN group holds. In marker mode each
@@ -677,9 +714,11 @@ ROWS regscan_group_block_rows() {
 // the MLAB places in the IP row and the clock-network segments.
 ROWS lsm_sector_rows() {
     return {
-        row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT),
-        param("RET_PATH_SEL", S::ELEMENTS_AT_LEAST, 1).at(P::NAMED, "REGSCAN"),
-        param("CNTR_SEL", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "REGSCAN"),
+        // The record reads only parameters of REGSCAN, which a settings block gives as 0.
+        row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT).when(W::NO_BLOCK_GIVEN, "REGSCAN"),
+        row(K::CONFIG_BLOCK, "REGSCAN", S::PRESENT).when(W::BLOCK_GIVEN, "REGSCAN").warning(),
+        param("RET_PATH_SEL", S::ELEMENTS_AT_LEAST, 1).when(W::CONFIG_BLOCK_GIVEN, "REGSCAN").at(P::NAMED, "REGSCAN"),
+        param("CNTR_SEL", S::ELEMENTS_AT_LEAST, 2).when(W::CONFIG_BLOCK_GIVEN, "REGSCAN").at(P::NAMED, "REGSCAN"),
         row(K::CONFIG_BLOCK, "CRAM", S::PRESENT),
         param("DRAS", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "CRAM"),
         arg("IP_INFO", S::HAS_ROWS).at(P::NAMED, "CRAM"),

@@ -263,6 +263,30 @@ std::string condition_text(DEVDB_REQ_WHEN when, const char* when_ref, uint32_t w
         return "when frames carry no four-bit S4 codes (s4_mode 0, frame subtype 1 or advanced S4 off)";
     case W::DESCRIBED_SIZES:
         return "unless the host gives the block frame sizes of its own (the check's custom_frame_sizes)";
+    case W::FIRMWARE_BLOCK:
+        return "when the top description holds a firmware block (CNT_FW, FW_PARAMS, FW_PARAMS_WEST or FW_PARAMS_EAST)";
+    case W::NO_FIRMWARE_BLOCK:
+        return "when the top description holds no firmware block (only a sector's could end the first DC thread)";
+    case W::NOP_OR_TOP_FRAMES:
+        return "when a data block of the top description builds frames or SECTOR_ARRAY gives NOP_CNOC_ADDRESSES "
+               "(each DC thread's NOP CNOC header)";
+    case W::NO_NOP_OR_TOP_FRAMES:
+        return "when no data block of the top description builds frames (each of frame type TK_EXT_FILE, "
+               "QB_ESRAM_BBUS or JB_ESRAM_BBUS) and SECTOR_ARRAY gives no NOP_CNOC_ADDRESSES: only a sector's block "
+               "given to the group would write them";
+    case W::BLOCK_GIVEN:
+        return fmt::format("when a block {} is given (a settings block reads every parameter as 0)", ref);
+    case W::NO_BLOCK_GIVEN:
+        return fmt::format("when no block {} is given", ref);
+    case W::CONFIG_BLOCK_GIVEN:
+        return fmt::format("when the first block {} is a data or element block", ref);
+    case W::EDCRC_WORD:
+        return "when the frame's check_size is non-zero (the EDCRC word is computed)";
+    case W::TOP_FRAMES:
+        return "when a data block of the top description builds frames";
+    case W::NO_TOP_FRAMES:
+        return "when no data block of the top description builds frames (each of frame type TK_EXT_FILE, "
+               "QB_ESRAM_BBUS or JB_ESRAM_BBUS): only a sector's block given to the group would write them";
     }
     return "";
 }
@@ -273,6 +297,7 @@ std::string devdb_requirement_when_text(const DEVDB_REQUIREMENT& row) {
     const std::string first = condition_text(row.when, row.when_ref, row.when_n);
     if (row.also == W::ALWAYS) return first;
     std::string second = condition_text(row.also, row.also_ref, 0);
+    if (first.empty()) return second;
     if (second.rfind("when ", 0) == 0) second.erase(0, 5);
     return first + " and " + second;
 }

@@ -1,8 +1,7 @@
 // One case for every name the requirement rows give: a sample description broken as a
 // row describes, the finding the description check gives for it, and what the library
 // does with the same description and settings. An error finding must mean the library
-// fails; a warning that it runs. Where the two disagree today the case is marked, its
-// library result still asserted, and the test is skipped with what the check says.
+// fails; a warning that it runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -200,6 +199,11 @@ std::function<OUTCOME()> yarrowin(EDIT edit, OPTIONS options = defaults) {
                        {{"CRAM", ORBEX_DATA_CRAM, 52 * 96}, {"ERAM", ORBEX_DATA_ERAM, 5 * 80}}, edit, options);
 }
 
+std::function<OUTCOME()> wexmore(EDIT edit, OPTIONS options = defaults) {
+    return sample_pair("wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb", {{"CRAM", ORBEX_DATA_CRAM, 4 * 48}}, edit,
+                       options);
+}
+
 const char* const TALVIK_FAMILY = "talvik_family_devdb.ddb";
 const char* const TALVIK_DEVICE = "tk_minichip.ddb";
 const char* const SECTOR_FAMILY = "talvik_sector_family_devdb.ddb";
@@ -307,6 +311,7 @@ std::function<OUTCOME()> talvik(EDIT edit, OPTIONS options = defaults, TALVIK_RU
         settings.group_types = run.groups;
         settings.top_device_type = run.top_device;
         settings.sector_files = devdb_test::talvik_sector_files();
+        if (run.custom_frame_sizes.first != nullptr) settings.custom_frame_sizes = {run.custom_frame_sizes.first};
         outcome.findings = DEVDB_REQUIREMENTS::check(files.path("family"), files.path("device"), settings);
         return outcome;
     };
@@ -319,8 +324,6 @@ struct ROW_CASE {
     std::string edit;     // how the sample is broken
     std::function<OUTCOME()> run;
     LIBRARY library;
-    // Set where the check does not say what the library does: why the case disagrees.
-    const char* disagreement = nullptr;
     // The library's result is that of a process of its own: the header writers fix each
     // field's width for the whole process on first use, so a layout other than the
     // earlier tests' is only seen as a host would see it in a fresh process.
@@ -460,7 +463,8 @@ std::vector<ROW_CASE> listed_cases();
 
 // The top's header fields, each left out for a FW group and for a REGSCAN group of scan
 // data. The FW group holds the CNT_FW block, an external-file block that builds no
-// frames: its streams carry no record, and no header field is written.
+// frames, the top's only data block: its streams carry no record, and no header field
+// is written; a sector's block given to the group would write them.
 std::vector<ROW_CASE> group_header_cases() {
     const struct {
         const char* block;
@@ -476,8 +480,7 @@ std::vector<ROW_CASE> group_header_cases() {
     for (const auto& field : fields) {
         const std::string finding = std::string("option ") + field.option + " of settings block " + field.block;
         cases.push_back({finding, std::string("a FW group, the top without ") + field.option,
-                         talvik(without_option(TALVIK_FAMILY, field.option), defaults, FW_GROUP), LIBRARY::RUNS,
-                         "a FW group whose blocks build no frames writes no header"});
+                         talvik(without_option(TALVIK_FAMILY, field.option), defaults, FW_GROUP), LIBRARY::RUNS});
         cases.push_back(
             {finding, std::string("a REGSCAN group of scan data, the top without ") + field.option,
              talvik(edits({regscan_sectors(), without_option(TALVIK_FAMILY, field.option)}), defaults, REGSCAN_GROUP),
@@ -525,8 +528,7 @@ std::vector<ROW_CASE> listed_cases() {
                            "bit_index: 32 bit_count: 2 default_bits: 1")),
          L::FAILS},
         {"option CNOC_HDR_LEN of settings block CNOC_HEADER", "the sectors' CNOC_HDR_LEN 9 bits wide, the top's 10",
-         talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 9")), L::RUNS,
-         "a header field's width is fixed by the writer's first call: the sectors write the top's frames", true},
+         talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 9")), L::RUNS, true},
         // Sector arrays.
         {"parameter ARRAY_COUNT", "ARRAY_COUNT of one element",
          talvik(replace_in(TALVIK_DEVICE, "values: [2, 1]", "values: [2]")), L::FAILS},
@@ -583,6 +585,12 @@ std::vector<ROW_CASE> listed_cases() {
              s.dras_order = {2, 1, 0};
          }),
          L::FAILS},
+        // The vertical signatures read bit 128 of an EDCRC column: (frames x DRAs + 1) words.
+        {"parameter DRAS", "an EDCRC column of 96 bits (FAKE_EDCRC_FRAME_COUNT 1) with error-correction signatures",
+         yw(yw_with("FAKE_EDCRC_FRAME_COUNT", {1})), L::FAILS},
+        {"parameter DRAS", "an EDCRC column of 96 bits without error-correction signatures",
+         yw(yw_with("FAKE_EDCRC_FRAME_COUNT", {1}), [](ORBEX_MGR_PARAM& p) { p.cram_ec_mode = 2; }), L::RUNS, false,
+         true},
         {"parameter SOF_IN_FRAME_SEQ", "SOF_IN_FRAME_SEQ 1", yw(yw_with("SOF_IN_FRAME_SEQ", {1})), L::FAILS},
         {"parameter SOF_FILLED_WITH_LOWEST_FRAME", "SOF_FILLED_WITH_LOWEST_FRAME 1",
          yw(yw_with("SOF_FILLED_WITH_LOWEST_FRAME", {1})), L::FAILS},
@@ -877,29 +885,91 @@ std::vector<ROW_CASE> listed_cases() {
         {"settings block OPTION_BITS", "an OPTION_BITS block of 6 words, the pad block skipped",
          pembra(replace_in("pembra_family_devdb.ddb", "settings: true\n    length: 2", "settings: true\n    length: 6"),
                 [](ORBEX_MGR_PARAM& p) { p.skip_block[DEVDB_BLOCK_DYN_OB_PAD] = 1; }),
-         L::RUNS, nullptr, false, true},
+         L::RUNS, false, true},
+        // The EDCRC word reads each DRA's dummy bits, then its frame bits.
+        {"parameter CRAM_BIT_COUNT", "legacy: a DRAS element of 4 above CRAM_PARALLEL_FRAME_SIZE 3",
+         pembra(replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,")), L::FAILS},
+        {"parameter CRAM_BIT_COUNT", "legacy frames without an EDCRC word: a DRAS element of 4",
+         pembra(edits({replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,"),
+                       replace_in("pembra_family_devdb.ddb", "check_size: 1 padding_size: 1",
+                                  "check_size: 0 padding_size: 1")})),
+         L::RUNS, false, true},
+        {"option CNOC_HDR_SRC of settings block CNOC_HEADER",
+         "a FW group of external-file blocks, NOP CNOC addresses, the top without CNOC_HDR_SRC",
+         talvik(edits({without_option(TALVIK_FAMILY, "CNOC_HDR_SRC"),
+                       append_to(TALVIK_DEVICE, argument_text("NOP_CNOC_ADDRESSES", "SECTOR_ARRAY",
+                                                              table_text(2, {0, 0, 3, 4, 5, 6})))}),
+                defaults, FW_GROUP),
+         L::FAILS},
+        // The descriptor is sized by twice SECTOR_GROUP_HALF, SECTOR_GROUP_ACTION and
+        // ACTION_HDR, and its heads take 48 bytes of that room.
+        {"settings block SECTOR_GROUP_HALF", "a CRAM group, SECTOR_GROUP_HALF of two words: 40 bytes for the heads",
+         talvik(replace_in(TALVIK_FAMILY, "type: \"SECTOR_GROUP_HALF\" settings: true length: 3",
+                           "type: \"SECTOR_GROUP_HALF\" settings: true length: 2")),
+         L::FAILS},
+        {"settings block SECTOR_GROUP_HALF",
+         "a CRAM group, SECTOR_GROUP_HALF of two words, SECTOR_GROUP_ACTION of six: 48 bytes for the heads",
+         talvik(edits({replace_in(TALVIK_FAMILY, "type: \"SECTOR_GROUP_HALF\" settings: true length: 3",
+                                  "type: \"SECTOR_GROUP_HALF\" settings: true length: 2"),
+                       replace_in(TALVIK_FAMILY, "type: \"SECTOR_GROUP_ACTION\" settings: true length: 4",
+                                  "type: \"SECTOR_GROUP_ACTION\" settings: true length: 6")})),
+         L::RUNS, false, true},
+        // A REGSCAN settings block reads its parameters as 0: the records take zero
+        // selections.
+        {"data or element block REGSCAN", "LSM records, each sector's REGSCAN a settings block",
+         talvik(edits({lsm_sectors("REGSCAN"), append_to(SECTOR_FAMILY, settings_block_text("REGSCAN", 1))}),
+                lsm_options, LSM_RUN),
+         L::RUNS},
+        // On a small top device the records would take the short form, which reads no
+        // REGSCAN block; the manager refuses such a device before any record.
+        {"data or element block REGSCAN", "LSM records on TK_MINICHIP, sectors without REGSCAN",
+         talvik(lsm_sectors("REGSCAN"), lsm_options, {.groups = {}, .top_device = DEVDB_DEVICE_TK_MINICHIP}), L::FAILS},
+        // A second block of a type gets no parameters or arguments; a data block is still
+        // processed.
+        {"block CNT_FW", "a second external-file CNT_FW block",
+         talvik(append_to(TALVIK_FAMILY, data_block_text("CNT_FW", "TK_EXT_FILE"))), L::RUNS},
+        {"block SECTOR_ARRAY", "a second SECTOR_ARRAY element block",
+         talvik(append_to(TALVIK_FAMILY, "block { type: \"SECTOR_ARRAY\" }\n")), L::RUNS},
+        {"block IOCSR", "legacy: a second IOCSR data block",
+         pembra(append_to("pembra_family_devdb.ddb",
+                          "block { type: \"IOCSR\" frame { type: \"IOCSR\" header_size: 2 check_size: 1 } }\n")),
+         L::FAILS},
+        // The WX flow checks each frame it builds against the SOF map, unless memory frames
+        // are skipped.
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP", "WX: bitstream frames 0 and 1 swapped in one map only",
+         wexmore(replace_in("wx_d1_non_vr_cpld.ddb",
+                            "\"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 4 values: [0, 1, 2, 3]",
+                            "\"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 4 values: [1, 0, 2, 3]")),
+         L::FAILS},
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP", "WX, memory frames skipped: frames 0 and 1 swapped in one map only",
+         wexmore(replace_in("wx_d1_non_vr_cpld.ddb",
+                            "\"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 4 values: [0, 1, 2, 3]",
+                            "\"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 4 values: [1, 0, 2, 3]"),
+                 [](ORBEX_MGR_PARAM& p) { p.cram_skip_eram_frame = 1; }),
+         L::RUNS, false, true},
         {"instruction WRITE_LAST_FRAME", "IOCSR without WRITE_LAST_FRAME",
          pembra(
              replace_in("pembra_family_devdb.ddb", "instruction { type: \"WRITE_LAST_FRAME\" code: 0x00000013 }", "")),
          L::FAILS},
         {"settings block ERAM_HEADER", "a CRAM group, the top without ERAM_HEADER",
          talvik(replace_in(TALVIK_FAMILY, "\"ERAM_HEADER\"", "\"PAD9\"")), L::FAILS},
-        {"element block IO_ARRAY", "IO firmware, a FW group whose threads end in no firmware block, no IO array",
-         talvik(append_to(TALVIK_FAMILY, data_block_text("HIP_KMM", "TK_EXT_FILE")),
+        {"element block IO_ARRAY",
+         "IO firmware, the top's firmware block an external-file HIP_KMM block, a FW group of it, no IO array",
+         talvik(replace_in(TALVIK_FAMILY, "type: \"CNT_FW\"", "type: \"HIP_KMM\""),
                 [](ORBEX_MGR_PARAM& p) { p.fw_type = ORBEX_TK_IO_FW; }, {.groups = {"FW"}, .fw_block = "HIP_KMM"}),
-         L::RUNS, "the IO sectors are counted only for a thread that ends in a firmware block"},
+         L::RUNS},
         {"frame core_size", "register-scan frames of 100 words, the host giving the frame sizes",
          talvik(append_to(SECTOR_FAMILY, data_block_text("REGSCAN", "TK_REGSCAN", {.core_size = 100})), defaults,
                 {.images = {{"REGSCAN", ORBEX_DATA_REGSCAN, std::vector<uint8_t>(100, 0x5A), 800}},
                  .custom_frame_sizes = {"REGSCAN", {100}}}),
-         L::RUNS, "frames of the host's sizes take any core size; the check is not told of them"},
+         L::RUNS, false, true},
         {"frame core_size", "KMM2 frames of 8 words, orbex_lsk_kmm2_frame_size 64",
          talvik(sector_block(data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = 8}),
                              argument_text("SOF_OFFSETS", "HIP_KMM", table_text(4, {0, 3, 0, 5}))),
                 defaults,
                 {.images = {{"HIP_KMM", ORBEX_DATA_HIP_KMM, std::vector<uint8_t>(16, 0x3C), 128}},
                  .ini = {{"orbex_lsk_kmm2_frame_size", "64"}}}),
-         L::RUNS, "the INI key's frame size replaces core_size for the KMM2 frames"},
+         L::RUNS, false, true},
         {"frame core_size", "KMM2 frames of 8 words",
          talvik(sector_block(data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = 8}),
                              argument_text("SOF_OFFSETS", "HIP_KMM", table_text(4, {0, 3, 0, 5}))),
@@ -973,7 +1043,7 @@ std::vector<ROW_CASE> listed_cases() {
                        replace_in(TALVIK_FAMILY, "type: \"CNT_HEADER\"\n    settings: true\n    length: 2",
                                   "type: \"CNT_HEADER\"\n    settings: true\n    length: 3")}),
                 defaults, REGSCAN_GROUP),
-         L::RUNS, nullptr, false, true},
+         L::RUNS, false, true},
         // Sector blocks and records the host's settings leave unread.
         {"argument SOF_OFFSETS", "an HNOC block without SOF_OFFSETS",
          talvik(append_to(SECTOR_FAMILY, data_block_text("HNOC_KMM", "TK_HNOC_KMM", {.core_size = 8})), defaults,
@@ -1000,7 +1070,7 @@ std::vector<ROW_CASE> listed_cases() {
                                   "width: 4 values: [0, 0, 1, 100, 63, 63, 0, 200]"),
                        [](TEXTS& texts) { texts["tk_sector_dummy"] = texts.at(SECTOR_DEVICE); }}),
                 lsm_options, LSM_RUN),
-         L::RUNS, "the records are built only for sectors with a CNOC address; sector 1 has none"},
+         L::RUNS, false, true},
         {"option CNT_HDR_OFFSET of settings block CNT_HEADER",
          "a hard-IP block of section type 0, the top without CNT_HDR_OFFSET",
          talvik(edits({sector_block(data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = 9}),
@@ -1010,8 +1080,7 @@ std::vector<ROW_CASE> listed_cases() {
                 {.groups = {}, .images = {{"HIP_KMM", ORBEX_DATA_HIP_KMM, std::vector<uint8_t>(16, 0x3C), 128}}}),
          L::FAILS},
         {"argument CRAM_SOF_FRAME_TO_BS_FRAME_MAP", "TK CRAM: the spare row's SOF-to-bitstream entry naming frame 1",
-         tk_cram(tk_args("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", "width: 4 values: [0, 1, 2, 1]")), L::RUNS, nullptr, false,
-         true},
+         tk_cram(tk_args("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", "width: 4 values: [0, 1, 2, 1]")), L::RUNS, false, true},
         // Tables and blocks the managers take whatever the options: a condition on these
         // rows would let through what the library refuses.
         {"argument DRA_S4_INFO", "YW, S4 off: no DRA_S4_INFO",
@@ -1069,11 +1138,6 @@ const DEVDB_FINDING* named(const std::vector<DEVDB_FINDING>& findings, const std
     return it == findings.end() ? nullptr : &*it;
 }
 
-std::string said(const DEVDB_FINDING* finding) {
-    if (finding == nullptr) return "nothing";
-    return std::string(finding->warning ? "a warning" : "an error") + " (" + finding->reason + ")";
-}
-
 TEST_P(DevdbRequirementCases, TheCheckSaysWhatTheLibraryDoes) {
     const ROW_CASE& c = GetParam();
     SCOPED_TRACE(c.edit);
@@ -1088,12 +1152,6 @@ TEST_P(DevdbRequirementCases, TheCheckSaysWhatTheLibraryDoes) {
         DEVDB_REQUIREMENTS::format(outcome.findings) + DEVDB_REQUIREMENTS::format_warnings(outcome.findings);
     EXPECT_EQ(outcome.library_fails, c.library == LIBRARY::FAILS) << outcome.library;
     const DEVDB_FINDING* finding = named(outcome.findings, c.finding);
-    if (c.disagreement != nullptr) {
-        GTEST_SKIP() << "known disagreement: " << c.disagreement << "; the library "
-                     << (outcome.library_fails ? "fails: " + outcome.library : std::string("runs"))
-                     << "; the check gives " << said(finding) << "\n"
-                     << all;
-    }
     if (c.no_finding) {
         EXPECT_EQ(finding, nullptr) << all;
         return;

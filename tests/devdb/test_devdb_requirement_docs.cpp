@@ -140,7 +140,7 @@ TEST(DevdbRequirementDocs, RowsNameOnlyVocabularyNames) {
                 EXPECT_TRUE(known_parameter_or_argument(row.ref) || known(DEVDB_ENUM_TYPE_BLOCK, row.ref));
             }
             if (row.when_ref != nullptr) {
-                EXPECT_TRUE(known_parameter_or_argument(row.when_ref));
+                EXPECT_TRUE(known_parameter_or_argument(row.when_ref) || known(DEVDB_ENUM_TYPE_BLOCK, row.when_ref));
             }
             // Rows of another block's parameters name that block; a block row names itself.
             const bool of_block = row.kind == K::PARAMETER || row.kind == K::ARGUMENT;

@@ -646,9 +646,6 @@ struct FW_GROUP_CASE {
     const char* io_array_params;  // the parameters of IO_ARRAY; null: no IO_ARRAY block
     std::string reported;
     std::set<std::string> omit_blocks = {};  // top settings blocks left out
-    // The first warning. IO_ARRAY is read only when DC thread 0 ends in a firmware block,
-    // as both threads do here: the library fails, but the check cannot see the threads.
-    std::string warned = {};
 };
 
 TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
@@ -660,7 +657,8 @@ TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
         "parameter { type: \"ARRAY_TYPE\" block: \"IO_ARRAY\" values: [2] }\n";
     const FW_GROUP_CASE cases[] = {
         {"IO firmware, an IO array", ORBEX_TK_IO_FW, ONE_IO_SECTOR, ""},
-        {"IO firmware, no IO array", ORBEX_TK_IO_FW, nullptr, "", {}, "element block IO_ARRAY"},
+        // IO_ARRAY is read when DC thread 0 ends in a firmware block, as both threads do here.
+        {"IO firmware, no IO array", ORBEX_TK_IO_FW, nullptr, "element block IO_ARRAY"},
         {"IO firmware, a one-value IO array count", ORBEX_TK_IO_FW, ONE_COUNT, "parameter ARRAY_COUNT"},
         // Other firmware counts its frames per block and never reads the IO array.
         {"UIB firmware, no IO array", ORBEX_TK_UIB_FW, nullptr, ""},
@@ -723,11 +721,11 @@ TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
         const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(dir + "family", dir + "device", settings);
         for (const auto& [name, text] : texts) DEVDB_DATA_SERVER::unregister(name);
 
-        EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty() && c.warned.empty()) << library;
+        EXPECT_EQ(library == NO_ERROR && collected, c.reported.empty()) << library;
         EXPECT_EQ(first_error(findings), c.reported) << joined(findings);
         const auto warning =
             std::find_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) { return f.warning; });
-        EXPECT_EQ(warning == findings.end() ? "" : warning->name, c.warned);
+        EXPECT_EQ(warning == findings.end() ? "" : warning->name, "");
     }
 }
 

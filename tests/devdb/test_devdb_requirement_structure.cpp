@@ -36,8 +36,9 @@ const DEVDB_FINDING* find_named(const std::vector<DEVDB_FINDING>& findings, cons
     return it != findings.end() ? &*it : nullptr;
 }
 
-// A block type given to a second block: an error for a data or element block, a warning
-// for a settings block. The WX sample: its CRAM data block, then a second CRAM block.
+// A block type given to a second block: a warning, but an error for a data block that
+// fails processed without the parameters and arguments only the first receives. The WX
+// sample: its CRAM data block, then a second CRAM block.
 TEST(DevdbRequirementStructure, BlockTypeGivenTwice) {
     const std::string cram = "  block {\n    type: \"CRAM\"\n    frame { type: \"WX_CRAM\" header_size: 1 check_size: 1 }\n  }\n";
     const struct {
@@ -47,7 +48,7 @@ TEST(DevdbRequirementStructure, BlockTypeGivenTwice) {
         bool warning;
     } cases[] = {
         {"a second CRAM block without a frame (an element block)", "  block { type: \"CRAM\" }\n", "block CRAM",
-         false},
+         true},
         {"a second CRAM data block", cram, "block CRAM", false},
         {"a second OPTION_BITS settings block", "  block { type: \"OPTION_BITS\" settings: true length: 1 }\n",
          "block OPTION_BITS", true},
