@@ -9,6 +9,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_requirement_rows.h"
 #include "platform/devdb/devdb_requirement_warnings.h"
+#include "platform/devdb/devdb_rules_pair.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ std::string row_line(const DEVDB_REQUIREMENT& row) {
     const std::string place = devdb_requirement_place_text(row);
     const std::string subject = devdb_requirement_subject(row) + (place.empty() ? "" : " " + place);
     // A header width's text says itself when its break is a warning and when an error.
-    const bool marked_warning = row.warning && row.shape != DEVDB_REQ_SHAPE::SAME_WIDTH_AS_TOP;
+    const bool marked_warning = row.warning && row.rule != &DEVDB_RULE_PAIR_SAME_WIDTH_AS_TOP;
     return fmt::format("- {}: {}{}\n", subject, fmt::join(parts, "; "), marked_warning ? " (a warning)" : "");
 }
 

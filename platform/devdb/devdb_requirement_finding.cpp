@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
-#include "platform/base/cfg.h"
 #include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_requirement_rule.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
+#include "platform/devdb/devdb_rules_pair.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
@@ -22,12 +23,6 @@ using S = DEVDB_REQ_SHAPE;
 using W = DEVDB_REQ_WHEN;
 using P = DEVDB_REQ_PLACE;
 
-uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
-    uint32_t type = 0;
-    DEVDB_MANAGER::check_type_name_supported(kind, name != nullptr ? name : "", &type);
-    return type;
-}
-
 bool is_parameter_name(const char* name) {
     uint32_t type = 0;
     return DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_PARAMETER, name, &type);
@@ -35,8 +30,8 @@ bool is_parameter_name(const char* name) {
 
 // A parameter or argument of a block, by name.
 bool block_has(const DEVDB_REQ_BLOCK& block, const char* name) {
-    if (is_parameter_name(name)) return block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, name)) != nullptr;
-    return block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, name)) != nullptr;
+    if (is_parameter_name(name)) return block.param(devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, name)) != nullptr;
+    return block.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, name)) != nullptr;
 }
 
 const DEVDB_FRAME_INFO* frame_of(const DEVDB_REQ_BLOCK* block) {
@@ -83,10 +78,10 @@ bool s4_codes(const DEVDB_REQ_SCENE& scene) {
 // A parameter with an element, or an argument with a row, by name.
 bool block_has_elements(const DEVDB_REQ_BLOCK& block, const char* name) {
     if (is_parameter_name(name)) {
-        const DEVDB_PARAMETER* param = block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, name));
+        const DEVDB_PARAMETER* param = block.param(devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, name));
         return param != nullptr && param->get_length() > 0;
     }
-    const DEVDB_ARG* arg = block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, name));
+    const DEVDB_ARG* arg = block.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, name));
     return arg != nullptr && arg->get_row_count() > 0;
 }
 
@@ -341,15 +336,8 @@ bool is_settings(const DEVDB_REQ_BLOCK* block) {
     return block != nullptr && block->record->is_settings();
 }
 
-const DEVDB_DYN_DATA* dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type) {
-    for (const DEVDB_DYN_DATA* value : block.get_dyn_list()) {
-        if (value->get_dyn_data_type() == type) return value;
-    }
-    return nullptr;
-}
-
 void look_parameter(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
-    const DEVDB_PARAMETER* param = judge.block.param(type_of(DEVDB_ENUM_TYPE_PARAMETER, row.name));
+    const DEVDB_PARAMETER* param = judge.block.param(devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.name));
     look.file = judge.description.device_file;
     if (param == nullptr) return;
     look.present = true;
@@ -359,7 +347,7 @@ void look_parameter(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, 
 }
 
 void look_argument(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
-    const DEVDB_ARG* arg = judge.block.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.name));
+    const DEVDB_ARG* arg = judge.block.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.name));
     look.file = judge.description.device_file;
     if (arg == nullptr) return;
     look.present = true;
@@ -369,7 +357,7 @@ void look_argument(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, L
 
 void look_instruction(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
     const DEVDB_BLOCK_INFO& record = *judge.block.record;
-    const DEVDB_INSTRUCTION* instruction = instruction_of(&judge.block, type_of(DEVDB_ENUM_TYPE_INSTRUCTION, row.name));
+    const DEVDB_INSTRUCTION* instruction = instruction_of(&judge.block, devdb_type_of(DEVDB_ENUM_TYPE_INSTRUCTION, row.name));
     look.file = judge.description.family_file;
     look.line = judge.description.family_lines.block(judge.block.index);
     if (instruction == nullptr) return;
@@ -379,49 +367,6 @@ void look_instruction(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge
     if (row.shape == S::PADDING_NOT_NEGATIVE && instruction->get_padding_words() < 0) {
         look.problem = fmt::format("padding_words is {}", instruction->get_padding_words());
     }
-}
-
-// The INI key whose value, when set, is the frame size of a KMM2 section's frames in place
-// of the block's.
-const char* kmm2_frame_size_key(const DEVDB_REQ_BLOCK& block) {
-    uint32_t width = 0;
-    const std::vector<const uint32_t*>& rows =
-        DEVDB_MANAGER::get_uint_arg_list(block.arg(DEVDB_ARGUMENT_SOF_OFFSETS), width);
-    if (rows.empty() || width <= DEVDB_SOF_OFFSETS_SECTION_COLUMN) return nullptr;
-    switch (rows[0][DEVDB_SOF_OFFSETS_SECTION_COLUMN]) {
-    case DEVDB_HIP_SECTION_LSK:
-        return "orbex_lsk_kmm2_frame_size";
-    case DEVDB_HIP_SECTION_TMB_A:
-    case DEVDB_HIP_SECTION_TMB_B:
-        return "orbex_tmb_kmm2_frame_size";
-    default:
-        return "orbex_pvn_kmm2_frame_size";
-    }
-}
-
-// A KMM2 frame holds its frame word, the CNOC and CNT headers of the description above
-// the sector, the message kind and byte count, and at least one record head and byte.
-void look_kmm2_room(const DEVDB_REQ_JUDGE& judge, uint32_t core_words, LOOK& look) {
-    const DEVDB_REQ_DESCRIPTION* above = judge.scene.parent;
-    const DEVDB_REQ_BLOCK* cnoc = above != nullptr ? above->first("CNOC_HEADER") : nullptr;
-    const DEVDB_REQ_BLOCK* cnt = above != nullptr ? above->first("CNT_HEADER") : nullptr;
-    // Missing header blocks are the header rows' finding.
-    if (!is_settings(cnoc) || !is_settings(cnt)) return;
-    const uint64_t header_bytes =
-        uint64_t{devdb_settings_bytes(*above, *cnoc->record)} + devdb_settings_bytes(*above, *cnt->record);
-    // The manager reads the key as it packs the frames, from the same INI as this check.
-    const uint64_t block_bytes = uint64_t{core_words} * 4;
-    const char* key = kmm2_frame_size_key(judge.block);
-    const uint64_t frame_bytes =
-        key != nullptr ? static_cast<uint32_t>(cfg_get_int_value(key, static_cast<int>(block_bytes))) : block_bytes;
-    if (devdb_kmm2_frame_has_room(frame_bytes, header_bytes)) return;
-    if (frame_bytes != block_bytes) {
-        look.problem = fmt::format("is {}, and {} makes the KMM2 frame {} bytes, for {} header bytes in {}",
-                                   core_words, key, frame_bytes, header_bytes, above->family_file);
-        return;
-    }
-    look.problem = fmt::format("is {}, a KMM2 frame of {} bytes for {} header bytes in {}", core_words, frame_bytes,
-                               header_bytes, above->family_file);
 }
 
 void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
@@ -443,15 +388,7 @@ void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK
     if (row.shape == S::EQUALS && value != row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::AT_LEAST && value < row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::AT_MOST && value > row.n) look.problem = fmt::format("is {}", value);
-    if (row.shape == S::IOCSR_CORE && value == 0) {
-        // The core then takes the CRAM frame's length less this frame's other words.
-        const std::optional<int64_t> core = devdb_iocsr_core_words(judge.description, judge.block);
-        if (core && *core <= 0) {
-            look.problem = fmt::format("is 0, and the CRAM frame of {} words leaves no core",
-                                       devdb_cram_frame_words(judge.description).value_or(0));
-        }
-    }
-    if (row.shape == S::KMM2_FRAME_ROOM) look_kmm2_room(judge, value, look);
+    if (row.shape == S::RULE) look.problem = row.rule->frame(value, judge);
 }
 
 void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
@@ -485,46 +422,13 @@ void look_block(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& descr
         what = fmt::format("has {} bytes and {} has {}", bytes, row.ref, other_bytes);
         bytes += other_bytes;
     }
-    if (row.shape == S::PAD_ROOM) {
-        // The option-bit pad makes this block, a word and the pad one CRAM frame long.
-        const uint64_t word_bytes = description.family_info().get_config_data_width() / 8;
-        const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
-        if (cram_words && !devdb_option_bit_pad_bytes(static_cast<uint64_t>(*cram_words), word_bytes, bytes)) {
-            look.problem = fmt::format("has {} bytes, and a word more passes the CRAM frame of {} bytes", bytes,
-                                       static_cast<uint64_t>(*cram_words) * word_bytes);
-        }
-        return;
-    }
-    if (row.shape == S::DESCRIPTOR_HEADS) {
-        // The group sizes its descriptor by these blocks and writes fixed heads in their room.
-        uint64_t room = uint64_t{bytes} * 2;
-        for (const char* name : {"SECTOR_GROUP_ACTION", "ACTION_HDR"}) {
-            const DEVDB_REQ_BLOCK* other = description.first(name);
-            if (!is_settings(other)) return;
-            room += devdb_settings_bytes(description, *other->record);
-        }
-        if (room < row.n) {
-            look.problem = fmt::format("has {} bytes, so the descriptor heads get {} bytes", bytes, room);
-        }
+    if (row.shape == S::RULE) {
+        look.problem = row.rule->settings(bytes, description);
         return;
     }
     if ((row.shape == S::SIZE_AT_LEAST && bytes < row.n) || (row.shape == S::SIZE_IS && bytes != row.n)) {
         look.problem = what;
     }
-}
-
-// The option of a settings block's dynamic value of the block's name; null when the
-// block, the value or the option is missing.
-const DEVDB_OB_DATA* option_of(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description) {
-    const DEVDB_REQ_BLOCK* block = description.first(row.block);
-    if (!is_settings(block)) return nullptr;
-    const DEVDB_DYN_DATA* value = dyn_value_of(*block->record, type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
-    if (value == nullptr) return nullptr;
-    const uint32_t type = type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
-    for (const DEVDB_OB_DATA* option : value->get_ob_list()) {
-        if (option->get_ob_data_type() == type) return option;
-    }
-    return nullptr;
 }
 
 // Whether the manager of the scene's block, or the scene's group, writes the header field
@@ -591,29 +495,16 @@ HEADER_WRITES header_writes(const DEVDB_REQUIREMENT& field, const DEVDB_REQ_DESC
     return writes;
 }
 
-void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_SCENE& scene,
-                 LOOK& look) {
-    const DEVDB_REQ_BLOCK* block = description.first(row.block);
-    look.file = description.family_file;
-    if (!is_settings(block)) {
-        // The settings block's own row reports it missing.
-        look.present = true;
-        return;
-    }
-    look.line = description.family_lines.block(block->index);
-    const DEVDB_OB_DATA* option = option_of(row, description);
-    look.present = option != nullptr;
-    if (option == nullptr || row.shape != S::SAME_WIDTH_AS_TOP || scene.top == nullptr || scene.top == &description)
-        return;
-    const DEVDB_OB_DATA* top_option = option_of(row, *scene.top);
-    if (top_option == nullptr || top_option->get_bit_count() == option->get_bit_count()) return;
-    const uint32_t width = option->get_bit_count();
+// A sector's header layout that differs from the top's: the packet-header writers fix
+// each field's width for the process at its first write, and a later layout narrower than
+// that fails; a wider one writes only that many bits. Layouts that differ run, then,
+// exactly when the library's order writes them narrower first.
+void judge_header_order(const DEVDB_REQUIREMENT& row, const DEVDB_OB_DATA& option,
+                        const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_SCENE& scene, LOOK& look) {
+    const DEVDB_OB_DATA* top_option = devdb_settings_option(row, *scene.top);
+    if (top_option == nullptr) return;
+    const uint32_t width = option.get_bit_count();
     const uint32_t top_width = top_option->get_bit_count();
-    look.problem = fmt::format("is {} bits wide, {} bits in {}", width, top_width, scene.top->family_file);
-    // The packet-header writers fix each field's width for the process at its first write,
-    // and a later layout narrower than that fails; a wider one writes only that many bits.
-    // Layouts that differ run, then, exactly when the library's order writes them
-    // narrower first.
     const HEADER_WRITES writes = header_writes(row, description, scene);
     if (!writes.sector) return;
     if (width < top_width && writes.top_before) {
@@ -625,55 +516,36 @@ void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& desc
     }
 }
 
-// Device options must each match a family option of OPTION_BITS, or loading ends.
-void look_device_options(const DEVDB_REQ_DESCRIPTION& description, LOOK& look) {
-    look.file = description.device_file;
-    look.present = true;
-    const DEVDB_REQ_BLOCK* block = description.first(DEVDB_BLOCK_OPTION_BITS);
-    const DEVDB_DYN_DATA* value =
-        is_settings(block) ? dyn_value_of(*block->record, DEVDB_DYN_DATA_OPTION_BITS) : nullptr;
-    if (value == nullptr) return;
-    const std::vector<DEVDB_OB_DATA*>& device_options = description.device_info().get_ob_list();
-    for (uint32_t i = 0; i < device_options.size(); ++i) {
-        const DEVDB_OB_DATA& wanted = *device_options[i];
-        const auto same = [&](const DEVDB_OB_DATA* option) {
-            return option->get_ob_data_type() == wanted.get_ob_data_type() &&
-                   option->get_bit_index() == wanted.get_bit_index() && option->get_word() == wanted.get_word() &&
-                   option->get_bit_count() == wanted.get_bit_count();
-        };
-        if (std::none_of(value->get_ob_list().begin(), value->get_ob_list().end(), same)) {
-            look.line = description.device_lines.device_option(i);
-            look.problem = fmt::format("include {} (bit {}, word {}, {} bits), which matches none",
-                                       orbex_table_name(s_option_bit_type_names, wanted.get_ob_data_type()),
-                                       wanted.get_bit_index(), wanted.get_word(), wanted.get_bit_count());
-            return;
-        }
+void look_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_SCENE& scene,
+                 LOOK& look) {
+    const DEVDB_REQ_BLOCK* block = description.first(row.block);
+    look.file = description.family_file;
+    if (!is_settings(block)) {
+        // The settings block's own row reports it missing.
+        look.present = true;
+        return;
     }
+    look.line = description.family_lines.block(block->index);
+    const DEVDB_OB_DATA* option = devdb_settings_option(row, description);
+    look.present = option != nullptr;
+    if (option == nullptr || row.shape != S::RULE) return;
+    look.problem = row.rule->option(row, *option, description, scene);
+    if (look.problem.has_value() && row.rule == &DEVDB_RULE_PAIR_SAME_WIDTH_AS_TOP)
+        judge_header_order(row, *option, description, scene, look);
 }
 
 void look_description(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_SCENE& scene, LOOK& look) {
     const DEVDB_REQ_DESCRIPTION& here = *scene.here;
     look.present = true;
-    switch (row.shape) {
-    case S::HAS_PARAMETERS:
+    if (row.shape == S::RULE) {
         look.file = here.device_file;
-        if (here.device_info().get_parameter_list().empty()) look.problem = "are none";
-        return;
-    case S::OPTIONS_MATCH_FAMILY:
-        look_device_options(here, look);
-        return;
-    case S::NOT_SMALL_DEVICE: {
-        look.file = here.device_file;
-        const std::string device = orbex_table_name(s_device_type_names, scene.top_device);
-        if (devdb_small_tk_device(scene.top_device)) look.problem = fmt::format("is {}", device);
+        look.problem = row.rule->pair(scene, look.line);
         return;
     }
-    default:
-        look.file = here.family_file;
-        if (scene.block != nullptr) look.line = here.family_lines.block(scene.block->index);
-        if (scene.parent == nullptr && !scene.lone_sector) look.problem = "is in the top description";
-        return;
-    }
+    // The block lies in a sector's description.
+    look.file = here.family_file;
+    if (scene.block != nullptr) look.line = here.family_lines.block(scene.block->index);
+    if (scene.parent == nullptr && !scene.lone_sector) look.problem = "is in the top description";
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class DEVDB_REQ_RULE;
+
 enum class DEVDB_REQ_KIND : uint8_t {
     PARAMETER,
     ARGUMENT,
@@ -40,6 +42,8 @@ enum class DEVDB_REQ_PLACE : uint8_t {
     TOP,      // the first block of type `block` of the top description (sector groups)
 };
 
+// The shapes rows share. A rule of one flow or manager that no other row states is an
+// object of its own instead (RULE), in the file of that flow or manager.
 enum class DEVDB_REQ_SHAPE : uint8_t {
     PRESENT,
     ABSENT,
@@ -60,50 +64,19 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     BELOW,                 // every element below n
     PERMUTATION,           // elements 0 .. k - 1 a permutation, k its element count
     PERMUTATION_OF_REF,    // elements 0 .. k - 1 a permutation, k the element count of ref
-    IOCSR_SEGMENTS,        // a non-zero multiple of 8 elements dividing the word width
-    MCU_SEGMENTS,          // as many elements as the word width and as IOCSR_CFF
-    TK_DR_DATA,            // elements 0 and 1, less their phantom bits, multiples of 32
-    YW_DRAS,               // every element below 0x4000, element 0 non-zero
-    ERAM_TILE_ROWS,        // the rows less the spare rows a multiple of ERAM_ROWS_PER_BLOCK
     ELEMENTS_FOR_SECTORS,  // an element for every sector of the array
-    NAMES_SECTORS,         // every element names a sector kind of the family
-    TK_ROW_IN_DRS,         // element 0 at most DRAS elements 0 + 1
-    LEGACY_BIT_COUNT,      // element 0 is SOF_CRAM_INCLUDE_EDCRC_BITS + width x CRAM_PARALLEL_FRAME_SIZE - sum of DRAS
-    YW_EC_BITS,            // the frame (DRAS) and EDCRC column room for the error-correction signature bits
     // Arguments.
     ONE_ROW,              // exactly one row
     ONE_BYTE_ROW,         // exactly one row of bytes
-    ROW_PER_SOF_FRAME,    // one row of CRAM_FRAME_COUNT values
-    ROW_PER_BS_FRAME,     // one row of CRAM_FRAME_COUNT less the spare rows (none when all spare)
-    ROW_PER_ROW,          // one row of ERAM_ROW_COUNT values
-    ROW_PER_BS_ROW,       // one row of ERAM_ROW_COUNT less the ERAM spare rows
     ROW_PER_SOF_BIT,      // one row of CRAM_BIT_COUNT values
-    ROW_PER_RBF_BIT,      // one row as wide as the bitstream frame
-    BYTE_ROW_PER_FRAME,   // one byte row of CRAM_FRAME_COUNT bytes
-    BIT_ROW_PER_FRAME,    // one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes
-    DRA_S4_INFO_ROW,      // a byte or a bit per SOF frame, by CRAM_ALGO
-    DRA_BIT_INFO_ROW,     // one byte row of DRAS element 0 x word-width bytes
-    YW_FRAME_BITS,        // the bitstream frame: DRA_BIT_INFO's width x DRAS elements, whole words
     LEGACY_FRAME_BITS,    // a whole number of words wide
     PHANTOMLESS_ROWS,     // byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes; n 1: one per SOF frame
-    WX_DR_SEGMENTS,       // DRAS elements 0 and 1 non-zero, each one a row selects 4, 8, 16 or 32
     RBF_BITS_IN_FRAME,    // every entry an RBF bit of the frame or a marker (n 1: only the EDCRC one)
     INVERSE_OF_REF,       // every entry e at position i: below the width of argument ref, whose entry e is i
-    WX_REAL_BITS,         // every row's real-bit count at most CRAM_BIT_COUNT, and as many flags set
-    LEGACY_LUTRAM,        // the simplified LUTRAM columns and rows the LUTRAM frames name lie in the image
-    S4_LISTED,            // every frame with a non-zero byte has an entry in the device's S4 list
     SPARE_WITHIN,         // spare rows totalling at most element 0 of parameter ref
     NO_SPARE_ROWS,        // no spare rows
     ROW_NONEMPTY,         // exactly one row, at least one value wide
-    ADDRLINES_REORDER,    // its width divides CRAM_FRAME_COUNT, every value below its width
-    ADDRLINES_INFO,       // wider than 50, its width divides CRAM_FRAME_COUNT
-    DATALINES_REORDER,    // every value + 16 at most CRAM_BIT_COUNT
-    DATALINES_INFO,       // every value + 16 below CRAM_BIT_COUNT
     MAP_IN_ROW,           // each of the first CRAM_BIT_COUNT entries below CRAM_BIT_COUNT or 0xFFFFFFFF
-    MAP_PAIRS_IN_ROW,     // entries 0, 2, .. for CRAM_BIT_COUNT / 2 two-bit codes: a pair in the row or 0xFFFFFFFF
-    LEGACY_S4_MAP,        // the entries the S4 codes take: present, each a bit of the S4 bitstream frame
-    LEGACY_S4_LISTS,      // every frame of the device's S4 list gives the list of its DRA 0
-    S4_MASK_IN_ROW,       // every four-bit code's source: -1, 3 up to the row's last bit, or an odd pair end in the row
     WIDTH,                // width n
     WIDTH_AT_LEAST,       // width at least n
     HAS_ROWS,             // at least one row
@@ -113,41 +86,21 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     ROWS_AS_REF,          // one row per element of parameter ref, width 2, entries below that count
     ROWS_FOR_SECTORS,     // a row for every sector of the array
     FIRST_VALUE_NONZERO,  // at least one row, its first value non-zero
-    BIT_SWAPS,            // rows of (row bit, swap kind), each swap inside CRAM_BIT_COUNT
-    CLOCK_NETWORK,        // width 3, segment sizes adding up to each CLK_NTW_VARIANTS value in turn
-    GROUP_SPARE_ROWS,     // spare rows of at least one IP row; exactly two for CRAM_ALGO 5
-    DR1_WHOLE_WORDS,      // DRAS element 1 / 8 a whole number of 32-bit words
     // Frame records and blocks.
-    SAME_WIDTH_AS_TOP,  // an option as wide as the top description's option of that block and name
     AT_LEAST,       // frame field at least n
     AT_MOST,        // frame field at most n
     SIZE_AT_LEAST,  // settings block of at least n bytes
     SIZE_IS,        // settings block of exactly n bytes (with block ref: both together)
-    DESCRIPTOR_HEADS,  // twice the block, SECTOR_GROUP_ACTION and ACTION_HDR together at least n bytes
-    IOCSR_CORE,     // core_size non-zero, or derived from the CRAM frame
     // Instructions.
     PADDING_NOT_NEGATIVE,  // present with padding_words of 0 or more
-    // The pair and the top device.
-    HAS_PARAMETERS,        // the device section has a parameter
-    OPTIONS_MATCH_FAMILY,  // every device option matches a family option of OPTION_BITS
-    NOT_SMALL_DEVICE,      // the top device is none of TK_MINICHIP, TK_MINIMINICHIP, TK5
-    IN_SECTOR,             // the block lies in a sector's description
-    // Advanced-S4 sector groups.
+    // The pair.
+    IN_SECTOR,  // the block lies in a sector's description
+    // Sector groups.
     VALUES_WITHIN_REF,  // at most as many values (rows x width) as the first value of argument ref
     VALUES_BELOW,       // every value below n
-    S4_FS_ROOM,         // the values, two to a byte, fit the top's DC_THREAD_PARAMS record after its byte 36
-    // The sectors the sector-parameter records read.
-    MLAB_OFFSETS,       // the IP kinds the MLAB walk reads have IP_SIZES columns; MLAB offsets within 16 bits
-    LSM_CLOCK_NETWORK,  // each record's clock-network chain is found among the segments, which its codes hold
-    GRID_AT_MOST,       // elements 0 x 1 (the sectors of the grid) at most n
-    // Appended shapes.
-    IOCSR_FRAME_COUNT,  // the IOCSR segments (with MCU_CFF, the padding and the subtype) give at most 2^24 frames
-    KMM2_FRAME_ROOM,    // frame core_size x 4 bytes more than the CNOC and CNT header bytes above the sector + 20
-    NAMES_NO_LOADING_SECTOR,  // no element names the device of a sector that is loading it
-    PAD_ROOM,                 // settings block with a word more at most as long as the CRAM frame
-    NOP_CNOC_ROWS,            // one row in 4-CNOC mode, otherwise a row for each DC thread after row 0
-    ELEMENTS_FOR_RECORDS,     // an element for every sector whose LSM record the TK_FW_PARAMS block builds
-    UNREAD,                   // absent: the flow does not read it (a warning row)
+    // Any thing.
+    UNREAD,  // absent: the flow does not read it (a warning row)
+    RULE,    // the row's own rule (`rule`, devdb_requirement_rule.h), which judges and words it
 };
 
 // When a row holds. The generator options are those of the pair's generator, unless
@@ -221,6 +174,7 @@ struct DEVDB_REQUIREMENT {
     DEVDB_REQ_PLACE place = DEVDB_REQ_PLACE::BLOCK;
     const char* block = nullptr;  // NAMED, PARENT, TOP places; the settings block of an option
     bool warning = false;         // runs, but almost certainly not as meant
+    const DEVDB_REQ_RULE* rule = nullptr;  // shape RULE: the rule of its own
 };
 
 // What a list is checked for.

@@ -5,105 +5,21 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <type_traits>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_cram_facts.h"
-#include "platform/devdb/devdb_iocsr_facts.h"
-#include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
-#include "platform/devdb/devdb_tk_facts.h"
+#include "platform/devdb/devdb_requirement_rule.h"
 
 namespace {
 
 using S = DEVDB_REQ_SHAPE;
-using PROBLEM = std::optional<std::string>;
-
-// A CRAM parameter that stands for "not given".
-constexpr uint32_t UNSET_VALUE = 0xFFFFFFFFu;
-// A group's two DC threads read NOP_CNOC_ADDRESSES rows 1 and 2.
-constexpr size_t NOP_CNOC_THREAD_ROWS = DEVDB_TK_DC_THREADS + 1;
-
-// An argument's rows as a manager reads them, 32-bit values or bytes, and their width.
-template <class T>
-struct TABLE {
-    explicit TABLE(const DEVDB_ARG* arg) : rows(read(arg, width)) {}
-
-    uint32_t width = 0;  // set by reading the rows
-    const std::vector<const T*>& rows;
-
-private:
-    static const std::vector<const T*>& read(const DEVDB_ARG* arg, uint32_t& width) {
-        if constexpr (std::is_same_v<T, uint8_t>) {
-            return DEVDB_MANAGER::get_byte_arg_list(arg, width);
-        } else {
-            return DEVDB_MANAGER::get_uint_arg_list(arg, width);
-        }
-    }
-};
-using UINT_TABLE = TABLE<uint32_t>;
-using BYTE_TABLE = TABLE<uint8_t>;
-
-std::string table_text(const DEVDB_ARG& arg) {
-    const char* form = arg.is_byte_table() ? " of bytes" : "";
-    const uint32_t rows = arg.get_row_count();
-    return fmt::format("has {} row{} of width {}{}", rows, rows == 1 ? "" : "s", arg.get_width(), form);
-}
-
-std::string count_text(uint64_t count) {
-    return fmt::format("has {} element{}", count, count == 1 ? "" : "s");
-}
-
-std::string first_text(uint32_t value) {
-    return fmt::format("has element 0 = {}", value);
-}
-
-uint32_t type_of(DEVDB_ENUM_KIND kind, const char* name) {
-    uint32_t type = 0;
-    DEVDB_MANAGER::check_type_name_supported(kind, name != nullptr ? name : "", &type);
-    return type;
-}
-
-std::optional<uint32_t> first_of(const DEVDB_REQ_BLOCK& block, uint32_t type) {
-    const DEVDB_PARAMETER* param = block.param(type);
-    if (param == nullptr) return std::nullopt;
-    return devdb_param_first(*param);
-}
-
-std::optional<uint32_t> count_of(const DEVDB_REQ_BLOCK& block, uint32_t type) {
-    const DEVDB_PARAMETER* param = block.param(type);
-    if (param == nullptr) return std::nullopt;
-    return param->get_length();
-}
+using PROBLEM = DEVDB_REQ_PROBLEM;
+using UINT_TABLE = DEVDB_REQ_UINT_TABLE;
+using BYTE_TABLE = DEVDB_REQ_BYTE_TABLE;
 
 std::optional<uint32_t> ref_first(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge) {
-    return first_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
-}
-
-uint32_t spare_total(const DEVDB_REQ_BLOCK& block, uint32_t type) {
-    return DEVDB_MANAGER::get_total_spare_rows(block.arg(type));
-}
-
-// The bitstream frame's width as the CRAM geometry takes it: the REV32 map's when given,
-// else the plain map's.
-std::optional<uint32_t> bs_frame_bits(const DEVDB_REQ_BLOCK& block) {
-    if (block.arg(DEVDB_ARGUMENT_SOF_TO_RBF_MAP_REV32) != nullptr &&
-        block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP_REV32) != nullptr) {
-        return UINT_TABLE(block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP_REV32)).width;
-    }
-    if (block.arg(DEVDB_ARGUMENT_SOF_TO_RBF_MAP) != nullptr && block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP) != nullptr) {
-        return UINT_TABLE(block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP)).width;
-    }
-    return std::nullopt;
-}
-
-// Sectors of the grid the block's ARRAY_COUNT gives.
-std::optional<uint64_t> sector_count(const DEVDB_REQ_BLOCK& block) {
-    const DEVDB_PARAMETER* count = block.param(DEVDB_PARAMETER_ARRAY_COUNT);
-    if (count == nullptr) return std::nullopt;
-    const std::vector<uint32_t> values = devdb_param_values(*count);
-    if (values.size() < 2) return std::nullopt;
-    return uint64_t{values[0]} * values[1];
+    return devdb_first_of(judge.refs, devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
 }
 
 bool is_permutation(std::vector<uint32_t> positions) {
@@ -114,281 +30,8 @@ bool is_permutation(std::vector<uint32_t> positions) {
     return true;
 }
 
-// A single row of `width` values, or the rows the table has instead and the width
-// wanted.
-PROBLEM one_row_of(const DEVDB_ARG& arg, uint64_t width) {
-    const UINT_TABLE table(&arg);
-    if (table.rows.size() == 1 && table.width == width) return std::nullopt;
-    return fmt::format("{}, not one row of {}", table_text(arg), width);
-}
-
-PROBLEM one_byte_row_of(const DEVDB_ARG& arg, uint64_t width) {
-    const BYTE_TABLE table(&arg);
-    if (table.rows.size() == 1 && table.width == width) return std::nullopt;
-    return fmt::format("{}, not one row of {} bytes", table_text(arg), width);
-}
-
-PROBLEM tk_dr_data(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
-    const std::vector<uint32_t> dras = devdb_param_values(param);
-    if (dras.size() < 2) return std::nullopt;
-    const uint32_t phantoms[2] = {spare_total(judge.block, DEVDB_ARGUMENT_TK_DR0_ERAM_PHTOM),
-                                  spare_total(judge.block, DEVDB_ARGUMENT_TK_DR1_ERAM_PHTOM)};
-    for (uint32_t dr = 0; dr < 2; ++dr) {
-        if (dras[dr] == 0) return fmt::format("has element {} = 0", dr);
-        if (phantoms[dr] > dras[dr] || (dras[dr] - phantoms[dr]) % 32 != 0) {
-            return fmt::format("has element {} = {} with {} phantom bits", dr, dras[dr], phantoms[dr]);
-        }
-    }
-    return std::nullopt;
-}
-
-// Every array type of the grid must name a sector kind the family's sector set-up knows
-// (NAMES_SECTORS), and none a device that a sector is loading further up, which would
-// nest without end (NAMES_NO_LOADING_SECTOR).
-PROBLEM names_sectors(S shape, const std::vector<uint32_t>& types, const DEVDB_REQ_JUDGE& judge) {
-    const std::optional<uint64_t> sectors = sector_count(judge.block);
-    if (!sectors || judge.scene.sector_files == nullptr || !*judge.scene.sector_files) return std::nullopt;
-    const std::vector<uint32_t> count = devdb_param_values(*judge.block.param(DEVDB_PARAMETER_ARRAY_COUNT));
-    const std::vector<std::string>& loading = judge.scene.loading;
-    // The set-up reads a missing element as 0: the first sector without one stands for all.
-    const uint64_t named = std::min<uint64_t>(*sectors, uint64_t{types.size()} + 1);
-    for (uint64_t index = 0; index < named; ++index) {
-        const uint32_t type = index < types.size() ? types[index] : 0;
-        bool refused = false;
-        const std::optional<DEVDB_SECTOR_FILES> files =
-            devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
-                              static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]), type,
-                              refused);
-        if (refused && shape == S::NAMES_SECTORS) {
-            return fmt::format("has element {} = {}, which names no sector kind of family {}", index, type,
-                               orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
-        }
-        if (files && shape == S::NAMES_NO_LOADING_SECTOR &&
-            std::find(loading.begin(), loading.end(), files->device) != loading.end()) {
-            return fmt::format("has element {} = {}, which names {}, a sector loading this one", index, type,
-                               files->device);
-        }
-    }
-    return std::nullopt;
-}
-
-// The LSM records a TK_FW_PARAMS block builds read the ARRAY_TYPE element of their sector;
-// a sector without a record reads none.
-PROBLEM elements_for_records(uint32_t count, const DEVDB_REQ_JUDGE& judge) {
-    const std::optional<uint64_t> sectors = sector_count(judge.block);
-    const DEVDB_FRAME_INFO* frame =
-        judge.scene.block != nullptr ? judge.scene.block->record->get_frame_info() : nullptr;
-    if (!sectors || frame == nullptr) return std::nullopt;
-    const UINT_TABLE cnoc(judge.block.arg(DEVDB_ARGUMENT_CNOC_ADDRESSES));
-    // A grid without a CNOC row or column for each sector is the CNOC_ADDRESSES rows' finding.
-    if (cnoc.width < 2 || cnoc.rows.size() < *sectors) return std::nullopt;
-    for (uint64_t k = count; k < *sectors; ++k) {
-        if (devdb_lsm_record_built(frame->get_header_size(), cnoc.rows[k][0], cnoc.rows[k][1])) {
-            return fmt::format("{}, and the record of sector {} reads element {}", count_text(count), k, k);
-        }
-    }
-    return std::nullopt;
-}
-
-// The TK frame row holds the bits of DR0 and DR1 and no more.
-PROBLEM tk_row_in_drs(uint32_t row_bits, const DEVDB_REQ_JUDGE& judge) {
-    const DEVDB_PARAMETER* dras = judge.refs.param(DEVDB_PARAMETER_DRAS);
-    if (dras == nullptr) return std::nullopt;
-    const std::vector<uint32_t> values = devdb_param_values(*dras);
-    if (values.size() < 2) return std::nullopt;
-    const uint64_t room = uint64_t{values[0]} + values[1];
-    if (row_bits <= room) return std::nullopt;
-    return fmt::format("is {}, more than the {} bits of DRAS elements 0 and 1", row_bits, room);
-}
-
-// A legacy SOF frame: the bits the EDCRC word replaces, then the frame bits of the
-// config_width DRAs side by side, less each DRA's dummy bits.
-PROBLEM legacy_bit_count(uint32_t row_bits, const DEVDB_REQ_JUDGE& judge) {
-    const std::optional<uint32_t> edcrc = first_of(judge.refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS);
-    const std::optional<uint32_t> parallel = first_of(judge.refs, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
-    const DEVDB_PARAMETER* dras = judge.refs.param(DEVDB_PARAMETER_DRAS);
-    if (!edcrc || !parallel || dras == nullptr || *edcrc == UNSET_VALUE || *parallel == UNSET_VALUE) {
-        return std::nullopt;
-    }
-    int64_t expected = int64_t{*edcrc} + int64_t{judge.config_width()} * *parallel;
-    for (const uint32_t dummy : devdb_param_values(*dras)) {
-        if (dummy > *parallel) return fmt::format("is {}, with a DRAS element {} above CRAM_PARALLEL_FRAME_SIZE", row_bits, dummy);
-        expected -= dummy;
-    }
-    if (expected == int64_t{row_bits}) return std::nullopt;
-    return fmt::format("is {}; SOF_CRAM_INCLUDE_EDCRC_BITS + {} x CRAM_PARALLEL_FRAME_SIZE - sum of DRAS is {}", row_bits,
-                       judge.config_width(), expected);
-}
-
-// The YW error-correction signatures read bit 97 of a bitstream frame (DRAS element 0 x
-// config_width x the DRAS count bits) and bit 128 of an EDCRC column (one word per DRA of
-// every bitstream frame, and one more).
-PROBLEM yw_ec_bits(const std::vector<uint32_t>& dras, const DEVDB_REQ_JUDGE& judge) {
-    // Another word width is the word-width row's finding.
-    if (dras.empty() || judge.config_width() != 32) return std::nullopt;
-    const uint32_t width = judge.config_width();
-    const uint32_t dra_count = static_cast<uint32_t>(dras.size());
-    const uint64_t frame_bits = devdb_yw_ec_frame_bits(dras[0], width, dra_count);
-    if (frame_bits <= DEVDB_YW_EC_FRAME_BIT) {
-        return fmt::format("gives a bitstream frame of {} bits; the error-correction signature reads bit {}",
-                           frame_bits, DEVDB_YW_EC_FRAME_BIT);
-    }
-    const std::optional<uint32_t> frames = first_of(judge.refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
-    const uint32_t spare = spare_total(judge.refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
-    if (!frames || spare > *frames) return std::nullopt;
-    uint64_t bs_frames = *frames - spare;
-    const uint32_t fake = first_of(judge.refs, DEVDB_PARAMETER_FAKE_EDCRC_FRAME_COUNT).value_or(0);
-    if (devdb_edcrc_stops_early(fake, bs_frames)) bs_frames = fake;
-    const uint64_t column_bits = devdb_yw_ec_column_bits(bs_frames, dra_count, width);
-    if (column_bits > DEVDB_YW_EC_COLUMN_BIT) return std::nullopt;
-    return fmt::format("gives an EDCRC column of {} bits; the error-correction signature reads bit {}", column_bits,
-                       DEVDB_YW_EC_COLUMN_BIT);
-}
-
-// A phantomless row's real bits are bits of the SOF frame.
-PROBLEM wx_real_bits(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const std::optional<uint32_t> bits = first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
-    const BYTE_TABLE rows(&arg);
-    // A row too narrow for its flags is the width row's finding; it is not read here.
-    if (!bits || rows.width < devdb_phantomless_row_bytes(*bits)) return std::nullopt;
-    for (size_t i = 0; i < rows.rows.size(); ++i) {
-        const uint32_t real = devdb_phantomless_real_bits(rows.rows[i]);
-        if (real > *bits) return fmt::format("has {} real bits in row {}", real, i);
-        // The flags of the frame's bits mark exactly that many real bits.
-        uint64_t flagged = 0;
-        for (uint32_t bit = 0; bit < *bits; ++bit) {
-            flagged += (rows.rows[i][PGM_PHANTOMLESS_INFO_REVERSED_BYTE + bit / 8] >> (bit % 8)) & 1u;
-        }
-        if (flagged != real) return fmt::format("flags {} real bits in row {}, which states {}", flagged, i, real);
-    }
-    return std::nullopt;
-}
-
-// Some SOF frame of the image has an entry in the device's S4 list: the legacy flow codes
-// it as an S4 frame.
-bool legacy_s4_frames(const DEVDB_REQ_DESCRIPTION& description, uint32_t frames) {
-    const S4_SII_LIST* list = description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
-    if (list == nullptr) return false;
-    for (size_t f = 0; f < list->size() && f < frames; ++f) {
-        if ((*list)[f] != nullptr) return true;
-    }
-    return false;
-}
-
-// The legacy EDCRC masks the LUTRAM blocks of every LUTRAM frame: the simplified LUTRAM
-// columns and rows it reads, with the RSCNT26 flag bit of each row, lie in the image.
-PROBLEM legacy_lutram(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const DEVDB_REQ_BLOCK& refs = judge.refs;
-    const std::optional<uint32_t> frames = first_of(refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
-    const std::optional<uint32_t> bits = first_of(refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
-    const BYTE_TABLE info(&arg);
-    if (!frames || !bits || info.rows.size() != 1) return std::nullopt;
-    std::vector<uint32_t> columns;
-    std::vector<uint32_t> rows;
-    judge.description.device_info().get_simplified_lutram(columns, rows);
-    // The flow refuses as many columns as LUTRAM_INFO's "no column" value when it starts.
-    if (columns.size() >= DEVDB_NOT_A_LUTRAM_FRAME)
-        return fmt::format("comes with {} simplified LUTRAM columns", columns.size());
-    std::vector<bool> used(columns.size(), false);
-    bool any = false;
-    for (uint32_t f = 0; f < info.width; ++f) {
-        const uint8_t column = info.rows[0][f];
-        if (column == DEVDB_NOT_A_LUTRAM_FRAME) continue;
-        any = true;
-        if (column >= columns.size() || rows.empty()) {
-            return fmt::format("has value {} = {} with {} simplified LUTRAM columns and {} rows", f, column,
-                               columns.size(), rows.size());
-        }
-        used[column] = true;
-    }
-    if (!any) return std::nullopt;
-    const auto value = [&](uint32_t type) { return uint64_t{first_of(refs, type).value_or(0)}; };
-    const uint64_t col_offset = value(DEVDB_PARAMETER_RSCNT26_BIT_COL_OFFSET);
-    for (size_t c = 0; c < columns.size(); ++c) {
-        if (used[c] && columns[c] + col_offset >= *frames) {
-            return fmt::format("names simplified LUTRAM column {} (frame {}), whose flag frame {} is past the image",
-                               c, columns[c], columns[c] + col_offset);
-        }
-    }
-    const uint64_t block_count = value(DEVDB_PARAMETER_LUTRAM_BLOCK_COUNT);
-    const uint64_t walked = devdb_lutram_walked_bits(block_count, value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS),
-                                                     value(DEVDB_PARAMETER_LUTRAM_BLOCK_BITS_OFFSET));
-    if (walked != value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE)) {
-        return fmt::format("needs LUTRAM rows of {} bits, LUTRAM_ROW_SIZE gives {}", walked,
-                           value(DEVDB_PARAMETER_LUTRAM_ROW_SIZE));
-    }
-    const uint64_t row_offset = value(DEVDB_PARAMETER_RSCNT26_BIT_ROW_OFFSET);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r] + row_offset >= *bits || rows[r] + walked > *bits) {
-            return fmt::format("needs simplified LUTRAM row {} (bit {}), which reaches past the frame's {} bits", r,
-                               rows[r], *bits);
-        }
-    }
-    return std::nullopt;
-}
-
-// The DR segment count each phantomless row selects must be one the WX flow packs.
-PROBLEM wx_dr_segments(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) {
-    const std::vector<uint32_t> dras = devdb_param_values(param);
-    if (dras.size() < 2) return std::nullopt;
-    if (dras[0] == 0 || dras[1] == 0) return fmt::format("has elements 0 and 1 = {} and {}", dras[0], dras[1]);
-    const BYTE_TABLE rows(judge.block.arg(DEVDB_ARGUMENT_PHANTOMLESS_MAP));
-    if (rows.width < PGM_PHANTOMLESS_INFO_REVERSED_BYTE) return std::nullopt;
-    const bool skip_memory = judge.scene.options->cram_skip_eram_frame != 0;
-    for (size_t i = 0; i < rows.rows.size(); ++i) {
-        const uint8_t* row = rows.rows[i];
-        const uint32_t info = devdb_phantomless_info(row);
-        if (skip_memory && (info & WX_INFO_MEMORY_FRAME) != 0) continue;
-        const uint32_t segments = (info & WX_INFO_FLASH_FRAME) != 0 ? dras[0] : dras[1];
-        if (!devdb_wx_minimum_core_words(segments)) {
-            return fmt::format("has {} segments for PHANTOMLESS_MAP row {}", segments, i);
-        }
-    }
-    return std::nullopt;
-}
-
-PROBLEM clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const UINT_TABLE table(&arg);
-    if (table.width != 3) return table_text(arg);
-    const DEVDB_PARAMETER* variants_param = judge.block.param(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
-    if (variants_param == nullptr) return std::nullopt;
-    const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
-    size_t variant = 0;
-    uint64_t sum = 0;
-    for (size_t row = 0; row < table.rows.size() && variant < variants.size(); ++row) {
-        sum += table.rows[row][0];
-        if (sum > variants[variant]) {
-            return fmt::format("has segments passing the {} bits of variant {} at row {}", variants[variant], variant,
-                               row);
-        }
-        if (sum < variants[variant]) continue;
-        sum = 0;
-        ++variant;
-        if (variant == variants.size() && row + 1 != table.rows.size()) {
-            return fmt::format("has the last variant end at row {} of {}", row, table.rows.size());
-        }
-    }
-    return std::nullopt;
-}
-
-PROBLEM bit_swaps(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const UINT_TABLE table(&arg);
-    if (table.rows.empty()) return std::nullopt;
-    if (table.width < 2) return table_text(arg);
-    const uint32_t bits = first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT).value_or(0);
-    for (size_t i = 0; i < table.rows.size(); ++i) {
-        const uint32_t bit = table.rows[i][0];
-        const uint32_t kind = table.rows[i][1];
-        const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
-        if (!devdb_bit_swap_fits(bit, kind) || (reach && *reach >= bits)) {
-            return fmt::format("has row {} swap bit {} with kind {}", i, bit, kind);
-        }
-    }
-    return std::nullopt;
-}
-
 PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const std::optional<uint32_t> frame_bits = bs_frame_bits(judge.block);
+    const std::optional<uint32_t> frame_bits = devdb_bs_frame_bits(judge.block);
     const UINT_TABLE table(&arg);
     if (!frame_bits || table.rows.size() != 1) return std::nullopt;
     // The legacy core holds whole bytes of the frame.
@@ -401,167 +44,92 @@ PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, co
     return std::nullopt;
 }
 
-// The DC parameter record holds the sector's S4 frame-size codes after its fixed fields.
-PROBLEM s4_fs_room(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const DEVDB_REQ_DESCRIPTION* top = judge.scene.top;
-    const DEVDB_REQ_BLOCK* params = top != nullptr ? top->first("DC_THREAD_PARAMS") : nullptr;
-    if (params == nullptr || !params->record->is_settings()) return std::nullopt;
-    const UINT_TABLE table(&arg);
-    const uint64_t values = uint64_t{table.rows.size()} * table.width;
-    const uint64_t needed = DEVDB_DC_S4_FS_OFFSET + devdb_s4_fs_code_bytes(values);
-    const uint32_t record = devdb_settings_bytes(*top, *params->record);
-    if (needed <= record) return std::nullopt;
-    return fmt::format("has {} values, {} bytes from byte {} of a DC parameter record of {} bytes", values,
-                       devdb_s4_fs_code_bytes(values), DEVDB_DC_S4_FS_OFFSET, record);
-}
-
-// The MLAB offsets of an LSM record: the IPs of the row in IP_INFO order, each as many
-// bytes as IP_SIZES row 0 gives its kind, up to the last MLAB entry.
-PROBLEM mlab_offsets(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    if (judge.scene.options->qb_4cnoc == 1) return std::nullopt;
-    const UINT_TABLE info(&arg);
-    if (info.width == 0) return std::nullopt;
-    const UINT_TABLE sizes(judge.refs.arg(DEVDB_ARGUMENT_IP_SIZES));
-    const bool sized = !sizes.rows.empty() && sizes.width > 0;
-    uint64_t offset = 0;
-    uint32_t mlabs = 0;
-    for (size_t k = 0; k < info.rows.size() && mlabs < DEVDB_LSM_MLAB_ENTRIES; ++k) {
-        const uint32_t kind = info.rows[k][0];
-        if (kind == DEVDB_MLAB_IP_KIND) {
-            if (offset > DEVDB_MLAB_OFFSET_MAX) {
-                return fmt::format("puts the MLAB of row {} at byte {} of the IP row, past a 16-bit offset", k, offset);
-            }
-            ++mlabs;
-        }
-        if (!sized) continue;
-        if (kind >= sizes.width) {
-            return fmt::format("has IP kind {} in row {}, which IP_SIZES (width {}) gives no size", kind, k,
-                               sizes.width);
-        }
-        offset += sizes.rows[0][kind];
-    }
-    return std::nullopt;
-}
-
-// The codes of an LSM record's clock network, from its last segment back: each segment
-// coded must fit its code.
-PROBLEM clock_network_codes(const UINT_TABLE& segments, size_t last, uint32_t chain) {
-    PROBLEM problem;
-    const auto length_of = [&](size_t o) { return segments.rows[o][DEVDB_CLK_LENGTH_COLUMN]; };
-    devdb_clk_network_walk(last, chain, length_of, [&](size_t o, uint32_t) {
-        if (segments.width <= DEVDB_CLK_KIND_COLUMN) {
-            problem = fmt::format("has width {}; the records read each segment's kind from column {}", segments.width,
-                                  DEVDB_CLK_KIND_COLUMN);
-        } else if (!devdb_clk_codable(length_of(o), segments.rows[o][DEVDB_CLK_KIND_COLUMN])) {
-            problem = fmt::format("has segment {} of {} bits and kind {}, which its code cannot hold", o, length_of(o),
-                                  segments.rows[o][DEVDB_CLK_KIND_COLUMN]);
-        }
-        return !problem;
-    });
-    return problem;
-}
-
-// Every LSM record that reads the sector finds its clock-network chain among the
-// segments and codes it.
-PROBLEM lsm_clock_network(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    const DEVDB_PARAMETER* variants_param = judge.refs.param(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
-    const DEVDB_REQ_BLOCK* array = judge.scene.element;
-    const UINT_TABLE segments(&arg);
-    if (variants_param == nullptr || array == nullptr || judge.scene.lsm_sectors == nullptr ||
-        segments.rows.empty() || segments.width == 0)
-        return std::nullopt;
-    const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
-    const UINT_TABLE chains(array->arg(DEVDB_ARGUMENT_BBUS_CHAIN_SIZES));
-    if (variants.empty() || chains.width <= DEVDB_CLK_NETWORK_CHAIN_COLUMN) return std::nullopt;
-    for (const uint64_t k : *judge.scene.lsm_sectors) {
-        if (k >= chains.rows.size()) continue;
-        const uint32_t chain = chains.rows[k][DEVDB_CLK_NETWORK_CHAIN_COLUMN];
-        const std::optional<size_t> last = devdb_clk_network_end(
-            segments.rows.size(), [&](size_t o) { return segments.rows[o][DEVDB_CLK_LENGTH_COLUMN]; }, variants, chain);
-        if (!last) {
-            return fmt::format("has no clock network of {} bits (BBUS_CHAIN_SIZES of sector {} of {})", chain, k,
-                               array->type_name());
-        }
-        if (chain == 0) continue;
-        if (PROBLEM problem = clock_network_codes(segments, *last, chain)) return problem;
-    }
-    return std::nullopt;
-}
-
-// The frames an IOCSR block's segments make, as the IOCSR manager counts them before it
-// builds one: the MCU rows, the longest IOCSR segment with the lead padding in front of
-// every segment, and the subtype's rows, in cores of core words x the bits each word
-// gives a segment. The sizes on the way are held to what the manager takes too.
-PROBLEM iocsr_frame_count(const std::vector<uint32_t>& iocsr, const DEVDB_REQ_JUDGE& judge) {
-    const uint64_t width = judge.config_width();
-    const uint64_t segments = iocsr.size();
-    // A segment count the IOCSR_SEGMENTS row refuses gives no frames to count.
-    if (!devdb_iocsr_segments_fit(segments, width)) return std::nullopt;
-    const DEVDB_PARAMETER* mcu_param = judge.block.param(DEVDB_PARAMETER_MCU_CFF);
-    const std::vector<uint32_t> mcu = mcu_param != nullptr ? devdb_param_values(*mcu_param) : std::vector<uint32_t>{};
-    if (!devdb_iocsr_mcu_segments_fit(mcu.size(), segments, width)) return std::nullopt;
-    const std::optional<int64_t> core = devdb_iocsr_core_words(judge.description, judge.block);
-    const DEVDB_FRAME_INFO* frame = judge.block.record->get_frame_info();
-    if (!core || *core <= 0 || frame == nullptr || frame->get_frame_subtype() > DEVDB_MAX_COUNT) return std::nullopt;
-
-    const auto longest = [](const std::vector<uint32_t>& lengths) {
-        return lengths.empty() ? uint64_t{0} : uint64_t{*std::max_element(lengths.begin(), lengths.end())};
-    };
-    const uint64_t mcu_bits = devdb_iocsr_image_bits(mcu);
-    const uint64_t iocsr_bits = devdb_iocsr_image_bits(iocsr);
-    if (mcu_bits > UINT32_MAX) return fmt::format("with MCU_CFF gives MCU data of {} bits", mcu_bits);
-    if (iocsr_bits > UINT32_MAX) return fmt::format("gives IOCSR data of {} bits", iocsr_bits);
-    const uint64_t segment_bits = width / segments;
-    const uint32_t padding = first_of(judge.block, DEVDB_PARAMETER_IOCSR_LEADING_PADDING_COUNT).value_or(0);
-    if (padding > DEVDB_MAX_COUNT) {
-        return fmt::format("goes with IOCSR_LEADING_PADDING_COUNT {}, past {}", padding, DEVDB_MAX_COUNT);
-    }
-    const uint64_t lead = devdb_iocsr_lead_padding(longest(mcu), longest(iocsr), segment_bits, padding);
-    if (lead > UINT32_MAX || iocsr_bits + lead * segments > UINT32_MAX) {
-        return fmt::format("gives IOCSR data of {} bits with {} bits of lead padding per segment",
-                           iocsr_bits + lead * segments, lead);
-    }
-    const uint64_t core_bits = static_cast<uint64_t>(*core) * segment_bits;
-    const uint64_t frames =
-        devdb_iocsr_frame_count(frame->get_frame_subtype(), segments, longest(mcu), longest(iocsr), lead, core_bits);
-    if (frames <= DEVDB_MAX_COUNT) return std::nullopt;
-    return fmt::format("gives {} frames of {} core words", frames, *core);
-}
-
-PROBLEM group_spare_rows(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) {
-    if (arg.get_row_count() == 0) return table_text(arg);
-    const DEVDB_REQ_BLOCK* sectors = judge.scene.top != nullptr ? judge.scene.top->first("SECTOR_ARRAY") : nullptr;
-    const UINT_TABLE ip_row(sectors != nullptr ? sectors->arg(DEVDB_ARGUMENT_BROW_FRAME_SIZE) : nullptr);
-    if (ip_row.rows.empty() || ip_row.width == 0 || ip_row.rows[0][0] == 0) return std::nullopt;
-    const uint32_t ip_rows = DEVDB_MANAGER::get_total_spare_rows(&arg) / ip_row.rows[0][0];
-    if (ip_rows == 0) return fmt::format("has spare rows making no IP row of {} frames", ip_row.rows[0][0]);
-    if (first_of(judge.block, DEVDB_PARAMETER_CRAM_ALGO) == DEVDB_CRAM_ALGO_TWO_SPARE_ROWS && ip_rows != 2) {
-        return fmt::format("has spare rows making {} IP rows", ip_rows);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
-std::optional<int64_t> devdb_cram_frame_words(const DEVDB_REQ_DESCRIPTION& description) {
-    const DEVDB_REQ_BLOCK* cram = description.first(DEVDB_BLOCK_CRAM);
-    const DEVDB_FRAME_INFO* cram_frame = cram != nullptr ? cram->record->get_frame_info() : nullptr;
-    if (cram_frame == nullptr) return std::nullopt;
-    const std::optional<uint32_t> size = first_of(*cram, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
-    const std::optional<uint32_t> padding = first_of(*cram, DEVDB_PARAMETER_CRAM_RBF_PADDING);
-    if (!size || !padding) return std::nullopt;
-    return static_cast<int64_t>(devdb_cram_frame_length(*size, *padding, cram_frame->get_header_size(),
-                                                        cram_frame->get_check_size(), cram_frame->get_padding_size()));
+const DEVDB_DYN_DATA* devdb_dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type) {
+    for (const DEVDB_DYN_DATA* value : block.get_dyn_list()) {
+        if (value->get_dyn_data_type() == type) return value;
+    }
+    return nullptr;
 }
 
-std::optional<int64_t> devdb_iocsr_core_words(const DEVDB_REQ_DESCRIPTION& description, const DEVDB_REQ_BLOCK& block) {
-    const DEVDB_FRAME_INFO* frame = block.record->get_frame_info();
-    if (frame == nullptr) return std::nullopt;
-    if (frame->get_core_size() != 0) return frame->get_core_size();
-    const std::optional<int64_t> cram_words = devdb_cram_frame_words(description);
-    if (!cram_words) return std::nullopt;
-    return devdb_iocsr_core_words(frame->get_core_size(), static_cast<uint64_t>(*cram_words), frame->get_header_size(),
-                                  frame->get_check_size(), frame->get_padding_size());
+const DEVDB_OB_DATA* devdb_settings_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description) {
+    const DEVDB_REQ_BLOCK* block = description.first(row.block);
+    if (block == nullptr || !block->record->is_settings()) return nullptr;
+    const DEVDB_DYN_DATA* value = devdb_dyn_value_of(*block->record, devdb_type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
+    if (value == nullptr) return nullptr;
+    const uint32_t type = devdb_type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
+    for (const DEVDB_OB_DATA* option : value->get_ob_list()) {
+        if (option->get_ob_data_type() == type) return option;
+    }
+    return nullptr;
+}
+
+std::string devdb_table_text(const DEVDB_ARG& arg) {
+    const char* form = arg.is_byte_table() ? " of bytes" : "";
+    const uint32_t rows = arg.get_row_count();
+    return fmt::format("has {} row{} of width {}{}", rows, rows == 1 ? "" : "s", arg.get_width(), form);
+}
+
+std::string devdb_count_text(uint64_t count) {
+    return fmt::format("has {} element{}", count, count == 1 ? "" : "s");
+}
+
+std::string devdb_first_text(uint32_t value) {
+    return fmt::format("has element 0 = {}", value);
+}
+
+uint32_t devdb_type_of(DEVDB_ENUM_KIND kind, const char* name) {
+    uint32_t type = 0;
+    DEVDB_MANAGER::check_type_name_supported(kind, name != nullptr ? name : "", &type);
+    return type;
+}
+
+std::optional<uint32_t> devdb_first_of(const DEVDB_REQ_BLOCK& block, uint32_t type) {
+    const DEVDB_PARAMETER* param = block.param(type);
+    if (param == nullptr) return std::nullopt;
+    return devdb_param_first(*param);
+}
+
+std::optional<uint32_t> devdb_count_of(const DEVDB_REQ_BLOCK& block, uint32_t type) {
+    const DEVDB_PARAMETER* param = block.param(type);
+    if (param == nullptr) return std::nullopt;
+    return param->get_length();
+}
+
+uint32_t devdb_spare_total(const DEVDB_REQ_BLOCK& block, uint32_t type) {
+    return DEVDB_MANAGER::get_total_spare_rows(block.arg(type));
+}
+
+std::optional<uint32_t> devdb_bs_frame_bits(const DEVDB_REQ_BLOCK& block) {
+    if (block.arg(DEVDB_ARGUMENT_SOF_TO_RBF_MAP_REV32) != nullptr &&
+        block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP_REV32) != nullptr) {
+        return DEVDB_REQ_UINT_TABLE(block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP_REV32)).width;
+    }
+    if (block.arg(DEVDB_ARGUMENT_SOF_TO_RBF_MAP) != nullptr && block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP) != nullptr) {
+        return DEVDB_REQ_UINT_TABLE(block.arg(DEVDB_ARGUMENT_RBF_TO_SOF_MAP)).width;
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> devdb_sector_count(const DEVDB_REQ_BLOCK& block) {
+    const DEVDB_PARAMETER* count = block.param(DEVDB_PARAMETER_ARRAY_COUNT);
+    if (count == nullptr) return std::nullopt;
+    const std::vector<uint32_t> values = devdb_param_values(*count);
+    if (values.size() < 2) return std::nullopt;
+    return uint64_t{values[0]} * values[1];
+}
+
+DEVDB_REQ_PROBLEM devdb_one_row_of(const DEVDB_ARG& arg, uint64_t width) {
+    const DEVDB_REQ_UINT_TABLE table(&arg);
+    if (table.rows.size() == 1 && table.width == width) return std::nullopt;
+    return fmt::format("{}, not one row of {}", devdb_table_text(arg), width);
+}
+
+DEVDB_REQ_PROBLEM devdb_one_byte_row_of(const DEVDB_ARG& arg, uint64_t width) {
+    const DEVDB_REQ_BYTE_TABLE table(&arg);
+    if (table.rows.size() == 1 && table.width == width) return std::nullopt;
+    return fmt::format("{}, not one row of {} bytes", devdb_table_text(arg), width);
 }
 
 std::vector<uint32_t> devdb_param_values(const DEVDB_PARAMETER& param) {
@@ -589,43 +157,45 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         return problem;
     };
     switch (row.shape) {
+    case S::RULE:
+        return row.rule->parameter(param, judge);
     case S::PRESENT:
         return std::nullopt;
     case S::ABSENT:
     case S::UNREAD:
         return "is present";
     case S::NONZERO:
-        return unless(first != 0, first_text(first));
+        return unless(first != 0, devdb_first_text(first));
     case S::EQUALS:
-        return unless(first == row.n, first_text(first));
+        return unless(first == row.n, devdb_first_text(first));
     case S::MULTIPLE_OF:
-        return unless(first != 0 && first % row.n == 0, first_text(first));
+        return unless(first != 0 && first % row.n == 0, devdb_first_text(first));
     case S::MULTIPLE_OF_REF: {
         const std::optional<uint32_t> ref = ref_first(row, judge);
         if (!ref || *ref == 0) return std::nullopt;
-        return unless(first % *ref == 0, first_text(first));
+        return unless(first % *ref == 0, devdb_first_text(first));
     }
     case S::UNSET:
-        return unless(first == UNSET_VALUE, first_text(first));
+        return unless(first == DEVDB_REQ_UNSET_VALUE, devdb_first_text(first));
     case S::SET:
-        return unless(first != UNSET_VALUE, first_text(first));
+        return unless(first != DEVDB_REQ_UNSET_VALUE, devdb_first_text(first));
     case S::ZERO:
-        return unless(first == 0, first_text(first));
+        return unless(first == 0, devdb_first_text(first));
     case S::ELEMENTS_BETWEEN:
-        return unless(count >= row.n && count <= row.m, count_text(count));
+        return unless(count >= row.n && count <= row.m, devdb_count_text(count));
     case S::ELEMENTS_EITHER:
-        return unless(count == row.n || count == row.m, count_text(count));
+        return unless(count == row.n || count == row.m, devdb_count_text(count));
     case S::ELEMENTS_AT_LEAST:
-        return unless(count >= row.n, count_text(count));
+        return unless(count >= row.n, devdb_count_text(count));
     case S::ELEMENTS_AS_REF: {
-        const std::optional<uint32_t> ref = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+        const std::optional<uint32_t> ref = devdb_count_of(judge.refs, devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
         if (!ref) return std::nullopt;
-        return unless(count == *ref, fmt::format("{}, {} has {}", count_text(count), row.ref, *ref));
+        return unless(count == *ref, fmt::format("{}, {} has {}", devdb_count_text(count), row.ref, *ref));
     }
     case S::ELEMENTS_AS_WIDTH:
-        return unless(count == judge.config_width(), count_text(count));
+        return unless(count == judge.config_width(), devdb_count_text(count));
     case S::FIRST_NONZERO:
-        if (count < row.n) return count_text(count);
+        if (count < row.n) return devdb_count_text(count);
         for (uint32_t i = 0; i < row.n; ++i) {
             if (values[i] == 0) return fmt::format("has element {} = 0", i);
         }
@@ -638,61 +208,18 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::PERMUTATION:
         return unless(is_permutation(values), "has elements that are no permutation");
     case S::PERMUTATION_OF_REF: {
-        const std::optional<uint32_t> k = count_of(judge.refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+        const std::optional<uint32_t> k = devdb_count_of(judge.refs, devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
         // A sequence without elements leaves the segments in their own order.
         if (!k || *k == 0 || param.get_data_list().empty()) return std::nullopt;
         std::vector<uint32_t> positions(*k, 0);
         for (uint32_t i = 0; i < *k && i < values.size(); ++i) positions[i] = values[i];
         return unless(is_permutation(positions), "has first elements that are no permutation");
     }
-    case S::IOCSR_SEGMENTS: {
-        return unless(devdb_iocsr_segments_fit(count, judge.config_width()), count_text(count));
-    }
-    case S::MCU_SEGMENTS: {
-        const uint32_t iocsr = count_of(judge.block, DEVDB_PARAMETER_IOCSR_CFF).value_or(0);
-        return unless(devdb_iocsr_mcu_segments_fit(count, iocsr, judge.config_width()), count_text(count));
-    }
-    case S::TK_DR_DATA:
-        return tk_dr_data(param, judge);
-    case S::YW_DRAS:
-        for (size_t i = 0; i < values.size(); ++i) {
-            if (!devdb_yw_dra_fits(values[i])) return fmt::format("has element {} = {}", i, values[i]);
-        }
-        return unless(values.empty() || values[0] != 0, first_text(0));
-    case S::ERAM_TILE_ROWS: {
-        const uint32_t per_tile = first_of(judge.block, DEVDB_PARAMETER_ERAM_ROWS_PER_BLOCK).value_or(0);
-        const uint32_t spare = spare_total(judge.block, DEVDB_ARGUMENT_ERAM_SPARE_ROWS);
-        if (per_tile == 0 || spare > first) return std::nullopt;
-        return unless((first - spare) % per_tile == 0,
-                      fmt::format("has {} rows, {} of them spare, for tiles of {}", first, spare, per_tile));
-    }
-    case S::GRID_AT_MOST: {
-        if (values.size() < 2 || uint64_t{values[0]} * values[1] <= row.n) return std::nullopt;
-        return fmt::format("makes {} x {} sectors", values[0], values[1]);
-    }
     case S::ELEMENTS_FOR_SECTORS: {
-        const std::optional<uint64_t> sectors = sector_count(judge.block);
+        const std::optional<uint64_t> sectors = devdb_sector_count(judge.block);
         if (!sectors) return std::nullopt;
-        return unless(count >= *sectors, fmt::format("{} for {} sectors", count_text(count), *sectors));
+        return unless(count >= *sectors, fmt::format("{} for {} sectors", devdb_count_text(count), *sectors));
     }
-    case S::ELEMENTS_FOR_RECORDS:
-        return elements_for_records(count, judge);
-    case S::WX_DR_SEGMENTS:
-        return wx_dr_segments(param, judge);
-    case S::NAMES_SECTORS:
-    case S::NAMES_NO_LOADING_SECTOR:
-        return names_sectors(row.shape, values, judge);
-    case S::TK_ROW_IN_DRS:
-        return tk_row_in_drs(first, judge);
-    case S::LEGACY_BIT_COUNT:
-        return legacy_bit_count(first, judge);
-    case S::YW_EC_BITS:
-        return yw_ec_bits(values, judge);
-    case S::IOCSR_FRAME_COUNT:
-        return iocsr_frame_count(values, judge);
-    case S::DR1_WHOLE_WORDS:
-        if (values.size() < 2) return std::nullopt;
-        return unless((values[1] / 8) % 4 == 0, fmt::format("has element 1 = {}", values[1]));
     default:
         return std::nullopt;
     }
@@ -703,12 +230,14 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     const UINT_TABLE table(&arg);
     const auto unless = [&](bool holds) -> PROBLEM {
         if (holds) return std::nullopt;
-        return table_text(arg);
+        return devdb_table_text(arg);
     };
     const DEVDB_REQ_BLOCK& refs = judge.refs;
-    const std::optional<uint32_t> frames = first_of(refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
-    const std::optional<uint32_t> bits = first_of(refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
+    const std::optional<uint32_t> frames = devdb_first_of(refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
+    const std::optional<uint32_t> bits = devdb_first_of(refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
     switch (row.shape) {
+    case S::RULE:
+        return row.rule->argument(arg, judge);
     case S::PRESENT:
         return std::nullopt;
     case S::ABSENT:
@@ -718,56 +247,11 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         return unless(table.rows.size() == 1);
     case S::ONE_BYTE_ROW:
         return unless(BYTE_TABLE(&arg).rows.size() == 1);
-    case S::ROW_PER_SOF_FRAME:
-        return frames ? one_row_of(arg, *frames) : std::nullopt;
-    case S::ROW_PER_BS_FRAME: {
-        const uint32_t spare = spare_total(refs, DEVDB_ARGUMENT_CRAM_SPARE_ROWS);
-        if (!frames || spare > *frames) return std::nullopt;
-        // A map of no frames is a table without rows.
-        if (*frames == spare && table.width == 0 && table.rows.empty()) return std::nullopt;
-        return one_row_of(arg, *frames - spare);
-    }
-    case S::ROW_PER_ROW:
-    case S::ROW_PER_BS_ROW: {
-        const std::optional<uint32_t> rows = first_of(refs, DEVDB_PARAMETER_ERAM_ROW_COUNT);
-        const uint32_t spare = row.shape == S::ROW_PER_BS_ROW ? spare_total(refs, DEVDB_ARGUMENT_ERAM_SPARE_ROWS) : 0;
-        if (!rows || spare > *rows) return std::nullopt;
-        return one_row_of(arg, *rows - spare);
-    }
     case S::ROW_PER_SOF_BIT:
-        return bits ? one_row_of(arg, *bits) : std::nullopt;
-    case S::ROW_PER_RBF_BIT: {
-        const std::optional<uint32_t> frame_bits = bs_frame_bits(refs);
-        return frame_bits ? one_row_of(arg, *frame_bits) : std::nullopt;
-    }
-    case S::BYTE_ROW_PER_FRAME:
-        return frames ? one_byte_row_of(arg, *frames) : std::nullopt;
-    case S::BIT_ROW_PER_FRAME:
-        return frames ? one_byte_row_of(arg, (uint64_t{*frames} + 7) / 8) : std::nullopt;
-    case S::DRA_S4_INFO_ROW: {
-        const std::optional<uint32_t> algo = first_of(refs, DEVDB_PARAMETER_CRAM_ALGO);
-        if (!frames || !algo) return std::nullopt;
-        return one_byte_row_of(
-            arg, devdb_dra_s4_info_has_byte_per_frame(*algo) ? uint64_t{*frames} : (uint64_t{*frames} + 7) / 8);
-    }
-    case S::DRA_BIT_INFO_ROW: {
-        const std::optional<uint32_t> dra0 = first_of(refs, DEVDB_PARAMETER_DRAS);
-        return dra0 ? one_byte_row_of(arg, uint64_t{*dra0} * judge.config_width()) : std::nullopt;
-    }
-    case S::YW_FRAME_BITS: {
-        const std::optional<uint32_t> frame_bits = bs_frame_bits(refs);
-        const std::optional<uint32_t> dras = count_of(refs, DEVDB_PARAMETER_DRAS);
-        const DEVDB_ARG* dra_bits = refs.arg(DEVDB_ARGUMENT_DRA_BIT_INFO);
-        if (!frame_bits || !dras || dra_bits == nullptr) return std::nullopt;
-        const uint64_t wanted = uint64_t{UINT_TABLE(dra_bits).width} * *dras;
-        if (*frame_bits == wanted && *frame_bits % 32 == 0 && *frame_bits % judge.config_width() == 0) {
-            return std::nullopt;
-        }
-        return fmt::format("gives a bitstream frame of {} bits", *frame_bits);
-    }
+        return bits ? devdb_one_row_of(arg, *bits) : std::nullopt;
     case S::LEGACY_FRAME_BITS: {
         const uint32_t frame_bits =
-            arg.get_arg_type() == DEVDB_ARGUMENT_RBF_TO_SOF_MAP ? bs_frame_bits(refs).value_or(0) : table.width;
+            arg.get_arg_type() == DEVDB_ARGUMENT_RBF_TO_SOF_MAP ? devdb_bs_frame_bits(refs).value_or(0) : table.width;
         if (frame_bits % judge.config_width() == 0) return std::nullopt;
         return fmt::format("gives a frame of {} bits", frame_bits);
     }
@@ -780,7 +264,7 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::RBF_BITS_IN_FRAME:
         return rbf_bits_in_frame(row, arg, judge);
     case S::INVERSE_OF_REF: {
-        const DEVDB_ARG* other = refs.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.ref));
+        const DEVDB_ARG* other = refs.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.ref));
         if (other == nullptr || table.rows.size() != 1) return std::nullopt;
         const UINT_TABLE back(other);
         if (back.rows.size() != 1) return std::nullopt;
@@ -788,22 +272,6 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
             const uint32_t entry = table.rows[0][i];
             if (entry >= back.width || back.rows[0][entry] != i) {
                 return fmt::format("has entry {} = {}, which {} does not map back to {}", i, entry, row.ref, i);
-            }
-        }
-        return std::nullopt;
-    }
-    case S::WX_REAL_BITS:
-        return wx_real_bits(arg, judge);
-    case S::LEGACY_LUTRAM:
-        return legacy_lutram(arg, judge);
-    case S::S4_LISTED: {
-        const BYTE_TABLE info(&arg);
-        if (info.rows.size() != 1) return std::nullopt;
-        const S4_SII_LIST* list = judge.description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
-        for (uint32_t f = 0; f < info.width; ++f) {
-            if (info.rows[0][f] == 0) continue;
-            if (list == nullptr || f >= list->size() || (*list)[f] == nullptr) {
-                return fmt::format("marks SOF frame {} S4, which the S4 list does not give", f);
             }
         }
         return std::nullopt;
@@ -821,26 +289,6 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     }
     case S::ROW_NONEMPTY:
         return unless(table.rows.size() == 1 && table.width > 0);
-    case S::ADDRLINES_REORDER:
-    case S::ADDRLINES_INFO: {
-        if (!frames || table.rows.size() != 1 || table.width == 0) return std::nullopt;
-        if (*frames % table.width != 0) return table_text(arg);
-        if (row.shape == S::ADDRLINES_INFO) return unless(table.width > DEVDB_LUTRAM_INFO_FRAME);
-        for (uint32_t i = 0; i < table.width; ++i) {
-            if (table.rows[0][i] >= table.width) return fmt::format("has value {} = {}", i, table.rows[0][i]);
-        }
-        return std::nullopt;
-    }
-    case S::DATALINES_REORDER:
-    case S::DATALINES_INFO: {
-        if (!bits || table.rows.size() != 1) return std::nullopt;
-        for (uint32_t i = 0; i < table.width; ++i) {
-            const uint64_t end = uint64_t{table.rows[0][i]} + DEVDB_LUTRAM_DATALINE_BITS;
-            const bool holds = row.shape == S::DATALINES_REORDER ? end <= *bits : end < *bits;
-            if (!holds) return fmt::format("has value {} = {}", i, table.rows[0][i]);
-        }
-        return std::nullopt;
-    }
     case S::MAP_IN_ROW: {
         // Each bit of the row takes the image bit its entry names; 0xFFFFFFFF leaves it 0.
         if (!bits || table.rows.size() != 1) return std::nullopt;
@@ -852,67 +300,6 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         }
         return std::nullopt;
     }
-    case S::MAP_PAIRS_IN_ROW: {
-        // Code k takes image bits e and e + 1, e being entry 2k.
-        if (!bits || table.rows.size() != 1) return std::nullopt;
-        const uint64_t codes = *bits / 2;
-        if (codes > 0 && table.width < 2 * codes - 1) return table_text(arg);
-        for (uint64_t k = 0; k < codes; ++k) {
-            const uint32_t entry = table.rows[0][2 * k];
-            if (entry != RBF_TO_SOF_SKIP_CONV_DUMMY && uint64_t{entry} + 1 >= *bits) {
-                return fmt::format("has value {} = {}", 2 * k, entry);
-            }
-        }
-        return std::nullopt;
-    }
-    case S::LEGACY_S4_MAP: {
-        // Each two SOF bits past the EDCRC bits make a code of four bitstream bits, in the
-        // frames the S4 list names; without such a frame the map is not read.
-        const DEVDB_ARG* rbf = refs.arg(DEVDB_ARGUMENT_S4_RBF_TO_SOF_MAP);
-        if (!bits || !frames || rbf == nullptr || table.rows.size() != 1) return std::nullopt;
-        if (!legacy_s4_frames(judge.description, *frames)) return std::nullopt;
-        const uint64_t edcrc = first_of(refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS).value_or(0);
-        const uint64_t codes = *bits > edcrc ? (*bits - edcrc + 1) / 2 : 0;
-        const uint64_t end = edcrc + 4 * codes;
-        if (codes > 0 && table.width < end) return table_text(arg);
-        const uint64_t core_bits = uint64_t{UINT_TABLE(rbf).width} / 8 * 8;
-        for (uint64_t i = edcrc; i < end; ++i) {
-            if (table.rows[0][i] >= core_bits) return fmt::format("has value {} = {}", i, table.rows[0][i]);
-        }
-        return std::nullopt;
-    }
-    case S::LEGACY_S4_LISTS: {
-        // A frame the S4 list names is coded from the bit list of its first DRA.
-        const S4_SII_LIST* list = judge.description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
-        if (list == nullptr) return std::nullopt;
-        for (size_t f = 0; f < list->size(); ++f) {
-            const S4_SII* entry = (*list)[f];
-            if (entry == nullptr) continue;
-            const std::vector<const S4_SII_BIT_LIST*>& dras = entry->get_data_list();
-            if (dras.empty() || dras[0] == nullptr) {
-                return fmt::format("goes with an S4 list whose SOF frame {} gives no list for DRA 0", f);
-            }
-        }
-        return std::nullopt;
-    }
-    case S::S4_MASK_IN_ROW: {
-        if (!bits || table.rows.size() != 1) return std::nullopt;
-        for (uint32_t k = 0; k < table.width; ++k) {
-            const uint32_t value = table.rows[0][k];
-            const uint32_t pair_end = value & ~DEVDB_S4_PAIR_FLAG;
-            const bool holds = value == DEVDB_S4_ZERO_CODE ||
-                               ((value & DEVDB_S4_PAIR_FLAG) == 0 ? value >= 3 && value < *bits
-                                                                  : pair_end % 2 == 1 && pair_end < *bits);
-            if (!holds) return fmt::format("has value {} = {}", k, static_cast<int32_t>(value));
-        }
-        return std::nullopt;
-    }
-    case S::NOP_CNOC_ROWS: {
-        // In 4-CNOC mode every NOP goes to row 0, and the group takes no more rows;
-        // otherwise DC thread t reads row t + 1 (the IO firmware groups row 0).
-        if (judge.scene.options->qb_4cnoc == 1) return unless(table.rows.size() == 1);
-        return unless(table.rows.size() >= NOP_CNOC_THREAD_ROWS);
-    }
     case S::WIDTH:
         return unless(table.width == row.n);
     case S::WIDTH_AT_LEAST:
@@ -923,20 +310,20 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         const std::optional<uint32_t> ref = ref_first(row, judge);
         if (!ref) return std::nullopt;
         if (table.width >= *ref) return std::nullopt;
-        return fmt::format("{}, {} is {}", table_text(arg), row.ref, *ref);
+        return fmt::format("{}, {} is {}", devdb_table_text(arg), row.ref, *ref);
     }
     case S::WIDTH_OF_REF: {
         const std::optional<uint32_t> ref = ref_first(row, judge);
         if (!ref) return std::nullopt;
         if (table.width == *ref) return std::nullopt;
-        return fmt::format("{}, {} is {}", table_text(arg), row.ref, *ref);
+        return fmt::format("{}, {} is {}", devdb_table_text(arg), row.ref, *ref);
     }
     case S::WIDTH_MULTIPLE:
         return unless(table.rows.size() == 1 && table.width > 0 && table.width % row.n == 0);
     case S::ROWS_AS_REF: {
-        const std::optional<uint32_t> count = count_of(refs, type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+        const std::optional<uint32_t> count = devdb_count_of(refs, devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
         if (!count) return std::nullopt;
-        if (table.width != 2 || table.rows.size() != *count) return table_text(arg);
+        if (table.width != 2 || table.rows.size() != *count) return devdb_table_text(arg);
         for (size_t i = 0; i < table.rows.size(); ++i) {
             if (table.rows[i][0] >= *count || table.rows[i][1] >= *count) {
                 return fmt::format("has row {} past the {} chains", i, *count);
@@ -945,21 +332,15 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         return std::nullopt;
     }
     case S::ROWS_FOR_SECTORS: {
-        const std::optional<uint64_t> sectors = sector_count(judge.block);
+        const std::optional<uint64_t> sectors = devdb_sector_count(judge.block);
         if (!sectors) return std::nullopt;
         if (table.rows.size() >= *sectors) return std::nullopt;
-        return fmt::format("{} for {} sectors", table_text(arg), *sectors);
+        return fmt::format("{} for {} sectors", devdb_table_text(arg), *sectors);
     }
     case S::FIRST_VALUE_NONZERO:
         return unless(!table.rows.empty() && table.width > 0 && table.rows[0][0] != 0);
-    case S::BIT_SWAPS:
-        return bit_swaps(arg, judge);
-    case S::CLOCK_NETWORK:
-        return clock_network(arg, judge);
-    case S::GROUP_SPARE_ROWS:
-        return group_spare_rows(arg, judge);
     case S::VALUES_WITHIN_REF: {
-        const UINT_TABLE limit(refs.arg(type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.ref)));
+        const UINT_TABLE limit(refs.arg(devdb_type_of(DEVDB_ENUM_TYPE_ARGUMENT, row.ref)));
         if (limit.rows.empty() || limit.width == 0) return std::nullopt;
         const uint64_t values = uint64_t{table.rows.size()} * table.width;
         if (values <= limit.rows[0][0]) return std::nullopt;
@@ -972,12 +353,6 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
             }
         }
         return std::nullopt;
-    case S::S4_FS_ROOM:
-        return s4_fs_room(arg, judge);
-    case S::MLAB_OFFSETS:
-        return mlab_offsets(arg, judge);
-    case S::LSM_CLOCK_NETWORK:
-        return lsm_clock_network(arg, judge);
     default:
         return std::nullopt;
     }

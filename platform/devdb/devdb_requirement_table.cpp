@@ -7,6 +7,19 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_requirement_rows.h"
+#include "platform/devdb/devdb_rules_bbus.h"
+#include "platform/devdb/devdb_rules_cram.h"
+#include "platform/devdb/devdb_rules_eram.h"
+#include "platform/devdb/devdb_rules_groups.h"
+#include "platform/devdb/devdb_rules_iocsr.h"
+#include "platform/devdb/devdb_rules_kmm.h"
+#include "platform/devdb/devdb_rules_legacy_cram.h"
+#include "platform/devdb/devdb_rules_lsm.h"
+#include "platform/devdb/devdb_rules_pair.h"
+#include "platform/devdb/devdb_rules_sectors.h"
+#include "platform/devdb/devdb_rules_tk_cram.h"
+#include "platform/devdb/devdb_rules_wx_cram.h"
+#include "platform/devdb/devdb_rules_yw_cram.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
@@ -65,6 +78,24 @@ ROW row(K kind, const char* name, S shape, uint32_t n = 0, uint32_t m = 0) {
     built.r.n = n;
     built.r.m = m;
     return built;
+}
+// A row of a rule of its own.
+ROW row(K kind, const char* name, const DEVDB_REQ_RULE& rule) {
+    ROW built = row(kind, name, S::RULE);
+    built.r.rule = &rule;
+    return built;
+}
+ROW param(const char* name, const DEVDB_REQ_RULE& rule) {
+    return row(K::PARAMETER, name, rule);
+}
+ROW arg(const char* name, const DEVDB_REQ_RULE& rule) {
+    return row(K::ARGUMENT, name, rule);
+}
+ROW settings(const char* name, const DEVDB_REQ_RULE& rule) {
+    return row(K::SETTINGS_BLOCK, name, rule);
+}
+ROW frame(const char* field, const DEVDB_REQ_RULE& rule) {
+    return row(K::FRAME, field, rule);
 }
 ROW param(const char* name, S shape, uint32_t n = 0, uint32_t m = 0) {
     return row(K::PARAMETER, name, shape, n, m);
@@ -160,8 +191,8 @@ ROWS cram_geometry() {
         param("CRAM_FRAME_COUNT", S::NONZERO),
         param("CRAM_BIT_COUNT", S::NONZERO),
         arg("CRAM_SPARE_ROWS", S::SPARE_WITHIN).of("CRAM_FRAME_COUNT").optional(),
-        arg("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", S::ROW_PER_SOF_FRAME),
-        arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::ROW_PER_BS_FRAME),
+        arg("CRAM_SOF_FRAME_TO_BS_FRAME_MAP", DEVDB_RULE_CRAM_ROW_PER_SOF_FRAME),
+        arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", DEVDB_RULE_CRAM_ROW_PER_BS_FRAME),
         arg("SOF_TO_RBF_MAP", S::ROW_PER_SOF_BIT).optional(),
         arg("RBF_TO_SOF_MAP", S::ONE_ROW).when(W::WITH, "SOF_TO_RBF_MAP"),
         arg("RBF_TO_SOF_MAP", S::ABSENT).when(W::WITHOUT, "SOF_TO_RBF_MAP"),
@@ -175,14 +206,14 @@ ROWS cram_geometry() {
         param("DRAS_ORDER", S::ELEMENTS_AS_REF).of("DRAS").optional(),
         param("DRAS_ORDER", S::ABSENT).when(W::WITHOUT, "DRAS"),
         arg("DRA_BIT_INFO", S::ONE_BYTE_ROW).optional(),
-        arg("DRA_S4_INFO", S::DRA_S4_INFO_ROW).optional(),
+        arg("DRA_S4_INFO", DEVDB_RULE_CRAM_DRA_S4_INFO).optional(),
         arg("LUTRAM_DATALINES", S::ONE_ROW).optional(),
         arg("LUTRAM_REMAP_ADDRLINES", S::ONE_ROW).optional(),
         arg("SOF_TO_EDCRC_MAP", S::ROW_PER_SOF_BIT).optional(),
-        arg("EDCRC_TO_SOF_MAP", S::ROW_PER_RBF_BIT).optional(),
+        arg("EDCRC_TO_SOF_MAP", DEVDB_RULE_CRAM_ROW_PER_RBF_BIT).optional(),
         arg("PHANTOMLESS_MAP", S::PHANTOMLESS_ROWS, 0).optional(),
-        arg("MRAM_INFO", S::BIT_ROW_PER_FRAME).optional(),
-        arg("LUTRAM_INFO", S::BYTE_ROW_PER_FRAME).optional(),
+        arg("MRAM_INFO", DEVDB_RULE_CRAM_BIT_ROW_PER_FRAME).optional(),
+        arg("LUTRAM_INFO", DEVDB_RULE_CRAM_BYTE_ROW_PER_FRAME).optional(),
         param("FAKE_EDCRC_FRAME_COUNT", S::NONZERO).optional(),
     };
 }
@@ -239,20 +270,20 @@ ROWS yw_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 0).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
             param("DRAS", S::ELEMENTS_BETWEEN, 1, 8),
-            param("DRAS", S::YW_DRAS),
-            param("DRAS", S::YW_EC_BITS).when(W::EC_SIGNATURES),
+            param("DRAS", DEVDB_RULE_YW_DRAS),
+            param("DRAS", DEVDB_RULE_YW_EC_BITS).when(W::EC_SIGNATURES),
             param("DRAS_ORDER", S::PERMUTATION),
-            arg("DRA_BIT_INFO", S::DRA_BIT_INFO_ROW),
-            arg("RBF_TO_SOF_MAP", S::YW_FRAME_BITS),
+            arg("DRA_BIT_INFO", DEVDB_RULE_YW_DRA_BIT_INFO),
+            arg("RBF_TO_SOF_MAP", DEVDB_RULE_YW_FRAME_BITS),
             arg("DRA_S4_INFO", S::PRESENT),
-            arg("DRA_S4_INFO", S::S4_LISTED).when(W::S4_ON),
+            arg("DRA_S4_INFO", DEVDB_RULE_YW_S4_LISTED).when(W::S4_ON),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("LUTRAM_DATALINES", S::ROW_NONEMPTY),
             arg("LUTRAM_REMAP_ADDRLINES", S::ROW_NONEMPTY),
-            arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_REORDER).when(W::LUTRAM_REORDER),
-            arg("LUTRAM_DATALINES", S::DATALINES_REORDER).when(W::LUTRAM_REORDER),
-            arg("LUTRAM_REMAP_ADDRLINES", S::ADDRLINES_INFO).when(W::LUTRAM_INFO),
-            arg("LUTRAM_DATALINES", S::DATALINES_INFO).when(W::LUTRAM_INFO),
+            arg("LUTRAM_REMAP_ADDRLINES", DEVDB_RULE_YW_ADDRLINES_REORDER).when(W::LUTRAM_REORDER),
+            arg("LUTRAM_DATALINES", DEVDB_RULE_YW_DATALINES_REORDER).when(W::LUTRAM_REORDER),
+            arg("LUTRAM_REMAP_ADDRLINES", DEVDB_RULE_YW_ADDRLINES_INFO).when(W::LUTRAM_INFO),
+            arg("LUTRAM_DATALINES", DEVDB_RULE_YW_DATALINES_INFO).when(W::LUTRAM_INFO),
             arg("SOF_TO_EDCRC_MAP", S::PRESENT),
             arg("EDCRC_TO_SOF_MAP", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
@@ -286,11 +317,11 @@ ROWS wx_rows() {
             arg("SOF_TO_RBF_MAP", S::RBF_BITS_IN_FRAME, 0).optional(),
             arg("S4_SOF_TO_RBF_MAP", S::ABSENT),
             param("DRAS", S::ELEMENTS_BETWEEN, 2, 2),
-            param("DRAS", S::WX_DR_SEGMENTS),
+            param("DRAS", DEVDB_RULE_WX_DR_SEGMENTS),
             arg("DRA_S4_INFO", S::ABSENT),
             arg("CRAM_SPARE_ROWS", S::NO_SPARE_ROWS).optional(),
             arg("PHANTOMLESS_MAP", S::PHANTOMLESS_ROWS, 1),
-            arg("PHANTOMLESS_MAP", S::WX_REAL_BITS),
+            arg("PHANTOMLESS_MAP", DEVDB_RULE_WX_REAL_BITS),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF)
                 .of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP")
                 .when(W::MEMORY_FRAMES),
@@ -311,15 +342,15 @@ ROWS legacy_rows() {
             arg("S4_SOF_TO_RBF_MAP", S::PRESENT),
             param("DRAS", S::ELEMENTS_AS_WIDTH),
             // Read by the EDCRC word of each frame that is neither S4 nor a memory frame.
-            param("CRAM_BIT_COUNT", S::LEGACY_BIT_COUNT).when(W::EDCRC_WORD),
+            param("CRAM_BIT_COUNT", DEVDB_RULE_LEGACY_BIT_COUNT).when(W::EDCRC_WORD),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("DRA_S4_INFO", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
             arg("RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
             arg("S4_RBF_TO_SOF_MAP", S::LEGACY_FRAME_BITS).optional(),
-            arg("S4_SOF_TO_RBF_MAP", S::LEGACY_S4_MAP).optional(),
-            arg("S4_SOF_TO_RBF_MAP", S::LEGACY_S4_LISTS).optional(),
-            arg("LUTRAM_INFO", S::LEGACY_LUTRAM).optional(),
+            arg("S4_SOF_TO_RBF_MAP", DEVDB_RULE_LEGACY_S4_MAP).optional(),
+            arg("S4_SOF_TO_RBF_MAP", DEVDB_RULE_LEGACY_S4_LISTS).optional(),
+            arg("LUTRAM_INFO", DEVDB_RULE_LEGACY_LUTRAM).optional(),
         },
         wx_legacy_unused(),
         lutram_edcrc(true),
@@ -341,17 +372,17 @@ ROWS tk_cram_rows() {
         cram_geometry(),
         {
             param("DRAS", S::ELEMENTS_EITHER, 2, 4),
-            param("DRAS", S::TK_DR_DATA),
-            param("CRAM_BIT_COUNT", S::TK_ROW_IN_DRS),
+            param("DRAS", DEVDB_RULE_TK_DR_DATA),
+            param("CRAM_BIT_COUNT", DEVDB_RULE_TK_ROW_IN_DRS),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("S4_RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_ADVANCED),
             arg("RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_BASIC),
             arg("S4_RBF_TO_SOF_MAP", S::MAP_IN_ROW).optional().when(W::PLAIN_ADVANCED),
             arg("RBF_TO_SOF_MAP", S::MAP_IN_ROW).optional().when(W::PLAIN_BASIC),
-            arg("RBF_TO_SOF_MAP", S::MAP_PAIRS_IN_ROW).optional().when(W::S4_CODES_BASIC),
+            arg("RBF_TO_SOF_MAP", DEVDB_RULE_TK_MAP_PAIRS).optional().when(W::S4_CODES_BASIC),
             arg("S4_4BIT_MASK", S::WIDTH_MULTIPLE, 16).when(W::S4_CODES_ADVANCED),
-            arg("S4_4BIT_MASK", S::S4_MASK_IN_ROW).when(W::S4_CODES_ADVANCED),
-            arg("CRAM_BIT_SWAP_IDX", S::BIT_SWAPS).optional(),
+            arg("S4_4BIT_MASK", DEVDB_RULE_TK_S4_MASK).when(W::S4_CODES_ADVANCED),
+            arg("CRAM_BIT_SWAP_IDX", DEVDB_RULE_TK_BIT_SWAPS).optional(),
             arg("BROW_FRAME_SIZE", S::FIRST_VALUE_NONZERO),
             // The frames take one pair of maps by the S4 choice; the other pair is not read.
             arg("SOF_TO_RBF_MAP", S::UNREAD).when(W::ADVANCED_S4).warning(),
@@ -375,7 +406,7 @@ ROWS tk_eram_rows() {
             param("ERAM_COLS_PER_BLOCK", S::MULTIPLE_OF, 8),
             param("ERAM_COL_COUNT", S::MULTIPLE_OF_REF).of("ERAM_COLS_PER_BLOCK"),
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
-            param("ERAM_ROW_COUNT", S::ERAM_TILE_ROWS),
+            param("ERAM_ROW_COUNT", DEVDB_RULE_TK_ERAM_TILE_ROWS),
             settings("ERAM_HEADER"),
         },
         header_blocks(),
@@ -392,7 +423,7 @@ ROWS tk_bbus_rows() {
             param("BBUS_BIT_COUNT", S::PRESENT),
             arg("BBUS_CHAIN_SIZES", S::WIDTH_OF_REF).of("BBUS_BIT_COUNT").at(P::ELEMENT),
             arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).at(P::ELEMENT),
-            arg("CLK_NTW_SEGMENTS", S::CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
+            arg("CLK_NTW_SEGMENTS", DEVDB_RULE_BBUS_CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
             arg("BBUS_BIT_OVERWRITE", S::WIDTH, 1).optional().at(P::ELEMENT),
             settings("BBUS_HEADER"),
             option("BBUS_HEADER", "BBUS_HDR_CH"),
@@ -452,7 +483,7 @@ ROWS tk_hip_kmm_rows() {
         with_rows(header_options(), W::ALWAYS, P::PARENT),
         // A KMM2 frame packs records behind its headers: a frame with no room for one
         // record byte would never empty its ranges.
-        {frame("core_size", S::KMM2_FRAME_ROOM).when(W::KMM2_SECTION)},
+        {frame("core_size", DEVDB_RULE_KMM2_FRAME_ROOM).when(W::KMM2_SECTION)},
     });
 }
 
@@ -478,7 +509,7 @@ ROWS tk_fw_params_rows() {
     return join({
         header_blocks(),
         {
-            row(K::TOP_DEVICE, "top device", S::NOT_SMALL_DEVICE),
+            row(K::TOP_DEVICE, "top device", DEVDB_RULE_FW_PARAMS_NOT_SMALL_DEVICE),
             row(K::ELEMENT_BLOCK, "SECTOR_ARRAY", S::PRESENT).when(W::FW_LSM),
             param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 4).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
@@ -486,7 +517,7 @@ ROWS tk_fw_params_rows() {
             arg("BBUS_CHAIN_SIZES", S::WIDTH_AT_LEAST, 3).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             // Each record's sector_type byte is the sector's ARRAY_TYPE element.
-            param("ARRAY_TYPE", S::ELEMENTS_FOR_RECORDS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
+            param("ARRAY_TYPE", DEVDB_RULE_LSM_ELEMENTS_FOR_RECORDS).when(W::FW_LSM).at(P::NAMED, "SECTOR_ARRAY"),
             row(K::ELEMENT_BLOCK, "IO_ARRAY", S::PRESENT).when(W::FW_IO),
             param("ARRAY_COUNT", S::FIRST_NONZERO, 2).when(W::FW_IO).at(P::NAMED, "IO_ARRAY"),
             row(K::ELEMENT_BLOCK, "UIB_ARRAY", S::PRESENT).when(W::FW_UIB),
@@ -501,8 +532,8 @@ ROWS eram_rows() {
             param("ERAM_ROW_COUNT", S::NONZERO),
             param("ERAM_COL_COUNT", S::MULTIPLE_OF, 40),
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
-            arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::ROW_PER_BS_ROW),
-            arg("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", S::ROW_PER_ROW),
+            arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", DEVDB_RULE_ERAM_ROW_PER_BS_ROW),
+            arg("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", DEVDB_RULE_ERAM_ROW_PER_ROW),
             arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("ERAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             instruction("CONFIG_DONE", S::PADDING_NOT_NEGATIVE).when(W::ERAM_TRAIL),
         },
@@ -513,11 +544,11 @@ ROWS eram_rows() {
 ROWS iocsr_rows() {
     return join({
         {
-            param("IOCSR_CFF", S::IOCSR_SEGMENTS),
-            param("MCU_CFF", S::MCU_SEGMENTS).optional(),
+            param("IOCSR_CFF", DEVDB_RULE_IOCSR_SEGMENTS),
+            param("MCU_CFF", DEVDB_RULE_MCU_SEGMENTS).optional(),
             param("IOCSR_CFF_SEQ", S::PERMUTATION_OF_REF).of("IOCSR_CFF").optional(),
             param("MCU_CFF_SEQ", S::PERMUTATION_OF_REF).of("MCU_CFF").optional(),
-            frame("core_size", S::IOCSR_CORE),
+            frame("core_size", DEVDB_RULE_IOCSR_CORE),
             // The subtype adds rows to every frame; the frames it gives are held to the
             // same ceiling as any count a description states.
             frame("subtype", S::AT_MOST, static_cast<uint32_t>(DEVDB_MAX_COUNT)),
@@ -529,7 +560,7 @@ ROWS iocsr_rows() {
             param("CRAM_RBF_PADDING", S::BELOW, CRAM_WORDS_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             instruction("WRITE_LAST_FRAME"),
             // The frame count is held to the ceiling of any stated count before a frame is built.
-            param("IOCSR_CFF", S::IOCSR_FRAME_COUNT),
+            param("IOCSR_CFF", DEVDB_RULE_IOCSR_FRAME_COUNT),
         },
         word_frames(2),
     });
@@ -543,20 +574,21 @@ ROWS dyn_pad_rows() {
         param("CRAM_RBF_PADDING", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, CRAM_WORDS_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_RBF_PADDING", S::BELOW, CRAM_WORDS_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
-        settings("OPTION_BITS", S::PAD_ROOM).when(W::PADDING_GIVEN),
+        settings("OPTION_BITS", DEVDB_RULE_PAD_ROOM).when(W::PADDING_GIVEN),
     };
 }
 
 ROWS description_rows() {
     ROWS rows = {
-        row(K::DESCRIPTION, "device parameters", S::HAS_PARAMETERS),
-        row(K::DESCRIPTION, "device options", S::OPTIONS_MATCH_FAMILY),
+        row(K::DESCRIPTION, "device parameters", DEVDB_RULE_PAIR_HAS_PARAMETERS),
+        row(K::DESCRIPTION, "device options", DEVDB_RULE_PAIR_DEVICE_OPTIONS),
     };
     // A sector's packet-header layouts against the top's: a warning where the library's
     // order of processing writes the narrower layout first, an error where it writes the
     // wider one first (the finding judges the order).
     for (DEVDB_REQUIREMENT header_field : header_options()) {
-        header_field.shape = S::SAME_WIDTH_AS_TOP;
+        header_field.shape = S::RULE;
+        header_field.rule = &DEVDB_RULE_PAIR_SAME_WIDTH_AS_TOP;
         header_field.required = false;
         header_field.warning = true;
         rows.push_back(header_field);
@@ -567,19 +599,14 @@ ROWS description_rows() {
 ROWS sector_array_rows() {
     return {
         param("ARRAY_COUNT", S::FIRST_NONZERO, 2),
-        param("ARRAY_COUNT", S::GRID_AT_MOST, DEVDB_MAX_SECTORS),
+        param("ARRAY_COUNT", DEVDB_RULE_SECTOR_GRID_AT_MOST),
         param("ARRAY_TYPE", S::PRESENT),
-        param("ARRAY_TYPE", S::NAMES_SECTORS),
+        param("ARRAY_TYPE", DEVDB_RULE_SECTOR_NAMES_SECTORS),
         arg("CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 3),
         arg("CNOC_ADDRESSES", S::ROWS_FOR_SECTORS),
-        param("ARRAY_TYPE", S::NAMES_NO_LOADING_SECTOR),
+        param("ARRAY_TYPE", DEVDB_RULE_SECTOR_NAMES_NO_LOADING),
     };
 }
-
-// The descriptor action and the DC thread headers that a group writes in the room of its
-// SECTOR_GROUP_HALF, SECTOR_GROUP_ACTION and ACTION_HDR copies.
-constexpr uint32_t DESCRIPTOR_HEAD_BYTES =
-    DEVDB_GROUP_DESCRIPTOR_HEAD_BYTES + DEVDB_TK_DC_THREADS * DEVDB_GROUP_THREAD_HEAD_BYTES;
 
 // The packet-header fields a group's templates and compressed records write. A firmware
 // group's threads hold the blocks the host gives it, firmware blocks of the top as a
@@ -608,11 +635,11 @@ ROWS group_rows(bool cram, bool firmware = false) {
             settings("ERAM_HEADER", S::SIZE_AT_LEAST, 1),
             settings("SECTOR_GROUP_ACTION"),
             settings("SECTOR_GROUP_HALF"),
-            settings("SECTOR_GROUP_HALF", S::DESCRIPTOR_HEADS, DESCRIPTOR_HEAD_BYTES),
+            settings("SECTOR_GROUP_HALF", DEVDB_RULE_GROUP_DESCRIPTOR_HEADS),
             settings("DC_THREAD_PARAMS"),
             // The NOP CNOC header of each thread's templates: (x, y) of a row.
             arg("NOP_CNOC_ADDRESSES", S::WIDTH_AT_LEAST, 2).at(P::NAMED, "SECTOR_ARRAY").optional(),
-            arg("NOP_CNOC_ADDRESSES", S::NOP_CNOC_ROWS).at(P::NAMED, "SECTOR_ARRAY").optional(),
+            arg("NOP_CNOC_ADDRESSES", DEVDB_RULE_GROUP_NOP_CNOC_ROWS).at(P::NAMED, "SECTOR_ARRAY").optional(),
         },
         // Each thread's NOP CNOC header is written whatever the thread holds.
         group_header_fields(cnoc_header_options(), firmware, W::NOP_OR_TOP_FRAMES, W::NO_NOP_OR_TOP_FRAMES),
@@ -629,9 +656,9 @@ ROWS group_rows(bool cram, bool firmware = false) {
 ROWS cram_group_block_rows() {
     return {
         param("DRAS", S::FIRST_NONZERO, 2),
-        param("DRAS", S::DR1_WHOLE_WORDS),
+        param("DRAS", DEVDB_RULE_GROUP_DR1_WHOLE_WORDS),
         param("DRAS", S::ELEMENTS_AT_LEAST, 4).when(W::GROUP_S4),
-        arg("CRAM_SPARE_ROWS", S::GROUP_SPARE_ROWS),
+        arg("CRAM_SPARE_ROWS", DEVDB_RULE_GROUP_SPARE_ROWS),
         param("CRAM_ALGO", S::ELEMENTS_AT_LEAST, 1),
         param("LSM_DELAY_WRITE", S::PRESENT),
         arg("S4_FS_SIZE", S::FIRST_VALUE_NONZERO).when(W::GROUP_S4),
@@ -649,7 +676,7 @@ ROWS advanced_s4_group_rows() {
     return {
         arg("SECTOR_S4_FS", S::VALUES_WITHIN_REF).of("S4_FS_SIZE").when(W::GROUP_S4),
         arg("SECTOR_S4_FS", S::VALUES_BELOW, 16).when(W::GROUP_S4),
-        arg("SECTOR_S4_FS", S::S4_FS_ROOM).when(W::GROUP_S4),
+        arg("SECTOR_S4_FS", DEVDB_RULE_GROUP_S4_FS_ROOM).when(W::GROUP_S4),
     };
 }
 
@@ -696,14 +723,14 @@ ROWS lsm_sector_rows() {
         row(K::CONFIG_BLOCK, "CRAM", S::PRESENT),
         param("DRAS", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "CRAM"),
         arg("IP_INFO", S::HAS_ROWS).at(P::NAMED, "CRAM"),
-        arg("IP_INFO", S::MLAB_OFFSETS).at(P::NAMED, "CRAM"),
+        arg("IP_INFO", DEVDB_RULE_LSM_MLAB_OFFSETS).at(P::NAMED, "CRAM"),
         row(K::CONFIG_BLOCK, "ERAM", S::PRESENT),
         param("ERAM_COLS_PER_BLOCK", S::NONZERO).at(P::NAMED, "ERAM"),
         param("DRAS_ERAM", S::ELEMENTS_AT_LEAST, 2).at(P::NAMED, "ERAM"),
         row(K::CONFIG_BLOCK, "BBUS", S::PRESENT),
         param("CLK_NTW_VARIANTS", S::ELEMENTS_AT_LEAST, 1).at(P::NAMED, "BBUS"),
         arg("CLK_NTW_SEGMENTS", S::HAS_ROWS).at(P::NAMED, "BBUS"),
-        arg("CLK_NTW_SEGMENTS", S::LSM_CLOCK_NETWORK).at(P::NAMED, "BBUS"),
+        arg("CLK_NTW_SEGMENTS", DEVDB_RULE_LSM_CLOCK_NETWORK).at(P::NAMED, "BBUS"),
     };
 }
 

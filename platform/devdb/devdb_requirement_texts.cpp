@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/devdb/devdb_requirement_rows.h"
+#include "platform/devdb/devdb_requirement_rule.h"
 
 namespace {
 
@@ -90,93 +90,22 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "its elements a permutation of 0 to their count - 1";
     case S::PERMUTATION_OF_REF:
         return fmt::format("its first k elements a permutation of 0 to k - 1, k the element count of {}", ref);
-    case S::IOCSR_SEGMENTS:
-        return "a non-zero multiple of 8 elements, at most config_width of them, dividing it";
-    case S::MCU_SEGMENTS:
-        return "32 elements, as many as IOCSR_CFF has and as config_width has bits";
-    case S::TK_DR_DATA:
-        return "elements 0 and 1 non-zero; each, less the phantom bits of TK_DR0_ERAM_PHTOM (TK_DR1_ERAM_PHTOM "
-               "for element 1), which may not exceed it, a multiple of 32";
-    case S::YW_DRAS:
-        return "every element below 0x4000, element 0 non-zero";
-    case S::ERAM_TILE_ROWS:
-        return "element 0 less the ERAM_SPARE_ROWS total a multiple of ERAM_ROWS_PER_BLOCK";
     case S::INVERSE_OF_REF:
         return fmt::format("every entry a position of {} that maps back to it", row.ref);
-    case S::SAME_WIDTH_AS_TOP:
-        return "as many bits as the same option of the top family description (the header writers fix each "
-               "field's width on first use: a layout narrower than the first one written fails, a wider one "
-               "writes only that many bits); an error where the library's order (the top's blocks in file order, "
-               "each element block's sectors at its place, then the groups) writes the wider layout first, "
-               "else a warning";
-    case S::WX_REAL_BITS:
-        return "every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of the row's "
-               "CRAM_BIT_COUNT real-bit flags (from byte 16, bit k of the frame at bit k % 8 of byte 16 + k / 8) set";
-    case S::LEGACY_LUTRAM:
-        return "fewer than 255 simplified LUTRAM columns; with a LUTRAM frame (a value other than 255), each value a "
-               "column; each column's base frame + RSCNT26_BIT_COL_OFFSET below CRAM_FRAME_COUNT; each row's first "
-               "bit + RSCNT26_BIT_ROW_OFFSET below CRAM_BIT_COUNT, and + LUTRAM_ROW_SIZE at most CRAM_BIT_COUNT; "
-               "LUTRAM_ROW_SIZE the bits of LUTRAM_BLOCK_COUNT blocks of LUTRAM_BLOCK_BITS with "
-               "LUTRAM_BLOCK_BITS_OFFSET between them";
-    case S::DESCRIPTOR_HEADS:
-        return fmt::format("2 x its bytes + SECTOR_GROUP_ACTION's + ACTION_HDR's at least {} bytes (the descriptor action "
-                           "and the two DC thread headers the group writes in that room)",
-                           row.n);
-    case S::S4_LISTED:
-        return "an entry in the device's S4 list (s4 section) for every SOF frame whose byte is not 0";
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
-    case S::NAMES_SECTORS:
-        return "every sector's element a sector kind of the family (docs/description-files.md lists them); the "
-               "host names the kind's files";
-    case S::TK_ROW_IN_DRS:
-        return "at most DRAS element 0 + DRAS element 1 (the bits of a frame row)";
-    case S::LEGACY_BIT_COUNT:
-        return "SOF_CRAM_INCLUDE_EDCRC_BITS + config_width x CRAM_PARALLEL_FRAME_SIZE - the sum of DRAS, every "
-               "DRAS element at most CRAM_PARALLEL_FRAME_SIZE";
-    case S::YW_EC_BITS:
-        return "a bitstream frame (DRAS element 0 x config_width x the DRAS element count) of more than 97 bits, "
-               "and an EDCRC column ((bitstream frames, or FAKE_EDCRC_FRAME_COUNT, x the DRAS element count + 1) "
-               "x config_width) of more than 128 bits";
     case S::ONE_ROW:
         return "exactly one row";
     case S::ONE_BYTE_ROW:
         return "exactly one row of bytes (byte_row)";
-    case S::ROW_PER_SOF_FRAME:
-        return "one row of CRAM_FRAME_COUNT values";
-    case S::ROW_PER_BS_FRAME:
-        return "one row of CRAM_FRAME_COUNT less the CRAM_SPARE_ROWS total values (no row when every frame is "
-               "spare)";
-    case S::ROW_PER_ROW:
-        return "one row of ERAM_ROW_COUNT values";
-    case S::ROW_PER_BS_ROW:
-        return "one row of ERAM_ROW_COUNT less the ERAM_SPARE_ROWS total values";
     case S::ROW_PER_SOF_BIT:
         return "one row of CRAM_BIT_COUNT values";
-    case S::ROW_PER_RBF_BIT:
-        return "one row as wide as the bitstream frame (RBF_TO_SOF_MAP, or RBF_TO_SOF_MAP_REV32 when "
-               "SOF_TO_RBF_MAP_REV32 is given)";
-    case S::BYTE_ROW_PER_FRAME:
-        return "one byte row of CRAM_FRAME_COUNT bytes";
-    case S::BIT_ROW_PER_FRAME:
-        return "one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes";
-    case S::DRA_S4_INFO_ROW:
-        return "one byte row of CRAM_FRAME_COUNT bytes for CRAM_ALGO 0 and 3 to 6, of (CRAM_FRAME_COUNT + 7) / 8 "
-               "bytes for the others";
-    case S::DRA_BIT_INFO_ROW:
-        return "one byte row of DRAS element 0 x config_width bytes";
-    case S::YW_FRAME_BITS:
-        return "the bitstream frame as wide as DRA_BIT_INFO's width times the DRAS element count, a multiple "
-               "of 32";
     case S::LEGACY_FRAME_BITS:
         return "a frame width of whole configuration words";
     case S::PHANTOMLESS_ROWS:
         return row.n == 0 ? "byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes"
                           : "one byte row of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes per SOF frame (CRAM_FRAME_COUNT "
                             "rows)";
-    case S::WX_DR_SEGMENTS:
-        return "elements 0 (flash frames) and 1 (the others) non-zero; the one each PHANTOMLESS_MAP row selects "
-               "4, 8, 16 or 32";
     case S::RBF_BITS_IN_FRAME:
         return row.n == 0 ? "every entry a bit of the bitstream frame, or a marker (0xFFFFFFFD to 0xFFFFFFFF)"
                           : "every entry a bit of the bitstream frame, or 0xFFFFFFFE";
@@ -186,27 +115,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "no spare rows";
     case S::ROW_NONEMPTY:
         return "exactly one row of at least one value";
-    case S::ADDRLINES_REORDER:
-        return "a width that divides CRAM_FRAME_COUNT, every value below the width";
-    case S::ADDRLINES_INFO:
-        return "a width above 50 that divides CRAM_FRAME_COUNT";
-    case S::DATALINES_REORDER:
-        return "every value + 16 at most CRAM_BIT_COUNT";
-    case S::DATALINES_INFO:
-        return "every value + 16 below CRAM_BIT_COUNT";
-    case S::MAP_PAIRS_IN_ROW:
-        return "entries 0, 2, 4, .. for each of the CRAM_BIT_COUNT / 2 two-bit codes, each the first of two image "
-               "bits of the row (at most CRAM_BIT_COUNT - 2), or 0xFFFFFFFF for a code of 0";
-    case S::LEGACY_S4_MAP:
-        return "four entries per two-bit code from entry SOF_CRAM_INCLUDE_EDCRC_BITS on (one code per two SOF bits "
-               "after SOF_CRAM_INCLUDE_EDCRC_BITS, the last pair may be one bit), each a bit of the S4 bitstream "
-               "frame (below the whole bytes of S4_RBF_TO_SOF_MAP's width), when the device's S4 list names a "
-               "SOF frame below CRAM_FRAME_COUNT";
-    case S::LEGACY_S4_LISTS:
-        return "every frame of the device's S4 list gives the list of its DRA 0 (the legacy S4 coding reads it)";
-    case S::S4_MASK_IN_ROW:
-        return "every value -1 (a code of 0), the highest of four image bits (3 up to CRAM_BIT_COUNT - 1), or "
-               "0x80000000 plus the second bit of a pair, odd and below CRAM_BIT_COUNT";
     case S::MAP_IN_ROW:
         return "each of the first CRAM_BIT_COUNT entries (one per bit of the DR0 + DR1 row) an image bit below "
                "CRAM_BIT_COUNT, or 0xFFFFFFFF for a bit that stays 0";
@@ -228,16 +136,6 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return "a row for every sector (ARRAY_COUNT x times y)";
     case S::FIRST_VALUE_NONZERO:
         return "a row whose first value is non-zero";
-    case S::BIT_SWAPS:
-        return "rows of (row bit, swap kind), both below 0x10000, each swap inside CRAM_BIT_COUNT bits";
-    case S::CLOCK_NETWORK:
-        return "width 3; the segment sizes (column 0) add up to each CLK_NTW_VARIANTS element in turn, the last "
-               "variant ending with the last row";
-    case S::GROUP_SPARE_ROWS:
-        return "spare rows totalling at least one IP row (BROW_FRAME_SIZE of SECTOR_ARRAY), exactly two IP rows "
-               "for CRAM_ALGO 5";
-    case S::DR1_WHOLE_WORDS:
-        return "element 1 / 8 a multiple of 4 (whole words of post-action payload)";
     case S::AT_LEAST:
         return fmt::format("at least {}", row.n);
     case S::AT_MOST:
@@ -247,66 +145,18 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::SIZE_IS:
         return row.ref != nullptr ? fmt::format("{} bytes together with settings block {}", row.n, ref)
                                   : fmt::format("exactly {} bytes", row.n);
-    case S::IOCSR_CORE:
-        return "non-zero, or 0 with a CRAM data block whose frame (CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING "
-               "+ its header, check and padding words) is longer than this frame's header, check and padding "
-               "words";
     case S::PADDING_NOT_NEGATIVE:
         return "present with padding_words of 0 or more";
-    case S::HAS_PARAMETERS:
-        return "at least one";
-    case S::OPTIONS_MATCH_FAMILY:
-        return "each the same as an option of the family's OPTION_BITS dynamic value (type, bit_index, word, "
-               "bit_count)";
-    case S::NOT_SMALL_DEVICE:
-        return "none of TK_MINICHIP, TK_MINIMINICHIP and TK5 (their 92-byte records are "
-               "refused)";
     case S::IN_SECTOR:
         return "inside a sector's description (the manager reads the sector's element block)";
     case S::VALUES_WITHIN_REF:
         return fmt::format("at most as many values (rows x width) as the first value of argument {}", ref);
-    case S::GRID_AT_MOST:
-        return fmt::format("elements 0 x 1 (the sectors) at most {}", row.n);
     case S::VALUES_BELOW:
         return fmt::format("every value below {}", row.n);
-    case S::S4_FS_ROOM:
-        return "its values, two four-bit codes to a byte, within the DC parameter record (the top description's "
-               "DC_THREAD_PARAMS bytes) after its first 36 bytes";
-    case S::MLAB_OFFSETS:
-        return "up to the 20th MLAB (IP kind 0 in column 0), every row's IP kind a column of IP_SIZES row 0 when "
-               "IP_SIZES is given, and every MLAB's byte offset in the IP row (the IP_SIZES of the rows before it) "
-               "at most 65535; not read when qb_4cnoc is 1";
-    case S::LSM_CLOCK_NETWORK:
-        return "for each record's clock-network chain (BBUS_CHAIN_SIZES column 0 of the sector's row in "
-               "SECTOR_ARRAY): segments from the start of a CLK_NTW_VARIANTS variant whose sizes (column 0) add up "
-               "to it; each segment the record codes (from the last back, 32 code bytes) of kind (column 2) at most "
-               "3 and, from 32 bits on, below 1024 bits";
-    case S::IOCSR_FRAME_COUNT:
-        return "segments that give at most 16777216 frames: (frame subtype / IOCSR_CFF's element count + the "
-               "longest MCU_CFF segment + the longest IOCSR_CFF segment + 2 x the lead padding + B - 1) / B, B the "
-               "core words x config_width / IOCSR_CFF's element count, the lead padding the bits that take the "
-               "longest MCU and IOCSR segments to a whole word plus IOCSR_LEADING_PADDING_COUNT (at most 16777216) "
-               "words; the MCU_CFF and IOCSR_CFF sums, the latter with the lead padding of every segment, within "
-               "32 bits";
-    case S::KMM2_FRAME_ROOM:
-        return "core_size x 4 bytes (or the frame size the section's INI key orbex_lsk_kmm2_frame_size, "
-               "orbex_tmb_kmm2_frame_size or orbex_pvn_kmm2_frame_size gives, when set) more than the bytes of the "
-               "CNOC_HEADER and CNT_HEADER settings blocks of the description above the sector + 20 (a KMM2 frame's "
-               "frame word, message kind and byte count, one record head and at least one byte)";
-    case S::NOP_CNOC_ROWS:
-        return "exactly one row when qb_4cnoc is 1 (every NOP goes to row 0), otherwise at least 3 rows (DC thread "
-               "t reads row t + 1)";
-    case S::PAD_ROOM:
-        return "its bytes + a configuration word at most the bytes of a CRAM frame (CRAM_PARALLEL_FRAME_SIZE + "
-               "CRAM_RBF_PADDING + the CRAM frame's header, check and padding words): the pad fills the rest";
-    case S::ELEMENTS_FOR_RECORDS:
-        return "an element for every sector whose LSM record the block builds (its CNOC address not 63, 63 and "
-               "its CNOC x in the block's window)";
     case S::UNREAD:
         return "absent: the flow does not read it, so a change to it has no effect";
-    case S::NAMES_NO_LOADING_SECTOR:
-        return "in a sector's description, no element naming the device file of that sector or of a sector above "
-               "it (the sectors would nest without end)";
+    case S::RULE:
+        return row.rule->text();
     }
     return "";
 }

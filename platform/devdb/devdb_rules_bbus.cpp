@@ -1,0 +1,48 @@
+// The TK block-bus manager's rule of its own: the clock-network segments of each variant.
+#include "platform/devdb/devdb_rules_bbus.h"
+
+#include <fmt/format.h>
+
+
+namespace {
+
+using PROBLEM = DEVDB_REQ_PROBLEM;
+using UINT_TABLE = DEVDB_REQ_UINT_TABLE;
+
+// The clock-network segments make up each variant in turn, the last one with the last row.
+class BBUS_CLOCK_NETWORK final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return "width 3; the segment sizes (column 0) add up to each CLK_NTW_VARIANTS element in turn, the last "
+               "variant ending with the last row";
+    }
+    PROBLEM argument(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) const override {
+        const UINT_TABLE table(&arg);
+        if (table.width != 3) return devdb_table_text(arg);
+        const DEVDB_PARAMETER* variants_param = judge.block.param(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
+        if (variants_param == nullptr) return std::nullopt;
+        const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
+        size_t variant = 0;
+        uint64_t sum = 0;
+        for (size_t row = 0; row < table.rows.size() && variant < variants.size(); ++row) {
+            sum += table.rows[row][0];
+            if (sum > variants[variant]) {
+                return fmt::format("has segments passing the {} bits of variant {} at row {}", variants[variant], variant,
+                                   row);
+            }
+            if (sum < variants[variant]) continue;
+            sum = 0;
+            ++variant;
+            if (variant == variants.size() && row + 1 != table.rows.size()) {
+                return fmt::format("has the last variant end at row {} of {}", row, table.rows.size());
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+const BBUS_CLOCK_NETWORK bbus_clock_network{};
+
+}  // namespace
+
+const DEVDB_REQ_RULE& DEVDB_RULE_BBUS_CLOCK_NETWORK = bbus_clock_network;

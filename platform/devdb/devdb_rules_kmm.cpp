@@ -1,0 +1,67 @@
+// The TK hard-IP KMM manager's rule of its own: the room a KMM2 frame leaves for records.
+#include "platform/devdb/devdb_rules_kmm.h"
+
+#include <fmt/format.h>
+
+#include "platform/base/cfg.h"
+#include "platform/devdb/devdb_tk_facts.h"
+
+namespace {
+
+// The INI key whose value, when set, is the frame size of a KMM2 section's frames in place
+// of the block's.
+const char* kmm2_frame_size_key(const DEVDB_REQ_BLOCK& block) {
+    uint32_t width = 0;
+    const std::vector<const uint32_t*>& rows =
+        DEVDB_MANAGER::get_uint_arg_list(block.arg(DEVDB_ARGUMENT_SOF_OFFSETS), width);
+    if (rows.empty() || width <= DEVDB_SOF_OFFSETS_SECTION_COLUMN) return nullptr;
+    switch (rows[0][DEVDB_SOF_OFFSETS_SECTION_COLUMN]) {
+    case DEVDB_HIP_SECTION_LSK:
+        return "orbex_lsk_kmm2_frame_size";
+    case DEVDB_HIP_SECTION_TMB_A:
+    case DEVDB_HIP_SECTION_TMB_B:
+        return "orbex_tmb_kmm2_frame_size";
+    default:
+        return "orbex_pvn_kmm2_frame_size";
+    }
+}
+
+// A KMM2 frame holds its frame word, the CNOC and CNT headers of the description above
+// the sector, the message kind and byte count, and at least one record head and byte.
+class KMM2_FRAME_ROOM final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return "core_size x 4 bytes (or the frame size the section's INI key orbex_lsk_kmm2_frame_size, "
+               "orbex_tmb_kmm2_frame_size or orbex_pvn_kmm2_frame_size gives, when set) more than the bytes of the "
+               "CNOC_HEADER and CNT_HEADER settings blocks of the description above the sector + 20 (a KMM2 frame's "
+               "frame word, message kind and byte count, one record head and at least one byte)";
+    }
+    DEVDB_REQ_PROBLEM frame(uint32_t core_words, const DEVDB_REQ_JUDGE& judge) const override {
+        const DEVDB_REQ_DESCRIPTION* above = judge.scene.parent;
+        const DEVDB_REQ_BLOCK* cnoc = above != nullptr ? above->first("CNOC_HEADER") : nullptr;
+        const DEVDB_REQ_BLOCK* cnt = above != nullptr ? above->first("CNT_HEADER") : nullptr;
+        // Missing header blocks are the header rows' finding.
+        if (cnoc == nullptr || !cnoc->record->is_settings() || cnt == nullptr || !cnt->record->is_settings())
+            return std::nullopt;
+        const uint64_t header_bytes =
+            uint64_t{devdb_settings_bytes(*above, *cnoc->record)} + devdb_settings_bytes(*above, *cnt->record);
+        // The manager reads the key as it packs the frames, from the same INI as this check.
+        const uint64_t block_bytes = uint64_t{core_words} * 4;
+        const char* key = kmm2_frame_size_key(judge.block);
+        const uint64_t frame_bytes =
+            key != nullptr ? static_cast<uint32_t>(cfg_get_int_value(key, static_cast<int>(block_bytes))) : block_bytes;
+        if (devdb_kmm2_frame_has_room(frame_bytes, header_bytes)) return std::nullopt;
+        if (frame_bytes != block_bytes) {
+            return fmt::format("is {}, and {} makes the KMM2 frame {} bytes, for {} header bytes in {}", core_words,
+                               key, frame_bytes, header_bytes, above->family_file);
+        }
+        return fmt::format("is {}, a KMM2 frame of {} bytes for {} header bytes in {}", core_words, frame_bytes,
+                           header_bytes, above->family_file);
+    }
+};
+
+const KMM2_FRAME_ROOM kmm2_frame_room{};
+
+}  // namespace
+
+const DEVDB_REQ_RULE& DEVDB_RULE_KMM2_FRAME_ROOM = kmm2_frame_room;
