@@ -15,10 +15,10 @@
 
 #include "fuzz/fuzz_support.h"
 #include "orbex/core/orbex_eblock.h"
+#include "orbex/core/orbex_mblock.h"
 #include "orbex/orbex_igen.h"
 #include "orbex/orbex_imblock_group.h"
 #include "orbex/orbex_itop_bitstream.h"
-#include "orbex/vocabulary/orbex_vocabulary.h"
 
 namespace fuzz {
 
@@ -34,10 +34,11 @@ inline std::vector<std::vector<ORBEX_IMBLOCK*>> sector_grids(ORBEX_IGEN& gen) {
     for (ORBEX_IBLOCK* block : blocks_of(gen)) {
         const auto* element_block = dynamic_cast<const ORBEX_EBLOCK*>(block);
         if (element_block == nullptr) continue;
-        const std::string name = orbex_table_name(s_block_type_names, element_block->stored_block_type());
+        // The element block itself, not a look-up by its type's name: a description may
+        // give the type to an earlier block too, which the name finds.
         std::vector<ORBEX_IMBLOCK*> sectors;
-        for (uint32_t y = 0; gen.get_meta_block(name, 0, y) != nullptr; ++y) {
-            for (uint32_t x = 0; ORBEX_IMBLOCK* sector = gen.get_meta_block(name, x, y); ++x) sectors.push_back(sector);
+        for (uint32_t y = 0; element_block->get_sector(0, y) != nullptr; ++y) {
+            for (uint32_t x = 0; ORBEX_IMBLOCK* sector = element_block->get_sector(x, y); ++x) sectors.push_back(sector);
         }
         grids.push_back(std::move(sectors));
     }
