@@ -94,6 +94,22 @@ inline constexpr uint32_t DEVDB_HIP_SECTION_PVN_B = 9;
 inline bool devdb_kmm2_section(uint32_t section_type) {
     return section_type >= DEVDB_HIP_SECTION_LSK && section_type <= DEVDB_HIP_SECTION_PVN_B;
 }
+// The INI key whose value, when set, is the frame size of a KMM2 section's frames in place
+// of the block's; nothing for sections written with channel frames.
+inline const char* devdb_kmm2_frame_size_key(uint32_t section_type) {
+    switch (section_type) {
+    case DEVDB_HIP_SECTION_LSK:
+        return "orbex_lsk_kmm2_frame_size";
+    case DEVDB_HIP_SECTION_TMB_A:
+    case DEVDB_HIP_SECTION_TMB_B:
+        return "orbex_tmb_kmm2_frame_size";
+    case DEVDB_HIP_SECTION_PVN_A:
+    case DEVDB_HIP_SECTION_PVN_B:
+        return "orbex_pvn_kmm2_frame_size";
+    default:
+        return nullptr;
+    }
+}
 // A KMM2 frame holds its frame word, message kind and byte count, the CNOC and CNT headers
 // and at least one record head (bus address, byte count) with a byte.
 inline constexpr uint32_t DEVDB_KMM2_FIXED_BYTES = 12;
@@ -168,6 +184,30 @@ void devdb_clk_network_walk(size_t last, uint32_t chain_bits, LENGTH_OF length_o
 inline constexpr uint32_t DEVDB_TK_DC_THREADS = 2;
 inline constexpr uint32_t DEVDB_GROUP_DESCRIPTOR_HEAD_BYTES = 24;
 inline constexpr uint32_t DEVDB_GROUP_THREAD_HEAD_BYTES = 12;
+// The room a group sizes for those heads: its SECTOR_GROUP_HALF copy twice, its
+// SECTOR_GROUP_ACTION and ACTION_HDR copies.
+inline uint64_t devdb_group_head_room(uint64_t half_bytes, uint64_t action_bytes, uint64_t action_hdr_bytes) {
+    return 2 * half_bytes + action_bytes + action_hdr_bytes;
+}
+// The firmware block types (CNT_FW and the FW_PARAMS blocks): a DC thread ending in one
+// takes the IO firmware layout.
+inline bool devdb_firmware_block(uint32_t block_type) {
+    switch (block_type) {
+    case DEVDB_BLOCK_CNT_FW:
+    case DEVDB_BLOCK_FW_PARAMS:
+    case DEVDB_BLOCK_FW_PARAMS_WEST:
+    case DEVDB_BLOCK_FW_PARAMS_EAST:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A TK CRAM data run (DR0, DR1) carries whole 32-bit words once its ERAM phantom bits
+// are left out.
+inline bool devdb_tk_dr_whole_words(uint64_t data_bits) {
+    return data_bits % 32 == 0;
+}
 
 // The TK CRAM frame subtype whose frames are plain whatever the S4 mode.
 inline constexpr uint32_t DEVDB_TK_CRAM_PLAIN_SUBTYPE = 1;
