@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
@@ -127,6 +128,9 @@ inline constexpr uint32_t DEVDB_CLK_CODE_BYTES = 32;
 inline constexpr uint32_t DEVDB_CLK_LENGTH_COLUMN = 0;
 inline constexpr uint32_t DEVDB_CLK_KIND_COLUMN = 2;
 inline constexpr uint32_t DEVDB_CLK_UNIT_BITS = 32;
+// A CLK_NTW_SEGMENTS row: bit length, a column the block-bus manager reads as the kind,
+// and the kind the LSM record takes.
+inline constexpr uint32_t DEVDB_CLK_SEGMENT_COLUMNS = 3;
 inline bool devdb_clk_one_byte_code(uint32_t length) {
     return length % DEVDB_CLK_UNIT_BITS == 0 || length < DEVDB_CLK_UNIT_BITS;
 }
@@ -157,6 +161,35 @@ std::optional<size_t> devdb_clk_network_end(size_t rows, LENGTH_OF length_of, co
         }
     }
     return std::nullopt;
+}
+
+// How a block bus's segments (`rows` of them, `length_of(o)` the bits of segment o) make
+// up the CLK_NTW_VARIANTS sizes in turn: `variant_end(variant, first, last)` for the segments
+// of each variant; the walk stops where a variant's segments pass its size, or where the
+// last variant ends before the last segment. Segments after the last variant belong to none.
+struct DEVDB_CLK_VARIANTS_WALK {
+    enum FAULT { NONE, PASSES_VARIANT, ENDS_EARLY } fault = NONE;
+    size_t variant = 0;  // the variant passed
+    size_t row = 0;      // the segment that passes it, or that ends the last variant
+};
+template <class LENGTH_OF, class VARIANT_END>
+DEVDB_CLK_VARIANTS_WALK devdb_clk_variants_walk(size_t rows, LENGTH_OF length_of, std::span<const uint32_t> variants,
+                                                VARIANT_END variant_end) {
+    size_t variant = 0;
+    size_t first = 0;
+    // 64 bits: a running sum of 32-bit sizes must not wrap round to a variant's size.
+    uint64_t sum = 0;
+    for (size_t row = 0; row < rows && variant < variants.size(); ++row) {
+        sum += length_of(row);
+        if (sum > variants[variant]) return {DEVDB_CLK_VARIANTS_WALK::PASSES_VARIANT, variant, row};
+        if (sum < variants[variant]) continue;
+        variant_end(variant, first, row);
+        sum = 0;
+        first = row + 1;
+        ++variant;
+        if (variant == variants.size() && row + 1 != rows) return {DEVDB_CLK_VARIANTS_WALK::ENDS_EARLY, variant, row};
+    }
+    return {};
 }
 
 // The segments coded, from the network's `last` segment back: `code(o, bytes)` for each
