@@ -20,6 +20,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -47,9 +48,6 @@ constexpr uint32_t OVERWRITE_X_SHIFT = 28;
 constexpr uint32_t OVERWRITE_Y_SHIFT = 24;
 constexpr uint32_t OVERWRITE_Y_MASK = 0xF;
 constexpr uint32_t OVERWRITE_BIT_MASK = 0xFFFFF;
-
-// Width of the clock-network segment rows: size, kind and a column not read.
-constexpr uint32_t SEGMENT_ROW_WIDTH = 3;
 
 uint64_t chain_bytes(uint32_t bits) {
     return (uint64_t{bits} + 7) / 8;
@@ -130,7 +128,7 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_clock_network(const ORBEX_BLOCK_CONFIG& confi
     ORBEX_REQUIRE(arg != nullptr, "arg != NULL");
     uint32_t arg_width = 0;
     const std::vector<const uint32_t*>& rows = DEVDB_MANAGER::get_uint_arg_list(arg, arg_width);
-    ORBEX_REQUIRE(arg_width == SEGMENT_ROW_WIDTH, "arg_width == 3");
+    ORBEX_REQUIRE(arg_width == DEVDB_CLK_SEGMENT_COLUMNS, "arg_width == 3");
 
     std::vector<uint32_t> variant_sizes(variant_count);
     for (uint32_t i = 0; i < variant_count; ++i) {

@@ -3,11 +3,11 @@
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
 // Segment rows: bit size, kind, and a column this manager does not read.
-constexpr uint32_t SEGMENT_SIZE_COLUMN = 0;
 constexpr uint32_t SEGMENT_KIND_COLUMN = 1;
 
 // Bits of a segment filtered in threes stay only as whole groups of three ones.
@@ -28,26 +28,17 @@ ORBEX_TK_BBUS_CLOCK_NETWORK tk_bbus_read_clock_network(std::span<const uint32_t>
     ORBEX_TK_BBUS_CLOCK_NETWORK network;
     if (variant_sizes.empty()) return network;
     network.segments.reserve(rows.size());
-    size_t variant = 0;
-    uint32_t start = 0;
-    // 64 bits: a running sum of 32-bit sizes must not wrap round to a variant's size.
-    uint64_t sum = 0;
-    for (uint32_t row = 0; row < rows.size(); ++row) {
-        const uint32_t size = rows[row][SEGMENT_SIZE_COLUMN];
-        network.segments.push_back({size, rows[row][SEGMENT_KIND_COLUMN]});
-        if (variant == variant_sizes.size()) continue;
-        sum += size;
-        const uint32_t variant_size = variant_sizes[variant];
-        ORBEX_REQUIRE(sum <= variant_size, "DEVDB incorrect bbus variant size");
-        if (sum < variant_size) continue;
-        network.variants.try_emplace(variant_size, ORBEX_TK_BBUS_VARIANT{start, row});
-        sum = 0;
-        start = row + 1;
-        ++variant;
-        // The last variant must end with the last segment.
-        ORBEX_REQUIRE(variant != variant_sizes.size() || row + 1 == rows.size(),
-                      "DEVDB incorrect bbus segment chain size");
-    }
+    for (const uint32_t* row : rows)
+        network.segments.push_back({row[DEVDB_CLK_LENGTH_COLUMN], row[SEGMENT_KIND_COLUMN]});
+    const DEVDB_CLK_VARIANTS_WALK walk = devdb_clk_variants_walk(
+        rows.size(), [&](size_t row) { return rows[row][DEVDB_CLK_LENGTH_COLUMN]; }, variant_sizes,
+        [&](size_t variant, size_t first, size_t last) {
+            network.variants.try_emplace(variant_sizes[variant], ORBEX_TK_BBUS_VARIANT{static_cast<uint32_t>(first),
+                                                                                       static_cast<uint32_t>(last)});
+        });
+    ORBEX_REQUIRE(walk.fault != DEVDB_CLK_VARIANTS_WALK::PASSES_VARIANT, "DEVDB incorrect bbus variant size");
+    // The last variant must end with the last segment.
+    ORBEX_REQUIRE(walk.fault != DEVDB_CLK_VARIANTS_WALK::ENDS_EARLY, "DEVDB incorrect bbus segment chain size");
     return network;
 }
 

@@ -118,8 +118,8 @@ void ORBEX_TK_CRAM_FRAME_MGR::init_tk_cram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     ORBEX_REQUIRE(m_dr1_phantom_total <= m_member.dras[1], "m_dr1_phantom_total <= dras[1]");
     m_dr0_data = m_member.dras[0] - m_dr0_phantom_total;
     m_dr1_data = m_member.dras[1] - m_dr1_phantom_total;
-    ORBEX_CHECK(m_dr0_data % 32 == 0);
-    ORBEX_CHECK(m_dr1_data % 32 == 0);
+    ORBEX_REQUIRE(devdb_tk_dr_whole_words(m_dr0_data), "m_dr0_data % 32 == 0");
+    ORBEX_REQUIRE(devdb_tk_dr_whole_words(m_dr1_data), "m_dr1_data % 32 == 0");
     // Each data run carries part of one row; every frame's core is sized by the runs, so
     // a run longer than the row would only make each frame that much larger.
     for (uint32_t dr = 0; dr < 2; ++dr) {

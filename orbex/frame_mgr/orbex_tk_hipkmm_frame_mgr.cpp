@@ -91,7 +91,7 @@ bool ORBEX_TK_HIPKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
     case KIND::TMB: {
         m_single_segment = cfg_is_on("orbex_kmm_single_segment", false) != 0;
         const bool lsk = kind == KIND::LSK;
-        run.frame_size = kmm2_frame_size(lsk ? "orbex_lsk_kmm2_frame_size" : "orbex_tmb_kmm2_frame_size", m_frame_size);
+        run.frame_size = kmm2_frame_size(devdb_kmm2_frame_size_key(section_type), m_frame_size);
         if (!lsk) m_interrupt_wait = cfg_is_on("orbex_enable_tmb_kmm2_interrupt_wait", true) != 0;
         frames = m_programming_seq != nullptr ? build_from_programming_sequence(run)
                                               : build_from_sof_offsets(run, read_sof_rows(*block));
@@ -101,7 +101,7 @@ bool ORBEX_TK_HIPKMM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK
         m_interrupt_wait = cfg_is_on("orbex_enable_pvn_kmm2_interrupt_wait", true) != 0;
         m_single_segment =
             cfg_is_on("orbex_kmm_single_segment", false) != 0 || cfg_is_on("orbex_pvn_kmm_single_segment", false) != 0;
-        run.frame_size = kmm2_frame_size("orbex_pvn_kmm2_frame_size", m_frame_size);
+        run.frame_size = kmm2_frame_size(devdb_kmm2_frame_size_key(section_type), m_frame_size);
         const bool from_sequence = m_programming_seq != nullptr && cfg_is_on("orbex_pvn_kmm2_frm_prog_seq", true) != 0;
         frames =
             from_sequence ? build_from_programming_sequence(run) : build_with_exclusions(run, read_sof_rows(*block));

@@ -36,15 +36,7 @@ bool ORBEX_MBLOCK_GROUP::check_is_fw_block(uint32_t thread, uint32_t index) {
                                 blocks.size(), thread));
     ORBEX_BLOCK* block = blocks[index];
     ORBEX_CHECK(block != nullptr);
-    switch (block->block_type()) {
-    case DEVDB_BLOCK_CNT_FW:
-    case DEVDB_BLOCK_FW_PARAMS:
-    case DEVDB_BLOCK_FW_PARAMS_WEST:
-    case DEVDB_BLOCK_FW_PARAMS_EAST:
-        return true;
-    default:
-        return false;
-    }
+    return devdb_firmware_block(block->block_type());
 }
 
 uint32_t ORBEX_MBLOCK_GROUP::get_num_sector_threads(uint32_t thread) {

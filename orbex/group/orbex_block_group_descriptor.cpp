@@ -13,6 +13,7 @@
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -183,8 +184,9 @@ ORBEX_MBLOCK_GROUP::DESCRIPTOR_LAYOUT ORBEX_MBLOCK_GROUP::plan_descriptor(uint64
     }
     layout.total_pages = uint64_t{m_Pages[0]} + m_Pages[1];
     layout.bitmap_bytes = (layout.total_pages + 31) / 32 * 4;
-    size += 2 * uint64_t{m_sector_grp_half_block->get_block_size()} + m_sector_grp_action_blk->get_block_size() +
-            m_action_hdr_blk_size + layout.bitmap_bytes;
+    size += devdb_group_head_room(m_sector_grp_half_block->get_block_size(), m_sector_grp_action_blk->get_block_size(),
+                                  m_action_hdr_blk_size) +
+            layout.bitmap_bytes;
     layout.pre_action_size = get_pre_descriptor_size();
     layout.post_action_size = get_post_descriptor_size();
     size += uint64_t{layout.pre_action_size} + layout.post_action_size;

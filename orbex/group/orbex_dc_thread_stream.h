@@ -178,9 +178,6 @@ DC_SLOT_PLACE dc_slot_place(const DC_SLOT_PLAN& plan, uint64_t slot, bool io_fir
 // lies outside.
 uint64_t dc_stream_offset_of(const ORBEX_DC_THREAD& thread, const uint8_t* dest);
 
-// The firmware block types (CNT_FW and the FW_PARAMS blocks).
-bool dc_is_fw_params_type(uint32_t block_type);
-
 // The frame loop of a thread whose run is set up.
 void dc_lay_out_frames(DC_STREAM_RUN& run);
 // The firmware channel rules of a slot, with the delay records they put before the

@@ -12,6 +12,7 @@
 #include "orbex/group/orbex_dc_thread_stream.h"
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -154,11 +155,6 @@ DC_FW_RULES DC_FW_RULES::of(int32_t fw_type) {
     return rules;
 }
 
-bool dc_is_fw_params_type(uint32_t block_type) {
-    return block_type == DEVDB_BLOCK_CNT_FW || block_type == DEVDB_BLOCK_FW_PARAMS ||
-           block_type == DEVDB_BLOCK_FW_PARAMS_WEST || block_type == DEVDB_BLOCK_FW_PARAMS_EAST;
-}
-
 uint64_t dc_slot_group(bool qb4cnoc, bool interleave, uint32_t block_type, uint64_t block_count) {
     return qb4cnoc && interleave && block_type == DEVDB_BLOCK_ERAM ? 2 : block_count;
 }
@@ -204,7 +200,7 @@ void dc_lay_out_frames(DC_STREAM_RUN& run) {
     const bool eram = run.type == DEVDB_BLOCK_ERAM;
     const bool cram_sparse = run.pr_mode == 2 && run.type == DEVDB_BLOCK_CRAM;
     const uint64_t group = dc_slot_group(dc.qb4_cnoc(), dc.interleave_en() != 0, run.type, n);
-    const bool io_firmware = dc_is_fw_params_type(run.type) && run.fw_type == ORBEX_TK_IO_FW;
+    const bool io_firmware = devdb_firmware_block(run.type) && run.fw_type == ORBEX_TK_IO_FW;
     const DC_SLOT_PLAN plan(dc.thread_frames(), n, group, dc.interleave_en() != 0);
 
     for (uint64_t i = 0; i < dc.thread_frames(); ++i) {

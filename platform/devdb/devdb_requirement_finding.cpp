@@ -104,15 +104,7 @@ bool regscan_markers(const DEVDB_REQ_SCENE& scene, const ORBEX_MGR_PARAM& option
 bool firmware_block(const DEVDB_REQ_BLOCK& block) {
     const DEVDB_BLOCK_INFO& record = *block.record;
     if (record.get_frame_info() == nullptr) return false;
-    switch (record.get_block_type()) {
-    case DEVDB_BLOCK_CNT_FW:
-    case DEVDB_BLOCK_FW_PARAMS:
-    case DEVDB_BLOCK_FW_PARAMS_WEST:
-    case DEVDB_BLOCK_FW_PARAMS_EAST:
-        return true;
-    default:
-        return false;
-    }
+    return devdb_firmware_block(record.get_block_type());
 }
 
 // A data block that builds frames: the external-file and ESRAM block-bus managers build

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -18,24 +19,21 @@ public:
     }
     PROBLEM argument(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) const override {
         const UINT_TABLE table(&arg);
-        if (table.width != 3) return devdb_table_text(arg);
+        if (table.width != DEVDB_CLK_SEGMENT_COLUMNS) return devdb_table_text(arg);
         const DEVDB_PARAMETER* variants_param = judge.block.param(DEVDB_PARAMETER_CLK_NTW_VARIANTS);
         if (variants_param == nullptr) return std::nullopt;
         const std::vector<uint32_t> variants = devdb_param_values(*variants_param);
-        size_t variant = 0;
-        uint64_t sum = 0;
-        for (size_t row = 0; row < table.rows.size() && variant < variants.size(); ++row) {
-            sum += table.rows[row][0];
-            if (sum > variants[variant]) {
-                return fmt::format("has segments passing the {} bits of variant {} at row {}", variants[variant], variant,
-                                   row);
-            }
-            if (sum < variants[variant]) continue;
-            sum = 0;
-            ++variant;
-            if (variant == variants.size() && row + 1 != table.rows.size()) {
-                return fmt::format("has the last variant end at row {} of {}", row, table.rows.size());
-            }
+        const DEVDB_CLK_VARIANTS_WALK walk = devdb_clk_variants_walk(
+            table.rows.size(), [&](size_t row) { return table.rows[row][DEVDB_CLK_LENGTH_COLUMN]; }, variants,
+            [](size_t, size_t, size_t) {});
+        switch (walk.fault) {
+        case DEVDB_CLK_VARIANTS_WALK::PASSES_VARIANT:
+            return fmt::format("has segments passing the {} bits of variant {} at row {}", variants[walk.variant],
+                               walk.variant, walk.row);
+        case DEVDB_CLK_VARIANTS_WALK::ENDS_EARLY:
+            return fmt::format("has the last variant end at row {} of {}", walk.row, table.rows.size());
+        case DEVDB_CLK_VARIANTS_WALK::NONE:
+            break;
         }
         return std::nullopt;
     }

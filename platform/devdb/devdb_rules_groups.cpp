@@ -100,12 +100,14 @@ public:
                            DESCRIPTOR_HEAD_BYTES);
     }
     PROBLEM settings(uint32_t bytes, const DEVDB_REQ_DESCRIPTION& description) const override {
-        uint64_t room = uint64_t{bytes} * 2;
-        for (const char* name : {"SECTOR_GROUP_ACTION", "ACTION_HDR"}) {
-            const DEVDB_REQ_BLOCK* other = description.first(name);
+        uint64_t others[2] = {};
+        const char* const names[2] = {"SECTOR_GROUP_ACTION", "ACTION_HDR"};
+        for (size_t i = 0; i < 2; ++i) {
+            const DEVDB_REQ_BLOCK* other = description.first(names[i]);
             if (other == nullptr || !other->record->is_settings()) return std::nullopt;
-            room += devdb_settings_bytes(description, *other->record);
+            others[i] = devdb_settings_bytes(description, *other->record);
         }
+        const uint64_t room = devdb_group_head_room(bytes, others[0], others[1]);
         if (room >= DESCRIPTOR_HEAD_BYTES) return std::nullopt;
         return fmt::format("has {} bytes, so the descriptor heads get {} bytes", bytes, room);
     }

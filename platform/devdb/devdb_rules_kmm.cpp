@@ -15,15 +15,7 @@ const char* kmm2_frame_size_key(const DEVDB_REQ_BLOCK& block) {
     const std::vector<const uint32_t*>& rows =
         DEVDB_MANAGER::get_uint_arg_list(block.arg(DEVDB_ARGUMENT_SOF_OFFSETS), width);
     if (rows.empty() || width <= DEVDB_SOF_OFFSETS_SECTION_COLUMN) return nullptr;
-    switch (rows[0][DEVDB_SOF_OFFSETS_SECTION_COLUMN]) {
-    case DEVDB_HIP_SECTION_LSK:
-        return "orbex_lsk_kmm2_frame_size";
-    case DEVDB_HIP_SECTION_TMB_A:
-    case DEVDB_HIP_SECTION_TMB_B:
-        return "orbex_tmb_kmm2_frame_size";
-    default:
-        return "orbex_pvn_kmm2_frame_size";
-    }
+    return devdb_kmm2_frame_size_key(rows[0][DEVDB_SOF_OFFSETS_SECTION_COLUMN]);
 }
 
 // A KMM2 frame holds its frame word, the CNOC and CNT headers of the description above

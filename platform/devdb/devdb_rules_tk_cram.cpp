@@ -26,7 +26,7 @@ public:
                                       devdb_spare_total(judge.block, DEVDB_ARGUMENT_TK_DR1_ERAM_PHTOM)};
         for (uint32_t dr = 0; dr < 2; ++dr) {
             if (dras[dr] == 0) return fmt::format("has element {} = 0", dr);
-            if (phantoms[dr] > dras[dr] || (dras[dr] - phantoms[dr]) % 32 != 0) {
+            if (phantoms[dr] > dras[dr] || !devdb_tk_dr_whole_words(dras[dr] - phantoms[dr])) {
                 return fmt::format("has element {} = {} with {} phantom bits", dr, dras[dr], phantoms[dr]);
             }
         }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
@@ -94,6 +95,22 @@ inline constexpr uint32_t DEVDB_HIP_SECTION_PVN_B = 9;
 inline bool devdb_kmm2_section(uint32_t section_type) {
     return section_type >= DEVDB_HIP_SECTION_LSK && section_type <= DEVDB_HIP_SECTION_PVN_B;
 }
+// The INI key whose value, when set, is the frame size of a KMM2 section's frames in place
+// of the block's; nothing for sections written with channel frames.
+inline const char* devdb_kmm2_frame_size_key(uint32_t section_type) {
+    switch (section_type) {
+    case DEVDB_HIP_SECTION_LSK:
+        return "orbex_lsk_kmm2_frame_size";
+    case DEVDB_HIP_SECTION_TMB_A:
+    case DEVDB_HIP_SECTION_TMB_B:
+        return "orbex_tmb_kmm2_frame_size";
+    case DEVDB_HIP_SECTION_PVN_A:
+    case DEVDB_HIP_SECTION_PVN_B:
+        return "orbex_pvn_kmm2_frame_size";
+    default:
+        return nullptr;
+    }
+}
 // A KMM2 frame holds its frame word, message kind and byte count, the CNOC and CNT headers
 // and at least one record head (bus address, byte count) with a byte.
 inline constexpr uint32_t DEVDB_KMM2_FIXED_BYTES = 12;
@@ -111,6 +128,9 @@ inline constexpr uint32_t DEVDB_CLK_CODE_BYTES = 32;
 inline constexpr uint32_t DEVDB_CLK_LENGTH_COLUMN = 0;
 inline constexpr uint32_t DEVDB_CLK_KIND_COLUMN = 2;
 inline constexpr uint32_t DEVDB_CLK_UNIT_BITS = 32;
+// A CLK_NTW_SEGMENTS row: bit length, a column the block-bus manager reads as the kind,
+// and the kind the LSM record takes.
+inline constexpr uint32_t DEVDB_CLK_SEGMENT_COLUMNS = 3;
 inline bool devdb_clk_one_byte_code(uint32_t length) {
     return length % DEVDB_CLK_UNIT_BITS == 0 || length < DEVDB_CLK_UNIT_BITS;
 }
@@ -143,6 +163,35 @@ std::optional<size_t> devdb_clk_network_end(size_t rows, LENGTH_OF length_of, co
     return std::nullopt;
 }
 
+// How a block bus's segments (`rows` of them, `length_of(o)` the bits of segment o) make
+// up the CLK_NTW_VARIANTS sizes in turn: `variant_end(variant, first, last)` for the segments
+// of each variant; the walk stops where a variant's segments pass its size, or where the
+// last variant ends before the last segment. Segments after the last variant belong to none.
+struct DEVDB_CLK_VARIANTS_WALK {
+    enum FAULT { NONE, PASSES_VARIANT, ENDS_EARLY } fault = NONE;
+    size_t variant = 0;  // the variant passed
+    size_t row = 0;      // the segment that passes it, or that ends the last variant
+};
+template <class LENGTH_OF, class VARIANT_END>
+DEVDB_CLK_VARIANTS_WALK devdb_clk_variants_walk(size_t rows, LENGTH_OF length_of, std::span<const uint32_t> variants,
+                                                VARIANT_END variant_end) {
+    size_t variant = 0;
+    size_t first = 0;
+    // 64 bits: a running sum of 32-bit sizes must not wrap round to a variant's size.
+    uint64_t sum = 0;
+    for (size_t row = 0; row < rows && variant < variants.size(); ++row) {
+        sum += length_of(row);
+        if (sum > variants[variant]) return {DEVDB_CLK_VARIANTS_WALK::PASSES_VARIANT, variant, row};
+        if (sum < variants[variant]) continue;
+        variant_end(variant, first, row);
+        sum = 0;
+        first = row + 1;
+        ++variant;
+        if (variant == variants.size() && row + 1 != rows) return {DEVDB_CLK_VARIANTS_WALK::ENDS_EARLY, variant, row};
+    }
+    return {};
+}
+
 // The segments coded, from the network's `last` segment back: `code(o, bytes)` for each
 // (bytes 1 or 2; false stops the walk), until the code bytes are full or the lengths walked
 // cover the chain. A two-byte code that meets the last byte of room is left out.
@@ -168,6 +217,30 @@ void devdb_clk_network_walk(size_t last, uint32_t chain_bits, LENGTH_OF length_o
 inline constexpr uint32_t DEVDB_TK_DC_THREADS = 2;
 inline constexpr uint32_t DEVDB_GROUP_DESCRIPTOR_HEAD_BYTES = 24;
 inline constexpr uint32_t DEVDB_GROUP_THREAD_HEAD_BYTES = 12;
+// The room a group sizes for those heads: its SECTOR_GROUP_HALF copy twice, its
+// SECTOR_GROUP_ACTION and ACTION_HDR copies.
+inline uint64_t devdb_group_head_room(uint64_t half_bytes, uint64_t action_bytes, uint64_t action_hdr_bytes) {
+    return 2 * half_bytes + action_bytes + action_hdr_bytes;
+}
+// The firmware block types (CNT_FW and the FW_PARAMS blocks): a DC thread ending in one
+// takes the IO firmware layout.
+inline bool devdb_firmware_block(uint32_t block_type) {
+    switch (block_type) {
+    case DEVDB_BLOCK_CNT_FW:
+    case DEVDB_BLOCK_FW_PARAMS:
+    case DEVDB_BLOCK_FW_PARAMS_WEST:
+    case DEVDB_BLOCK_FW_PARAMS_EAST:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A TK CRAM data run (DR0, DR1) carries whole 32-bit words once its ERAM phantom bits
+// are left out.
+inline bool devdb_tk_dr_whole_words(uint64_t data_bits) {
+    return data_bits % 32 == 0;
+}
 
 // The TK CRAM frame subtype whose frames are plain whatever the S4 mode.
 inline constexpr uint32_t DEVDB_TK_CRAM_PLAIN_SUBTYPE = 1;
