@@ -24,11 +24,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <utility>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_run.h"
@@ -53,8 +53,8 @@ constexpr uint32_t DC_THREADS = 2;
 constexpr uint64_t MAX_IMAGE_BITS = uint64_t{1} << 24;
 
 enum : uint8_t {
-    OPT_COMPRESS = 1 << 0,    // the group compresses its threads
-    OPT_ONE_THREAD = 1 << 1,  // every sector goes to DC thread 0
+    OPT_COMPRESS = 1 << 0,     // the group compresses its threads
+    OPT_ONE_THREAD = 1 << 1,   // every sector goes to DC thread 0
     OPT_LSM_RECORDS = 1 << 2,  // fw_type 0: a TK_FW_PARAMS block builds LSM records of its sectors
 };
 
@@ -90,7 +90,8 @@ uint64_t image_bits(ORBEX_IBLOCK& block, ORBEX_BLOCK_DATA_TYPE slot) {
     uint64_t bits = 0;
     for (const SEGMENT_SIZE& size : SEGMENT_SIZES) {
         if (size.slot != slot) continue;
-        for (uint32_t i = 0; i < block.get_param_size(size.segments); ++i) bits += block.get_param_value(size.segments, i);
+        for (uint32_t i = 0; i < block.get_param_size(size.segments); ++i)
+            bits += block.get_param_value(size.segments, i);
     }
     return bits;
 }
@@ -231,7 +232,8 @@ bool run_input(std::string_view input) {
     const std::vector<std::string_view> parts = fuzz::split_parts(input, "\n%%\n");
     if (parts.size() != 5) return false;
     for (size_t i = 0; i < 4; ++i) {
-        if (NAMES[i] == DIR || !DEVDB_DATA_SERVER::register_text(NAMES[i], parts[i])) DEVDB_DATA_SERVER::unregister(NAMES[i]);
+        if (NAMES[i] == DIR || !DEVDB_DATA_SERVER::register_text(NAMES[i], parts[i]))
+            DEVDB_DATA_SERVER::unregister(NAMES[i]);
     }
     const uint8_t options = parts[4].size() > 0 ? static_cast<uint8_t>(parts[4][0]) : 0;
     const uint8_t fill = parts[4].size() > 1 ? static_cast<uint8_t>(parts[4][1]) : 0x5A;

@@ -38,7 +38,8 @@ inline std::vector<std::vector<ORBEX_IMBLOCK*>> sector_grids(ORBEX_IGEN& gen) {
         // give the type to an earlier block too, which the name finds.
         std::vector<ORBEX_IMBLOCK*> sectors;
         for (uint32_t y = 0; element_block->get_sector(0, y) != nullptr; ++y) {
-            for (uint32_t x = 0; ORBEX_IMBLOCK* sector = element_block->get_sector(x, y); ++x) sectors.push_back(sector);
+            for (uint32_t x = 0; ORBEX_IMBLOCK* sector = element_block->get_sector(x, y); ++x)
+                sectors.push_back(sector);
         }
         grids.push_back(std::move(sectors));
     }
@@ -108,8 +109,7 @@ inline GROUP_BYTES collect_group(ORBEX_IGEN& gen, const char* type, const std::v
     return bytes;
 }
 
-inline void add_fields(ORBEX_ITOP_BITSTREAM& top, std::vector<uint8_t>& bytes, uint32_t block_size,
-                       uint32_t routing) {
+inline void add_fields(ORBEX_ITOP_BITSTREAM& top, std::vector<uint8_t>& bytes, uint32_t block_size, uint32_t routing) {
     for (size_t at = 0; at < bytes.size(); at += block_size) {
         const size_t size = std::min<size_t>(block_size, bytes.size() - at);
         top.add_bitfield(bytes.data() + at, static_cast<uint32_t>(size), static_cast<ORBEX_TK_BLOCK_ROUTING>(routing),

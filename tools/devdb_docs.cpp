@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path docs(argv[1]);
-    for (const auto& [name, text] : {std::pair{"flow-requirements.md", devdb_requirements_markdown()},
-                                     std::pair{"names.md", devdb_names_markdown()},
-                                     std::pair{"parameters.md", devdb_reference::markdown()}}) {
+    for (const auto& [name, text] :
+         {std::pair{"flow-requirements.md", devdb_requirements_markdown()},
+          std::pair{"names.md", devdb_names_markdown()}, std::pair{"parameters.md", devdb_reference::markdown()}}) {
         if (!write_file(docs / name, text)) {
             std::fprintf(stderr, "cannot write %s\n", (docs / name).string().c_str());
             return 1;

@@ -277,8 +277,8 @@ void check_required_images(ORBEX_IGEN& gen, const std::string& prefix, const RUN
             if (given(block, image.slot)) continue;
             const std::string target = prefix + name;
             throw std::runtime_error("block " + target + " needs an image of " + std::to_string(image.bits) +
-                                     " bits in slot " + std::to_string(image.slot) + " and none is given: " +
-                                     image_arguments(target, image, *slots) + " gives it");
+                                     " bits in slot " + std::to_string(image.slot) +
+                                     " and none is given: " + image_arguments(target, image, *slots) + " gives it");
         }
     }
 }

@@ -225,8 +225,8 @@ HOST_IMAGE load_host_data(const HOST_DATA_SPEC& spec, const HOST_DATA_PLAN& plan
     if (static_cast<uint64_t>(in.gcount()) != plan.bytes || in.peek() != std::ifstream::traits_type::eof())
         throw std::runtime_error(spec.argument + ": " + spec.file + " changed while it was read");
     if (const std::optional<uint64_t> bit = first_set_zero_bit(zeros, bytes.get())) {
-        throw std::runtime_error(spec.argument + ": " + zero_bit_place(zeros, *bit) + " is set, a phantom bit of block " +
-                                 spec.target() + ", which must be 0");
+        throw std::runtime_error(spec.argument + ": " + zero_bit_place(zeros, *bit) +
+                                 " is set, a phantom bit of block " + spec.target() + ", which must be 0");
     }
     return bytes;
 }

@@ -161,8 +161,7 @@ bool restore_previous(int dir_fd, const fs::path& dir, const fs::path& staging) 
     for (const char* held : {MOVING, RESTORING}) {
         const fs::path aside = staging / held;
         for (const char* name : SET_ENTRIES) {
-            if (lexists(aside / name) && ::rename((aside / name).c_str(), (dir / name).c_str()) != 0)
-                restored = false;
+            if (lexists(aside / name) && ::rename((aside / name).c_str(), (dir / name).c_str()) != 0) restored = false;
         }
     }
     return restored;
@@ -203,7 +202,8 @@ std::string make_staging(const std::string& dir) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = STAGING_PREFIX;
-        while (name.size() < sizeof STAGING_PATTERN - 1) name += NAME_CHARACTERS[random() % (sizeof NAME_CHARACTERS - 1)];
+        while (name.size() < sizeof STAGING_PATTERN - 1)
+            name += NAME_CHARACTERS[random() % (sizeof NAME_CHARACTERS - 1)];
         const std::string path = (fs::path(dir) / name).string();
         if (::mkdir(path.c_str(), STAGING_MODE) == 0) return path;
         if (errno != EEXIST) return "";
@@ -233,8 +233,8 @@ void recover_dead_runs(int dir_fd, const std::string& dir) {
                                      "ones in " + staging.string() + " and they cannot be put back: " + errno_text());
         }
         if (!remove_staging(dir_fd, staging.filename().c_str())) {
-            throw std::runtime_error(dir + ": cannot remove " + staging.string() + ", the staging directory of an earlier run: " +
-                                     errno_text());
+            throw std::runtime_error(dir + ": cannot remove " + staging.string() +
+                                     ", the staging directory of an earlier run: " + errno_text());
         }
     }
 }
@@ -267,7 +267,8 @@ HOST_OUTPUT::HOST_OUTPUT(const std::string& dir) : m_dir(dir) {
         g_cleanup.dir_fd = m_dir_fd;
         recover_dead_runs(m_dir_fd, dir);
         m_staging = make_staging(dir);
-        if (m_staging.empty()) throw std::runtime_error(dir + ": cannot make a staging directory in it: " + errno_text());
+        if (m_staging.empty())
+            throw std::runtime_error(dir + ": cannot make a staging directory in it: " + errno_text());
         m_fresh = (fs::path(m_staging) / NEW_SET).string();
         std::strcpy(g_cleanup.staging, fs::path(m_staging).filename().c_str());
         g_armed = 1;
@@ -365,7 +366,8 @@ void HOST_OUTPUT::commit() {
         if (::rename((staging / ASIDE).c_str(), (staging / RETIRED).c_str()) != 0) keep_staging();
     }
     if (!m_keep_staging && !remove_staging(m_dir_fd, staging.filename().c_str())) {
-        throw std::runtime_error(m_dir + ": the new outputs are in place, but the previous ones cannot be removed from " +
+        throw std::runtime_error(m_dir +
+                                 ": the new outputs are in place, but the previous ones cannot be removed from " +
                                  (staging / RETIRED).string() + ": " + errno_text());
     }
 }

@@ -35,8 +35,8 @@ HOST_ZERO_BITS host_zero_bits(ORBEX_IBLOCK& block, ORBEX_BLOCK_DATA_TYPE slot, u
     zeros.mask.assign((bits + 7) / 8, 0);
     for (uint32_t frame = 0; frame < frame_count; ++frame) {
         for (uint64_t flags = 0; flags * 8 < frame_bits; ++flags) {
-            const uint32_t real = block.get_arg_value("PHANTOMLESS_MAP", frame,
-                                                      static_cast<uint32_t>(REAL_BIT_FLAGS_OFFSET + flags));
+            const uint32_t real =
+                block.get_arg_value("PHANTOMLESS_MAP", frame, static_cast<uint32_t>(REAL_BIT_FLAGS_OFFSET + flags));
             for (uint64_t l = flags * 8; l < frame_bits && l < flags * 8 + 8; ++l) {
                 if (((real >> (l % 8)) & 1) != 0) continue;
                 const uint64_t image_bit = frame + l * frame_count;

@@ -80,14 +80,14 @@ struct DEVDB_SECTOR_FILES {
 using DEVDB_SECTOR_NAMER = std::function<std::optional<DEVDB_SECTOR_FILES>(const DEVDB_SECTOR_PLACE&)>;
 
 struct DEVDB_CHECK_SETTINGS {
-    ORBEX_MGR_PARAM options;               // the options of the pair's generator
-    ORBEX_MGR_PARAM sector_options;        // those of every sector generator (the library's defaults)
-    uint32_t top_device_type = 0;          // the top device type passed to process_pcfs
-    bool sector = false;                   // the pair is one sector's, checked without its top description
+    ORBEX_MGR_PARAM options;         // the options of the pair's generator
+    ORBEX_MGR_PARAM sector_options;  // those of every sector generator (the library's defaults)
+    uint32_t top_device_type = 0;    // the top device type passed to process_pcfs
+    bool sector = false;             // the pair is one sector's, checked without its top description
     // The groups the host builds, by the type it passes to set_group_type: "CRAM", "ERAM",
     // "REGSCAN", "FW" (any subtype); the check knows no other type.
     std::vector<std::string> group_types;
-    DEVDB_SECTOR_NAMER sector_files;       // empty: sectors are not checked
+    DEVDB_SECTOR_NAMER sector_files;  // empty: sectors are not checked
     // The block types (e.g. "REGSCAN") whose blocks the host gives frame sizes of their own
     // (set_custom_frame_sizes) before processing them: their frame record's core_size is
     // then not read.
@@ -95,11 +95,11 @@ struct DEVDB_CHECK_SETTINGS {
 };
 
 struct DEVDB_FINDING {
-    std::string file;    // the description the name belongs in
-    uint32_t line = 0;   // 0: no line (a missing name, or a description without a file)
-    std::string block;   // the block the name belongs to or is needed by; empty for the pair
-    std::string name;    // e.g. "argument S4_RBF_TO_SOF_MAP"
-    std::string reason;  // e.g. "missing (advanced S4 is on for device TK4)"
+    std::string file;      // the description the name belongs in
+    uint32_t line = 0;     // 0: no line (a missing name, or a description without a file)
+    std::string block;     // the block the name belongs to or is needed by; empty for the pair
+    std::string name;      // e.g. "argument S4_RBF_TO_SOF_MAP"
+    std::string reason;    // e.g. "missing (advanced S4 is on for device TK4)"
     bool warning = false;  // loads and runs, but is almost certainly not meant
 };
 

@@ -128,4 +128,3 @@ bool ORBEX_CRAM_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* conf
 uint32_t ORBEX_CRAM_FRAME_MGR::get_number_of_potential_frames() {
     return m_member.bs_frame_count;
 }
-

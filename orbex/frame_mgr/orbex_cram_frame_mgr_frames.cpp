@@ -152,7 +152,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_CRAM_FRAME_MGR::build_frame(uint32_t bs_frame
 
     uint16_t crc = crc16_update_bits(header->m_data.get(), 0, uint64_t{m_header_bytes} * 8, CRC16_START);
     crc = crc16_update_bits(core.data.get(), 0, core.bits, crc);
-    const uint8_t filler_bytes[2] = {static_cast<uint8_t>(m_random_filler & 0xFF), static_cast<uint8_t>(m_random_filler >> 8)};
+    const uint8_t filler_bytes[2] = {static_cast<uint8_t>(m_random_filler & 0xFF),
+                                     static_cast<uint8_t>(m_random_filler >> 8)};
     crc = crc16_update_bits(filler_bytes, 0, 16, crc);
     auto check = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CHECK, m_member.config_width_bytes, true);
     write_u16_le(m_random_filler, check->m_data.get());

@@ -195,4 +195,3 @@ void ORBEX_ERAM_FRAME_MGR::attach_closing_frames(ORBEX_FRAME& frame, const ORBEX
                                  done->get_padding_zero(), static_cast<uint16_t>(m_random_filler)));
     frame.add_sub_frame(std::move(done_frame), false);
 }
-

@@ -348,4 +348,3 @@ void ORBEX_IOCSR_FRAME_MGR::build_core(const FRAME_LAYOUT& layout, uint32_t fram
         }
     }
 }
-

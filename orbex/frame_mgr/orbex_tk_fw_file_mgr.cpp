@@ -166,4 +166,3 @@ void ORBEX_TK_FW_FILE_MGR::append_frame(ORBEX_DBLOCK* block, std::unique_ptr<ORB
     block->add_frame(std::move(frame));
     ++m_frame_count;
 }
-

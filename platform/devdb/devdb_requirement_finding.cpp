@@ -349,7 +349,8 @@ void look_argument(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, L
 
 void look_instruction(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK& look) {
     const DEVDB_BLOCK_INFO& record = *judge.block.record;
-    const DEVDB_INSTRUCTION* instruction = instruction_of(&judge.block, devdb_type_of(DEVDB_ENUM_TYPE_INSTRUCTION, row.name));
+    const DEVDB_INSTRUCTION* instruction =
+        instruction_of(&judge.block, devdb_type_of(DEVDB_ENUM_TYPE_INSTRUCTION, row.name));
     look.file = judge.description.family_file;
     look.line = judge.description.family_lines.block(judge.block.index);
     if (instruction == nullptr) return;

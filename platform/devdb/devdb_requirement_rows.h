@@ -107,53 +107,53 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
 // the row belongs to a sector-group list (the top generator's, which makes the group).
 enum class DEVDB_REQ_WHEN : uint8_t {
     ALWAYS,
-    WITH,               // the parameter or argument `when_ref` is present
-    WITHOUT,            // ... is absent
-    WITH_ELEMENTS,      // the parameter `when_ref` has an element (the argument a row)
-    ADVANCED_S4,        // a TK CRAM block's frames take the advanced-S4 maps
-    BASIC_S4,           // they take the plain maps
-    PLAIN_ADVANCED,     // frames without S4 codes, advanced-S4 maps
-    PLAIN_BASIC,        // frames without S4 codes, plain maps
-    S4_CODES_ADVANCED,  // frames of four-bit S4 codes
-    S4_CODES_BASIC,     // frames of two-bit S4 codes from the plain map
-    HEADERS,            // packet headers are written (tk_bypass_lsm 0)
-    HEADERS_WITH_S4,    // packet headers and S4 both on
-    SUBTYPE,            // the frame subtype is n
-    SUBTYPE_NOT,        // the frame subtype is neither 1 nor 2 (TK CSR chains)
-    CORE_DERIVED,       // the frame record's core_size is 0
-    PADDING_GIVEN,      // the frame record's padding_size is non-zero
-    LEAD,               // the YW lead instructions are on
-    SKIP_DOWN,          // the YW range starts past bitstream frame 0
-    TRAIL,              // the YW trail instructions are on
-    TRAIL_NEGATIVE,     // ... and WRITE_LAST_FRAME's padding is computed
-    CLEAR_AR,           // the YW CLEAR_AR instruction is on
-    ERAM_TRAIL,         // the ERAM closing frames are on
-    LUTRAM_REORDER,     // cram_lutram_reorder is on
-    LUTRAM_INFO,        // cram_lutram_info is on
-    S4_ON,              // s4_mode is not 0
-    MEMORY_FRAMES,      // cram_skip_eram_frame is off: the WX memory frames are built
-    EC_SIGNATURES,      // cram_ec_mode 0 or 1: the YW flow reports error-correction signatures
-    FW_LSM,             // fw_type 0
-    FW_IO,              // fw_type 2
-    FW_UIB,             // fw_type 5
-    GROUP_S4_MODE,      // the group's S4 is on (s4_mode non-zero, a CRAM group)
-    GROUP_S4,           // ... and the sector's CRAM is advanced-S4
-    GROUP_ERAM_TYPE,    // the group's type is ERAM
-    GROUP_COMPRESS,     // the group compresses its streams (group_compress)
-    GROUP_PRE_POST,     // the group writes CNOC sends (CRAM, ERAM or marker-mode REGSCAN)
+    WITH,                  // the parameter or argument `when_ref` is present
+    WITHOUT,               // ... is absent
+    WITH_ELEMENTS,         // the parameter `when_ref` has an element (the argument a row)
+    ADVANCED_S4,           // a TK CRAM block's frames take the advanced-S4 maps
+    BASIC_S4,              // they take the plain maps
+    PLAIN_ADVANCED,        // frames without S4 codes, advanced-S4 maps
+    PLAIN_BASIC,           // frames without S4 codes, plain maps
+    S4_CODES_ADVANCED,     // frames of four-bit S4 codes
+    S4_CODES_BASIC,        // frames of two-bit S4 codes from the plain map
+    HEADERS,               // packet headers are written (tk_bypass_lsm 0)
+    HEADERS_WITH_S4,       // packet headers and S4 both on
+    SUBTYPE,               // the frame subtype is n
+    SUBTYPE_NOT,           // the frame subtype is neither 1 nor 2 (TK CSR chains)
+    CORE_DERIVED,          // the frame record's core_size is 0
+    PADDING_GIVEN,         // the frame record's padding_size is non-zero
+    LEAD,                  // the YW lead instructions are on
+    SKIP_DOWN,             // the YW range starts past bitstream frame 0
+    TRAIL,                 // the YW trail instructions are on
+    TRAIL_NEGATIVE,        // ... and WRITE_LAST_FRAME's padding is computed
+    CLEAR_AR,              // the YW CLEAR_AR instruction is on
+    ERAM_TRAIL,            // the ERAM closing frames are on
+    LUTRAM_REORDER,        // cram_lutram_reorder is on
+    LUTRAM_INFO,           // cram_lutram_info is on
+    S4_ON,                 // s4_mode is not 0
+    MEMORY_FRAMES,         // cram_skip_eram_frame is off: the WX memory frames are built
+    EC_SIGNATURES,         // cram_ec_mode 0 or 1: the YW flow reports error-correction signatures
+    FW_LSM,                // fw_type 0
+    FW_IO,                 // fw_type 2
+    FW_UIB,                // fw_type 5
+    GROUP_S4_MODE,         // the group's S4 is on (s4_mode non-zero, a CRAM group)
+    GROUP_S4,              // ... and the sector's CRAM is advanced-S4
+    GROUP_ERAM_TYPE,       // the group's type is ERAM
+    GROUP_COMPRESS,        // the group compresses its streams (group_compress)
+    GROUP_PRE_POST,        // the group writes CNOC sends (CRAM, ERAM or marker-mode REGSCAN)
     GROUP_REGSCAN_MARKER,  // the group's type is REGSCAN and regscan_marker_mode is on
     // Appended conditions.
-    KMM2_SECTION,  // SOF_OFFSETS row 0, column 3 names a hard IP written with KMM2 frames (5 to 9)
-    DESCRIBED_SIZES,  // the host gives the block no frame sizes of its own (settings.custom_frame_sizes)
-    NO_FOUR_BIT_CODES,  // the TK frames carry no four-bit S4 codes (not S4_CODES_ADVANCED)
-    FIRMWARE_BLOCK,     // the top holds a firmware block (CNT_FW, FW_PARAMS, FW_PARAMS_WEST, FW_PARAMS_EAST)
-    NO_FIRMWARE_BLOCK,  // ... holds none
-    BLOCK_GIVEN,        // the description holds a block of type `when_ref`, of any kind
-    NO_BLOCK_GIVEN,     // ... holds none
-    CONFIG_BLOCK_GIVEN,  // ... its first one is a data or element block
-    EDCRC_WORD,         // the frame record's check_size is non-zero: the legacy frames compute an EDCRC word
-    TOP_FRAMES,         // a data block of the top builds frames (not TK_EXT_FILE or an ESRAM block bus)
-    NO_TOP_FRAMES,      // ... none does
+    KMM2_SECTION,          // SOF_OFFSETS row 0, column 3 names a hard IP written with KMM2 frames (5 to 9)
+    DESCRIBED_SIZES,       // the host gives the block no frame sizes of its own (settings.custom_frame_sizes)
+    NO_FOUR_BIT_CODES,     // the TK frames carry no four-bit S4 codes (not S4_CODES_ADVANCED)
+    FIRMWARE_BLOCK,        // the top holds a firmware block (CNT_FW, FW_PARAMS, FW_PARAMS_WEST, FW_PARAMS_EAST)
+    NO_FIRMWARE_BLOCK,     // ... holds none
+    BLOCK_GIVEN,           // the description holds a block of type `when_ref`, of any kind
+    NO_BLOCK_GIVEN,        // ... holds none
+    CONFIG_BLOCK_GIVEN,    // ... its first one is a data or element block
+    EDCRC_WORD,            // the frame record's check_size is non-zero: the legacy frames compute an EDCRC word
+    TOP_FRAMES,            // a data block of the top builds frames (not TK_EXT_FILE or an ESRAM block bus)
+    NO_TOP_FRAMES,         // ... none does
     NOP_OR_TOP_FRAMES,     // TOP_FRAMES, or the top's SECTOR_ARRAY gives NOP_CNOC_ADDRESSES
     NO_NOP_OR_TOP_FRAMES,  // neither
 };
@@ -172,8 +172,8 @@ struct DEVDB_REQUIREMENT {
     DEVDB_REQ_WHEN also = DEVDB_REQ_WHEN::ALWAYS;  // a second condition that must hold too
     const char* also_ref = nullptr;
     DEVDB_REQ_PLACE place = DEVDB_REQ_PLACE::BLOCK;
-    const char* block = nullptr;  // NAMED, PARENT, TOP places; the settings block of an option
-    bool warning = false;         // runs, but almost certainly not as meant
+    const char* block = nullptr;           // NAMED, PARENT, TOP places; the settings block of an option
+    bool warning = false;                  // runs, but almost certainly not as meant
     const DEVDB_REQ_RULE* rule = nullptr;  // shape RULE: the rule of its own
 };
 

@@ -47,17 +47,17 @@ struct DEVDB_REQ_DESCRIPTION {
 // Where a list is checked.
 struct DEVDB_REQ_SCENE {
     const DEVDB_REQ_DESCRIPTION* here = nullptr;
-    const DEVDB_REQ_BLOCK* block = nullptr;           // the block the list is for; null for the pair
-    const DEVDB_REQ_DESCRIPTION* parent = nullptr;    // the description above a sector
-    const DEVDB_REQ_BLOCK* element = nullptr;         // the element block holding the sector (in parent)
-    const DEVDB_REQ_DESCRIPTION* top = nullptr;       // the description the host loads
-    bool lone_sector = false;                         // a sector pair checked without its top
-    const ORBEX_MGR_PARAM* options = nullptr;         // the options the rows read
-    const ORBEX_MGR_PARAM* sector_options = nullptr;  // a sector generator's (advanced S4 of a group's block)
-    uint32_t top_device = 0;                          // the top device type the generator records
-    const char* group = nullptr;                      // the group type of a group list
+    const DEVDB_REQ_BLOCK* block = nullptr;                 // the block the list is for; null for the pair
+    const DEVDB_REQ_DESCRIPTION* parent = nullptr;          // the description above a sector
+    const DEVDB_REQ_BLOCK* element = nullptr;               // the element block holding the sector (in parent)
+    const DEVDB_REQ_DESCRIPTION* top = nullptr;             // the description the host loads
+    bool lone_sector = false;                               // a sector pair checked without its top
+    const ORBEX_MGR_PARAM* options = nullptr;               // the options the rows read
+    const ORBEX_MGR_PARAM* sector_options = nullptr;        // a sector generator's (advanced S4 of a group's block)
+    uint32_t top_device = 0;                                // the top device type the generator records
+    const char* group = nullptr;                            // the group type of a group list
     const std::vector<std::string>* group_types = nullptr;  // the groups the host builds after processing
-    const DEVDB_SECTOR_NAMER* sector_files = nullptr;  // the host's namer; null when sectors are not checked
+    const DEVDB_SECTOR_NAMER* sector_files = nullptr;       // the host's namer; null when sectors are not checked
     const std::vector<std::string>* custom_frame_sizes = nullptr;  // the block types the host gives frame sizes
     // The indexes (y x X + x in the element block's grid) of the sector's positions whose
     // LSM records the sector-parameter manager builds; null outside the LSM_SECTOR lists.

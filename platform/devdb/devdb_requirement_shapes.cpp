@@ -56,7 +56,8 @@ const DEVDB_DYN_DATA* devdb_dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t
 const DEVDB_OB_DATA* devdb_settings_option(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_DESCRIPTION& description) {
     const DEVDB_REQ_BLOCK* block = description.first(row.block);
     if (block == nullptr || !block->record->is_settings()) return nullptr;
-    const DEVDB_DYN_DATA* value = devdb_dyn_value_of(*block->record, devdb_type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
+    const DEVDB_DYN_DATA* value =
+        devdb_dyn_value_of(*block->record, devdb_type_of(DEVDB_ENUM_TYPE_DYN_DATA, row.block));
     if (value == nullptr) return nullptr;
     const uint32_t type = devdb_type_of(DEVDB_ENUM_TYPE_OB_DATA, row.name);
     for (const DEVDB_OB_DATA* option : value->get_ob_list()) {
@@ -188,7 +189,8 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::ELEMENTS_AT_LEAST:
         return unless(count >= row.n, devdb_count_text(count));
     case S::ELEMENTS_AS_REF: {
-        const std::optional<uint32_t> ref = devdb_count_of(judge.refs, devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
+        const std::optional<uint32_t> ref =
+            devdb_count_of(judge.refs, devdb_type_of(DEVDB_ENUM_TYPE_PARAMETER, row.ref));
         if (!ref) return std::nullopt;
         return unless(count == *ref, fmt::format("{}, {} has {}", devdb_count_text(count), row.ref, *ref));
     }
@@ -349,7 +351,8 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::VALUES_BELOW:
         for (size_t r = 0; r < table.rows.size(); ++r) {
             for (uint32_t c = 0; c < table.width; ++c) {
-                if (table.rows[r][c] >= row.n) return fmt::format("has value {} = {}", r * table.width + c, table.rows[r][c]);
+                if (table.rows[r][c] >= row.n)
+                    return fmt::format("has value {} = {}", r * table.width + c, table.rows[r][c]);
             }
         }
         return std::nullopt;

@@ -60,10 +60,10 @@ void frame_code_warnings(const DEVDB_REQ_DESCRIPTION& description, const ORBEX_M
         const bool s4 = options.s4_mode != 0 && has_s4_frames(block);
         for (const FRAME_CODE& code : FRAME_CODES) {
             if ((code.s4 && !s4) || has_instruction(*block.record, code.instruction)) continue;
-            findings.push_back({description.family_file, description.family_lines.block(block.index),
-                                block.type_name(),
-                                std::string("instruction ") + orbex_table_name(s_instruction_type_names, code.instruction),
-                                fmt::format("absent: {} code word is FFFFFFFF", code.frames), true});
+            findings.push_back(
+                {description.family_file, description.family_lines.block(block.index), block.type_name(),
+                 std::string("instruction ") + orbex_table_name(s_instruction_type_names, code.instruction),
+                 fmt::format("absent: {} code word is FFFFFFFF", code.frames), true});
         }
     }
 }
@@ -102,8 +102,7 @@ void twice_warnings(const DEVDB_REQ_DESCRIPTION& description, const std::vector<
         const auto key = std::make_pair(records[i]->get_block_type(), type_of(*records[i]));
         const auto [at, inserted] = first_of.emplace(key, i);
         if (inserted) continue;
-        findings.push_back({description.device_file, line_of(i),
-                            orbex_table_name(s_block_type_names, key.first),
+        findings.push_back({description.device_file, line_of(i), orbex_table_name(s_block_type_names, key.first),
                             std::string(kind) + " " + orbex_table_name(names, key.second),
                             fmt::format("given twice: the first (line {}) is used", line_of(at->second)), true});
     }

@@ -14,9 +14,7 @@ using UINT_TABLE = DEVDB_REQ_UINT_TABLE;
 // The SOF-to-bitstream frame map: an entry per SOF frame.
 class CRAM_ROW_PER_SOF_FRAME final : public DEVDB_REQ_RULE {
 public:
-    std::string text() const override {
-        return "one row of CRAM_FRAME_COUNT values";
-    }
+    std::string text() const override { return "one row of CRAM_FRAME_COUNT values"; }
     PROBLEM argument(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) const override {
         const std::optional<uint32_t> frames = devdb_first_of(judge.refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
         return frames ? devdb_one_row_of(arg, *frames) : std::nullopt;
@@ -57,9 +55,7 @@ public:
 // LUTRAM_INFO: a byte per SOF frame.
 class CRAM_BYTE_ROW_PER_FRAME final : public DEVDB_REQ_RULE {
 public:
-    std::string text() const override {
-        return "one byte row of CRAM_FRAME_COUNT bytes";
-    }
+    std::string text() const override { return "one byte row of CRAM_FRAME_COUNT bytes"; }
     PROBLEM argument(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) const override {
         const std::optional<uint32_t> frames = devdb_first_of(judge.refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
         return frames ? devdb_one_byte_row_of(arg, *frames) : std::nullopt;
@@ -69,9 +65,7 @@ public:
 // MRAM_INFO: a bit per SOF frame.
 class CRAM_BIT_ROW_PER_FRAME final : public DEVDB_REQ_RULE {
 public:
-    std::string text() const override {
-        return "one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes";
-    }
+    std::string text() const override { return "one byte row of (CRAM_FRAME_COUNT + 7) / 8 bytes"; }
     PROBLEM argument(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) const override {
         const std::optional<uint32_t> frames = devdb_first_of(judge.refs, DEVDB_PARAMETER_CRAM_FRAME_COUNT);
         return frames ? devdb_one_byte_row_of(arg, (uint64_t{*frames} + 7) / 8) : std::nullopt;

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/devdb/devdb_tk_facts.h"
 #include "platform/devdb/devdb_cram_facts.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -62,7 +62,6 @@ public:
     }
 };
 
-
 // DRAS element 1 gives the post-action payload in bits: whole 32-bit words of it.
 class GROUP_DR1_WHOLE_WORDS final : public DEVDB_REQ_RULE {
 public:
@@ -95,9 +94,10 @@ public:
 class GROUP_DESCRIPTOR_HEADS final : public DEVDB_REQ_RULE {
 public:
     std::string text() const override {
-        return fmt::format("2 x its bytes + SECTOR_GROUP_ACTION's + ACTION_HDR's at least {} bytes (the descriptor action "
-                           "and the two DC thread headers the group writes in that room)",
-                           DESCRIPTOR_HEAD_BYTES);
+        return fmt::format(
+            "2 x its bytes + SECTOR_GROUP_ACTION's + ACTION_HDR's at least {} bytes (the descriptor action "
+            "and the two DC thread headers the group writes in that room)",
+            DESCRIPTOR_HEAD_BYTES);
     }
     PROBLEM settings(uint32_t bytes, const DEVDB_REQ_DESCRIPTION& description) const override {
         uint64_t others[2] = {};

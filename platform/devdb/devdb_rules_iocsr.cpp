@@ -104,11 +104,13 @@ public:
         // A segment count the IOCSR_SEGMENTS row refuses gives no frames to count.
         if (!devdb_iocsr_segments_fit(segments, width)) return std::nullopt;
         const DEVDB_PARAMETER* mcu_param = judge.block.param(DEVDB_PARAMETER_MCU_CFF);
-        const std::vector<uint32_t> mcu = mcu_param != nullptr ? devdb_param_values(*mcu_param) : std::vector<uint32_t>{};
+        const std::vector<uint32_t> mcu =
+            mcu_param != nullptr ? devdb_param_values(*mcu_param) : std::vector<uint32_t>{};
         if (!devdb_iocsr_mcu_segments_fit(mcu.size(), segments, width)) return std::nullopt;
         const std::optional<int64_t> core = core_words(judge.description, judge.block);
         const DEVDB_FRAME_INFO* frame = judge.block.record->get_frame_info();
-        if (!core || *core <= 0 || frame == nullptr || frame->get_frame_subtype() > DEVDB_MAX_COUNT) return std::nullopt;
+        if (!core || *core <= 0 || frame == nullptr || frame->get_frame_subtype() > DEVDB_MAX_COUNT)
+            return std::nullopt;
 
         const auto longest = [](const std::vector<uint32_t>& lengths) {
             return lengths.empty() ? uint64_t{0} : uint64_t{*std::max_element(lengths.begin(), lengths.end())};
@@ -128,8 +130,8 @@ public:
                                iocsr_bits + lead * segments, lead);
         }
         const uint64_t core_bits = static_cast<uint64_t>(*core) * segment_bits;
-        const uint64_t frames =
-            devdb_iocsr_frame_count(frame->get_frame_subtype(), segments, longest(mcu), longest(iocsr), lead, core_bits);
+        const uint64_t frames = devdb_iocsr_frame_count(frame->get_frame_subtype(), segments, longest(mcu),
+                                                        longest(iocsr), lead, core_bits);
         if (frames <= DEVDB_MAX_COUNT) return std::nullopt;
         return fmt::format("gives {} frames of {} core words", frames, *core);
     }

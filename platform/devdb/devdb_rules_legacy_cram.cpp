@@ -25,17 +25,19 @@ public:
         const std::optional<uint32_t> edcrc = devdb_first_of(judge.refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS);
         const std::optional<uint32_t> parallel = devdb_first_of(judge.refs, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);
         const DEVDB_PARAMETER* dras = judge.refs.param(DEVDB_PARAMETER_DRAS);
-        if (!edcrc || !parallel || dras == nullptr || *edcrc == DEVDB_REQ_UNSET_VALUE || *parallel == DEVDB_REQ_UNSET_VALUE) {
+        if (!edcrc || !parallel || dras == nullptr || *edcrc == DEVDB_REQ_UNSET_VALUE ||
+            *parallel == DEVDB_REQ_UNSET_VALUE) {
             return std::nullopt;
         }
         int64_t expected = int64_t{*edcrc} + int64_t{judge.config_width()} * *parallel;
         for (const uint32_t dummy : devdb_param_values(*dras)) {
-            if (dummy > *parallel) return fmt::format("is {}, with a DRAS element {} above CRAM_PARALLEL_FRAME_SIZE", row_bits, dummy);
+            if (dummy > *parallel)
+                return fmt::format("is {}, with a DRAS element {} above CRAM_PARALLEL_FRAME_SIZE", row_bits, dummy);
             expected -= dummy;
         }
         if (expected == int64_t{row_bits}) return std::nullopt;
-        return fmt::format("is {}; SOF_CRAM_INCLUDE_EDCRC_BITS + {} x CRAM_PARALLEL_FRAME_SIZE - sum of DRAS is {}", row_bits,
-                           judge.config_width(), expected);
+        return fmt::format("is {}; SOF_CRAM_INCLUDE_EDCRC_BITS + {} x CRAM_PARALLEL_FRAME_SIZE - sum of DRAS is {}",
+                           row_bits, judge.config_width(), expected);
     }
 };
 
@@ -79,8 +81,9 @@ public:
         const uint64_t col_offset = value(DEVDB_PARAMETER_RSCNT26_BIT_COL_OFFSET);
         for (size_t c = 0; c < columns.size(); ++c) {
             if (used[c] && columns[c] + col_offset >= *frames) {
-                return fmt::format("names simplified LUTRAM column {} (frame {}), whose flag frame {} is past the image",
-                                   c, columns[c], columns[c] + col_offset);
+                return fmt::format(
+                    "names simplified LUTRAM column {} (frame {}), whose flag frame {} is past the image", c,
+                    columns[c], columns[c] + col_offset);
             }
         }
         const uint64_t block_count = value(DEVDB_PARAMETER_LUTRAM_BLOCK_COUNT);

@@ -73,7 +73,8 @@ public:
             const uint32_t kind = info.rows[k][0];
             if (kind == DEVDB_MLAB_IP_KIND) {
                 if (offset > DEVDB_MLAB_OFFSET_MAX) {
-                    return fmt::format("puts the MLAB of row {} at byte {} of the IP row, past a 16-bit offset", k, offset);
+                    return fmt::format("puts the MLAB of row {} at byte {} of the IP row, past a 16-bit offset", k,
+                                       offset);
                 }
                 ++mlabs;
             }
@@ -130,7 +131,8 @@ public:
             if (k >= chains.rows.size()) continue;
             const uint32_t chain = chains.rows[k][DEVDB_CLK_NETWORK_CHAIN_COLUMN];
             const std::optional<size_t> last = devdb_clk_network_end(
-                segments.rows.size(), [&](size_t o) { return segments.rows[o][DEVDB_CLK_LENGTH_COLUMN]; }, variants, chain);
+                segments.rows.size(), [&](size_t o) { return segments.rows[o][DEVDB_CLK_LENGTH_COLUMN]; }, variants,
+                chain);
             if (!last) {
                 return fmt::format("has no clock network of {} bits (BBUS_CHAIN_SIZES of sector {} of {})", chain, k,
                                    array->type_name());

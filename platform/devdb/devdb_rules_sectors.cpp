@@ -49,16 +49,15 @@ public:
         for (uint64_t index = 0; index < named; ++index) {
             const uint32_t type = index < types.size() ? types[index] : 0;
             bool refused = false;
-            const std::optional<DEVDB_SECTOR_FILES> files =
-                devdb_name_sector(*judge.scene.sector_files, judge.description, judge.block,
-                                  static_cast<uint32_t>(index % count[0]), static_cast<uint32_t>(index / count[0]), type,
-                                  refused);
+            const std::optional<DEVDB_SECTOR_FILES> files = devdb_name_sector(
+                *judge.scene.sector_files, judge.description, judge.block, static_cast<uint32_t>(index % count[0]),
+                static_cast<uint32_t>(index / count[0]), type, refused);
             if (refused && !m_no_loading) {
-                return fmt::format("has element {} = {}, which names no sector kind of family {}", index, type,
-                                   orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
+                return fmt::format(
+                    "has element {} = {}, which names no sector kind of family {}", index, type,
+                    orbex_table_name(s_family_type_names, judge.description.family_info().get_family_type()));
             }
-            if (files && m_no_loading &&
-                std::find(loading.begin(), loading.end(), files->device) != loading.end()) {
+            if (files && m_no_loading && std::find(loading.begin(), loading.end(), files->device) != loading.end()) {
                 return fmt::format("has element {} = {}, which names {}, a sector loading this one", index, type,
                                    files->device);
             }

@@ -37,9 +37,7 @@ public:
 // The TK frame row holds the bits of DR0 and DR1 and no more.
 class TK_ROW_IN_DRS final : public DEVDB_REQ_RULE {
 public:
-    std::string text() const override {
-        return "at most DRAS element 0 + DRAS element 1 (the bits of a frame row)";
-    }
+    std::string text() const override { return "at most DRAS element 0 + DRAS element 1 (the bits of a frame row)"; }
     PROBLEM parameter(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) const override {
         const uint32_t row_bits = devdb_param_first(param);
         const DEVDB_PARAMETER* dras = judge.refs.param(DEVDB_PARAMETER_DRAS);

@@ -55,8 +55,8 @@ public:
         if (devdb_edcrc_stops_early(fake, bs_frames)) bs_frames = fake;
         const uint64_t column_bits = devdb_yw_ec_column_bits(bs_frames, dra_count, width);
         if (column_bits > DEVDB_YW_EC_COLUMN_BIT) return std::nullopt;
-        return fmt::format("gives an EDCRC column of {} bits; the error-correction signature reads bit {}",
-                           column_bits, DEVDB_YW_EC_COLUMN_BIT);
+        return fmt::format("gives an EDCRC column of {} bits; the error-correction signature reads bit {}", column_bits,
+                           DEVDB_YW_EC_COLUMN_BIT);
     }
 };
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "tests/fixtures/yw/yw_cram_device.h"
 
 namespace {

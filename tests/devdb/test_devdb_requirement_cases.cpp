@@ -235,8 +235,8 @@ struct TALVIK_RUN {
     bool compress = true;
     std::vector<SECTOR_IMAGE> images = {};
     std::vector<SECTOR_IMAGE> top_images = {};  // images of the top's blocks
-    uint32_t top_device = 0;          // passed to process_pcfs
-    const char* fw_block = "CNT_FW";  // the top's data block a FW group holds in each thread
+    uint32_t top_device = 0;                    // passed to process_pcfs
+    const char* fw_block = "CNT_FW";            // the top's data block a FW group holds in each thread
     // Frame sizes the host gives a block of each sector (block, sizes); none when empty.
     std::pair<const char*, std::vector<uint32_t>> custom_frame_sizes = {};
     // INI keys set for the run and the check.
@@ -567,7 +567,8 @@ std::vector<ROW_CASE> listed_cases() {
          talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 9")), L::RUNS, true},
         {"option CNOC_HDR_LEN of settings block CNOC_HEADER",
          "the sectors' CNOC_HDR_LEN 11 bits wide, the top's 10, with a CRAM group",
-         talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 11")), L::FAILS, true},
+         talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 11")), L::FAILS,
+         true},
         {"option CNOC_HDR_LEN of settings block CNOC_HEADER",
          "the sectors' CNOC_HDR_LEN 11 bits wide, the top's 10, without a group",
          talvik(replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 11"), defaults,

@@ -12,8 +12,8 @@
 #include "platform/devdb/devdb_manager.h"
 #include "platform/devdb/devdb_requirement_docs.h"
 #include "platform/devdb/devdb_requirement_rows.h"
-#include "tools/devdb_parameter_reference.h"
 #include "tests/devdb/devdb_requirement_support.h"
+#include "tools/devdb_parameter_reference.h"
 
 namespace {
 

@@ -167,21 +167,16 @@ TEST(DevdbRequirementRules, TkCramCheckAgreesWithTheManager) {
         {"an RBF bit taking no image bit",
          [](TK_CRAM_SPEC& s) { s.args["RBF_TO_SOF_MAP"] = map_with_entry(0, "0xFFFFFFFF"); }, no_options, ""},
         // A two-bit code k takes image bits e and e + 1 of entry 2k; odd entries go unread.
-        {"a two-bit code taking image bits 63 and 64",
-         two_bit_map(2, "63"), two_bit_codes, "argument RBF_TO_SOF_MAP"},
-        {"a two-bit code taking image bits 62 and 63",
-         two_bit_map(62, "62"), two_bit_codes, ""},
-        {"an odd entry past the row under two-bit codes",
-         two_bit_map(3, "1000"), two_bit_codes, ""},
-        {"a two-bit code of no image bits",
-         two_bit_map(4, "0xFFFFFFFF"), two_bit_codes, ""},
+        {"a two-bit code taking image bits 63 and 64", two_bit_map(2, "63"), two_bit_codes, "argument RBF_TO_SOF_MAP"},
+        {"a two-bit code taking image bits 62 and 63", two_bit_map(62, "62"), two_bit_codes, ""},
+        {"an odd entry past the row under two-bit codes", two_bit_map(3, "1000"), two_bit_codes, ""},
+        {"a two-bit code of no image bits", two_bit_map(4, "0xFFFFFFFF"), two_bit_codes, ""},
         // Four-bit codes: -1, the highest of four bits (3 to 63), or the top bit and the
         // odd second bit of a pair.
         {"four-bit codes all 0", [](TK_CRAM_SPEC& s) { with_mask_code(s, "0xFFFFFFFF"); }, four_bit_codes, ""},
-        {"a four-bit code from bits 63 down to 60", [](TK_CRAM_SPEC& s) { with_mask_code(s, "63"); },
-         four_bit_codes, ""},
-        {"a four-bit code from bits 3 down to 0", [](TK_CRAM_SPEC& s) { with_mask_code(s, "3"); }, four_bit_codes,
+        {"a four-bit code from bits 63 down to 60", [](TK_CRAM_SPEC& s) { with_mask_code(s, "63"); }, four_bit_codes,
          ""},
+        {"a four-bit code from bits 3 down to 0", [](TK_CRAM_SPEC& s) { with_mask_code(s, "3"); }, four_bit_codes, ""},
         {"a four-bit code from bit 64", [](TK_CRAM_SPEC& s) { with_mask_code(s, "64"); }, four_bit_codes,
          "argument S4_4BIT_MASK"},
         {"a four-bit code from bit 2 down to before the row", [](TK_CRAM_SPEC& s) { with_mask_code(s, "2"); },
@@ -286,8 +281,7 @@ TEST(DevdbRequirementRules, YwCramCheckAgreesWithTheManager) {
         {"an 8-bit word", [](SPEC& s) { s.config_width = 8; }, no_options, "family config_width"},
         // The error-correction signatures read bit 97 of the bitstream frame.
         {"a 96-bit bitstream frame", three_dras, no_options, "parameter DRAS"},
-        {"a 96-bit bitstream frame without signatures", three_dras, [](ORBEX_MGR_PARAM& p) { p.cram_ec_mode = 2; },
-         ""},
+        {"a 96-bit bitstream frame without signatures", three_dras, [](ORBEX_MGR_PARAM& p) { p.cram_ec_mode = 2; }, ""},
         {"a PHANTOMLESS_MAP the YW flow does not read",
          [](SPEC& s) {
              s.extra = [](DEVDB_BUILDER& b) {
@@ -418,16 +412,18 @@ TEST(DevdbRequirementRules, CramGroupCheckAgreesWithTheGroup) {
         return [size, values](const std::string& text) {
             std::string list;
             for (const uint32_t value : values) list += (list.empty() ? "" : ", ") + std::to_string(value);
-            return text.substr(0, text.rfind('}')) + "argument { type: \"S4_FS_SIZE\" block: \"CRAM\" width: 1 values: [" +
-                   std::to_string(size) + "] }\nargument { type: \"SECTOR_S4_FS\" block: \"CRAM\" width: " +
-                   std::to_string(values.size()) + " values: [" + list + "] }\n}\n";
+            return text.substr(0, text.rfind('}')) +
+                   "argument { type: \"S4_FS_SIZE\" block: \"CRAM\" width: 1 values: [" + std::to_string(size) +
+                   "] }\nargument { type: \"SECTOR_S4_FS\" block: \"CRAM\" width: " + std::to_string(values.size()) +
+                   " values: [" + list + "] }\n}\n";
         };
     };
     const auto s4_fs = s4_fs_of(4, {1, 2, 3, 4});
     // The NOP CNOC addresses of the sector array: DC thread t's templates read row t + 1.
     const auto nop_cnoc_of = [](uint32_t width, const char* values) {
         return [width, values](const std::string& text) {
-            return text.substr(0, text.rfind('}')) + "argument { type: \"NOP_CNOC_ADDRESSES\" block: \"SECTOR_ARRAY\" " +
+            return text.substr(0, text.rfind('}')) +
+                   "argument { type: \"NOP_CNOC_ADDRESSES\" block: \"SECTOR_ARRAY\" " +
                    "width: " + std::to_string(width) + " values: [" + values + "] }\n}\n";
         };
     };
@@ -664,9 +660,15 @@ TEST(DevdbRequirementRules, FirmwareGroupCheckAgreesWithTheGroup) {
         {"UIB firmware, no IO array", ORBEX_TK_UIB_FW, nullptr, ""},
         {"no firmware, no IO array", ORBEX_TK_FW_NONE, nullptr, ""},
         // Every group copies the top's group headers, whatever its blocks.
-        {"UIB firmware, no half-group header", ORBEX_TK_UIB_FW, nullptr, "settings block SECTOR_GROUP_HALF",
+        {"UIB firmware, no half-group header",
+         ORBEX_TK_UIB_FW,
+         nullptr,
+         "settings block SECTOR_GROUP_HALF",
          {"SECTOR_GROUP_HALF"}},
-        {"UIB firmware, no DC thread parameters", ORBEX_TK_UIB_FW, nullptr, "settings block DC_THREAD_PARAMS",
+        {"UIB firmware, no DC thread parameters",
+         ORBEX_TK_UIB_FW,
+         nullptr,
+         "settings block DC_THREAD_PARAMS",
          {"DC_THREAD_PARAMS"}},
     };
     // The IO sector kind the array names: header blocks only.
@@ -772,15 +774,16 @@ TEST(DevdbRequirementRules, HipKmmCheckAgreesWithTheManager) {
         if (c.lsk_frame_size != nullptr) cfg_set_override("orbex_lsk_kmm2_frame_size", c.lsk_frame_size);
         const REGISTERED_DESCRIPTIONS files(
             folder, {
-                     ONE_SECTOR_TOP[0],
-                     ONE_SECTOR_TOP[1],
-                     {"talvik_sector_family_devdb",
-                      tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", c.core_words))},
-                     {"tk_sector_f1", "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                                      "parameter { type: \"ENABLE_ORBEX\" block: \"HIP_KMM\" values: [1] }\n"
-                                      "argument { type: \"SOF_OFFSETS\" block: \"HIP_KMM\" width: 4 values: [0, 3, 0, " +
-                                          std::to_string(c.section) + "] } }"},
-                 });
+                        ONE_SECTOR_TOP[0],
+                        ONE_SECTOR_TOP[1],
+                        {"talvik_sector_family_devdb",
+                         tk_sector_family_text(tk_sector_block_text("HIP_KMM", "TK_HIP_KMM", c.core_words))},
+                        {"tk_sector_f1",
+                         "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+                         "parameter { type: \"ENABLE_ORBEX\" block: \"HIP_KMM\" values: [1] }\n"
+                         "argument { type: \"SOF_OFFSETS\" block: \"HIP_KMM\" width: 4 values: [0, 3, 0, " +
+                             std::to_string(c.section) + "] } }"},
+                    });
 
         bool processed = false;
         const std::string library = internal_error_text([&] {
@@ -820,19 +823,21 @@ TEST(DevdbRequirementRules, IocsrFrameCountCheckAgreesWithTheManager) {
     };
     const auto with_subtype = [&](uint32_t subtype) {
         return [&, subtype](std::string family, std::string device) {
-            device = devdb_test::replaced(device, segments,
-                                          "\"IOCSR_CFF\" block: \"IOCSR\" values: [12, 18, 9, 16, 5, 14, 11, 268435456]");
-            family = devdb_test::replaced(family, "frame { type: \"IOCSR\" header_size: 2",
-                                          "frame { type: \"IOCSR\" subtype: " + std::to_string(subtype) +
-                                              " header_size: 2");
+            device = devdb_test::replaced(
+                device, segments, "\"IOCSR_CFF\" block: \"IOCSR\" values: [12, 18, 9, 16, 5, 14, 11, 268435456]");
+            family =
+                devdb_test::replaced(family, "frame { type: \"IOCSR\" header_size: 2",
+                                     "frame { type: \"IOCSR\" subtype: " + std::to_string(subtype) + " header_size: 2");
             return std::make_pair(family, device);
         };
     };
     const auto with_padding = [&](uint32_t rows) {
         return [&, rows](std::string family, std::string device) {
             device = devdb_test::replaced(device, segments,
-                                          segments + " }\nparameter { type: \"IOCSR_LEADING_PADDING_COUNT\" block: "
-                                                     "\"IOCSR\" values: [" + std::to_string(rows) + "]");
+                                          segments +
+                                              " }\nparameter { type: \"IOCSR_LEADING_PADDING_COUNT\" block: "
+                                              "\"IOCSR\" values: [" +
+                                              std::to_string(rows) + "]");
             return std::make_pair(family, device);
         };
     };
@@ -882,8 +887,9 @@ TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
     const auto sector_device = [](std::optional<uint32_t> inner_type) {
         std::string text = "device { family: \"TALVIK\" device: \"TK_MINICHIP\"\n";
         if (!inner_type) return text + "parameter { type: \"ENABLE_ORBEX\" block: \"SECTOR_ARRAY\" values: [1] } }";
-        return text + "parameter { type: \"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [1, 1] }\n"
-                      "parameter { type: \"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [" +
+        return text +
+               "parameter { type: \"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [1, 1] }\n"
+               "parameter { type: \"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [" +
                std::to_string(*inner_type) +
                "] }\n"
                "argument { type: \"CNOC_ADDRESSES\" block: \"SECTOR_ARRAY\" width: 3 values: [1, 2, 0] } }";
@@ -906,12 +912,13 @@ TEST(DevdbRequirementRules, NestedSectorArraysCheckAgreesWithTheSectorSetUp) {
         const std::string dir = folder + "/";
         const REGISTERED_DESCRIPTIONS files(
             folder, {
-                     ONE_SECTOR_TOP[0],
-                     ONE_SECTOR_TOP[1],
-                     {"talvik_sector_family_devdb", "info { family: \"TALVIK\" config_width: 32 block { type: \"SECTOR_ARRAY\" } }"},
-                     {"tk_sector_f1", sector_device(c.f1_inner)},
-                     {"tk_sector_f6", sector_device(c.f6_inner)},
-                 });
+                        ONE_SECTOR_TOP[0],
+                        ONE_SECTOR_TOP[1],
+                        {"talvik_sector_family_devdb",
+                         "info { family: \"TALVIK\" config_width: 32 block { type: \"SECTOR_ARRAY\" } }"},
+                        {"tk_sector_f1", sector_device(c.f1_inner)},
+                        {"tk_sector_f6", sector_device(c.f6_inner)},
+                    });
 
         const std::string library = internal_error_text([&] {
             ORBEX_GEN gen;
@@ -1037,8 +1044,8 @@ std::string lsm_param(const std::string& type, const std::string& block, const s
 }
 
 std::string lsm_arg(const std::string& type, const std::string& block, uint32_t width, const std::string& values) {
-    return "argument { type: \"" + type + "\" block: \"" + block + "\" width: " + std::to_string(width) +
-           " values: [" + values + "] }\n";
+    return "argument { type: \"" + type + "\" block: \"" + block + "\" width: " + std::to_string(width) + " values: [" +
+           values + "] }\n";
 }
 
 std::map<std::string, std::string> lsm_top_lines() {
@@ -1133,8 +1140,8 @@ TEST(DevdbRequirementRules, LsmRecordsCheckAgreesWithTheManager) {
         {"ERAM_COLS_PER_BLOCK of 0", no_change,
          set_line("ERAM_COLS_PER_BLOCK", lsm_param("ERAM_COLS_PER_BLOCK", "ERAM", "0")), no_options,
          "parameter ERAM_COLS_PER_BLOCK"},
-        {"one DRAS_ERAM element", no_change, set_line("DRAS_ERAM", lsm_param("DRAS_ERAM", "ERAM", "400")),
-         no_options, "parameter DRAS_ERAM"},
+        {"one DRAS_ERAM element", no_change, set_line("DRAS_ERAM", lsm_param("DRAS_ERAM", "ERAM", "400")), no_options,
+         "parameter DRAS_ERAM"},
         {"no ERAM block", no_change, set_line("blocks", "REGSCAN CRAM BBUS"), no_options, "data or element block ERAM"},
         {"no IP_INFO", no_change, set_line("IP_INFO", ""), no_options, "argument IP_INFO"},
         // IP_SIZES row 0 gives the bytes of kinds 0 to 2.
@@ -1149,27 +1156,27 @@ TEST(DevdbRequirementRules, LsmRecordsCheckAgreesWithTheManager) {
         {"an IP of kind 3 under 4-CNOC addressing", no_change,
          set_line("IP_INFO", lsm_arg("IP_INFO", "CRAM", 1, "1, 3, 0")), qb_4cnoc, ""},
         {"an IP of kind 3 after the 20th MLAB", no_change,
-         set_line("IP_INFO", lsm_arg("IP_INFO", "CRAM", 1, "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3")),
+         set_line("IP_INFO",
+                  lsm_arg("IP_INFO", "CRAM", 1, "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3")),
          no_options, ""},
-        {"no CLK_NTW_VARIANTS", no_change, set_line("CLK_NTW_VARIANTS", ""), no_options,
-         "parameter CLK_NTW_VARIANTS"},
-        {"no CLK_NTW_SEGMENTS", no_change, set_line("CLK_NTW_SEGMENTS", ""), no_options,
-         "argument CLK_NTW_SEGMENTS"},
+        {"no CLK_NTW_VARIANTS", no_change, set_line("CLK_NTW_VARIANTS", ""), no_options, "parameter CLK_NTW_VARIANTS"},
+        {"no CLK_NTW_SEGMENTS", no_change, set_line("CLK_NTW_SEGMENTS", ""), no_options, "argument CLK_NTW_SEGMENTS"},
         // Sector 1's chain of 100 bits: no run of segments from a variant's start makes it.
         {"a clock network of 100 bits", chains("101, 5, 6, 100, 7, 8"), no_change, no_options,
          "argument CLK_NTW_SEGMENTS"},
         {"a clock network of 64 bits", chains("101, 5, 6, 64, 7, 8"), no_change, no_options, ""},
-        {"a clock network of 0 bits", chains("101, 5, 6, 0, 7, 8"), no_change, no_options,
-         "argument CLK_NTW_SEGMENTS"},
+        {"a clock network of 0 bits", chains("101, 5, 6, 0, 7, 8"), no_change, no_options, "argument CLK_NTW_SEGMENTS"},
         {"a clock network of 0 bits from a segment of 0", chains("101, 5, 6, 0, 7, 8"),
          segments("0, 0, 0, 64, 0, 1, 37, 0, 2"), no_options, ""},
         // Only the records inside the block's CNOC x window read their sector.
-        {"a clock network of 100 bits above the lower half", [&](std::map<std::string, std::string>& lines) {
+        {"a clock network of 100 bits above the lower half",
+         [&](std::map<std::string, std::string>& lines) {
              chains("101, 5, 6, 100, 7, 8")(lines);
              header_size("1")(lines);
          },
          no_change, no_options, ""},
-        {"a clock network of 100 bits in the upper half", [&](std::map<std::string, std::string>& lines) {
+        {"a clock network of 100 bits in the upper half",
+         [&](std::map<std::string, std::string>& lines) {
              chains("101, 5, 6, 100, 7, 8")(lines);
              header_size("2")(lines);
          },

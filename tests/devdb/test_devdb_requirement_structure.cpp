@@ -40,15 +40,15 @@ const DEVDB_FINDING* find_named(const std::vector<DEVDB_FINDING>& findings, cons
 // fails processed without the parameters and arguments only the first receives. The WX
 // sample: its CRAM data block, then a second CRAM block.
 TEST(DevdbRequirementStructure, BlockTypeGivenTwice) {
-    const std::string cram = "  block {\n    type: \"CRAM\"\n    frame { type: \"WX_CRAM\" header_size: 1 check_size: 1 }\n  }\n";
+    const std::string cram =
+        "  block {\n    type: \"CRAM\"\n    frame { type: \"WX_CRAM\" header_size: 1 check_size: 1 }\n  }\n";
     const struct {
         const char* name;
         std::string second;  // the block added after the sample's CRAM block
         std::string finding;
         bool warning;
     } cases[] = {
-        {"a second CRAM block without a frame (an element block)", "  block { type: \"CRAM\" }\n", "block CRAM",
-         true},
+        {"a second CRAM block without a frame (an element block)", "  block { type: \"CRAM\" }\n", "block CRAM", true},
         {"a second CRAM data block", cram, "block CRAM", false},
         {"a second OPTION_BITS settings block", "  block { type: \"OPTION_BITS\" settings: true length: 1 }\n",
          "block OPTION_BITS", true},

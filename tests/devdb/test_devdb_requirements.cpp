@@ -319,9 +319,11 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
     // WX_D1's four PHANTOMLESS_MAP rows, and its first row alone one flag byte short.
     std::string wx_rows_22 = "width: 22 rows: 4\n";
     std::string wx_rows_21 = "width: 21 rows: 1\n";
-    for (const char* head : {"\\x01\\x00\\x00\\x40", "\\x02\\x00\\x00\\xc0", "\\x03\\x00\\x00\\x20", "\\x04\\x00\\x00\\x40"}) {
-        const std::string row = std::string("    byte_row: \"") + head +
-                                "\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xff\\xff";
+    for (const char* head :
+         {"\\x01\\x00\\x00\\x40", "\\x02\\x00\\x00\\xc0", "\\x03\\x00\\x00\\x20", "\\x04\\x00\\x00\\x40"}) {
+        const std::string row =
+            std::string("    byte_row: \"") + head +
+            "\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xff\\xff";
         wx_rows_22 += row + "\\xff\"\n";
         if (wx_rows_21.size() < 32) wx_rows_21 += row + "\"\n";
     }
@@ -330,20 +332,22 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         {"CRAM padding words past the count ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
          "\"CRAM_RBF_PADDING\" block: \"CRAM\" values: [1]", "\"CRAM_RBF_PADDING\" block: \"CRAM\" values: [16777217]",
          "parameter CRAM_RBF_PADDING", "has element 0 = 16777217"},
-        {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb",
-         "tk_minichip.ddb", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]", "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]",
-         "parameter ARRAY_TYPE", "has element 1 = 40, which names no sector kind of family TALVIK"},
+        {"array type that names no sector", "talvik_family_devdb.ddb", "tk_minichip.ddb", "tk_minichip.ddb",
+         "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 2]",
+         "\"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [2, 40]", "parameter ARRAY_TYPE",
+         "has element 1 = 40, which names no sector kind of family TALVIK"},
         // The sector set-up makes at most 4096 sectors of a grid.
         {"a grid of 4097 x 1 sectors", "talvik_family_devdb.ddb", "tk_minichip.ddb", "tk_minichip.ddb",
-         "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2, 1]", "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [4097, 1]",
-         "parameter ARRAY_COUNT", "makes 4097 x 1 sectors"},
+         "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2, 1]",
+         "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [4097, 1]", "parameter ARRAY_COUNT",
+         "makes 4097 x 1 sectors"},
         {"a grid of 2048 x 3 sectors", "talvik_family_devdb.ddb", "tk_minichip.ddb", "tk_minichip.ddb",
-         "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2, 1]", "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2048, 3]",
-         "parameter ARRAY_COUNT", "makes 2048 x 3 sectors"},
+         "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2, 1]",
+         "\"ARRAY_COUNT\" block: \"SECTOR_ARRAY\" values: [2048, 3]", "parameter ARRAY_COUNT",
+         "makes 2048 x 3 sectors"},
         // 3 + 32 x 3 - 2 dummy bits is 97 bits, not the 96 of a SOF frame.
         {"legacy EDCRC bits that leave the SOF frame a bit short", "pembra_family_devdb.ddb", "pembra_d1.ddb",
-         "pembra_d1.ddb",
-         "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2]",
+         "pembra_d1.ddb", "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [2]",
          "\"SOF_CRAM_INCLUDE_EDCRC_BITS\" block: \"CRAM\" values: [3]", "parameter CRAM_BIT_COUNT", "is 96; "},
         // Given twice, the first entry counts, and its break is still reported.
         {"legacy EDCRC bits given twice, the first leaving the SOF frame a bit short", "pembra_family_devdb.ddb",
@@ -362,7 +366,8 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
          "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
          "has entry 1 = 2, which CRAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 1"},
         {"YW CRAM maps that are not each other's inverse", "yarrowin_family_devdb.ddb", "yarrowin1.ddb",
-         "yarrowin1.ddb", "type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 run { start: 0 count: 52 }",
+         "yarrowin1.ddb",
+         "type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 run { start: 0 count: 52 }",
          swapped_frames.c_str(), "argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP",
          "has entry 1 = 2, which CRAM_SOF_FRAME_TO_BS_FRAME_MAP does not map back to 1"},
         // Bitstream frame 2 takes row 4, which the row map gives frame 3.
@@ -372,7 +377,8 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         // A row of 21 bytes holds the flags of 40 bits, not of the frame's 48; the flags past
         // the row are not read.
         {"WX rows too narrow for the frame's flags", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
-         "wx_d1_non_vr_cpld.ddb", wx_rows_22.c_str(), wx_rows_21.c_str(), "argument PHANTOMLESS_MAP", "has 1 row of width 21 of bytes"},
+         "wx_d1_non_vr_cpld.ddb", wx_rows_22.c_str(), wx_rows_21.c_str(), "argument PHANTOMLESS_MAP",
+         "has 1 row of width 21 of bytes"},
         // 0x31 = 49 real bits in a SOF frame of 48.
         {"a WX frame with more real bits than the SOF frame", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
          "wx_d1_non_vr_cpld.ddb", "byte_row: \"\\x02\\x00\\x00\\xc0\" \"\\x30",
@@ -380,15 +386,18 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         // Row 3 flags 45 of its 48 bits real, and states 48.
         {"a WX frame whose flags miss real bits", "wexmore_family_devdb.ddb", "wx_d1_non_vr_cpld.ddb",
          "wx_d1_non_vr_cpld.ddb",
-         "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xff",
-         "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xf2",
+         "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" "
+         "\"\\xff\\xff\\xff\\xff",
+         "\"\\x04\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" "
+         "\"\\xff\\xff\\xff\\xf2",
          "argument PHANTOMLESS_MAP", "flags 45 real bits in row 3, which states 48"},
         {"255 simplified LUTRAM columns", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb", "column: [4]",
          many_columns.c_str(), "argument LUTRAM_INFO", "comes with 255 simplified LUTRAM columns"},
         // The RSCNT26 flag of LUTRAM column 0 (base frame 4) would lie in frame 9 of 6.
         {"a LUTRAM flag column past the image", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
          "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [0]",
-         "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [5]", "argument LUTRAM_INFO", "names simplified LUTRAM column"},
+         "\"RSCNT26_BIT_COL_OFFSET\" block: \"CRAM\" values: [5]", "argument LUTRAM_INFO",
+         "names simplified LUTRAM column"},
         // The first S4 code's bits go to bitstream bits 192 down to 189 of a 192-bit S4 frame.
         {"a legacy S4 code past the S4 frame", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_d1.ddb",
          "run { start: 189 step: -1 count: 188 }", "run { start: 192 step: -1 count: 188 }",
@@ -398,9 +407,9 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
          "dra { index: 0 bit { index: 7 source { frame: 4 bit: 0 flag: true code: 2 } } }", "",
          "argument S4_SOF_TO_RBF_MAP", "goes with an S4 list whose SOF frame 3 gives no list for DRA 0"},
         // The subtype's extra rows are held to the ceiling of 2^24 any stated count has.
-        {"an IOCSR subtype one past the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb",
-         "pembra_family_devdb.ddb", "frame { type: \"IOCSR\" header_size: 2",
-         "frame { type: \"IOCSR\" subtype: 16777217 header_size: 2", "frame subtype", "is 16777217"},
+        {"an IOCSR subtype one past the ceiling", "pembra_family_devdb.ddb", "pembra_d1.ddb", "pembra_family_devdb.ddb",
+         "frame { type: \"IOCSR\" header_size: 2", "frame { type: \"IOCSR\" subtype: 16777217 header_size: 2",
+         "frame subtype", "is 16777217"},
         // The last SOF bit goes to bit 128 of a 128-bit bitstream frame.
         {"a YW SOF bit past the bitstream frame", "yarrowin_family_devdb.ddb", "yarrowin1.ddb", "yarrowin1.ddb",
          "width: 96 run { start: 95 step: -1 count: 96 } }",
@@ -424,7 +433,8 @@ TEST(DevdbRequirements, SampleEditsNameTheRuleTheyBreak) {
         const std::string device = [](std::string file) { return file.substr(0, file.size() - 4); }(c.device);
         const std::vector<DEVDB_FINDING> findings =
             DEVDB_REQUIREMENTS::check(dir.path(stem), dir.path(device), settings);
-        const auto error = std::find_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) { return !f.warning; });
+        const auto error =
+            std::find_if(findings.begin(), findings.end(), [](const DEVDB_FINDING& f) { return !f.warning; });
         ASSERT_NE(error, findings.end());
         EXPECT_EQ(error->name, c.finding) << DEVDB_REQUIREMENTS::format(findings);
         EXPECT_EQ(error->reason.rfind(c.reason, 0), 0u) << error->reason;
@@ -441,12 +451,13 @@ TEST(DevdbRequirements, RegisterScanCoreIsTheEngineSize) {
     } cases[] = {{4096, ""}, {2048, "frame core_size"}, {4100, "frame core_size"}, {2048, "", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.core_size) + (c.custom_sizes ? " with custom frame sizes" : ""));
-        const std::string family = std::string("info { family: \"TALVIK_SECTOR\" config_width: 32\n") +
-                                   TK_HEADER_BLOCKS_TEXT +
-                                   "block { type: \"REGSCAN\" frame { type: \"TK_REGSCAN\" core_size: " +
-                                   std::to_string(c.core_size) + " } } }";
-        const REGISTERED_PAIR pair(family, "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
-                                           "parameter { type: \"CRAM_ALGO\" block: \"REGSCAN\" values: [0] } }");
+        const std::string family =
+            std::string("info { family: \"TALVIK_SECTOR\" config_width: 32\n") + TK_HEADER_BLOCKS_TEXT +
+            "block { type: \"REGSCAN\" frame { type: \"TK_REGSCAN\" core_size: " + std::to_string(c.core_size) +
+            " } } }";
+        const REGISTERED_PAIR pair(family,
+                                   "device { family: \"TALVIK_SECTOR\" device: \"TK_SECTOR_F1\"\n"
+                                   "parameter { type: \"CRAM_ALGO\" block: \"REGSCAN\" values: [0] } }");
         DEVDB_CHECK_SETTINGS settings;
         settings.sector = true;
         settings.top_device_type = DEVDB_DEVICE_TK_MINICHIP;
@@ -501,9 +512,10 @@ TEST(DevdbRequirements, WarningsLeaveThePairPassing) {
          "instruction { type: \"FIRST_FRAME\" code: 0x000000F1 }", "", "instruction FIRST_FRAME",
          "absent: the first frame's code word is FFFFFFFF"},
         {"a link past the last of the three blocks", "yarrowin_family_devdb.ddb",
-         "link { first_block: 2 further_blocks: 1 }", "link { first_block: 2 further_blocks: 2 }",
-         "link POF_LENGTH", "runs over blocks 2 to 4 of 3: the option keeps its default"},
-        {"a parameter given twice", "yarrowin1.ddb", "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [52] }",
+         "link { first_block: 2 further_blocks: 1 }", "link { first_block: 2 further_blocks: 2 }", "link POF_LENGTH",
+         "runs over blocks 2 to 4 of 3: the option keeps its default"},
+        {"a parameter given twice", "yarrowin1.ddb",
+         "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [52] }",
          "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [52] }\n"
          "parameter { type: \"CRAM_FRAME_COUNT\" block: \"CRAM\" values: [50] }",
          "parameter CRAM_FRAME_COUNT", "given twice: the first (line 29) is used"},

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_dblock.h"
+#include "orbex/core/orbex_gen.h"
 #include "platform/devdb/devdb_builder.h"
 #include "tests/fixtures/memory_names.h"
 

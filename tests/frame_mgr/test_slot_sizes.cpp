@@ -93,7 +93,7 @@ struct MANAGER {
     std::string name;
     std::function<LOADED()> load;
     ORBEX_BLOCK_DATA_TYPE slot;
-    uint32_t size;                                // a size entry the block's description accepts
+    uint32_t size;                                 // a size entry the block's description accepts
     std::optional<ORBEX_BLOCK_DATA_TYPE> other{};  // a second slot, given its data
 };
 
