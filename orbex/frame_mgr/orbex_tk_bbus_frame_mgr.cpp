@@ -176,10 +176,8 @@ void ORBEX_TK_BBUS_FRAME_MGR::resolve_chain0_mask() {
 // declared 0 bits long holds none of the chains.
 void ORBEX_TK_BBUS_FRAME_MGR::check_data_size(const ORBEX_DBLOCK& block) const {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_BBUS);
-    if (const std::optional<std::string> refusal =
-            block.empty_buffer_refusal(ORBEX_DATA_BBUS, m_expected_size, "bits")) {
-        ORBEX_REPORT(*refusal);
-    }
+    const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_BBUS, m_expected_size, "bits");
+    ORBEX_REQUIRE(!refusal, *refusal);
     ORBEX_REQUIRE(size == 0 || size == m_expected_size,
                   orbex_sprintf("Mismatch in user data size: bbus_user_size (%d bytes) != bbus_pcf_size (%d bytes)",
                                 size, m_expected_size));

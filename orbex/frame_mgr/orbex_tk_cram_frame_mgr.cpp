@@ -54,9 +54,8 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
 void check_image_size(const ORBEX_DBLOCK& block, uint32_t rows, uint32_t cols) {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_CRAM);
     const uint64_t expected = uint64_t{rows} * cols;
-    if (const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_CRAM, expected, "bits")) {
-        ORBEX_REPORT(*refusal);
-    }
+    const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_CRAM, expected, "bits");
+    ORBEX_REQUIRE(!refusal, *refusal);
     ORBEX_REQUIRE(size == 0 || size == expected,
                   orbex_sprintf("Mismatch in user data size:user_cram_size %d != %d: cram_pcf_size", size, expected));
 }

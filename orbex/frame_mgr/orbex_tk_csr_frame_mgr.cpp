@@ -135,9 +135,8 @@ std::span<const uint8_t> ORBEX_TK_CSR_FRAME_MGR::csr_data(const ORBEX_DBLOCK& bl
     const uint64_t bytes = (uint64_t{block.get_user_data_size(ORBEX_DATA_CSR)} + 7) / 8;
     const uint64_t expected = expected_data_bytes();
     // Data declared 0 bits long holds none of the chains.
-    if (const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_CSR, expected, "bytes")) {
-        ORBEX_REPORT(*refusal);
-    }
+    const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_CSR, expected, "bytes");
+    ORBEX_REQUIRE(!refusal, *refusal);
     ORBEX_REQUIRE(bytes == 0 || bytes == expected,
                   orbex_sprintf("Mismatch in user data size: csr_user_size (%d bytes) != csr_pcf_size (%d bytes), "
                                 "where total chain size is %d bytes",

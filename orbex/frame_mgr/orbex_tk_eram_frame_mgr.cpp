@@ -163,9 +163,8 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_headers(ORBEX_DBLOCK& block) {
 void ORBEX_TK_ERAM_FRAME_MGR::check_image_size(const ORBEX_DBLOCK& block) const {
     const uint32_t size = block.get_user_data_size(ORBEX_DATA_ERAM);
     const uint64_t expected = uint64_t{m_rows} * m_cols;
-    if (const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_ERAM, expected, "bits")) {
-        ORBEX_REPORT(*refusal);
-    }
+    const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_ERAM, expected, "bits");
+    ORBEX_REQUIRE(!refusal, *refusal);
     ORBEX_REQUIRE(size == 0 || size == expected,
                   orbex_sprintf("Mismatch in user data size:user_eram_size %d != %d: eram_pcf_size", size, expected));
 }

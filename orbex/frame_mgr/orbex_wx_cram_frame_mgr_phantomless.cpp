@@ -21,7 +21,8 @@ ORBEX_WX_PHANTOMLESS_ROW read_phantomless_row(const uint8_t* row) {
 
 ORBEX_WX_CORE_SHAPE wx_core_shape(uint32_t real_bits, uint32_t config_data_width, uint32_t dr_segment) {
     const std::optional<uint32_t> minimum_words = devdb_wx_minimum_core_words(dr_segment);
-    if (!minimum_words) ORBEX_REPORT("dr_segment == 4 || dr_segment == 8 || dr_segment == 16 || dr_segment == 32");
+    ORBEX_REQUIRE(minimum_words.has_value(),
+                  "dr_segment == 4 || dr_segment == 8 || dr_segment == 16 || dr_segment == 32");
     ORBEX_WX_CORE_SHAPE shape;
     shape.data_words = static_cast<uint32_t>((uint64_t{real_bits} + config_data_width - 1) / config_data_width);
     shape.words = std::max(shape.data_words, *minimum_words);
