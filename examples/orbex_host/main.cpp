@@ -243,6 +243,11 @@ std::string block_name(ORBEX_IGEN& gen, ORBEX_IBLOCK* block) {
     return "";
 }
 
+// An element block with sectors, `name` being its name.
+bool has_sectors(ORBEX_IGEN& gen, ORBEX_IBLOCK* block, const std::string& name) {
+    return !name.empty() && block->get_param_size("ARRAY_COUNT") != 0 && gen.get_meta_block(name, 0, 0) != nullptr;
+}
+
 // The argument that gives a block's slot an image, in its two forms.
 std::string image_arguments(const std::string& block, const HOST_REQUIRED_IMAGE& image,
                             const std::vector<ORBEX_BLOCK_DATA_TYPE>& slots) {
@@ -266,7 +271,7 @@ void check_required_images(ORBEX_IGEN& gen, const std::string& prefix, const RUN
     for (int32_t i = 0; i < gen.max_block_index(); ++i) {
         ORBEX_IBLOCK* block = gen.get_block_by_index(i);
         const std::string name = block_name(gen, block);
-        if (!name.empty() && block->get_param_size("ARRAY_COUNT") != 0) {
+        if (has_sectors(gen, block, name)) {
             for (const PLACED_SECTOR& placed : sectors_of(gen, name))
                 check_required_images(*placed.sector->generator(), prefix + sector_name(name, placed) + "/", plan);
             continue;
@@ -332,11 +337,6 @@ struct FAILURE_CONTEXT {
     std::vector<std::string> descriptions;
     std::string block;  // BLOCK, or ELEMENT_BLOCKX<x>Y<y>/BLOCK for a sector's block
 };
-
-// An element block with sectors, `name` being its name.
-bool has_sectors(ORBEX_IGEN& gen, ORBEX_IBLOCK* block, const std::string& name) {
-    return !name.empty() && block->get_param_size("ARRAY_COUNT") != 0 && gen.get_meta_block(name, 0, 0) != nullptr;
-}
 
 // The first block whose processing alone fails, in the order of the block loop: the
 // sectors of an element block in grid order (x fastest), each sector's blocks in turn.
