@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -539,6 +540,13 @@ void print_summary(const RUN_SUMMARY& summary, bool sectors_dumped, double secon
 }
 
 // Where the run was and what it had read, after the message of what ended it.
+// The library deflates a group's two DC threads on the caller's thread unless asked
+// for workers; this host asks for two, so both deflate at once, unless its user's
+// environment already names a count. The library reads the variable at each group.
+void ask_for_deflate_workers() {
+    setenv("ORBEX_DEFLATE_WORKERS", "2", 0);
+}
+
 void print_failure_context(const PROGRESS& progress, const FAILURE_CONTEXT& failure) {
     std::string where = std::string("orbex_host: while ") + progress.current;
     if (!failure.block.empty()) where += ", in block " + failure.block;
@@ -569,6 +577,7 @@ int main(int argc, char** argv) {
     // Past the file-size limit a write then fails with EFBIG, which is reported like any
     // failed write, instead of the signal ending the host in the middle of the set.
     count_file_size_limit_hits();
+    ask_for_deflate_workers();
     PROGRESS progress{options->quiet};
     FAILURE_CONTEXT failure;
     try {
