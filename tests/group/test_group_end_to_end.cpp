@@ -24,7 +24,7 @@
 #include "tests/fixtures/tk_group.h"
 #include "tests/fixtures/tk_group_readback.h"
 #include "tests/fixtures/tk_header_blocks.h"
-#include "tests/group/test_thread_starts.h"
+#include "tests/group/test_no_threads.h"
 
 namespace {
 
@@ -511,23 +511,25 @@ TEST_F(GroupEndToEndPages, SameBytesForEveryDeflateWorkerCount) {
 }
 
 // With no worker count set, processing the sectors and building, compressing and
-// copying out a group happen on the caller's thread alone; asked for two workers, the
-// group starts one per DC thread, which shows the count sees the library's threads.
+// copying out a group start no thread; asked for two workers, the group starts them,
+// which shows that a started thread is seen.
 TEST_F(GroupEndToEndPages, NoSettingStartsNoThread) {
     struct CASE {
         const char* env;  // ORBEX_DEFLATE_WORKERS; null: unset
-        uint64_t threads;
+        NO_THREADS_END end;
     };
-    const CASE cases[] = {{nullptr, 0}, {"2", GROUP_DC_THREADS}};
+    const CASE cases[] = {{nullptr, NO_THREADS_END::DONE}, {"2", NO_THREADS_END::THREAD_STARTED}};
     cfg_clear_overrides();
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.env != nullptr ? c.env : "no setting");
         const ENV_SETTING env("ORBEX_DEFLATE_WORKERS", c.env);
-        const uint64_t before = threads_started();
-        const std::unique_ptr<PROCESSED_GRID> grid = large_grid(false);
-        const GROUP_COPY copy = collect_and_copy(*grid);
-        EXPECT_FALSE(copy.threads[1].empty());
-        EXPECT_EQ(threads_started() - before, c.threads);
+        const NO_THREADS_END end = run_without_threads([] {
+            const std::unique_ptr<PROCESSED_GRID> grid = large_grid(false);
+            const GROUP_COPY copy = collect_and_copy(*grid);
+            EXPECT_FALSE(copy.threads[1].empty());
+        });
+        if (end == NO_THREADS_END::UNAVAILABLE) GTEST_SKIP() << "no seccomp filter can be installed here";
+        EXPECT_EQ(end, c.end);
     }
 }
 
