@@ -539,14 +539,15 @@ void print_summary(const RUN_SUMMARY& summary, bool sectors_dumped, double secon
         static_cast<unsigned long long>(summary.bitstream.bytes));
 }
 
-// Where the run was and what it had read, after the message of what ended it.
 // The library deflates a group's two DC threads on the caller's thread unless asked
-// for workers; this host asks for two, so both deflate at once, unless its user's
-// environment already names a count. The library reads the variable at each group.
+// for workers; this host asks for two, so both deflate at once, unless its user has set
+// the variable (set but empty, it leaves the count to the INI file). The library reads
+// it at each group.
 void ask_for_deflate_workers() {
     setenv("ORBEX_DEFLATE_WORKERS", "2", 0);
 }
 
+// Where the run was and what it had read, after the message of what ended it.
 void print_failure_context(const PROGRESS& progress, const FAILURE_CONTEXT& failure) {
     std::string where = std::string("orbex_host: while ") + progress.current;
     if (!failure.block.empty()) where += ", in block " + failure.block;

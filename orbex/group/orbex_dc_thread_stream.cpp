@@ -43,7 +43,7 @@ void check_record_header(ORBEX_SBLOCK& header, uint32_t header_bytes) {
         ORBEX_CHECK_LIMIT(std::string(kind.dyn_name) + " field " + field.option + " bits",
                           header.get_option_size(field.option, kind.dyn_name), DEVDB_STREAM_HEADER_FIELD_MAX_BITS);
     }
-    ORBEX_CHECK_LIMIT("COMP_FRAME_HDR record header bytes", header_bytes, DEVDB_STREAM_HEADER_MAX_BYTES);
+    ORBEX_CHECK_LIMIT(std::string(kind.dyn_name) + " record header bytes", header_bytes, DEVDB_STREAM_HEADER_MAX_BYTES);
 }
 
 // The data blocks and their thread codes: a flagged block's code is 2 OR the flagged
