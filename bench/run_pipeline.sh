@@ -171,7 +171,7 @@ done
     echo "|---|---|---|---|---|---|"
     echo -n "$workers_table"
     echo
-    echo "Sample host, full run with dumps (random images as the library path's, workers as the library's default;"
+    echo "Sample host, full run with dumps (random images as the library path's, workers as the host's default (2);"
     echo "floor from the library path's run; output = bitstream.bin, dumps not counted in images + output):"
     echo
     echo "| grid | wall | floor | overhead | <= 1.0 | peak RSS MB | images + output MB | RSS ratio | <= 1.5 | dumps MB | same bitstream.bin |"

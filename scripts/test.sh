@@ -14,7 +14,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 (cd "$build" && ctest --output-on-failure --parallel "$(nproc)")
 
-# The sector groups deflate their DC threads' streams on worker threads: their suites
+# Asked for workers, the sector groups deflate their DC threads' streams on worker
+# threads (by default they start none): their suites, whose worker tests ask for 2 and 3,
 # run again under ThreadSanitizer, in a build of the library and those suites alone.
 tsan_build=${ORBEX_TSAN_BUILD:-$root/build/tsan}
 cmake -S "$root" -B "$tsan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORBEX_TSAN=ON -DORBEX_TESTS=ON

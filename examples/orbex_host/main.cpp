@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -538,6 +539,14 @@ void print_summary(const RUN_SUMMARY& summary, bool sectors_dumped, double secon
         static_cast<unsigned long long>(summary.bitstream.bytes));
 }
 
+// The library deflates a group's two DC threads on the caller's thread unless asked
+// for workers; this host asks for two, so both deflate at once, unless its user has set
+// the variable (set but empty, it leaves the count to the INI file). The library reads
+// it at each group.
+void ask_for_deflate_workers() {
+    setenv("ORBEX_DEFLATE_WORKERS", "2", 0);
+}
+
 // Where the run was and what it had read, after the message of what ended it.
 void print_failure_context(const PROGRESS& progress, const FAILURE_CONTEXT& failure) {
     std::string where = std::string("orbex_host: while ") + progress.current;
@@ -569,6 +578,7 @@ int main(int argc, char** argv) {
     // Past the file-size limit a write then fails with EFBIG, which is reported like any
     // failed write, instead of the signal ending the host in the middle of the set.
     count_file_size_limit_hits();
+    ask_for_deflate_workers();
     PROGRESS progress{options->quiet};
     FAILURE_CONTEXT failure;
     try {

@@ -101,11 +101,12 @@ public:
     // under the 4-CNOC rules turn interleaving off for such a thread themselves.
     //
     // `multithread` is only logged. Where the two threads' streams are deflated is
-    // the configuration's choice instead: by default each on a worker thread of its
-    // own, both joined before `collect_data` returns (an error in one reaches the caller
-    // as if it ran on the caller's thread). A host that keeps all work on its own
-    // thread sets the environment variable `ORBEX_DEFLATE_WORKERS=1` or the INI key
-    // `orbex_deflate_workers=1`; the output is the same either way.
+    // the configuration's choice instead: by default on the caller's thread, one after
+    // the other, with no thread started. A host that wants both deflated at once sets
+    // the environment variable `ORBEX_DEFLATE_WORKERS=2` or the INI key
+    // `orbex_deflate_workers=2`: each then runs on a worker thread of its own, both
+    // joined before `collect_data` returns (an error in one reaches the caller as if it
+    // ran on the caller's thread). The output is the same either way.
     virtual void collect_data(bool multithread) = 0;
     // The thread holds data; its compression ratio (always 100).
     virtual bool is_thread_active(uint32_t thread) = 0;

@@ -130,8 +130,9 @@ private:
     void set_ip_row_info(uint32_t rows, uint32_t frames_per_row);
     // Both threads' streams, thread 1 only when thread 0 succeeded.
     bool compress();
-    // Both threads' streams for collect_data, the deflates on as many worker threads as
-    // the configuration asks for; "Block group compress() failed" when one fails.
+    // Both threads' streams for collect_data, on the caller's thread, or the deflates on
+    // as many worker threads as the configuration asks for; "Block group compress()
+    // failed" when one fails.
     void compress_threads();
 
     // Data collection and the 4-CNOC placement rules. collect_threads is collect_data

@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int DEFAULT_DEFLATE_WORKERS = 2;
+// The library starts no thread of its own unless the configuration asks for workers.
+constexpr int DEFAULT_DEFLATE_WORKERS = 1;
 
 // Releases every thread's record stream however the compression ends.
 class STREAMS_RELEASE {

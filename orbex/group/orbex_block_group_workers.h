@@ -1,6 +1,7 @@
-// Compressing a group's DC threads at once: each thread's stream is laid out on the
-// caller's thread, and only the deflates of streams already laid out go to worker
-// threads, which never touch the generator, the blocks or the console.
+// Compressing a group's DC threads, on the caller's thread unless the configuration asks
+// for workers: each thread's stream is laid out on the caller's thread, and only the
+// deflates of streams already laid out go to worker threads, which never touch the
+// generator, the blocks or the console.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct STREAM_STEPS {
 void run_stream_steps(uint32_t count, uint32_t workers, const STREAM_STEPS& steps);
 
 // Streams of a group deflated at once: the environment variable
-// ORBEX_DEFLATE_WORKERS, else the INI key orbex_deflate_workers, else 2; below 1
-// counts as 1 and more than the DC threads as their number.
+// ORBEX_DEFLATE_WORKERS, else the INI key orbex_deflate_workers, else 1 (no worker
+// thread: everything on the caller's thread); below 1 counts as 1 and more than the DC
+// threads as their number.
 uint32_t deflate_worker_count();

@@ -2,6 +2,7 @@
 // code table, and the choice between the BRAM/XCVR records and the frame loop; the
 // laid-out stream then goes to literal remapping and deflate.
 #include <new>
+#include <string>
 
 #include "orbex/core/orbex_dblock.h"
 #include "orbex/core/orbex_error.h"
@@ -11,6 +12,7 @@
 #include "orbex/group/orbex_dc_thread_stream.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_info.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -32,6 +34,17 @@ public:
 private:
     ORBEX_DC_THREAD& m_dc;
 };
+
+// The record header's bytes and field widths, which size the stream and each record, kept
+// to what a header can carry before the stream is sized.
+void check_record_header(ORBEX_SBLOCK& header, uint32_t header_bytes) {
+    const ORBEX_HEADER_KIND& kind = ORBEX_COMP_FRAME_HEADER_KIND;
+    for (const ORBEX_HEADER_FIELD& field : kind.fields) {
+        ORBEX_CHECK_LIMIT(std::string(kind.dyn_name) + " field " + field.option + " bits",
+                          header.get_option_size(field.option, kind.dyn_name), DEVDB_STREAM_HEADER_FIELD_MAX_BITS);
+    }
+    ORBEX_CHECK_LIMIT(std::string(kind.dyn_name) + " record header bytes", header_bytes, DEVDB_STREAM_HEADER_MAX_BYTES);
+}
 
 // The data blocks and their thread codes: a flagged block's code is 2 OR the flagged
 // blocks before it, any other block's the unflagged blocks before it.
@@ -70,6 +83,7 @@ bool ORBEX_DC_THREAD::lay_out_stream() {
     ORBEX_CHECK(m_CompFrmHdrBlk != nullptr);
     const uint32_t frame_hdr_size = m_CompFrmHdrBlk->get_block_size();
     ORBEX_CHECK(frame_hdr_size > 0);
+    check_record_header(*m_CompFrmHdrBlk, frame_hdr_size);
     const uint64_t per_frame = HEADERS_PER_FRAME * frame_hdr_size + EXTRA_BYTES_PER_FRAME;
     ORBEX_REQUIRE(
         m_DcThreadFrames <= (UINT64_MAX - STREAM_SLACK_BYTES - m_ThreadSize) / per_frame,

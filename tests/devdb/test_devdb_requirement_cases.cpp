@@ -534,6 +534,12 @@ std::vector<ROW_CASE> row_cases() {
 
 std::vector<ROW_CASE> listed_cases() {
     using L = LIBRARY;
+    // The sample with a COMP_FRAME_HDR field moved from `placed` to the wider `wide`.
+    const auto wide_record_field = [](const std::string& option, const std::string& placed, const std::string& wide) {
+        const std::string field = "\"" + option + "\" ";
+        return ROW_CASE{"option " + option + " of settings block COMP_FRAME_HDR", "a wide " + option,
+                        talvik(replace_in(TALVIK_FAMILY, field + placed, field + wide)), LIBRARY::FAILS};
+    };
     using SPEC = yw_fixture::YW_DEVICE_SPEC;
     const auto arg = [](const char* type, uint32_t width, std::vector<uint32_t> values) {
         return [=](SPEC& s) { s.extra = [=](DEVDB_BUILDER& b) { b.argument(type, "CRAM", width, values); }; };
@@ -821,6 +827,17 @@ std::vector<ROW_CASE> listed_cases() {
          talvik(without_option(TALVIK_FAMILY, "COMP_HDR_S4")), L::FAILS},
         {"option COMP_HDR_THR of settings block COMP_FRAME_HDR", "no COMP_HDR_THR",
          talvik(without_option(TALVIK_FAMILY, "COMP_HDR_THR")), L::FAILS},
+        // A stream keeps room for five record headers per frame: a long header would
+        // size it by the frame count times the block.
+        {"settings block COMP_FRAME_HDR", "a record header of 17 words",
+         talvik(replace_in(TALVIK_FAMILY, "type: \"COMP_FRAME_HDR\"\n    settings: true\n    length: 2",
+                           "type: \"COMP_FRAME_HDR\"\n    settings: true\n    length: 17")),
+         L::FAILS},
+        // A record header's fields take 32-bit values; every field the block has counts,
+        // the bank too, which the stream never sets.
+        wide_record_field("COMP_HDR_ULEN", "bit_index: 8 bit_count: 16", "bit_index: 8 bit_count: 33"),
+        wide_record_field("COMP_HDR_CHEXT", "bit_index: 28 bit_count: 4", "bit_index: 28 bit_count: 36"),
+        wide_record_field("COMP_HDR_BANK", "bit_index: 32 bit_count: 2", "bit_index: 31 bit_count: 33"),
         {"option ERAM_HDR_CMD of settings block ERAM_HEADER",
          "an ERAM group, the top's ERAM_HEADER without ERAM_HDR_CMD",
          talvik(eram_sectors("ERAM_HDR_CMD"), defaults, ERAM_GROUP), L::FAILS},

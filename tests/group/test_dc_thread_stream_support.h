@@ -107,13 +107,15 @@ inline BYTES pattern(size_t bytes, uint32_t seed) {
     return out;
 }
 
-// A TALVIK generator with the COMP_FRAME_HDR block and a SECTOR_ARRAY for groups.
+// A TALVIK generator with a COMP_FRAME_HDR block (the fixture's by default) and a
+// SECTOR_ARRAY for groups.
 class STREAM_GEN {
 public:
-    explicit STREAM_GEN(const std::string& device = "TK_MINICHIP") {
+    explicit STREAM_GEN(const std::string& device = "TK_MINICHIP",
+                        const std::string& header_block = TK_COMP_FRAME_HDR_BLOCK_TEXT) {
         const std::string stem = unique_memory_path("dc_thread_stream");
-        const std::string family = std::string("info { family: \"TALVIK\" config_width: 32\n") +
-                                   TK_COMP_FRAME_HDR_BLOCK_TEXT + "block { type: \"SECTOR_ARRAY\" }\n}";
+        const std::string family = std::string("info { family: \"TALVIK\" config_width: 32\n") + header_block +
+                                   "block { type: \"SECTOR_ARRAY\" }\n}";
         const std::string device_text =
             "device { family: \"TALVIK\" device: \"" + device +
             "\"\n"
@@ -145,7 +147,11 @@ inline ORBEX_FRAME* make_frame(const BYTES& bytes) {
 // collection leaves them. Frame j of the k-th block made holds pattern(size, 100k + j).
 class STREAM_FIXTURE {
 public:
-    explicit STREAM_FIXTURE(const std::string& device = "TK_MINICHIP") : top(device) { cfg_clear_overrides(); }
+    explicit STREAM_FIXTURE(const std::string& device = "TK_MINICHIP",
+                            const std::string& header_block = TK_COMP_FRAME_HDR_BLOCK_TEXT)
+        : top(device, header_block) {
+        cfg_clear_overrides();
+    }
     ~STREAM_FIXTURE() { cfg_clear_overrides(); }
 
     // A block whose generator is `owner` (the top generator when null).

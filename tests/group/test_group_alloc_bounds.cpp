@@ -1,7 +1,8 @@
-// Description values that size a group's descriptor or a 2D engine's block bitmap, at
-// their worst: each case would make one allocation far above the memory cap if the value
-// were not checked first, so each runs in a capped child process and must end with the
-// internal error that names the value instead.
+// Description values that size a group's descriptor, a DC thread's stream or a 2D
+// engine's block bitmap, at their worst: each case would make one allocation far above
+// the memory cap (or, for a record header field, resolve its layout bit by bit for hours)
+// if the value were not checked first, so each runs in a capped child process and must
+// end with the internal error that names the value instead.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,9 +12,28 @@
 #include "orbex/group/orbex_block_group.h"
 #include "tests/core/test_tk_2d_engine_support.h"
 #include "tests/fixtures/memory_cap.h"
+#include "tests/group/test_dc_thread_stream_support.h"
 #include "tests/group/test_group_descriptor_support.h"
 
 namespace {
+
+// The text with the first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// Compresses a CRAM thread of one block of four 16-byte frames whose stream records take
+// the header of `header_block`.
+void compress_with_header(const std::string& header_block) {
+    dc_stream_test::STREAM_FIXTURE fixture("TK_MINICHIP", header_block);
+    ORBEX_DBLOCK* block = fixture.add_block(DEVDB_BLOCK_CRAM, {16, 16, 16, 16});
+    ORBEX_DC_THREAD dc;
+    fixture.prepare(dc, {block}, 1);
+    dc.compress_thread();
+}
 
 TEST(GroupAllocBounds, TheMemoryCapIsInForce) {
     if (const char* reason = memory_cap_not_set_reason()) GTEST_SKIP() << reason;
@@ -58,6 +78,20 @@ TEST(GroupAllocBounds, OversizedDescriptionValuesAreRefusedBeforeAllocating) {
              ORBEX_TK_2D_ENGINE engine(grid.block, false);
          },
          "2D engine grid rows (536870912) exceeds the limit of 16777216"},
+        // Five 4 MB headers of room per frame: 80 MB for four frames.
+        {"COMP_FRAME_HDR of 2^20 words",
+         [] { compress_with_header(replaced(TK_COMP_FRAME_HDR_BLOCK_TEXT, "length: 2", "length: 1048576")); },
+         "COMP_FRAME_HDR record header bytes (4194304) exceeds the limit of 64"},
+        // A 2 MB header whose length field spans all of it.
+        {"COMP_HDR_ULEN of 2^24 bits",
+         [] {
+             std::string header = TK_COMP_FRAME_HDR_BLOCK_TEXT;
+             header = replaced(header, "length: 2", "length: 524288");
+             header = replaced(header, "bit_count: 64", "bit_count: 16777216");
+             header = replaced(header, "bit_index: 8 bit_count: 16", "bit_index: 0 bit_count: 16777216");
+             compress_with_header(header);
+         },
+         "COMP_FRAME_HDR field COMP_HDR_ULEN bits (16777216) exceeds the limit of 32"},
     };
     for (const CASE& c : cases) {
         EXPECT_EQ(capped_internal_error_text(c.action), c.text) << c.name;

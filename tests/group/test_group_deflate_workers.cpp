@@ -150,7 +150,7 @@ TEST(DeflateWorkers, EnvironmentOverridesTheIniKey) {
         uint32_t workers;
     };
     const CASE cases[] = {
-        {"default", nullptr, nullptr, 2},
+        {"default: the caller's thread", nullptr, nullptr, 1},
         {"INI 1", "1", nullptr, 1},
         {"INI 2", "2", nullptr, 2},
         {"INI 0 counts as 1", "0", nullptr, 1},
@@ -158,7 +158,7 @@ TEST(DeflateWorkers, EnvironmentOverridesTheIniKey) {
         {"INI 3: at most one per DC thread", "3", nullptr, 2},
         {"environment over INI", "1", "2", 2},
         {"environment 1 over INI 2", "2", "1", 1},
-        {"environment over the default", nullptr, "1", 1},
+        {"environment over the default", nullptr, "2", 2},
         {"empty environment", "1", "", 1},
         {"malformed environment falls back to INI", "1", "two", 1},
     };

@@ -24,6 +24,7 @@
 #include "tests/fixtures/tk_group.h"
 #include "tests/fixtures/tk_group_readback.h"
 #include "tests/fixtures/tk_header_blocks.h"
+#include "tests/group/test_no_threads.h"
 
 namespace {
 
@@ -468,8 +469,8 @@ GROUP_COPY collect_and_copy(PROCESSED_GRID& grid) {
     return copy;
 }
 
-// Both threads' streams are deflated at once unless one worker is asked for; the
-// bytes a host copies out never depend on it.
+// Both threads' streams are deflated at once when two or more workers are asked for;
+// the bytes a host copies out never depend on it.
 TEST_F(GroupEndToEndPages, SameBytesForEveryDeflateWorkerCount) {
     struct CASE {
         const char* name;
@@ -506,6 +507,29 @@ TEST_F(GroupEndToEndPages, SameBytesForEveryDeflateWorkerCount) {
             for (uint32_t t = 0; t < GROUP_DC_THREADS; ++t) EXPECT_EQ(copy.threads[t], one_worker.threads[t]) << t;
         }
         cfg_clear_overrides();
+    }
+}
+
+// With no worker count set, processing the sectors and building, compressing and
+// copying out a group start no thread; asked for two workers, the group starts them,
+// which shows that a started thread is seen.
+TEST_F(GroupEndToEndPages, NoSettingStartsNoThread) {
+    struct CASE {
+        const char* env;  // ORBEX_DEFLATE_WORKERS; null: unset
+        NO_THREADS_END end;
+    };
+    const CASE cases[] = {{nullptr, NO_THREADS_END::DONE}, {"2", NO_THREADS_END::THREAD_STARTED}};
+    cfg_clear_overrides();
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.env != nullptr ? c.env : "no setting");
+        const ENV_SETTING env("ORBEX_DEFLATE_WORKERS", c.env);
+        const NO_THREADS_END end = run_without_threads([] {
+            const std::unique_ptr<PROCESSED_GRID> grid = large_grid(false);
+            const GROUP_COPY copy = collect_and_copy(*grid);
+            EXPECT_FALSE(copy.threads[1].empty());
+        });
+        if (end == NO_THREADS_END::UNAVAILABLE) GTEST_SKIP() << "no seccomp filter can be installed here";
+        EXPECT_EQ(end, c.end);
     }
 }
 
