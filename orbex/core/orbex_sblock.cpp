@@ -139,7 +139,7 @@ void ORBEX_SBLOCK::calculate_and_write_crc() {
 void ORBEX_SBLOCK::dump(korlan_ofstream& stream, ORBEX_OUTPUT_FORMAT format) {
     std::string name;
     DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, m_block_type, &name);
-    const std::string comment = orbex_sprintf("%s  - %d Bytes", name.c_str(), get_block_size());
+    const std::string comment = orbex_sprintf("%s  - %u Bytes", name.c_str(), get_block_size());
     dump_data(stream, format, m_data.get(), m_block_length, comment);
     if (m_crc) {
         std::array<uint8_t, 4> crc_word{};

@@ -1,5 +1,6 @@
 // The sector groups' rules of their own: the spare IP rows and post-action payload of a
-// CRAM sector, the S4 frame-size codes' room, the NOP CNOC rows and the descriptor heads.
+// CRAM sector, the S4 frame-size codes' room, the NOP CNOC rows, the descriptor heads and
+// the ERAM command templates' room.
 #include "platform/devdb/devdb_rules_groups.h"
 
 #include <fmt/format.h>
@@ -113,11 +114,26 @@ public:
     }
 };
 
+// An ERAM command template carries the ERAM_HEADER block's whole image after its CNT
+// header.
+class GROUP_ERAM_TEMPLATE_ROOM final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return fmt::format("at most {} bytes (an ERAM command template carries its bytes after the CNT header)",
+                           DEVDB_ERAM_TEMPLATE_HEADER_BYTES);
+    }
+    PROBLEM settings(uint32_t bytes, const DEVDB_REQ_DESCRIPTION&) const override {
+        if (bytes <= DEVDB_ERAM_TEMPLATE_HEADER_BYTES) return std::nullopt;
+        return fmt::format("has {} bytes", bytes);
+    }
+};
+
 const GROUP_SPARE_ROWS group_spare_rows{};
 const GROUP_S4_FS_ROOM group_s4_fs_room{};
 const GROUP_DR1_WHOLE_WORDS group_dr1_whole_words{};
 const GROUP_NOP_CNOC_ROWS group_nop_cnoc_rows{};
 const GROUP_DESCRIPTOR_HEADS group_descriptor_heads{};
+const GROUP_ERAM_TEMPLATE_ROOM group_eram_template_room{};
 
 }  // namespace
 
@@ -126,3 +142,4 @@ const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_S4_FS_ROOM = group_s4_fs_room;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_DR1_WHOLE_WORDS = group_dr1_whole_words;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_NOP_CNOC_ROWS = group_nop_cnoc_rows;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_DESCRIPTOR_HEADS = group_descriptor_heads;
+const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_ERAM_TEMPLATE_ROOM = group_eram_template_room;
