@@ -13,6 +13,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_settings_facts.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ bool ORBEX_SBLOCK::process_constants() {
         ORBEX_REQUIRE(constant != nullptr, "const_data != nullptr");
         // Constants are 32-bit values in 4-byte steps, whatever the word width.
         const uint64_t offset = constant->get_offset();
-        if (offset * word_bytes >= m_block_length || offset * 4 + 4 > m_block_length) return false;
+        if (!devdb_constant_fits(offset, word_bytes, m_block_length)) return false;
         write_u32_le(constant->get_value(), m_data.get() + offset * 4);
     }
     return true;

@@ -16,6 +16,7 @@
 
 #include "orbex/orbex_internal_error.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
@@ -24,6 +25,7 @@
 #include "platform/devdb/devdb_requirement_shapes.h"
 #include "platform/devdb/devdb_requirement_warnings.h"
 #include "platform/devdb/devdb_requirements.h"
+#include "platform/devdb/devdb_settings_facts.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
@@ -157,6 +159,23 @@ void block_twice_findings(const DEVDB_REQ_DESCRIPTION& description,
     }
 }
 
+// A constant past its settings block loads, and processing the block then fails at it:
+// the first such constant of each block is an error.
+void constant_findings(const DEVDB_REQ_DESCRIPTION& description, FINDINGS& findings) {
+    const uint64_t word_bytes = (uint64_t{description.family_info().get_config_data_width()} + 7) / 8;
+    for (const DEVDB_REQ_BLOCK& block : description.blocks) {
+        if (!block.record->is_settings()) continue;
+        const uint64_t block_bytes = uint64_t{block.record->get_length()} * word_bytes;
+        for (const DEVDB_CONST_DATA* constant : block.record->get_const_list()) {
+            if (devdb_constant_fits(constant->get_offset(), word_bytes, block_bytes)) continue;
+            findings.push_back({description.family_file, description.family_lines.block(block.index), block.type_name(),
+                                fmt::format("constant at word offset {}", constant->get_offset()),
+                                fmt::format("is past the block's {} bytes: processing the block fails", block_bytes)});
+            break;
+        }
+    }
+}
+
 class CHECKER {
 public:
     explicit CHECKER(const DEVDB_CHECK_SETTINGS& settings) : m_settings(settings) {}
@@ -226,6 +245,9 @@ private:
         block_twice_findings(
             *scene.here, [&](const DEVDB_REQ_BLOCK& block) { return first_frame_error(scene, block); }, twice);
         for (DEVDB_FINDING& finding : twice) add(std::move(finding));
+        FINDINGS constants;
+        constant_findings(*scene.here, constants);
+        for (DEVDB_FINDING& finding : constants) add(std::move(finding));
         FINDINGS warnings;
         devdb_requirement_warnings(*scene.here, *scene.options, warnings);
         for (DEVDB_FINDING& warning : warnings) add(std::move(warning));

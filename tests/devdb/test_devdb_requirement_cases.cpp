@@ -842,6 +842,15 @@ std::vector<ROW_CASE> listed_cases() {
          talvik(replace_in(TALVIK_FAMILY, "type: \"ERAM_HEADER\" settings: true length: 2",
                            "type: \"ERAM_HEADER\" settings: true length: 3")),
          L::RUNS, false, true},
+        // A constant past its settings block loads, and processing the block fails.
+        {"constant at word offset 2", "the top's ERAM_HEADER with a constant a word past its two",
+         talvik(replace_in(TALVIK_FAMILY, "block { type: \"ERAM_HEADER\" settings: true length: 2 }",
+                           "block { type: \"ERAM_HEADER\" settings: true length: 2 constant { value: 1 offset: 2 } }")),
+         L::FAILS},
+        {"constant at word offset 1", "the top's ERAM_HEADER with a constant in its last word",
+         talvik(replace_in(TALVIK_FAMILY, "block { type: \"ERAM_HEADER\" settings: true length: 2 }",
+                           "block { type: \"ERAM_HEADER\" settings: true length: 2 constant { value: 1 offset: 1 } }")),
+         L::RUNS, false, true},
         // A device of another family loads; the family's blocks take its parameters.
         {"device family", "the sample device said to be QUILLBERG",
          talvik(replace_in(TALVIK_DEVICE, "family: \"TALVIK\"", "family: \"QUILLBERG\"")), L::RUNS},
