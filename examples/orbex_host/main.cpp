@@ -195,6 +195,12 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
     HOST_STDERR_CAPTURE loader_lines;
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(options.family, options.device, check_settings);
+    // A device of another family loads, the library handing its parameters to the
+    // family's blocks by type, but for a user of this host it is a mistaken file: refused.
+    for (const DEVDB_FINDING& finding : findings) {
+        if (finding.name == "device family")
+            throw std::runtime_error("Device file " + finding.file + ": device family " + finding.reason);
+    }
     const bool no_errors = DEVDB_REQUIREMENTS::errors(findings) == 0;
     loader_lines.release(no_errors);
     if (!no_errors) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));

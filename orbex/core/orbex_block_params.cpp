@@ -31,7 +31,7 @@ uint32_t block_param_value(const ORBEX_BLOCK_CONFIG& config, const std::string& 
     const uint32_t type = parameter_type(name);
     const uint32_t size = config.get_param_size(type);
     ORBEX_REQUIRE(index < size,
-                  orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", name, type, index, size));
+                  orbex_sprintf("Parameter %s (%u) index (%u) out of range (%u)", name, type, index, size));
     return config.get_param_value(type, index);
 }
 

@@ -94,7 +94,7 @@ std::optional<std::string> ORBEX_DBLOCK::empty_buffer_refusal(ORBEX_BLOCK_DATA_T
                                                               const char* unit) const {
     if (get_user_data(type) == nullptr || get_user_data_size(type) != 0 || expected == 0) return std::nullopt;
     return orbex_sprintf(
-        "%s block: slot %u holds a buffer with a declared size of 0, where the block's data takes %d %s",
+        "%s block: slot %u holds a buffer with a declared size of 0, where the block's data takes %u %s",
         orbex_table_name(s_block_type_names, m_block_type), static_cast<uint32_t>(type), expected, unit);
 }
 

@@ -141,7 +141,7 @@ void ORBEX_DBLOCK::dump(korlan_ofstream& stream, ORBEX_OUTPUT_FORMAT format) {
     DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, m_block_type, &name);
     for (uint32_t i = 0; i < m_frames.size(); ++i) {
         const ORBEX_FRAME& frame = *m_frames[i];
-        const std::string comment = orbex_sprintf("%s - Index %d - %d Bytes", name, i, frame.get_size());
+        const std::string comment = orbex_sprintf("%s - Index %u - %u Bytes", name, i, frame.get_size());
         frame.dump(stream, static_cast<uint32_t>(format), comment);
     }
 }

@@ -36,7 +36,7 @@ uint32_t ORBEX_DBLOCK::get_arg_value(const std::string& name, uint32_t row, uint
     const std::vector<const uint32_t*>& rows =
         DEVDB_MANAGER::get_uint_arg_list(block_arg(config_of_block(block_config()), name), width);
     ORBEX_REQUIRE(row < rows.size() && column < width,
-                  orbex_sprintf("Invalid PCF argument access (%s): Index %d (max size %d), Offset %d (max size %d)",
+                  orbex_sprintf("Invalid PCF argument access (%s): Index %u (max size %u), Offset %u (max size %u)",
                                 name, row, static_cast<uint32_t>(rows.size()), column, width));
     return rows[row][column];
 }

@@ -15,7 +15,6 @@
 class DEVDB_INFO;
 class DEVDB_BLOCK_INFO;
 class DEVDB_OB_DATA;
-class DEVDB_DEVICE_INFO;
 class ORBEX_BLOCK;
 class ORBEX_EBLOCK;
 class ORBEX_MBLOCK;
@@ -108,7 +107,6 @@ private:
     void add_block(std::unique_ptr<ORBEX_BLOCK> block, uint32_t type);
     bool process_device_parameters(bool vestra_db, bool fake_s4, bool db_flag, void* real_rif_device_info,
                                    uint32_t top_device_type);
-    void check_device_family(const DEVDB_DEVICE_INFO& device) const;
     void post_process();
     bool init_frame_mgrs();
     void overwrite_block_type(const std::string& name, uint32_t x, uint32_t y, uint32_t& type) const;

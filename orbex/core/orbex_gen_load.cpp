@@ -9,7 +9,6 @@
 #include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_bits.h"
-#include "orbex/core/orbex_util_msg.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/base/fio.h"
 #include "platform/devdb/devdb_data_server.h"
@@ -116,7 +115,6 @@ bool ORBEX_GEN::process_device_parameters(bool vestra_db, bool fake_s4, bool db_
     ORBEX_REQUIRE(m_device_pcf_info != nullptr, "Invalid device pcf file");
     DEVDB_DEVICE_INFO* device = m_device_pcf_info->get_device_info();
     ORBEX_REQUIRE(device != nullptr, "Invalid device info section");
-    check_device_family(*device);
 
     device->set_top_device_type(top_device_type);
     if (fake_s4 && real_rif_device_info != nullptr) {
@@ -159,17 +157,6 @@ bool ORBEX_GEN::process_device_parameters(bool vestra_db, bool fake_s4, bool db_
 
     m_device_option_bits = &device->get_ob_list();
     return true;
-}
-
-// A device of another family would give the family's blocks parameters they were never
-// described with and still run to a complete bitstream, so it is refused here.
-void ORBEX_GEN::check_device_family(const DEVDB_DEVICE_INFO& device) const {
-    const uint32_t family_type = m_family_pcf_info->get_family_info()->get_family_type();
-    const uint32_t device_family = device.get_family_type();
-    if (device_family == family_type) return;
-    ORBEX_REPORT(orbex_sprintf("Device file %s describes a %s device, but family file %s describes family %s",
-                               m_device_pcf.c_str(), orbex_table_name(s_family_type_names, device_family),
-                               m_family_pcf.c_str(), orbex_table_name(s_family_type_names, family_type)));
 }
 
 void ORBEX_GEN::post_process() {

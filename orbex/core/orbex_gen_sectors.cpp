@@ -44,7 +44,7 @@ constexpr const char* UNPOPULATED_AIB = "10";
 // The kind prefix of an element block's type name ("SECTOR_ARRAY" -> "sector_").
 std::string sector_kind_prefix(const std::string& block_name) {
     size_t i = block_name.find('_');
-    ORBEX_CHECK(i != std::string::npos);
+    ORBEX_REQUIRE(i != std::string::npos, "i != STL_STRING::npos");
     std::string prefix = block_name.substr(0, i + 1);
     stl_tolower(prefix);
     return prefix;

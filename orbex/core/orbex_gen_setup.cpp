@@ -100,7 +100,7 @@ uint32_t ORBEX_GEN::copy_korlan_codebook(uint8_t* buffer, uint32_t bytes, uint32
         return 0;
     }
     const uint64_t size = uint64_t{count} * CODEBOOK_ENTRY_BYTES;
-    ORBEX_REQUIRE(size <= bytes, orbex_sprintf("%s codebook size (%d) can't be greater than buffer size (%d)",
+    ORBEX_REQUIRE(size <= bytes, orbex_sprintf("%s codebook size (%u) can't be greater than buffer size (%u)",
                                                param_name, size, bytes));
     std::memset(buffer, 0, size);
     for (uint32_t i = 0; i < count; ++i) {
@@ -222,7 +222,7 @@ uint32_t ORBEX_GEN::copy_decomp_setup(uint8_t* buffer, uint32_t bytes, uint32_t 
     ORBEX_CHECK(addr != nullptr);
     ORBEX_CHECK(group == nullptr || block_type == 0);
     ORBEX_REQUIRE(thread < TK_MAX_DC_THREADS,
-                  orbex_sprintf("DC thread index (%d) must be < %d", thread, TK_MAX_DC_THREADS));
+                  orbex_sprintf("DC thread index (%u) must be < %u", thread, TK_MAX_DC_THREADS));
     const uint32_t record_size = get_decomp_setup_size(extended);
     ORBEX_REQUIRE(bytes >= record_size, "bytes >= data_size");
 

@@ -68,6 +68,18 @@ std::vector<uint8_t> field_source(uint32_t value, uint64_t bits) {
     return bytes;
 }
 
+// Writes a field's value at `width` bits through the block's option writer. The field's
+// bits past what can land are left out of the write; the option writer would cut them
+// anyway.
+void write_field(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& kind, size_t field, uint32_t value, uint32_t width,
+                 uint8_t* dest) {
+    const auto count = static_cast<uint32_t>(placeable_bits(block, kind, width));
+    const std::vector<uint8_t> bytes = field_source(value, count);
+    ORBEX_REQUIRE(
+        block.write_option_bits(kind.fields[field].option, kind.dyn_name, bytes.data(), count, dest) == ORBEX_NO_ERROR,
+        write_failure_text(kind, field));
+}
+
 // Clears a run of destination bits: the bits of a field above its value.
 void clear_bits(uint8_t* dest, uint64_t first, uint64_t count) {
     static constexpr std::array<uint8_t, 8> ZEROS{};
@@ -258,14 +270,18 @@ void write_packet_header(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, std::
 
     for (size_t i = 0; i < header.fields.size(); ++i) {
         if (call_widths[i] == 0) continue;
-        // The field's bits past what can land are left out of the write; the option
-        // writer would cut them anyway.
-        const auto count = static_cast<uint32_t>(placeable_bits(*block, header, call_widths[i]));
-        const std::vector<uint8_t> bytes = field_source(values[i], count);
-        ORBEX_REQUIRE(block->write_option_bits(header.fields[i].option, header.dyn_name, bytes.data(), count, dest) ==
-                          ORBEX_NO_ERROR,
-                      write_failure_text(header, i));
+        write_field(*block, header, i, values[i], call_widths[i], dest);
     }
+}
+
+void write_header_field(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& kind, const char* option, uint32_t value,
+                        uint8_t* dest) {
+    size_t field = 0;
+    while (field < kind.fields.size() && std::strcmp(kind.fields[field].option, option) != 0) ++field;
+    ORBEX_CHECK(field < kind.fields.size());
+    const uint32_t size = field_size(block, kind, field);
+    ORBEX_REQUIRE(size != 0, write_failure_text(kind, field));
+    write_field(block, kind, field, value, size, dest);
 }
 
 void write_cnoc_header(ORBEX_IBLOCK* block, uint32_t src, uint32_t len, uint32_t type, uint32_t x, uint32_t y,

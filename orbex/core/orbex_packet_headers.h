@@ -163,6 +163,13 @@ private:
 void write_packet_header(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, std::span<const uint32_t> values,
                          uint8_t* dest);
 
+// Writes one field of a header kind, the option named `option`, through the block's
+// option interface at the block's own width of it (not the process-wide one): the value
+// zero-extended, its bits past the header's dynamic value cut (dest null: into the
+// block's own buffer). A field the block lacks is the internal error of its write.
+void write_header_field(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& kind, const char* option, uint32_t value,
+                        uint8_t* dest);
+
 // The four writers with the process-wide widths.
 void write_cnoc_header(ORBEX_IBLOCK* block, uint32_t src, uint32_t len, uint32_t type, uint32_t x, uint32_t y,
                        uint8_t* dest);

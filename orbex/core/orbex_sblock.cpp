@@ -13,6 +13,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_settings_facts.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ bool ORBEX_SBLOCK::process_constants() {
         ORBEX_REQUIRE(constant != nullptr, "const_data != nullptr");
         // Constants are 32-bit values in 4-byte steps, whatever the word width.
         const uint64_t offset = constant->get_offset();
-        if (offset * word_bytes >= m_block_length || offset * 4 + 4 > m_block_length) return false;
+        if (!devdb_constant_fits(offset, word_bytes, m_block_length)) return false;
         write_u32_le(constant->get_value(), m_data.get() + offset * 4);
     }
     return true;
@@ -139,7 +140,7 @@ void ORBEX_SBLOCK::calculate_and_write_crc() {
 void ORBEX_SBLOCK::dump(korlan_ofstream& stream, ORBEX_OUTPUT_FORMAT format) {
     std::string name;
     DEVDB_MANAGER::check_type_enum_supported(DEVDB_ENUM_TYPE_BLOCK, m_block_type, &name);
-    const std::string comment = orbex_sprintf("%s  - %d Bytes", name.c_str(), get_block_size());
+    const std::string comment = orbex_sprintf("%s  - %u Bytes", name.c_str(), get_block_size());
     dump_data(stream, format, m_data.get(), m_block_length, comment);
     if (m_crc) {
         std::array<uint8_t, 4> crc_word{};

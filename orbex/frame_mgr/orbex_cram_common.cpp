@@ -121,7 +121,7 @@ std::vector<uint32_t> dra_elements(const DEVDB_PARAMETER& param) {
     for (const DEVDB_CONST_DATA* element : param.get_data_list()) {
         const uint32_t offset = element->get_offset();
         ORBEX_REQUIRE(offset < length,
-                      orbex_sprintf("DRA list element at index %d is past the list's length %d", offset, length));
+                      orbex_sprintf("DRA list element at index %u is past the list's length %u", offset, length));
         if (offset < values.size()) values[offset] = element->get_value();
     }
     return values;

@@ -143,7 +143,7 @@ void ORBEX_CRAM_FRAME_MGR::read_lutram_info() {
     // Each data line is a window of a SOF frame: more lines than the frame has bits only
     // repeat windows, and would size the in-use flags past the image itself.
     ORBEX_REQUIRE(m.lutram_datalines_count <= m.image_frame_bits,
-                  orbex_sprintf("%d LUTRAM data lines are more than the %d bits of a SOF frame",
+                  orbex_sprintf("%u LUTRAM data lines are more than the %u bits of a SOF frame",
                                 m.lutram_datalines_count, m.image_frame_bits));
     for (uint32_t line = 0; line < m.lutram_datalines_count; ++line) {
         ORBEX_REQUIRE(uint64_t{m.lutram_datalines[line]} + DEVDB_LUTRAM_DATALINE_BITS < m.image_frame_bits,

@@ -52,7 +52,7 @@ void check_cram_range_bytes(uint32_t first, uint32_t last, uint64_t frame_bytes)
     const uint64_t frames = uint64_t{last} - first + 1;
     // frames x frame_bytes > UINT32_MAX, without a product that could wrap.
     ORBEX_REQUIRE(frame_bytes <= UINT32_MAX / frames,
-                  orbex_sprintf("%d CRAM frames of at least %d bytes each are past the block's 32-bit size", frames,
+                  orbex_sprintf("%u CRAM frames of at least %u bytes each are past the block's 32-bit size", frames,
                                 frame_bytes));
 }
 

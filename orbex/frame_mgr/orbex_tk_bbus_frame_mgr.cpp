@@ -97,7 +97,7 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_chain_sizes(const ORBEX_BLOCK_CONFIG& econfig
         // One row per sector, x fastest.
         const uint64_t row = uint64_t{x_count} * xy.y + xy.x;
         ORBEX_REQUIRE(row < rows.size(),
-                      orbex_sprintf("BBUS_CHAIN_SIZES has no row %d for the sector at %d, %d (%d rows)", row, xy.x,
+                      orbex_sprintf("BBUS_CHAIN_SIZES has no row %u for the sector at %u, %u (%u rows)", row, xy.x,
                                     xy.y, rows.size()));
         m_chain_sizes.assign(rows[row], rows[row] + arg_width);
         m_chain_offsets.clear();
@@ -106,7 +106,7 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_chain_sizes(const ORBEX_BLOCK_CONFIG& econfig
         for (size_t chain = 0; chain < m_chain_sizes.size(); ++chain) {
             const uint32_t bits = m_chain_sizes[chain];
             // A chain sizes its frames and the masks of chain 0.
-            ORBEX_CHECK_LIMIT(orbex_sprintf("BBUS_CHAIN_SIZES chain %d bits", chain), bits, DEVDB_MAX_COUNT);
+            ORBEX_CHECK_LIMIT(orbex_sprintf("BBUS_CHAIN_SIZES chain %u bits", chain), bits, DEVDB_MAX_COUNT);
             m_chain_offsets.push_back(offset);
             offset += chain_bytes(bits);
             m_expected_size += 8 * chain_bytes(bits);
@@ -179,7 +179,7 @@ void ORBEX_TK_BBUS_FRAME_MGR::check_data_size(const ORBEX_DBLOCK& block) const {
     const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_BBUS, m_expected_size, "bits");
     ORBEX_REQUIRE(!refusal, *refusal);
     ORBEX_REQUIRE(size == 0 || size == m_expected_size,
-                  orbex_sprintf("Mismatch in user data size: bbus_user_size (%d bytes) != bbus_pcf_size (%d bytes)",
+                  orbex_sprintf("Mismatch in user data size: bbus_user_size (%u bytes) != bbus_pcf_size (%u bytes)",
                                 size, m_expected_size));
 }
 

@@ -66,7 +66,7 @@ void ORBEX_TK_BBUS_HEADER::write_field(const FIELD& field, uint32_t value, uint8
     if (!field.layout) return;
     ORBEX_REQUIRE(
         field.size >= MAX_FIELD_BITS || (value >> field.size) == 0,
-        orbex_sprintf("%s (%d bits) cannot hold %d", field.widths.kind().fields[0].option, field.size, value));
+        orbex_sprintf("%s (%u bits) cannot hold %u", field.widths.kind().fields[0].option, field.size, value));
     const uint32_t one_value[] = {value};
     field.layout->write(one_value, dest);
 }

@@ -75,7 +75,7 @@ ORBEX_TK_BBUS_CHAIN_MASK::ORBEX_TK_BBUS_CHAIN_MASK(std::span<const ORBEX_TK_BBUS
     ORBEX_REQUIRE(position == bits, "covered_bits == chain_bits");
 
     for (const uint32_t bit : set_bits) {
-        ORBEX_REQUIRE(bit < bits, orbex_sprintf("Overwrite bit %d is past the chain's %d bits", bit, bits));
+        ORBEX_REQUIRE(bit < bits, orbex_sprintf("Overwrite bit %u is past the chain's %u bits", bit, bits));
         m_set_pass0[bit / 8] = static_cast<uint8_t>(m_set_pass0[bit / 8] | 1u << (bit % 8));
     }
 }

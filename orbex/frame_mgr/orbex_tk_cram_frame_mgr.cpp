@@ -57,7 +57,7 @@ void check_image_size(const ORBEX_DBLOCK& block, uint32_t rows, uint32_t cols) {
     const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_CRAM, expected, "bits");
     ORBEX_REQUIRE(!refusal, *refusal);
     ORBEX_REQUIRE(size == 0 || size == expected,
-                  orbex_sprintf("Mismatch in user data size:user_cram_size %d != %d: cram_pcf_size", size, expected));
+                  orbex_sprintf("Mismatch in user data size:user_cram_size %u != %u: cram_pcf_size", size, expected));
 }
 
 bool image_bit(const uint8_t* image, uint64_t bit) {
@@ -154,11 +154,11 @@ void ORBEX_TK_CRAM_FRAME_MGR::read_bit_swaps(ORBEX_DBLOCK& block) {
         const uint32_t bit = rows[i][0];
         const uint32_t kind = rows[i][1];
         ORBEX_REQUIRE(devdb_bit_swap_fits(bit, kind),
-                      orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) does not fit 16 bits", i, bit, kind));
+                      orbex_sprintf("CRAM bit swap %u (bit %u, kind %u) does not fit 16 bits", i, bit, kind));
         const std::optional<uint64_t> reach = devdb_bit_swap_reach(kind, bit);
         ORBEX_REQUIRE(
             !reach || *reach < m_cols,
-            orbex_sprintf("CRAM bit swap %d (bit %d, kind %d) reaches past the row's %d bits", i, bit, kind, m_cols));
+            orbex_sprintf("CRAM bit swap %u (bit %u, kind %u) reaches past the row's %u bits", i, bit, kind, m_cols));
         swaps.push_back(kind << 16 | bit);
     }
     m_bit_swaps = std::move(swaps);
@@ -285,13 +285,13 @@ const S4_SII_BIT_LIST* ORBEX_TK_CRAM_FRAME_MGR::frame_bit_list(const ORBEX_MGR_P
 uint32_t ORBEX_TK_CRAM_FRAME_MGR::rbf_map_entry(uint32_t index) const {
     ORBEX_REQUIRE(
         index < m_rbf_to_sof_map_size,
-        orbex_sprintf("RBF bit %d is past the %d entries of the RBF-to-SOF map", index, m_rbf_to_sof_map_size));
+        orbex_sprintf("RBF bit %u is past the %u entries of the RBF-to-SOF map", index, m_rbf_to_sof_map_size));
     return m_rbf_to_sof_map[index];
 }
 
 void ORBEX_TK_CRAM_FRAME_MGR::check_core_bit(uint64_t bit) const {
     const uint64_t core_bits = uint64_t{m_core_size} * 8;
-    ORBEX_REQUIRE(bit < core_bits, orbex_sprintf("Write to out-of-range index %d (max %d)", bit, core_bits));
+    ORBEX_REQUIRE(bit < core_bits, orbex_sprintf("Write to out-of-range index %u (max %u)", bit, core_bits));
 }
 
 ORBEX_TK_CRAM_FRAME_MGR::FRAME_PLAN ORBEX_TK_CRAM_FRAME_MGR::plan_frames(bool headers, bool s4, bool advanced) const {
@@ -317,7 +317,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_plain(FRAME_PLAN& plan, uint64_t data_base_bi
     for (uint32_t i = 0; i < frame_bits; ++i) {
         const uint32_t source = rbf_map_entry(i);
         if (source == RBF_TO_SOF_SKIP_CONV_DUMMY) continue;  // no image bit: stays 0
-        ORBEX_REQUIRE(source < frame_bits, orbex_sprintf("RBF bit %d maps to image bit %d, past the frame's %d bits", i,
+        ORBEX_REQUIRE(source < frame_bits, orbex_sprintf("RBF bit %u maps to image bit %u, past the frame's %u bits", i,
                                                          source, frame_bits));
         const uint64_t core_bit = data_base_bit + i + (i < m_member.dras[0] ? 0 : shift_bits);
         check_core_bit(core_bit);
@@ -351,7 +351,7 @@ void ORBEX_TK_CRAM_FRAME_MGR::plan_codes(FRAME_PLAN& plan, bool advanced) const 
     // A pair of image bits starting at `first` must lie inside the frame.
     auto pair_at = [&](uint32_t k, uint64_t first) {
         ORBEX_REQUIRE(first + 1 < frame_bits,
-                      orbex_sprintf("S4 code %d reads image bits %d and %d, past the frame's %d bits", k, first,
+                      orbex_sprintf("S4 code %u reads image bits %u and %u, past the frame's %u bits", k, first,
                                     first + 1, frame_bits));
         return CODE{CODE_KIND::PAIR, static_cast<uint32_t>(first), uint64_t{4} * k};
     };

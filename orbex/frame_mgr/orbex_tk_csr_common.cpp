@@ -23,7 +23,7 @@ std::vector<uint32_t> tk_csr_chain_sizes(const ORBEX_BLOCK_CONFIG& config) {
     // size entry counts bits in 32 bits.
     uint64_t total_bits = 0;
     for (size_t chain = 0; chain < sizes.size(); ++chain) {
-        ORBEX_CHECK_LIMIT(orbex_sprintf("CSR_OFFSETS chain %d bits", chain), sizes[chain], DEVDB_MAX_COUNT);
+        ORBEX_CHECK_LIMIT(orbex_sprintf("CSR_OFFSETS chain %u bits", chain), sizes[chain], DEVDB_MAX_COUNT);
         total_bits += 8 * tk_csr_chain_bytes(sizes[chain]);
     }
     ORBEX_CHECK_LIMIT("CSR_OFFSETS total bits", total_bits, UINT32_MAX);
@@ -45,7 +45,7 @@ std::vector<uint64_t> tk_csr_chain_offsets(std::span<const uint32_t> sizes) {
 std::span<const uint8_t> tk_csr_chain(std::span<const uint8_t> data, uint64_t offset, uint64_t bits) {
     const uint64_t bytes = tk_csr_chain_bytes(bits);
     ORBEX_REQUIRE(offset <= data.size() && bytes <= data.size() - offset,
-                  orbex_sprintf("A chain of %d bits at byte %d reaches past the %d bytes of CSR data", bits, offset,
+                  orbex_sprintf("A chain of %u bits at byte %u reaches past the %u bytes of CSR data", bits, offset,
                                 data.size()));
     return data.subspan(offset, bytes);
 }

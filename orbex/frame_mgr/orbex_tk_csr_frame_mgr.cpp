@@ -45,7 +45,7 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
 
 // The array's byte counts are u32 words of its own headers.
 void check_array_length(uint64_t length) {
-    ORBEX_REQUIRE(length <= UINT32_MAX, orbex_sprintf("The CSR chain array of %d bytes does not fit 32 bits", length));
+    ORBEX_REQUIRE(length <= UINT32_MAX, orbex_sprintf("The CSR chain array of %u bytes does not fit 32 bits", length));
 }
 
 // An array header: its length, its header size, and the number of chain records.
@@ -62,7 +62,7 @@ void write_chain_header(uint8_t* at, uint64_t area_bytes, uint32_t index) {
 }
 
 std::unique_ptr<ORBEX_FRAME> single_core_frame(uint64_t size, std::span<uint8_t>& core) {
-    ORBEX_REQUIRE(size <= UINT32_MAX, orbex_sprintf("A CSR frame of %d bytes does not fit 32 bits", size));
+    ORBEX_REQUIRE(size <= UINT32_MAX, orbex_sprintf("A CSR frame of %u bytes does not fit 32 bits", size));
     auto frame = std::make_unique<ORBEX_FRAME>();
     auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);
     core = std::span<uint8_t>(segment->m_data.get(), size);
@@ -119,7 +119,7 @@ void ORBEX_TK_CSR_FRAME_MGR::read_aux_mode(const ORBEX_GEN& gen, const ORBEX_EBL
     const ORBEX_TK_SECTOR_XY position = tk_sector_xy(gen);
     const uint64_t index = position.x + uint64_t{position.y} * econfig->get_param_value(DEVDB_PARAMETER_ARRAY_COUNT, 0);
     const uint32_t flags = econfig->get_param_size(DEVDB_PARAMETER_IOSSM_AUX_MASTER);
-    ORBEX_REQUIRE(index < flags, orbex_sprintf("Parameter %s (%d) index (%d) out of range (%d)", "IOSSM_AUX_MASTER",
+    ORBEX_REQUIRE(index < flags, orbex_sprintf("Parameter %s (%u) index (%u) out of range (%u)", "IOSSM_AUX_MASTER",
                                                DEVDB_PARAMETER_IOSSM_AUX_MASTER, index, flags));
     const bool master = econfig->get_param_value(DEVDB_PARAMETER_IOSSM_AUX_MASTER, static_cast<uint32_t>(index)) == 1;
     m_aux_mode = master ? ORBEX_TK_CSR_AUX_MASTER : ORBEX_TK_CSR_AUX_ELSEWHERE;
@@ -138,8 +138,8 @@ std::span<const uint8_t> ORBEX_TK_CSR_FRAME_MGR::csr_data(const ORBEX_DBLOCK& bl
     const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_CSR, expected, "bytes");
     ORBEX_REQUIRE(!refusal, *refusal);
     ORBEX_REQUIRE(bytes == 0 || bytes == expected,
-                  orbex_sprintf("Mismatch in user data size: csr_user_size (%d bytes) != csr_pcf_size (%d bytes), "
-                                "where total chain size is %d bytes",
+                  orbex_sprintf("Mismatch in user data size: csr_user_size (%u bytes) != csr_pcf_size (%u bytes), "
+                                "where total chain size is %u bytes",
                                 bytes, expected, m_chain_data_addresses.back()));
     const uint8_t* data = block.get_user_data(ORBEX_DATA_CSR);
     if (data == nullptr) return {};
@@ -238,7 +238,7 @@ bool ORBEX_TK_CSR_FRAME_MGR::full_chain_pass(ORBEX_DBLOCK& block) {
     // Every slice but the last is one piece of this size; the frames carry them in turn.
     const uint64_t records = m_regular_chains;
     ORBEX_REQUIRE(records == 0 || core + CHAIN_HEADER_BYTES <= (UINT32_MAX - ARRAY_HEADER_BYTES) / records,
-                  orbex_sprintf("A CSR slice of %d chains of %d bytes does not fit 32 bits", records, core));
+                  orbex_sprintf("A CSR slice of %u chains of %u bytes does not fit 32 bits", records, core));
     const uint64_t piece = (core + CHAIN_HEADER_BYTES) * records + ARRAY_HEADER_BYTES;
 
     const std::vector<uint8_t> array = build_slice_array(data, static_cast<uint32_t>(slices));

@@ -1,7 +1,6 @@
 #include "orbex/frame_mgr/orbex_tk_eram_frame_mgr.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -19,7 +18,6 @@
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_dump.h"
 #include "orbex/core/orbex_util_msg.h"
-#include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_frame_range.h"
 #include "orbex/korlan_ofstream.h"
 #include "orbex/orbex_block_config.h"
@@ -48,14 +46,6 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
     ORBEX_GEN* gen = block.get_parent();
     ORBEX_REQUIRE(gen != nullptr, "gen != NULL");
     return *gen;
-}
-
-// A field of the ERAM header as the block holds it now.
-uint32_t eram_field(ORBEX_SBLOCK& block, const char* option) {
-    std::array<uint8_t, 4> bytes{};
-    const uint32_t size = std::min<uint32_t>(block.get_option_size(option, ERAM_HEADER_NAME), 32);
-    block.read_option_bits(option, ERAM_HEADER_NAME, bytes.data(), size);
-    return read_u32(bytes.data());
 }
 
 }  // namespace
@@ -166,7 +156,7 @@ void ORBEX_TK_ERAM_FRAME_MGR::check_image_size(const ORBEX_DBLOCK& block) const 
     const std::optional<std::string> refusal = block.empty_buffer_refusal(ORBEX_DATA_ERAM, expected, "bits");
     ORBEX_REQUIRE(!refusal, *refusal);
     ORBEX_REQUIRE(size == 0 || size == expected,
-                  orbex_sprintf("Mismatch in user data size:user_eram_size %d != %d: eram_pcf_size", size, expected));
+                  orbex_sprintf("Mismatch in user data size:user_eram_size %u != %u: eram_pcf_size", size, expected));
 }
 
 // The image as the description sizes it: m_rows rows of m_cols bits.
@@ -210,11 +200,6 @@ bool ORBEX_TK_ERAM_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_C
     for (uint64_t frame = first; frame <= last; ++frame) {
         block->add_frame(build_frame(plan, static_cast<uint32_t>(frame), image));
     }
-    // The ERAM_HEADER block is left holding the header of the last frame built.
-    if (plan.headers && first <= last) {
-        write_eram_header(m_headers.eram_block(), eram_address(plan, last % m_col_blocks), plan.eram_cmd,
-                          m_rows_per_block, plan.eram_reserved, nullptr);
-    }
     return true;
 }
 
@@ -226,16 +211,23 @@ ORBEX_TK_ERAM_FRAME_MGR::FRAME_PLAN ORBEX_TK_ERAM_FRAME_MGR::plan_frames(ORBEX_G
     ORBEX_REQUIRE(m_eram_addr_size != 0, "eram_addr_size > 0");
     ORBEX_REQUIRE(m_eram_blk_size != 0, "eram_blk_size > 0");
     plan.xy = tk_sector_xy(gen);
-    ORBEX_SBLOCK& eram = *m_headers.eram_block();
-    plan.eram_header.resize(m_headers.eram_size());
-    if (!plan.eram_header.empty()) eram.read_block_data(plan.eram_header.data());
-    plan.eram_cmd = eram_field(eram, "ERAM_HDR_CMD");
-    plan.eram_reserved = eram_field(eram, "ERAM_HDR_RESERVED");
     return plan;
 }
 
 uint32_t ORBEX_TK_ERAM_FRAME_MGR::eram_address(const FRAME_PLAN& plan, uint32_t col_block) const {
     return plan.four_cnoc ? col_block + FOUR_CNOC_FIRST_ADDRESS : col_block;
+}
+
+// The ERAM header is the ERAM_HEADER block itself: the frame's address and size go into
+// the block's own data, and its whole image (constants, option defaults and all) is the
+// header. Only those two fields are written, so the block needs no others. The block is
+// left holding the header of the last frame built.
+void ORBEX_TK_ERAM_FRAME_MGR::write_eram_header_bytes(uint32_t address, std::span<uint8_t> dest) const {
+    ORBEX_SBLOCK& eram = *m_headers.eram_block();
+    write_header_field(eram, ORBEX_ERAM_HEADER_KIND, "ERAM_HDR_ADDR", address, nullptr);
+    write_header_field(eram, ORBEX_ERAM_HEADER_KIND, "ERAM_HDR_SIZE", m_rows_per_block, nullptr);
+    ORBEX_CHECK(eram.get_block_size() <= dest.size());
+    eram.read_block_data(dest.data());
 }
 
 uint32_t ORBEX_TK_ERAM_FRAME_MGR::skipped_rows(uint32_t frame) const {
@@ -263,11 +255,8 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_ERAM_FRAME_MGR::build_frame(const FRAME_PL
         m_headers.write_cnoc(core, 0, static_cast<uint32_t>(core_size / 4), plan.xy);
         m_headers.write_cnt(core, m_headers.cnoc_size(), last_of_row ? LAST_TILE_WRITE_OP : TILE_WRITE_OP, 0, 0,
                             ERAM_CNT_OFFSET);
-        const uint64_t eram_at = uint64_t{m_headers.cnoc_size()} + m_headers.cnt_size();
-        std::copy(plan.eram_header.begin(), plan.eram_header.end(),
-                  core.begin() + static_cast<std::ptrdiff_t>(eram_at));
-        write_eram_header(m_headers.eram_layout(), eram_address(plan, col_block), plan.eram_cmd, m_rows_per_block,
-                          plan.eram_reserved, core.data() + eram_at);
+        write_eram_header_bytes(eram_address(plan, col_block),
+                                core.subspan(uint64_t{m_headers.cnoc_size()} + m_headers.cnt_size()));
         data_at = m_header_total;
     }
 

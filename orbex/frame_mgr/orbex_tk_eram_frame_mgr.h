@@ -48,11 +48,6 @@ private:
         bool headers = false;
         bool four_cnoc = false;  // the generator's qb_4cnoc is 1
         ORBEX_TK_SECTOR_XY xy;
-        // The ERAM_HEADER block's bytes and the fields a frame does not change, as the
-        // call found them; each frame then sets its address and size.
-        std::vector<uint8_t> eram_header;
-        uint32_t eram_cmd = 0;
-        uint32_t eram_reserved = 0;
     };
 
     void init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONFIG& config);
@@ -62,6 +57,7 @@ private:
     std::unique_ptr<ORBEX_FRAME> build_frame(const FRAME_PLAN& plan, uint32_t frame,
                                              std::span<const uint8_t> image) const;
     uint32_t eram_address(const FRAME_PLAN& plan, uint32_t col_block) const;
+    void write_eram_header_bytes(uint32_t address, std::span<uint8_t> dest) const;
     uint32_t skipped_rows(uint32_t frame) const;
     void check_image_size(const ORBEX_DBLOCK& block) const;
     std::span<const uint8_t> image_of(const ORBEX_DBLOCK& block) const;

@@ -70,11 +70,6 @@ void ORBEX_TK_HEADERS::init(ORBEX_GEN& gen, ORBEX_TK_HEADER_EXTRAS extras) {
     m_bbus_size = m_bbus_blk != nullptr ? m_bbus_blk->get_block_size() : 0;
     m_cnoc_layout.emplace(orbex_cnoc_header_widths(), m_cnoc_blk);
     m_cnt_layout.emplace(orbex_cnt_header_widths(), m_cnt_blk);
-    if (m_eram_blk != nullptr) {
-        m_eram_layout.emplace(orbex_eram_header_widths(), m_eram_blk);
-    } else {
-        m_eram_layout.reset();
-    }
 }
 
 void ORBEX_TK_HEADERS::write_cnoc(std::span<uint8_t> segment, uint64_t offset, uint32_t len,
@@ -89,9 +84,4 @@ void ORBEX_TK_HEADERS::write_cnt(std::span<uint8_t> segment, uint64_t offset, ui
     ORBEX_CHECK(m_cnt_layout.has_value());
     check_header_fits(segment, offset, *m_cnt_layout);
     write_cnt_header(*m_cnt_layout, op, len, areg, cnt_offset, 0, segment.data() + offset);
-}
-
-const ORBEX_HEADER_LAYOUT& ORBEX_TK_HEADERS::eram_layout() const {
-    ORBEX_CHECK(m_eram_layout.has_value());
-    return *m_eram_layout;
 }

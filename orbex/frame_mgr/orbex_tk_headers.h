@@ -66,8 +66,6 @@ public:
     // A CNT header (RSVD 0) at byte `offset` of `segment`.
     void write_cnt(std::span<uint8_t> segment, uint64_t offset, uint32_t op, uint32_t len, uint32_t areg,
                    uint32_t cnt_offset) const;
-    // The resolved ERAM header layout (only after init with the ERAM extra).
-    const ORBEX_HEADER_LAYOUT& eram_layout() const;
 
 private:
     ORBEX_SBLOCK* m_cnoc_blk = nullptr;
@@ -80,5 +78,4 @@ private:
     uint32_t m_bbus_size = 0;
     std::optional<ORBEX_HEADER_LAYOUT> m_cnoc_layout;
     std::optional<ORBEX_HEADER_LAYOUT> m_cnt_layout;
-    std::optional<ORBEX_HEADER_LAYOUT> m_eram_layout;
 };

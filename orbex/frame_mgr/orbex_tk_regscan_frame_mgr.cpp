@@ -70,12 +70,12 @@ bool ORBEX_TK_REGSCAN_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
     if (bytes > 0) {
         ORBEX_REQUIRE(
             block->is_custom() || m_core_frame_size == DEVDB_REGSCAN_CORE_BYTES,
-            orbex_sprintf("Mismatch in core frame size: m_core_frame_size (%d bytes) != expected size (%d bytes)",
+            orbex_sprintf("Mismatch in core frame size: m_core_frame_size (%u bytes) != expected size (%u bytes)",
                           m_core_frame_size, DEVDB_REGSCAN_CORE_BYTES));
         if (generator_of(*block).get_mgr_param()->regscan_marker_mode != 0) {
             ORBEX_REQUIRE(
                 bytes == MARKER_USER_SIZE,
-                orbex_sprintf("Mismatch in user data size: regscan_user_size (%d bytes) != expected size (%d bytes)",
+                orbex_sprintf("Mismatch in user data size: regscan_user_size (%u bytes) != expected size (%u bytes)",
                               bytes, MARKER_USER_SIZE));
             // The marker stream goes to the device as one frame.
             const uint32_t single_frame = MARKER_USER_SIZE;
@@ -129,7 +129,7 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(con
                                        : m_core_frame_size;
     // Custom sizes come from the host: each frame must find its bytes in the data.
     ORBEX_REQUIRE(offset <= plan.bytes && size <= plan.bytes - offset,
-                  orbex_sprintf("Register-scan frame %d needs data bytes up to %d, past the %d bytes of user data",
+                  orbex_sprintf("Register-scan frame %u needs data bytes up to %u, past the %u bytes of user data",
                                 index, offset + size, plan.bytes));
     const uint64_t header_bytes = plan.headers ? m_headers.total() : 0;
     uint64_t core_size = short_last ? round_up_to_word(size + header_bytes) : size + header_bytes;
@@ -157,12 +157,12 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_REGSCAN_FRAME_MGR::build_regscan_frame(con
         ORBEX_REQUIRE(
             offset + word_bytes <= plan.bytes,
             orbex_sprintf(
-                "Register-scan marker frame %d reads data words up to byte %d, past the %d bytes of user data", index,
+                "Register-scan marker frame %u reads data words up to byte %u, past the %u bytes of user data", index,
                 offset + word_bytes, plan.bytes));
         const uint64_t end = header_bytes + word_bytes + (last ? WORD_BYTES : 0);
         ORBEX_REQUIRE(
             end <= core_size,
-            orbex_sprintf("Register-scan marker frame %d writes data words up to byte %d, past its %d-byte core", index,
+            orbex_sprintf("Register-scan marker frame %u writes data words up to byte %u, past its %u-byte core", index,
                           end, core_size));
         uint8_t* words = core.data() + header_bytes;
         if (word_bytes > 0) std::memcpy(words, plan.data + offset, word_bytes);

@@ -15,7 +15,7 @@ constexpr uint32_t BYTE_LENGTH_LIMIT = 256;
 void check_codable(uint32_t segment, uint32_t length, uint32_t kind) {
     ORBEX_REQUIRE(
         devdb_clk_codable(length, kind),
-        orbex_sprintf("Clock network segment %d (length %d, kind %d) does not fit its code", segment, length, kind));
+        orbex_sprintf("Clock network segment %u (length %u, kind %u) does not fit its code", segment, length, kind));
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ std::vector<uint8_t> tk_clk_network_codes(ORBEX_IBLOCK& bbus_block, uint32_t cha
 
     const auto length_of = [&](size_t o) { return segments.value(o, DEVDB_CLK_LENGTH_COLUMN); };
     const std::optional<size_t> last = devdb_clk_network_end(segments.rows(), length_of, variants, chain_bits);
-    ORBEX_REQUIRE(last.has_value(), orbex_sprintf("Clock network size %d not found!", chain_bits));
+    ORBEX_REQUIRE(last.has_value(), orbex_sprintf("Clock network size %u not found!", chain_bits));
     std::vector<uint8_t> codes;
     if (chain_bits == 0) return codes;
 

@@ -77,7 +77,7 @@ bool ORBEX_TK_SSM_PARAMS_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG* c
     ORBEX_REQUIRE(block != nullptr, "block != NULL");
     ORBEX_REQUIRE(
         m_lsm_blk_param_size == 0 || m_lsm_blk_param_size == fw_lsm_param_size,
-        orbex_sprintf("Mismatch in lsm param size: m_lsm_blk_param_size (%d bytes) != fw_lsm_param_size (%d bytes)",
+        orbex_sprintf("Mismatch in lsm param size: m_lsm_blk_param_size (%u bytes) != fw_lsm_param_size (%u bytes)",
                       m_lsm_blk_param_size, fw_lsm_param_size));
     block->clear_frames();
     return partial_process(block, config, 0, 0);

@@ -70,7 +70,7 @@ void read_mlab_offsets(const ORBEX_TK_SSM_BLOCK_READER& cram, uint32_t entries, 
             // offset up to 65535 is kept as its bit pattern; a wrapped larger one would
             // point the firmware at another IP.
             ORBEX_REQUIRE(row_bytes <= DEVDB_MLAB_OFFSET_MAX,
-                          orbex_sprintf("MLAB byte offset %d of IP %d does not fit its 16-bit entry", row_bytes, k));
+                          orbex_sprintf("MLAB byte offset %u of IP %u does not fit its 16-bit entry", row_bytes, k));
             record.mlab_byte_offsets.push_back(static_cast<int16_t>(static_cast<uint16_t>(row_bytes)));
         }
         if (!ip_sizes.empty()) row_bytes += ip_sizes.value(0, ip_type);

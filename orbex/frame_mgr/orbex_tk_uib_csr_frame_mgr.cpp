@@ -79,7 +79,7 @@ void ORBEX_TK_UIB_CSR_FRAME_MGR::read_channel_map(const DEVDB_ARG& map) {
         // With one row per chain, a frame or position at or past the chain count leaves a
         // frame or a position without a chain: the map is broken.
         ORBEX_REQUIRE(frame < m_num_chains && position < m_num_chains,
-                      orbex_sprintf("CHANNEL_MAP puts chain %d at frame %d, position %d: past the %d chains", chain,
+                      orbex_sprintf("CHANNEL_MAP puts chain %u at frame %u, position %u: past the %u chains", chain,
                                     frame, position, m_num_chains));
         if (m_channel_lists.size() <= frame) m_channel_lists.resize(frame + 1);
         std::vector<uint32_t>& list = m_channel_lists[frame];
@@ -100,7 +100,7 @@ bool ORBEX_TK_UIB_CSR_FRAME_MGR::process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CONFIG
         uint64_t expected = 8 * m_chain_offsets[m_num_chains];
         if (size < expected && m_num_chains > 2) expected = 8 * m_chain_offsets[m_num_chains - 2];
         ORBEX_REQUIRE(size == expected,
-                      orbex_sprintf("UIB bbus or csr data size (%d bits) doesn't mach the expected size is %d bits",
+                      orbex_sprintf("UIB bbus or csr data size (%u bits) doesn't mach the expected size is %u bits",
                                     size, expected));
     }
     block->clear_frames();
@@ -134,11 +134,11 @@ std::unique_ptr<ORBEX_FRAME> ORBEX_TK_UIB_CSR_FRAME_MGR::fill_uib_frame(uint32_t
     for (const uint32_t chain : chains) {
         // A list kept from an earlier description may name chains this one lacks.
         ORBEX_REQUIRE(chain < m_num_chains,
-                      orbex_sprintf("Frame %d lists chain %d of %d chains", frame, chain, m_num_chains));
+                      orbex_sprintf("Frame %u lists chain %u of %u chains", frame, chain, m_num_chains));
         record_length += m_chain_areas[chain] + CHAIN_HEADER_BYTES;
     }
     const uint64_t size = record_length + (headers ? m_headers.total() : 0);
-    ORBEX_REQUIRE(size <= UINT32_MAX, orbex_sprintf("UIB CSR frame %d of %d bytes does not fit 32 bits", frame, size));
+    ORBEX_REQUIRE(size <= UINT32_MAX, orbex_sprintf("UIB CSR frame %u of %u bytes does not fit 32 bits", frame, size));
 
     auto result = std::make_unique<ORBEX_FRAME>();
     auto segment = ORBEX_FRAME_SEGMENT::make(ORBEX_SEG_CORE, static_cast<uint32_t>(size), true);

@@ -91,7 +91,7 @@ void ORBEX_WX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     // is a 32-bit bit count, they hold at most 0xFFFFFFFF bits.
     const uint64_t user_bits = uint64_t{m.image_frame_count} * m.bs_frame_bits;
     ORBEX_REQUIRE(user_bits <= UINT32_MAX,
-                  orbex_sprintf("%d SOF frames of %d bitstream bits each are past the 32-bit image size",
+                  orbex_sprintf("%u SOF frames of %u bitstream bits each are past the 32-bit image size",
                                 m.image_frame_count, m.bs_frame_bits));
     m_user_sof_data.assign(uint64_t{m.image_frame_count} * m_frame_bytes, 0);
     for_each_set_image_bit(m, [&](uint32_t sof_frame, uint32_t sof_bit) {

@@ -93,7 +93,7 @@ void check_whole_slot_groups(const ORBEX_DC_THREAD& dc, uint32_t thread, bool qb
 size_t second_target_threshold(ORBEX_DC_THREAD& dc, size_t count, const ORBEX_COLLECT_MODE& mode) {
     if (!mode.four_cnoc_rules) return 0;
     ORBEX_REQUIRE(count <= TK_MAX_BLOCKS_PER_THREAD,
-                  orbex_sprintf("dc_blk_count must be < max %d sector x columns per DC in block group",
+                  orbex_sprintf("dc_blk_count must be < max %u sector x columns per DC in block group",
                                 TK_MAX_BLOCKS_PER_THREAD));
     size_t threshold = count <= 2 && !mode.cram_2d ? 1 : 2;
     if (mode.eram_interleave) {
@@ -111,7 +111,7 @@ size_t second_target_threshold(ORBEX_DC_THREAD& dc, size_t count, const ORBEX_CO
 // first positions of a thread have a flag to carry it.
 void flag_test_sector(ORBEX_DC_THREAD& dc, uint32_t thread, size_t j) {
     ORBEX_REQUIRE(j < TK_MAX_BLOCKS_PER_THREAD,
-                  orbex_sprintf("Sector %d of DC thread %d has a CNOC flag, but only the first %d "
+                  orbex_sprintf("Sector %u of DC thread %u has a CNOC flag, but only the first %u "
                                 "sectors of a thread can be flagged",
                                 j, thread, TK_MAX_BLOCKS_PER_THREAD));
     dc.members().set_sector_flag(j, 1);
@@ -144,7 +144,7 @@ bool take_column(ORBEX_DC_THREAD& dc, ORBEX_COLUMN_PLACEMENT& placement, size_t 
     ++column->second;
     ORBEX_REQUIRE(
         column->second <= MAX_SECTORS_PER_COLUMN,
-        orbex_sprintf("No more than %d sectors allowed per sector x column in block group", MAX_SECTORS_PER_COLUMN));
+        orbex_sprintf("No more than %u sectors allowed per sector x column in block group", MAX_SECTORS_PER_COLUMN));
     ORBEX_REQUIRE(dc.members().sectors()[j - 1]->x() == x,
                   "Sectors with same sector x column must be grouped together");
     ORBEX_REQUIRE(j != 2, "Sectors with same sector x column must be grouped before others in block group");
@@ -294,7 +294,7 @@ uint64_t ORBEX_MBLOCK_GROUP::size_thread(uint32_t thread, const ORBEX_COLLECT_MO
             m_Sector52 = 1;
         }
     }
-    ORBEX_REQUIRE(thread_size <= UINT32_MAX, orbex_sprintf("DC thread %d data of %llu bytes exceeds 32 bits", thread,
+    ORBEX_REQUIRE(thread_size <= UINT32_MAX, orbex_sprintf("DC thread %u data of %llu bytes exceeds 32 bits", thread,
                                                            static_cast<unsigned long long>(thread_size)));
     dc.set_thread_size(static_cast<uint32_t>(thread_size));
     return frames;
@@ -321,7 +321,7 @@ void ORBEX_MBLOCK_GROUP::count_thread_frames(uint32_t thread, const ORBEX_COLLEC
     } else {
         thread_frames = block_count * frames;
     }
-    ORBEX_REQUIRE(thread_frames <= UINT32_MAX, orbex_sprintf("DC thread %d stream of %llu frames exceeds 32 bits",
+    ORBEX_REQUIRE(thread_frames <= UINT32_MAX, orbex_sprintf("DC thread %u stream of %llu frames exceeds 32 bits",
                                                              thread, static_cast<unsigned long long>(thread_frames)));
     dc.set_thread_frames(static_cast<uint32_t>(thread_frames));
 }

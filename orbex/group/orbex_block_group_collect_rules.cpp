@@ -32,7 +32,7 @@ bool ORBEX_MBLOCK_GROUP::check_is_fw_block(uint32_t thread, uint32_t index) {
     const std::vector<ORBEX_BLOCK*>& blocks = thread_at(thread).members().blocks();
     if (blocks.empty()) return false;
     ORBEX_REQUIRE(index < blocks.size(),
-                  orbex_sprintf("data block index (%d) must be below the %d data blocks of DC thread %d", index,
+                  orbex_sprintf("data block index (%u) must be below the %u data blocks of DC thread %u", index,
                                 blocks.size(), thread));
     ORBEX_BLOCK* block = blocks[index];
     ORBEX_CHECK(block != nullptr);
@@ -72,7 +72,7 @@ void ORBEX_MBLOCK_GROUP::reorder_cnoc_map(const uint8_t* flags, uint32_t count, 
     ORBEX_REQUIRE(count > 0 && index_array != nullptr, "arr_size > 0 && blk_index_arr != nullptr");
     ORBEX_CHECK(flags != nullptr);
     ORBEX_REQUIRE(count <= blocks.size(),
-                  orbex_sprintf("CNOC map of %d entries is longer than its %d blocks", count, blocks.size()));
+                  orbex_sprintf("CNOC map of %u entries is longer than its %u blocks", count, blocks.size()));
     // First-target blocks first, then second-target ones, each part in its order.
     std::vector<ORBEX_BLOCK*> reordered;
     reordered.reserve(count);

@@ -1,15 +1,19 @@
 #include "orbex/group/orbex_block_group_templates_sink.h"
 
+#include <algorithm>
+
 #include "orbex/core/orbex_error.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
+#include "orbex/orbex_iblock.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
 // Bytes of a template that the CNOC, CNT and ERAM headers occupy, and where they start.
 constexpr uint32_t CNOC_AT = 4, CNOC_ROOM = 4;
 constexpr uint32_t CNT_AT = 8, CNT_ROOM = 8;
-constexpr uint32_t ERAM_AT = 16, ERAM_ROOM = 8;
+constexpr uint32_t ERAM_AT = 16, ERAM_ROOM = DEVDB_ERAM_TEMPLATE_HEADER_BYTES;
 // The CNT header address and offset of an ERAM command, and its ERAM header's command
 // and length fields.
 constexpr uint32_t ERAM_AREG = 4;
@@ -38,8 +42,8 @@ ORBEX_HEADER_LAYOUT orbex_fitted_layout(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOC
 ORBEX_TEMPLATE_SINK::ORBEX_TEMPLATE_SINK(ORBEX_IBLOCK* cnoc, ORBEX_IBLOCK* cnt, ORBEX_IBLOCK* eram, uint32_t nop_cnoc,
                                          uint32_t head_code)
     : m_layouts{orbex_fitted_layout(orbex_cnoc_header_widths(), cnoc, CNOC_ROOM),
-                orbex_fitted_layout(orbex_cnt_header_widths(), cnt, CNT_ROOM),
-                orbex_fitted_layout(orbex_eram_header_widths(), eram, ERAM_ROOM)},
+                orbex_fitted_layout(orbex_cnt_header_widths(), cnt, CNT_ROOM)},
+      m_eram_block(eram),
       m_nop_cnoc(nop_cnoc),
       m_head_code(head_code) {}
 
@@ -75,9 +79,31 @@ ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::command(uint32_t code, uint32_t op, uint32_
 }
 
 ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::eram_command(uint32_t code, uint32_t op, uint32_t eram_addr) {
+    const ERAM_HEADER& header = eram_header();
     ORBEX_TEMPLATE& t = command(code, op, ERAM_AREG, ERAM_CNT_OFFSET);
-    write_eram_header(m_layouts.eram, eram_addr, ERAM_HDR_WRITE_CMD, ERAM_HDR_WRITE_SIZE, 0, t.bytes.data() + ERAM_AT);
+    std::copy(header.image.begin(), header.image.end(), t.bytes.begin() + ERAM_AT);
+    write_eram_header(header.layout, eram_addr, ERAM_HDR_WRITE_CMD, ERAM_HDR_WRITE_SIZE, 0, t.bytes.data() + ERAM_AT);
     return t;
+}
+
+// The ERAM header of a command is the ERAM_HEADER block's image (its constants and option
+// defaults) with the command's fields written over it; without the block nothing is
+// written. Taken when the first ERAM command needs it: groups without ERAM commands
+// never read the block.
+const ORBEX_TEMPLATE_SINK::ERAM_HEADER& ORBEX_TEMPLATE_SINK::eram_header() {
+    if (!m_eram_header) {
+        std::vector<uint8_t> image;
+        if (m_eram_block != nullptr) {
+            const uint32_t size = m_eram_block->get_block_size();
+            ORBEX_REQUIRE(
+                size <= ERAM_ROOM,
+                orbex_sprintf("ERAM_HEADER block holds %u bytes, a command template holds %u", size, ERAM_ROOM));
+            image.resize(size);
+            if (size != 0) m_eram_block->read_block_data(image.data());
+        }
+        m_eram_header.emplace(ERAM_HEADER{ORBEX_HEADER_LAYOUT(orbex_eram_header_widths(), m_eram_block), image});
+    }
+    return *m_eram_header;
 }
 
 ORBEX_TEMPLATE& ORBEX_TEMPLATE_SINK::broadcast(uint32_t code, uint32_t cnoc_word, uint32_t op, uint32_t areg,

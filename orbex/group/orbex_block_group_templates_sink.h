@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "orbex/core/orbex_packet_headers.h"
@@ -23,8 +24,9 @@ struct ORBEX_TEMPLATE {
 
 class ORBEX_TEMPLATE_SINK {
 public:
-    // With the CNOC, CNT and ERAM header layouts resolved once: a header
-    // reaching past the bytes a template keeps for it is an internal error.
+    // With the CNOC and CNT header layouts resolved once, the ERAM one at the first ERAM
+    // command: a header reaching past the bytes a template keeps for it is an internal
+    // error.
     ORBEX_TEMPLATE_SINK(ORBEX_IBLOCK* cnoc, ORBEX_IBLOCK* cnt, ORBEX_IBLOCK* eram, uint32_t nop_cnoc,
                         uint32_t head_code);
 
@@ -45,7 +47,8 @@ public:
     // the multicast CNOC word in place of the CNOC header.
     ORBEX_TEMPLATE& command(uint32_t code, uint32_t op, uint32_t areg, uint32_t offset, uint32_t cnoc_len = 0,
                             bool multicast = false);
-    // K with an ERAM write header after the CNT header.
+    // K with an ERAM write header after the CNT header: the ERAM_HEADER block's image
+    // with the address, command 1, size 512 and reserved 0 written over it.
     ORBEX_TEMPLATE& eram_command(uint32_t code, uint32_t op, uint32_t eram_addr);
     // A command to every CNT of the thread: a given CNOC word and a CNT header.
     ORBEX_TEMPLATE& broadcast(uint32_t code, uint32_t cnoc_word, uint32_t op, uint32_t areg, uint32_t offset);
@@ -56,12 +59,20 @@ private:
     struct LAYOUTS {
         ORBEX_HEADER_LAYOUT cnoc;
         ORBEX_HEADER_LAYOUT cnt;
-        ORBEX_HEADER_LAYOUT eram;
+    };
+    // The ERAM_HEADER block's field layout and its image: a block image longer than the
+    // bytes a template keeps for it is an internal error.
+    struct ERAM_HEADER {
+        ORBEX_HEADER_LAYOUT layout;
+        std::vector<uint8_t> image;
     };
 
     ORBEX_TEMPLATE& append();
+    const ERAM_HEADER& eram_header();
 
     LAYOUTS m_layouts;
+    ORBEX_IBLOCK* m_eram_block = nullptr;
+    std::optional<ERAM_HEADER> m_eram_header;
     uint32_t m_nop_cnoc = 0;
     uint32_t m_head_code = 0;
     uint32_t m_x = 0;

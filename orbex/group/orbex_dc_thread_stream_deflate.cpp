@@ -150,7 +150,7 @@ uint8_t* DC_STREAM_BUFFER::reserve(uint64_t bytes) {
 
 void DC_STREAM_BUFFER::check_offset(uint64_t offset) const {
     ORBEX_REQUIRE(offset <= m_size,
-                  orbex_sprintf("Memory Corruption: data_to_compress_size (%d) < offset (%d)", m_size, offset));
+                  orbex_sprintf("Memory Corruption: data_to_compress_size (%u) < offset (%u)", m_size, offset));
 }
 
 bool DC_STREAM_BUFFER::contains(const uint8_t* at) const {

@@ -43,7 +43,7 @@ uint32_t ORBEX_DC_THREAD::copy_gzip_literals(uint8_t* addr, uint32_t bytes, ORBE
     }
 
     const uint32_t size = config->get_param_size(param_type);
-    ORBEX_REQUIRE(bytes >= size, orbex_sprintf("%s param size (%d) can't be greater than buffer size (%d)",
+    ORBEX_REQUIRE(bytes >= size, orbex_sprintf("%s param size (%u) can't be greater than buffer size (%u)",
                                                orbex_table_name(s_parameter_type_names, param_type), size, bytes));
     std::memset(addr, 0, size);
 
@@ -71,6 +71,6 @@ bool ORBEX_DC_THREAD::setup_literal_remap(uint8_t* table, uint32_t block_type) {
     const uint32_t count =
         copy_gzip_literals(table, DC_DEFLATE::LITERAL_TABLE_SIZE, eblock->block_config(), block_type);
     ORBEX_REQUIRE(count == DC_DEFLATE::LITERAL_TABLE_SIZE,
-                  orbex_sprintf("Unsupported literals size (%d) != %d", count, DC_DEFLATE::LITERAL_TABLE_SIZE));
+                  orbex_sprintf("Unsupported literals size (%u) != %u", count, DC_DEFLATE::LITERAL_TABLE_SIZE));
     return true;
 }

@@ -16,6 +16,7 @@
 
 #include "orbex/orbex_internal_error.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
@@ -24,11 +25,14 @@
 #include "platform/devdb/devdb_requirement_shapes.h"
 #include "platform/devdb/devdb_requirement_warnings.h"
 #include "platform/devdb/devdb_requirements.h"
+#include "platform/devdb/devdb_settings_facts.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
 using FINDINGS = std::vector<DEVDB_FINDING>;
+
+constexpr const char* DEVICE_FAMILY = "device family";
 
 // Why a file does not load, as the loader's parser words it; the loader itself writes
 // the same line on standard error.
@@ -100,18 +104,29 @@ std::unique_ptr<DEVDB_REQ_DESCRIPTION> load_pair(const std::string& family_file,
         device.reset();
     }
     if (!family || !device) return nullptr;
-    // A device of another family fails every other rule for that reason alone; loading
-    // refuses it too, so it is the one thing to say.
+    // A device of another family loads: the generator hands its parameters and
+    // arguments to the family's blocks by block type. Most likely a mistake, it is said
+    // as a warning here; `settle_device_family` makes it an error when the pair then
+    // fails.
     const uint32_t family_type = family->get_family_info()->get_family_type();
     const uint32_t device_family = device->get_device_info()->get_family_type();
     if (device_family != family_type) {
-        findings.push_back({device->get_source(), 0, "", "device family",
+        findings.push_back({device->get_source(), 0, "", DEVICE_FAMILY,
                             fmt::format("is {}, but family description {} describes family {}",
                                         orbex_table_name(s_family_type_names, device_family), family->get_source(),
-                                        orbex_table_name(s_family_type_names, family_type))});
-        return nullptr;
+                                        orbex_table_name(s_family_type_names, family_type)),
+                            true});
     }
     return describe(std::move(family), std::move(device), options);
+}
+
+// The device-family finding of a pair among `findings` (those from the pair's load on):
+// an error when any other error follows it, as the pair then fails, else a warning.
+void settle_device_family(FINDINGS& findings, size_t from) {
+    const auto family = std::find_if(findings.begin() + static_cast<std::ptrdiff_t>(from), findings.end(),
+                                     [](const DEVDB_FINDING& f) { return f.name == DEVICE_FAMILY; });
+    if (family == findings.end()) return;
+    family->warning = std::none_of(family + 1, findings.end(), [](const DEVDB_FINDING& f) { return !f.warning; });
 }
 
 // A block type given to more than one block. The generator finds a block by its type,
@@ -144,6 +159,23 @@ void block_twice_findings(const DEVDB_REQ_DESCRIPTION& description,
     }
 }
 
+// A constant past its settings block loads, and processing the block then fails at it:
+// the first such constant of each block is an error.
+void constant_findings(const DEVDB_REQ_DESCRIPTION& description, FINDINGS& findings) {
+    const uint64_t word_bytes = (uint64_t{description.family_info().get_config_data_width()} + 7) / 8;
+    for (const DEVDB_REQ_BLOCK& block : description.blocks) {
+        if (!block.record->is_settings()) continue;
+        const uint64_t block_bytes = uint64_t{block.record->get_length()} * word_bytes;
+        for (const DEVDB_CONST_DATA* constant : block.record->get_const_list()) {
+            if (devdb_constant_fits(constant->get_offset(), word_bytes, block_bytes)) continue;
+            findings.push_back({description.family_file, description.family_lines.block(block.index), block.type_name(),
+                                fmt::format("constant at word offset {}", constant->get_offset()),
+                                fmt::format("is past the block's {} bytes: processing the block fails", block_bytes)});
+            break;
+        }
+    }
+}
+
 class CHECKER {
 public:
     explicit CHECKER(const DEVDB_CHECK_SETTINGS& settings) : m_settings(settings) {}
@@ -152,6 +184,7 @@ public:
         FINDINGS load_findings;
         std::unique_ptr<DEVDB_REQ_DESCRIPTION> top =
             load_pair(family_file, device_file, m_settings.options, load_findings);
+        const size_t pair_from = m_findings.size();
         for (DEVDB_FINDING& finding : load_findings) add(std::move(finding));
         if (!top) return std::move(m_findings);
         m_checked.insert({top->family_file, top->device_file});
@@ -169,6 +202,7 @@ public:
         if (!m_settings.sector) {
             for (const std::string& group : m_settings.group_types) run_lists(DEVDB_REQ_SCOPE::GROUP, group, scene);
         }
+        settle_device_family(m_findings, pair_from);
         return std::move(m_findings);
     }
 
@@ -211,6 +245,9 @@ private:
         block_twice_findings(
             *scene.here, [&](const DEVDB_REQ_BLOCK& block) { return first_frame_error(scene, block); }, twice);
         for (DEVDB_FINDING& finding : twice) add(std::move(finding));
+        FINDINGS constants;
+        constant_findings(*scene.here, constants);
+        for (DEVDB_FINDING& finding : constants) add(std::move(finding));
         FINDINGS warnings;
         devdb_requirement_warnings(*scene.here, *scene.options, warnings);
         for (DEVDB_FINDING& warning : warnings) add(std::move(warning));
@@ -310,11 +347,19 @@ private:
         FINDINGS load_findings;
         std::unique_ptr<DEVDB_REQ_DESCRIPTION> sector =
             load_pair(files.family, files.device, m_settings.sector_options, load_findings);
+        const size_t pair_from = m_findings.size();
         for (DEVDB_FINDING& finding : load_findings) add(std::move(finding));
         if (!sector) return;
-        m_checked.insert({sector->family_file, sector->device_file});
+        check_sector_pair(above, element, *sector, files, lsm_sectors);
+        settle_device_family(m_findings, pair_from);
+    }
+
+    void check_sector_pair(const DEVDB_REQ_SCENE& above, const DEVDB_REQ_BLOCK& element,
+                           const DEVDB_REQ_DESCRIPTION& sector, const DEVDB_SECTOR_FILES& files,
+                           const std::vector<uint64_t>& lsm_sectors) {
+        m_checked.insert({sector.family_file, sector.device_file});
         DEVDB_REQ_SCENE scene = above;
-        scene.here = sector.get();
+        scene.here = &sector;
         scene.parent = above.here;
         scene.element = &element;
         scene.lone_sector = false;
@@ -338,7 +383,7 @@ private:
         for (const std::string& group : m_settings.group_types) {
             uint32_t type = 0;
             if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_BLOCK, group, &type)) continue;
-            scene.block = sector->first(type);
+            scene.block = sector.first(type);
             if (scene.block == nullptr || scene.block->record->get_frame_info() == nullptr) continue;
             run_lists(DEVDB_REQ_SCOPE::GROUP_BLOCK, group, scene);
         }

@@ -666,8 +666,11 @@ ROWS group_rows(bool cram, bool firmware = false) {
          settings("COMP_FRAME_HDR", DEVDB_RULE_GROUP_RECORD_HEADER_BYTES).when(W::GROUP_COMPRESS)},
         group_header_fields(with_rows(comp_frame_options(), W::GROUP_COMPRESS), firmware),
         group_header_fields(with_rows(comp_frame_widths(), W::GROUP_COMPRESS), firmware),
-        with_rows({option("ERAM_HEADER", "ERAM_HDR_ADDR"), option("ERAM_HEADER", "ERAM_HDR_CMD"),
-                   option("ERAM_HEADER", "ERAM_HDR_SIZE"), option("ERAM_HEADER", "ERAM_HDR_RESERVED")},
+        // Each ERAM command template carries the ERAM_HEADER block's image with these four
+        // fields written over it.
+        with_rows({settings("ERAM_HEADER", DEVDB_RULE_GROUP_ERAM_TEMPLATE_ROOM), option("ERAM_HEADER", "ERAM_HDR_ADDR"),
+                   option("ERAM_HEADER", "ERAM_HDR_CMD"), option("ERAM_HEADER", "ERAM_HDR_SIZE"),
+                   option("ERAM_HEADER", "ERAM_HDR_RESERVED")},
                   W::GROUP_ERAM_TYPE),
     });
 }

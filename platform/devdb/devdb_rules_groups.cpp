@@ -1,6 +1,6 @@
 // The sector groups' rules of their own: the spare IP rows and post-action payload of a
 // CRAM sector, the S4 frame-size codes' room, the NOP CNOC rows, the descriptor heads and
-// the size of a stream record's header and its fields.
+// the size of a stream record's header and its fields, and the ERAM command templates' room.
 #include "platform/devdb/devdb_rules_groups.h"
 
 #include <fmt/format.h>
@@ -127,6 +127,20 @@ public:
     }
 };
 
+// An ERAM command template carries the ERAM_HEADER block's whole image after its CNT
+// header.
+class GROUP_ERAM_TEMPLATE_ROOM final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return fmt::format("at most {} bytes (an ERAM command template carries its bytes after the CNT header)",
+                           DEVDB_ERAM_TEMPLATE_HEADER_BYTES);
+    }
+    PROBLEM settings(uint32_t bytes, const DEVDB_REQ_DESCRIPTION&) const override {
+        if (bytes <= DEVDB_ERAM_TEMPLATE_HEADER_BYTES) return std::nullopt;
+        return fmt::format("has {} bytes", bytes);
+    }
+};
+
 // Each field of a stream record's header takes a 32-bit value.
 class GROUP_RECORD_FIELD_BITS final : public DEVDB_REQ_RULE {
 public:
@@ -148,6 +162,7 @@ const GROUP_NOP_CNOC_ROWS group_nop_cnoc_rows{};
 const GROUP_DESCRIPTOR_HEADS group_descriptor_heads{};
 const GROUP_RECORD_HEADER_BYTES group_record_header_bytes{};
 const GROUP_RECORD_FIELD_BITS group_record_field_bits{};
+const GROUP_ERAM_TEMPLATE_ROOM group_eram_template_room{};
 
 }  // namespace
 
@@ -158,3 +173,4 @@ const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_NOP_CNOC_ROWS = group_nop_cnoc_rows;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_DESCRIPTOR_HEADS = group_descriptor_heads;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_RECORD_HEADER_BYTES = group_record_header_bytes;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_RECORD_FIELD_BITS = group_record_field_bits;
+const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_ERAM_TEMPLATE_ROOM = group_eram_template_room;

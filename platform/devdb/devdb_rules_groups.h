@@ -11,3 +11,4 @@ extern const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_NOP_CNOC_ROWS;        // argument 
 extern const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_DESCRIPTOR_HEADS;     // settings block SECTOR_GROUP_HALF
 extern const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_RECORD_HEADER_BYTES;  // settings block COMP_FRAME_HDR
 extern const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_RECORD_FIELD_BITS;    // options of settings block COMP_FRAME_HDR
+extern const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_ERAM_TEMPLATE_ROOM;   // settings block ERAM_HEADER

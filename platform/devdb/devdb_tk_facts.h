@@ -262,3 +262,7 @@ inline constexpr uint32_t DEVDB_TK_CSR_FULL_CHAIN = 2;
 inline bool devdb_tk_csr_chains_optional(uint32_t subtype) {
     return subtype == DEVDB_TK_CSR_RECORDS || subtype == DEVDB_TK_CSR_FULL_CHAIN;
 }
+
+// An ERAM command template of a sector group keeps this many bytes after its CNT header
+// for the ERAM_HEADER block's image.
+inline constexpr uint32_t DEVDB_ERAM_TEMPLATE_HEADER_BYTES = 8;

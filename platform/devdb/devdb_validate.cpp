@@ -143,18 +143,9 @@ private:
                      "instructions belong to data blocks (blocks with a frame record)");
             }
         }
-        const uint64_t block_bytes = uint64_t{b.length()} * (width / 8);
+        // A constant past its block loads: processing the block then fails, which the
+        // block checks before it writes.
         check_count(b.constant_size(), "constant count", place.line());
-        for (int i = 0; i < b.constant_size(); ++i) {
-            const devdb::Constant& c = b.constant(i);
-            // A constant is a 32-bit value at byte 4 x offset, whatever the word width.
-            if (uint64_t{c.offset()} * 4 + 4 > block_bytes) {
-                const PLACE at = place.nested(b, B::kConstantFieldNumber, i);
-                fail(at.line(c, devdb::Constant::kOffsetFieldNumber),
-                     fmt::format("constant at word offset {} does not fit in the block's {} bytes", c.offset(),
-                                 block_bytes));
-            }
-        }
         check_count(b.dyn_value_size(), "dynamic-value count", place.line());
         for (int i = 0; i < b.dyn_value_size(); ++i) {
             dyn_value(b.dyn_value(i), place.nested(b, B::kDynValueFieldNumber, i), b.length(), width);

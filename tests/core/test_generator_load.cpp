@@ -28,6 +28,12 @@ std::unique_ptr<ORBEX_GEN> sample_generator() {
     return gen;
 }
 
+int32_t sample_generator_block_count() {
+    auto gen = sample_generator();
+    EXPECT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    return gen->max_block_index();
+}
+
 TEST(GeneratorLoad, SampleDeviceBuildsBlocksInFileOrder) {
     auto gen = sample_generator();
     ASSERT_EQ(gen->process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
@@ -172,18 +178,47 @@ TEST(GeneratorLoad, SkipMarkAndSingleBlockOperations) {
 
 }  // namespace
 
-// A device of another family would otherwise run to a complete bitstream on blocks it
-// was never described for.
-TEST(GeneratorLoad, DeviceOfAnotherFamilyIsRefused) {
+// A device of another family loads: its parameters and arguments go to the family's
+// blocks by block type, and the family's blocks are made as for any device.
+TEST(GeneratorLoad, DeviceOfAnotherFamilyLoads) {
     const std::string device = "/mem/generator_load/quillberg_device";
     DEVDB_DATA_SERVER::register_text(device,
                                      "device { family: \"QUILLBERG\" device: \"TK_MINICHIP\"\n"
-                                     "parameter { type: \"ENABLE_ORBEX\" block: \"ACTION_HDR\" values: [1] } }");
+                                     "parameter { type: \"ENABLE_ORBEX\" block: \"ACTION_HDR\" values: [1] }\n"
+                                     "parameter { type: \"ARRAY_TYPE\" block: \"SECTOR_ARRAY\" values: [7] } }");
     ORBEX_GEN gen;
     gen.set_family_pcf(SAMPLES + "talvik_family_devdb.ddb");
     gen.set_device_pcf(device);
-    EXPECT_EQ(internal_error_text([&] { gen.process_pcfs(false, false, false, nullptr, 0); }),
-              "Device file " + device + " describes a QUILLBERG device, but family file " + SAMPLES +
-                  "talvik_family_devdb.ddb describes family TALVIK");
+    EXPECT_EQ(gen.process_pcfs(false, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    EXPECT_EQ(gen.get_family_pcf_type(), DEVDB_FAMILY_TALVIK);
+    EXPECT_EQ(gen.max_block_index(), sample_generator_block_count());
+    EXPECT_EQ(gen.get_block("SECTOR_ARRAY", false)->get_param_value("ARRAY_TYPE", 0u), 7u);
     DEVDB_DATA_SERVER::unregister(device);
+}
+
+// A constant at the last word of its block is written; one a word further loads, and
+// processing that block then fails.
+TEST(GeneratorLoad, ConstantPastItsBlockLoadsAndFailsProcessing) {
+    const std::string family = "/mem/generator_load/constants_family";
+    const std::string device = "/mem/generator_load/constants_device";
+    DEVDB_DATA_SERVER::register_text(family,
+                                     "info { family: \"TALVIK\" config_width: 32\n"
+                                     "block { type: \"CB_HEADER1\" settings: true length: 2\n"
+                                     "  constant { value: 0x11223344 offset: 1 } }\n"
+                                     "block { type: \"POSTAMBLE\" settings: true length: 2\n"
+                                     "  constant { value: 0x55 offset: 2 } } }");
+    DEVDB_DATA_SERVER::register_text(device,
+                                     "device { family: \"TALVIK\" device: \"TK_MINICHIP\"\n"
+                                     "parameter { type: \"ENABLE_ORBEX\" block: \"CB_HEADER1\" values: [1] } }");
+    ORBEX_GEN gen;
+    gen.set_family_pcf(family);
+    gen.set_device_pcf(device);
+    // Loaded as inside the design software: the family text is registered, not a file.
+    ASSERT_EQ(gen.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    EXPECT_TRUE(gen.do_block("CB_HEADER1"));
+    EXPECT_EQ(static_cast<ORBEX_SBLOCK*>(gen.get_block("CB_HEADER1", false))->get_dword_data(1), 0x11223344u);
+    EXPECT_FALSE(gen.do_block("POSTAMBLE"));
+    EXPECT_FALSE(gen.do_all_blocks());
+    DEVDB_DATA_SERVER::unregister(device);
+    DEVDB_DATA_SERVER::unregister(family);
 }

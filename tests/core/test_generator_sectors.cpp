@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include "orbex/core/orbex_gen.h"
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
+#include "orbex/orbex_sector_files.h"
 #include "platform/base/msg_internal_error.h"
 #include "platform/devdb/devdb.h"
 #include "platform/devdb/devdb_builder.h"
@@ -107,6 +109,17 @@ TEST_F(QuillbergSectors, FirstOverrideOfAPositionWins) {
     EXPECT_EQ(eblock->get_param_value("ARRAY_TYPE", 1u), 0u);
 }
 
+// An override is matched on both coordinates: packed into 12 bits each, (4096, 0) would
+// land on sector (0, 1) and (0, 4096) on sector (0, 0). Array type 50 names no sector,
+// so an override that hit would end the load.
+TEST_F(QuillbergSectors, OverridesPastTwelveBitsHitNoOtherSector) {
+    gen_.overwrite_block_param_type("SECTOR_ARRAY", 4096, 0, 50);
+    gen_.overwrite_block_param_type("SECTOR_ARRAY", 0, 4096, 50);
+    ASSERT_EQ(gen_.process_pcfs(true, false, false, nullptr, 0), ORBEX_NO_ERROR);
+    auto* eblock = static_cast<ORBEX_EBLOCK*>(gen_.get_block("SECTOR_ARRAY", false));
+    for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(eblock->get_param_value("ARRAY_TYPE", i), 1u) << i;
+}
+
 TEST_F(QuillbergSectors, UnknownArrayTypeIsAnInternalError) {
     gen_.overwrite_block_param_type("SECTOR_ARRAY", 0, 0, 50);
     try {
@@ -115,6 +128,21 @@ TEST_F(QuillbergSectors, UnknownArrayTypeIsAnInternalError) {
     } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
         EXPECT_EQ(e.text(), "dev_type.size() > 0");
     }
+}
+
+// The kind prefix runs to the first "_" of the element block's name; a name without one
+// names no kind.
+TEST(SectorNames, ElementBlockNameWithoutKindPrefix) {
+    std::string family;
+    std::string device;
+    EXPECT_TRUE(orbex_sector_description_files("/d/talvik_family_devdb", DEVDB_FAMILY_TALVIK, DEVDB_DEVICE_TK_MINICHIP,
+                                               "SECTOR_ARRAY", 2, family, device));
+    EXPECT_EQ(device, "/d/tk_sector_f1");
+    EXPECT_EQ(internal_error_text([&] {
+                  orbex_sector_description_files("/d/talvik_family_devdb", DEVDB_FAMILY_TALVIK,
+                                                 DEVDB_DEVICE_TK_MINICHIP, "POSTAMBLE", 2, family, device);
+              }),
+              "i != STL_STRING::npos");
 }
 
 TEST(SectorNames, MappedNamesAreBounded) {
@@ -142,10 +170,13 @@ TEST(ElementBlock, GridWithoutSectorsAndLimits) {
     block.set_grid_sizes(2, 0);
     EXPECT_THROW(block.create_sectors(), MSG_INTERNAL_ERROR_EXCEPTION);
     block.set_grid_sizes(2, 2);
+    EXPECT_EQ(block.get_sector(1, 1), nullptr);  // the grid is set, its sectors not yet made
     block.create_sectors();
     ASSERT_NE(block.get_sector(1, 1), nullptr);
     EXPECT_EQ(block.get_sector(1, 1)->x(), 1u);
-    EXPECT_EQ(block.get_sector(2, 0), nullptr);
+    for (const auto& [x, y] : {std::pair<uint32_t, uint32_t>{2, 0}, {0, 2}, {UINT32_MAX, 0}, {0, UINT32_MAX}}) {
+        EXPECT_EQ(block.get_sector(x, y), nullptr) << x << ", " << y;
+    }
     EXPECT_EQ(block.get_arg_size("CNOC_ADDRESSES"), 0u);
     EXPECT_THROW(block.get_arg_value("CNOC_ADDRESSES", 0, 0), MSG_INTERNAL_ERROR_EXCEPTION);
     EXPECT_THROW(block.get_param_size("NOT_A_PARAMETER"), MSG_INTERNAL_ERROR_EXCEPTION);

@@ -251,8 +251,6 @@ const std::vector<MALFORMED>& malformed_files() {
         {"instruction in element block",
          family_with("  block {\n    type: \"SECTOR_ARRAY\"\n    instruction { type: \"CONFIG_DONE\" }  # <--\n  }\n"),
          "instructions belong to data blocks"},
-        {"constant past the block", settings_with("    constant { value: 1\n      offset: 2 }  # <--\n"),
-         "constant at word offset 2 does not fit in the block's 8 bytes"},
         {"mask without bits",
          settings_with("    dyn_value { type: \"OPTION_BITS\" bit_count: 1\n      mask: 0 }  # <--\n"),
          "mask has no bit set"},

@@ -395,8 +395,8 @@ TALVIK_RUN bbus_run() {
 }
 
 // A TK ERAM block of 16 rows of 128 bits in each sample sector, and the top's ERAM_HEADER
-// with the fields of an ERAM group's headers, but `leave`.
-EDIT eram_sectors(const std::string& leave = "") {
+// of `top_words` words with the fields of an ERAM group's headers, but `leave`.
+EDIT eram_sectors(const std::string& leave = "", uint32_t top_words = 2) {
     std::string fields = ERAM_FIELDS_TEXT;
     if (!leave.empty()) {
         const size_t at = fields.find("option { type: \"" + leave + "\"");
@@ -410,7 +410,7 @@ EDIT eram_sectors(const std::string& leave = "") {
         replace_in(SECTOR_DEVICE, "values: [512]", "values: [16]"),
         replace_in(SECTOR_DEVICE, "values: [256]", "values: [128]"),
         replace_in(TALVIK_FAMILY, "block { type: \"ERAM_HEADER\" settings: true length: 2 }\n",
-                   settings_block_text("ERAM_HEADER", 2, dyn_value_text("ERAM_HEADER", 32, fields))),
+                   settings_block_text("ERAM_HEADER", top_words, dyn_value_text("ERAM_HEADER", 32, fields))),
     });
 }
 const TALVIK_RUN ERAM_GROUP = {.groups = {"ERAM"},
@@ -770,6 +770,15 @@ std::vector<ROW_CASE> listed_cases() {
                                                   "option { type: \"ERAM_HDR_SIZE\" bit_index: 20 bit_count: 8 }", "");
          }),
          L::FAILS},
+        // The manager writes only the address and size into the block's own bytes.
+        {"option ERAM_HDR_CMD of settings block ERAM_HEADER",
+         "a TK ERAM header without ERAM_HDR_CMD and ERAM_HDR_RESERVED", tk_eram([](TK_ERAM_SPEC& s) {
+             for (const char* field :
+                  {"option { type: \"ERAM_HDR_CMD\" bit_index: 16 bit_count: 4 default_bits: 1 }",
+                   "option { type: \"ERAM_HDR_RESERVED\" bit_index: 28 bit_count: 4 default_bits: 0xA }"})
+                 s.eram_fields = devdb_test::replaced(s.eram_fields, field, "");
+         }),
+         L::RUNS, false, true},
         // TK CRAM.
         {"argument CRAM_BIT_SWAP_IDX", "a bit swap past the row",
          tk_cram(tk_args("CRAM_BIT_SWAP_IDX", "width: 2 values: [64, 1]")), L::FAILS},
@@ -844,6 +853,24 @@ std::vector<ROW_CASE> listed_cases() {
         {"option ERAM_HDR_RESERVED of settings block ERAM_HEADER",
          "an ERAM group, the top's ERAM_HEADER without ERAM_HDR_RESERVED",
          talvik(eram_sectors("ERAM_HDR_RESERVED"), defaults, ERAM_GROUP), L::FAILS},
+        {"settings block ERAM_HEADER", "an ERAM group, the top's ERAM_HEADER of three words",
+         talvik(eram_sectors("", 3), defaults, ERAM_GROUP), L::FAILS},
+        {"settings block ERAM_HEADER", "a CRAM group, the top's ERAM_HEADER of three words",
+         talvik(replace_in(TALVIK_FAMILY, "type: \"ERAM_HEADER\" settings: true length: 2",
+                           "type: \"ERAM_HEADER\" settings: true length: 3")),
+         L::RUNS, false, true},
+        // A constant past its settings block loads, and processing the block fails.
+        {"constant at word offset 2", "the top's ERAM_HEADER with a constant a word past its two",
+         talvik(replace_in(TALVIK_FAMILY, "block { type: \"ERAM_HEADER\" settings: true length: 2 }",
+                           "block { type: \"ERAM_HEADER\" settings: true length: 2 constant { value: 1 offset: 2 } }")),
+         L::FAILS},
+        {"constant at word offset 1", "the top's ERAM_HEADER with a constant in its last word",
+         talvik(replace_in(TALVIK_FAMILY, "block { type: \"ERAM_HEADER\" settings: true length: 2 }",
+                           "block { type: \"ERAM_HEADER\" settings: true length: 2 constant { value: 1 offset: 1 } }")),
+         L::RUNS, false, true},
+        // A device of another family loads; the family's blocks take its parameters.
+        {"device family", "the sample device said to be QUILLBERG",
+         talvik(replace_in(TALVIK_DEVICE, "family: \"TALVIK\"", "family: \"QUILLBERG\"")), L::RUNS},
         {"parameter LSM_DELAY_WRITE", "no CRAM delays", talvik(drop_entry(SECTOR_DEVICE, "LSM_DELAY_WRITE")), L::FAILS},
         {"argument S4_FS_SIZE", "TK4 sectors without S4 FS values",
          talvik(edits({replace_in(TALVIK_DEVICE, "device: \"TK_MINICHIP\"", "device: \"TK4\""), advanced_s4_sector()})),

@@ -486,15 +486,31 @@ TEST(DevdbRequirements, SectorHeaderWidthIsAWarning) {
     EXPECT_EQ(narrowed->reason.rfind("is 9 bits wide, 10 bits in " + copy.family, 0), 0u) << narrowed->reason;
 }
 
-// A device of another family is that one problem, not the many its blocks would show.
-TEST(DevdbRequirements, DeviceOfAnotherFamilyIsTheOneFinding) {
-    const std::vector<DEVDB_FINDING> findings =
+// A device of another family loads, its parameters going to the family's blocks by
+// type: a warning naming both families while the pair then runs, an error where it fails.
+TEST(DevdbRequirements, DeviceOfAnotherFamilyIsAnErrorOnlyWhereThePairFails) {
+    const SAMPLE_COPY copy([](const std::string& name, std::string text) {
+        if (name != "tk_minichip.ddb") return text;
+        return devdb_test::replaced(text, "family: \"TALVIK\"", "family: \"QUILLBERG\"");
+    });
+    const std::vector<DEVDB_FINDING> runs = DEVDB_REQUIREMENTS::check(copy.family, copy.device, sample_settings());
+    EXPECT_EQ(DEVDB_REQUIREMENTS::errors(runs), 0u) << DEVDB_REQUIREMENTS::format(runs);
+    const auto family =
+        std::find_if(runs.begin(), runs.end(), [](const DEVDB_FINDING& f) { return f.name == "device family"; });
+    ASSERT_NE(family, runs.end()) << DEVDB_REQUIREMENTS::format_warnings(runs);
+    EXPECT_TRUE(family->warning);
+    EXPECT_EQ(family->reason.rfind("is QUILLBERG, but family description ", 0), 0u) << family->reason;
+    EXPECT_NE(family->reason.find(" describes family TALVIK"), std::string::npos) << family->reason;
+
+    const std::vector<DEVDB_FINDING> fails =
         DEVDB_REQUIREMENTS::check(sample("yarrowin_family_devdb.ddb"), sample("tk_minichip.ddb"), sample_settings());
-    ASSERT_EQ(findings.size(), 1u) << DEVDB_REQUIREMENTS::format(findings);
-    EXPECT_EQ(findings[0].file, sample("tk_minichip.ddb"));
-    EXPECT_EQ(findings[0].name, "device family");
-    EXPECT_EQ(findings[0].reason, "is TALVIK, but family description " + sample("yarrowin_family_devdb.ddb") +
-                                      " describes family YARROWIN");
+    ASSERT_FALSE(fails.empty());
+    EXPECT_EQ(fails[0].file, sample("tk_minichip.ddb"));
+    EXPECT_EQ(fails[0].name, "device family");
+    EXPECT_EQ(fails[0].reason, "is TALVIK, but family description " + sample("yarrowin_family_devdb.ddb") +
+                                   " describes family YARROWIN");
+    EXPECT_FALSE(fails[0].warning);
+    EXPECT_GT(DEVDB_REQUIREMENTS::errors(fails), 1u);
 }
 
 // The YW sample pair with one edit that loads and runs but is almost certainly not

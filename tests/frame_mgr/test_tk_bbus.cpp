@@ -346,6 +346,9 @@ TEST(TkBbusFaults, BuildingRefusesWrongHeadersAndData) {
         {"threes of a size not a multiple of 3, QB",
          [](auto& s) { s.segments = "width: 3 values: [4, 2, 0, 6, 0, 0]"; }, 24, 1, "(no internal error)"},
         {"data of another size", [](auto&) {}, 16, 0, size_text},
+        // Sizes are unsigned in the message too.
+        {"data of the largest size", [](auto&) {}, UINT32_MAX, 0,
+         "Mismatch in user data size: bbus_user_size (4294967295 bytes) != bbus_pcf_size (24 bytes)"},
     };
     const BYTES data = pattern(3, 4);
     for (const CASE& c : cases) {

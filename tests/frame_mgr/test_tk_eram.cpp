@@ -145,6 +145,29 @@ TEST(TkEramLayout, HeaderBlockHoldsTheLastFrameBuilt) {
     }
 }
 
+// Only ERAM_HDR_ADDR and ERAM_HDR_SIZE are written: a header block without the command
+// and reserved fields builds its frames, whose ERAM header keeps the block's bits there
+// (here from a constant under the fields of word 0).
+TEST(TkEramLayout, OnlyAddressAndSizeAreWritten) {
+    TK_ERAM_SPEC spec;
+    spec.eram_fields = R"(
+      option { type: "ERAM_HDR_ADDR" bit_index: 0 bit_count: 16 }
+      option { type: "ERAM_HDR_SIZE" bit_index: 20 bit_count: 8 }
+)";
+    spec.eram_constants += "constant { value: 0xF0FFFFFF offset: 0 }\n";
+    TK_ERAM_SECTOR sector(spec, true, 5, 2);
+    ASSERT_TRUE(sector.eram_header().process(false));  // ADDR and SIZE defaults clear their bits
+    const BYTES image = pattern(512 * 256 / 8, 3);
+    sector.set_image(image, 512 * 256);
+    ASSERT_TRUE(sector.block->process(false));
+    ASSERT_EQ(sector.block->get_number_of_frames(), 64u);
+    for (const uint32_t frame : {0u, 1u, 63u}) {
+        const BYTES core = core_of(*sector.block, frame);
+        EXPECT_EQ(u32_at(core, 12), 0xF10F0000u | frame % 2) << "frame " << frame;
+        EXPECT_EQ(u32_at(core, 16), ERAM_HEADER_CONSTANT) << "frame " << frame;
+    }
+}
+
 // Small tiles (rows of 16 bits, tiles of 4 rows by 8 columns) over four rows of tiles
 // of two tiles each; image row r holds r in its first byte and 0x80 | r in its second,
 // so each data byte names the row it came from. In four-CNOC mode each frame looks up
@@ -303,6 +326,9 @@ TEST(TkEramRange, PartialBuildsAndFramelessBlocks) {
               "Mismatch in user data size:user_eram_size 131071 != 131072: eram_pcf_size");
     EXPECT_EQ(internal_error_text([&] { sector.block->partial_process(0, 0); }),
               "Mismatch in user data size:user_eram_size 131071 != 131072: eram_pcf_size");
+    sector.set_image(image, UINT32_MAX);  // printed unsigned
+    EXPECT_EQ(internal_error_text([&] { sector.block->process(false); }),
+              "Mismatch in user data size:user_eram_size 4294967295 != 131072: eram_pcf_size");
 
     // Every row spare: no frames, and with an image the block fails.
     TK_ERAM_SPEC spare;

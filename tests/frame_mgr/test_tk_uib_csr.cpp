@@ -114,7 +114,7 @@ TEST(TkUibCsrData, AllChainsOrAllButTheLastTwo) {
         uint32_t bits;
         uint32_t expected;  // the size the message names; 0: accepted
     };
-    const CASE cases[] = {{120, 0}, {8, 0}, {48, 8}, {119, 8}, {122, 120}, {7, 8}};
+    const CASE cases[] = {{120, 0}, {8, 0}, {48, 8}, {119, 8}, {122, 120}, {7, 8}, {UINT32_MAX, 120}};
     for (const CASE& c : cases) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits");
         TK_CSR_SECTOR sector(three_chains());

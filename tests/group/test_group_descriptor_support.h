@@ -158,6 +158,8 @@ struct TOP_SPEC {
     uint32_t brow_frame_size = 8;
     std::vector<uint32_t> nop_cnoc;  // NOP_CNOC_ADDRESSES rows of (x, y); none when empty
     bool cram_codebook = false;      // SECTOR_ARRAY has a CRAM literal codebook
+    // A constant in word 1 of ERAM_HEADER, outside its fields (none when 0).
+    uint32_t eram_constant = 0;
 
     DEVDB_BUILDER describe() const {
         DEVDB_BUILDER b;
@@ -182,8 +184,9 @@ struct TOP_SPEC {
                 .option("CNT_HDR_OFFSET", 32, 32);
         }
         if (words.at("ERAM_HEADER") != 0) {
-            b.settings_block("ERAM_HEADER", words.at("ERAM_HEADER"))
-                .dyn_value("ERAM_HEADER", 0, 0, 32, 0xFFFFFFFF)
+            DEVDB_BLOCK_BUILDER eram = b.settings_block("ERAM_HEADER", words.at("ERAM_HEADER"));
+            if (eram_constant != 0) eram.constant(eram_constant, 1);
+            eram.dyn_value("ERAM_HEADER", 0, 0, 32, 0xFFFFFFFF)
                 .option("ERAM_HDR_ADDR", 0, 16)
                 .option("ERAM_HDR_CMD", 16, 4)
                 .option("ERAM_HDR_SIZE", 20, 8)

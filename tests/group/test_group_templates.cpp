@@ -483,6 +483,31 @@ TEST(GroupTemplates, FourCnocEramTemplatesOnTheirOwn) {
     EXPECT_EQ(ACCESS::qb_eram_templates(group, out.data(), 0, false, 0, 9, 1, 5, 6, 0, 0), 2u * 24);
 }
 
+// An ERAM command's header is the ERAM_HEADER copy's image, its constants included, with
+// the four fields written over it; a CRAM group never reads it, an ERAM group needs it
+// within the template's 8 bytes.
+TEST(GroupTemplates, EramHeaderIsTheBlocksImage) {
+    TOP_SPEC top;
+    top.eram_constant = 0xC0FFEE11;
+    BENCH bench(top);
+    ORBEX_MBLOCK_GROUP& group = thread0_group(bench, "ERAM", {eram_sector(3, 1)});
+    const BYTES t = ACCESS::templates(group, 0);
+    ASSERT_EQ(first_words(t), (std::vector<uint32_t>{0x2F010, 0x40000, 0x48001}));
+    for (const uint32_t i : {1u, 2u}) {
+        EXPECT_EQ(tword(t, i, 4), eram_word(i - 1)) << "template " << i;
+        EXPECT_EQ(tword(t, i, 5), 0xC0FFEE11u) << "template " << i;
+    }
+
+    top.words["ERAM_HEADER"] = 3;
+    BENCH long_header(top);
+    ORBEX_MBLOCK_GROUP& eram = thread0_group(long_header, "ERAM", {eram_sector(3, 1)});
+    EXPECT_EQ(internal_error_text([&] { ACCESS::templates(eram, 0); }),
+              "ERAM_HEADER block holds 12 bytes, a command template holds 8");
+    BENCH cram_bench(top);
+    ORBEX_MBLOCK_GROUP& cram = thread0_group(cram_bench, "CRAM", {cram_sector(3, 2)});
+    EXPECT_EQ(first_words(ACCESS::templates(cram, 0)).size(), 4u);
+}
+
 TEST(GroupTemplates, HeaderThatDoesNotFitATemplateIsAnInternalError) {
     TOP_SPEC top;
     top.wide_cnoc = true;

@@ -47,6 +47,9 @@ top=(--family talvik_family_devdb.ddb --device tk_minichip.ddb)
 legacy=(--family pembra_family_devdb.ddb --device pembra_d1.ddb)
 # The YW sample: CRAM 52 x 96 = 4992 bits, ERAM 400 bits.
 yw=(--family yarrowin_family_devdb.ddb --device yarrowin1.ddb)
+# The top device said to be of another family than its family description.
+sed -e 's/family: "TALVIK"/family: "QUILLBERG"/' tk_minichip.ddb > other_family.ddb
+grep -q 'family: "QUILLBERG"' other_family.ddb || fail "no QUILLBERG device in other_family.ddb"
 head -c 288 /dev/zero > image.bin
 head -c 287 /dev/zero > short.bin
 # Sparse: reading it whole would show as a 600 MB allocation.
@@ -115,6 +118,8 @@ cases=(
   "1|--option JTAG_ID=0x1FFFFFFFF: the value is wider than the option's 32 bits|${top[*]} --option JTAG_ID=0x1FFFFFFFF"
   "1|--option NO_SUCH_OPTION=1: no option NO_SUCH_OPTION in OPTION_BITS|${top[*]} --option NO_SUCH_OPTION=1"
   "1|--family missing.ddb: No such file or directory (nor is there missing.ddb.ddb)|--family missing.ddb --device tk_minichip.ddb"
+  "1|Device file other_family.ddb: device family is QUILLBERG, but family description talvik_family_devdb.ddb describes family TALVIK|--family talvik_family_devdb.ddb --device other_family.ddb --sector-cram SECTOR_ARRAY"
+  "1|Device file tk_minichip.ddb: device family is TALVIK, but family description yarrowin_family_devdb.ddb describes family YARROWIN|--family yarrowin_family_devdb.ddb --device tk_minichip.ddb"
   "1|--sector-cram CB_HEADER1: block CB_HEADER1 has no sector array|${top[*]} --sector-cram CB_HEADER1"
   "1|--sector-cram NO_SUCH_BLOCK: no block named NO_SUCH_BLOCK|${top[*]} --sector-cram NO_SUCH_BLOCK"
   "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
