@@ -251,7 +251,8 @@ bool has_sectors(ORBEX_IGEN& gen, ORBEX_IBLOCK* block, const std::string& name) 
 // The argument that gives a block's slot an image, in its two forms.
 std::string image_arguments(const std::string& block, const HOST_REQUIRED_IMAGE& image,
                             const std::vector<ORBEX_BLOCK_DATA_TYPE>& slots) {
-    const std::string target = block + (image.slot == slots.front() ? "" : ":" + std::to_string(image.slot));
+    std::string target = block;
+    if (image.slot != slots.front()) target.append(":").append(std::to_string(image.slot));
     return "--data " + target + "=FILE or --generate " + target + "=" + std::to_string(image.bits);
 }
 
@@ -276,7 +277,7 @@ void check_required_images(ORBEX_IGEN& gen, const std::string& prefix, const RUN
                 check_required_images(*placed.sector->generator(), prefix + sector_name(name, placed) + "/", plan);
             continue;
         }
-        const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(name);
+        const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(*block);
         if (slots == nullptr) continue;
         for (const HOST_REQUIRED_IMAGE& image : host_required_images(*block)) {
             if (given(block, image.slot)) continue;
@@ -292,6 +293,7 @@ void check_required_images(ORBEX_IGEN& gen, const std::string& prefix, const RUN
 RUN_PLAN check_arguments(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
     RUN_PLAN plan;
     for (const HOST_DATA_SPEC& spec : options.data) plan.data.push_back(plan_host_data(gen, spec));
+    check_slots_given_once(options.data, plan.data);
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
         HOST_SECTOR_GRID grid = plan_sector_grid(gen, spec);
         if (!grid.sectors.empty()) plan.grids.push_back(std::move(grid));

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "orbex/orbex_types.h"
-#include "orbex_host_data.h"
 
 namespace {
 
@@ -80,22 +79,18 @@ bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string
     return true;
 }
 
-// The slot a spec names: the given one, else the one its block reads by default; nothing
-// for a block that reads none (refused once the blocks are loaded).
-std::optional<uint32_t> named_slot(const HOST_DATA_SPEC& spec) {
-    if (spec.slot_given) return spec.slot;
-    const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(spec.block);
-    if (slots == nullptr) return std::nullopt;
-    return slots->front();
-}
-
-// A block's slot holds one image: a second one would silently replace the first.
+// A block's slot holds one image: a second one would silently replace the first. The
+// command line shows a repeat where both name the slot alike, by the same number or both
+// leaving it out; which slot a block reads when it is left out depends on its frame type,
+// so a slot left out and one given by number meet once the blocks are loaded
+// (check_slots_given_once).
 bool check_repeated(const std::vector<HOST_DATA_SPEC>& earlier, const HOST_DATA_SPEC& spec, std::string& error) {
     for (const HOST_DATA_SPEC& other : earlier) {
-        if (other.sector != spec.sector || other.block != spec.block || named_slot(other) != named_slot(spec)) continue;
-        const std::optional<uint32_t> slot = named_slot(spec);
-        error = spec.argument + ": block " + spec.target() + (slot ? " slot " + std::to_string(*slot) : std::string()) +
-                " is already given by " + other.argument;
+        if (other.sector != spec.sector || other.block != spec.block || other.slot_given != spec.slot_given ||
+            other.slot != spec.slot)
+            continue;
+        error =
+            host_repeated_slot(spec, spec.slot_given ? "slot " + std::to_string(spec.slot) : "(its usual slot)", other);
         return false;
     }
     return true;
@@ -221,6 +216,10 @@ const VALUED_OPTION* find_valued_option(const std::string& flag) {
 }
 
 }  // namespace
+
+std::string host_repeated_slot(const HOST_DATA_SPEC& spec, const std::string& slot, const HOST_DATA_SPEC& earlier) {
+    return spec.argument + ": block " + spec.target() + " " + slot + " is already given by " + earlier.argument;
+}
 
 const char* host_usage() {
     return "usage: orbex_host --family FILE --device FILE --out DIR\n"
