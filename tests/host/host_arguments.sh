@@ -47,6 +47,8 @@ top=(--family talvik_family_devdb.ddb --device tk_minichip.ddb)
 legacy=(--family pembra_family_devdb.ddb --device pembra_d1.ddb)
 # The YW sample: CRAM 52 x 96 = 4992 bits, ERAM 400 bits.
 yw=(--family yarrowin_family_devdb.ddb --device yarrowin1.ddb)
+# A YW device with a second CRAM-frame block of its own type, CRAM_HIPI, 4992 bits too.
+hipi=(--family "$here/../fixtures/host/yw_cram_hipi_family.ddb" --device "$here/../fixtures/host/yw_cram_hipi.ddb")
 head -c 288 /dev/zero > image.bin
 head -c 287 /dev/zero > short.bin
 # Sparse: reading it whole would show as a 600 MB allocation.
@@ -73,8 +75,8 @@ cases=(
   "2|--generate CRAM=17179869184: 17179869184 bits, a data slot takes 1 to 4294967295 bits|${sector[*]} --generate CRAM=17179869184"
   "2|--generate CRAM=-1: -1 is not a number below 2^64 (decimal, or hexadecimal after 0x)|${sector[*]} --generate CRAM=-1"
   "2|--data CRAM:14=image.bin: slot 14 is past the last slot, 13|${sector[*]} --data CRAM:14=image.bin"
-  "2|--generate CRAM=2304: block CRAM slot 0 is already given by --data CRAM=image.bin|${sector[*]} --data CRAM=image.bin --generate CRAM=2304"
-  "2|--data CRAM:0=image.bin: block CRAM slot 0 is already given by --generate CRAM=2304|${sector[*]} --generate CRAM=2304 --data CRAM:0=image.bin"
+  "2|--generate CRAM=2304: block CRAM (its usual slot) is already given by --data CRAM=image.bin|${sector[*]} --data CRAM=image.bin --generate CRAM=2304"
+  "2|--data CRAM:0=image.bin: block CRAM slot 0 is already given by --generate CRAM:0=2304|${sector[*]} --generate CRAM:0=2304 --data CRAM:0=image.bin"
   "2|--data SECTOR_ARRAYX00Y0/CRAM=image.bin: SECTOR_ARRAYX00Y0 is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --generate SECTOR_ARRAYX0Y0/CRAM=2304 --data SECTOR_ARRAYX00Y0/CRAM=image.bin"
   "2|--generate SECTOR_ARRAYX1Y01/CRAM=2304: SECTOR_ARRAYX1Y01 is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --generate SECTOR_ARRAYX1Y01/CRAM=2304"
   "2|--out second: --out is already given as --out out|--out out ${top[*]} --out second"
@@ -95,6 +97,11 @@ cases=(
   "1|--generate CRAM=2304: no block named CRAM (no block there takes data)|${top[*]} --generate CRAM=2304"
   "1|--generate CRMA=2304: no block named CRMA (the blocks that take data: CRAM)|${sector[*]} --generate CRMA=2304"
   "1|--generate CRM=4992: no block named CRM (the blocks that take data: CRAM, ERAM)|${yw[*]} --generate CRM=4992"
+  "1|--generate CRM=4992: no block named CRM (the blocks that take data: CRAM, CRAM_HIPI, ERAM)|${hipi[*]} --generate CRM=4992"
+  "1|--data CRAM:0=image.bin: block CRAM slot 0 is already given by --generate CRAM=2304|${sector[*]} --generate CRAM=2304 --data CRAM:0=image.bin"
+  "1|--generate CRAM_HIPI:0=4992: block CRAM_HIPI slot 0 is already given by --generate CRAM_HIPI=4992|${hipi[*]} --generate CRAM_HIPI=4992 --generate CRAM_HIPI:0=4992"
+  "1|--generate CRAM_HIPI=4991: 4991 bits, block CRAM_HIPI takes 4992 bits (624 bytes)|${hipi[*]} --generate CRAM_HIPI=4991"
+  "1|block CRAM_HIPI needs an image of 4992 bits in slot 0 and none is given: --data CRAM_HIPI=FILE or --generate CRAM_HIPI=4992 gives it|${hipi[*]} --generate CRAM=4992 --generate ERAM=400"
   "1|--generate SECTOR_ARRAYX1Y0/IOAHB=64: no block named SECTOR_ARRAYX1Y0/IOAHB (the blocks that take data: CRAM, IO_AHB)|${ahb[*]} --generate SECTOR_ARRAYX1Y0/IOAHB=64"
   "1|--generate IOCSR=93: 93 bits, block IOCSR takes 92 bits (12 bytes)|${legacy[*]} --generate IOCSR=93 --generate CRAM=576"
   "1|--data IOCSR=image.bin: 288 bytes, block IOCSR takes 12 bytes (92 bits)|${legacy[*]} --data IOCSR=image.bin --generate CRAM=576"
