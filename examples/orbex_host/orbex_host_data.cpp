@@ -209,16 +209,6 @@ HOST_DATA_PLAN plan_host_data(ORBEX_IGEN& gen, const HOST_DATA_SPEC& spec) {
     return plan;
 }
 
-void check_slots_given_once(const std::vector<HOST_DATA_SPEC>& specs, const std::vector<HOST_DATA_PLAN>& plans) {
-    for (size_t i = 0; i < plans.size(); ++i) {
-        for (size_t earlier = 0; earlier < i; ++earlier) {
-            if (plans[earlier].block != plans[i].block || plans[earlier].slot != plans[i].slot) continue;
-            throw std::runtime_error(
-                host_repeated_slot(specs[i], "slot " + std::to_string(plans[i].slot), specs[earlier]));
-        }
-    }
-}
-
 HOST_IMAGE allocate_image(uint64_t bytes, const std::string& argument) {
     // Asked without throwing: the refusal names the argument, where std::bad_alloc would not.
     HOST_IMAGE image(bytes <= SIZE_MAX ? new (std::nothrow) uint8_t[bytes] : nullptr);

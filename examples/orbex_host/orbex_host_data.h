@@ -33,11 +33,6 @@ struct HOST_DATA_PLAN {
 // nothing. Throws std::runtime_error naming the argument, the block and both sizes.
 HOST_DATA_PLAN plan_host_data(ORBEX_IGEN& gen, const HOST_DATA_SPEC& spec);
 
-// Throws std::runtime_error naming both arguments when two specs give the same slot of
-// the same block: a slot left out and one given by number can be the same slot, which
-// only the loaded block tells. `plans` are those of `specs`, in order.
-void check_slots_given_once(const std::vector<HOST_DATA_SPEC>& specs, const std::vector<HOST_DATA_PLAN>& plans);
-
 // The bits of CRAM image that a block's parameters ask for (frames x bits a frame);
 // 0 when it has none.
 uint64_t cram_image_bits(ORBEX_IBLOCK& block);

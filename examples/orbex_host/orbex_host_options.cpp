@@ -82,8 +82,7 @@ bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string
 // A block's slot holds one image: a second one would silently replace the first. The
 // command line shows a repeat where both name the slot alike, by the same number or both
 // leaving it out; which slot a block reads when it is left out depends on its frame type,
-// so a slot left out and one given by number meet once the blocks are loaded
-// (check_slots_given_once).
+// so a slot left out and one given by number are compared once the blocks are loaded.
 bool check_repeated(const std::vector<HOST_DATA_SPEC>& earlier, const HOST_DATA_SPEC& spec, std::string& error) {
     for (const HOST_DATA_SPEC& other : earlier) {
         if (other.sector != spec.sector || other.block != spec.block || other.slot_given != spec.slot_given ||
@@ -262,11 +261,13 @@ const char* host_help() {
         "A slot takes 1 to " +
         std::to_string(HOST_MAX_SLOT_BITS) +
         " bits: BITS counts bits, a --data file is measured in bytes.\n"
-        "Where a block's parameters give its image size (CRAM: CRAM_FRAME_COUNT x CRAM_BIT_COUNT\n"
-        "bits; ERAM: ERAM_ROW_COUNT x ERAM_COL_COUNT bits; IOCSR: the sum of IOCSR_CFF bits, and in\n"
-        "slot 2 the sum of MCU_CFF), BITS must be exactly that size and a --data file that size in\n"
-        "bytes, rounded up. The YW, WX and legacy CRAM blocks and the ERAM and IOCSR blocks need\n"
-        "an image: one left without is refused before processing.\n"
+        "A block takes data by its frame type, whatever its block type is called: the slots its\n"
+        "frame manager reads. Where a block's parameters give its image size (slot 0:\n"
+        "CRAM_FRAME_COUNT x CRAM_BIT_COUNT bits; slot 1: ERAM_ROW_COUNT x ERAM_COL_COUNT bits;\n"
+        "frame type IOCSR: the sum of IOCSR_CFF bits, and in slot 2 the sum of MCU_CFF), BITS must\n"
+        "be exactly that size and a --data file that size in bytes, rounded up. Blocks of frame\n"
+        "type CRAM, WX_CRAM, LEGACY_CRAM, ERAM and IOCSR need an image: one left without is\n"
+        "refused before processing.\n"
         "A generated image is 0 at every bit the description requires to be 0 (the phantom bits\n"
         "that a WX CRAM block's PHANTOMLESS_MAP marks); a --data image with such a bit set is\n"
         "refused, naming the bit.\n"

@@ -124,7 +124,7 @@ cases=(
   "1|--family missing.ddb: No such file or directory (nor is there missing.ddb.ddb)|--family missing.ddb --device tk_minichip.ddb"
   "1|--sector-cram CB_HEADER1: block CB_HEADER1 has no sector array|${top[*]} --sector-cram CB_HEADER1"
   "1|--sector-cram NO_SUCH_BLOCK: no block named NO_SUCH_BLOCK|${top[*]} --sector-cram NO_SUCH_BLOCK"
-  "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
+  "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads); a host of the exported interface builds a larger grid as several groups (README.md, Several sector groups)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
 )
 # The description check's warnings come before the host's own lines and end no run. Only
 # the sector on its own gives any: under advanced S4 its plain maps are not read.
@@ -151,18 +151,28 @@ for entry in "${cases[@]}"; do
   test ! -e out || fail "$arguments: left an output directory"
 done
 
-# A sector's family description missing beside the family file: the description check,
-# run before loading, names the file it looked for, once (not the loader's line as well).
-status=0
-"$host" --quiet --family lone/talvik_family_devdb.ddb --device lone/tk_minichip.ddb --out out \
-  > output.txt 2> error.txt || status=$?
-test "$status" -eq 1 || fail "missing sector family: exit $status"
-grep -q "^orbex_host: The descriptions do not give what the library needs (1 problem):$" error.txt ||
-  fail "missing sector family: $(cat error.txt)"
-grep -q "lone/talvik_sector_family_devdb: family description missing" error.txt ||
-  fail "missing sector family: $(cat error.txt)"
-test "$(grep -c "talvik_sector_family_devdb" error.txt)" -eq 1 || fail "missing sector family shown twice: $(cat error.txt)"
-test ! -e out || fail "missing sector family: left an output directory"
+# The refusal of a grid too large for one group points at the README's recipe.
+grep -qx "### Several sector groups" "$samples/../../README.md" || fail "README.md has no section Several sector groups"
+
+# A sector's family or device description missing beside the family file: the
+# description check, run before loading, names the file it looked for, once (not the
+# loader's line as well), and the host the sectors that read it.
+mkdir lone_device
+cp talvik_family_devdb.ddb tk_minichip.ddb talvik_sector_family_devdb.ddb lone_device/
+for missing in "lone family talvik_sector_family_devdb" "lone_device device tk_sector_f1"; do
+  read -r folder kind file <<< "$missing"
+  status=0
+  "$host" --quiet --family $folder/talvik_family_devdb.ddb --device $folder/tk_minichip --out out \
+    > output.txt 2> error.txt || status=$?
+  test "$status" -eq 1 || fail "missing sector $kind: exit $status"
+  grep -q "^orbex_host: The descriptions do not give what the library needs (1 problem):$" error.txt ||
+    fail "missing sector $kind: $(cat error.txt)"
+  grep -q "$folder/$file: $kind description missing" error.txt || fail "missing sector $kind: $(cat error.txt)"
+  grep -qx "  the missing $kind description .*/$folder/$file is read by sector SECTOR_ARRAYX0Y0 (ARRAY_TYPE 2) and 1 more" \
+    error.txt || fail "missing sector $kind: no sector named: $(cat error.txt)"
+  test "$(grep -c "no description" error.txt)" -eq 1 || fail "missing sector $kind shown twice: $(cat error.txt)"
+  test ! -e out || fail "missing sector $kind: left an output directory"
+done
 
 # A third ARRAY_COUNT value is read by nothing: the check warns and the run goes on.
 sed -e 's/"ARRAY_COUNT" block: "SECTOR_ARRAY" values: \[2, 1\]/"ARRAY_COUNT" block: "SECTOR_ARRAY" values: [2, 1, 1]/' \
@@ -189,15 +199,17 @@ for output in "blocks.txt" "sectors/ELEMENT_BLOCKX<x>Y<y>.txt" "expected/BLOCK.i
   grep -qF "  $output  " help.txt || fail "no help line for $output"
 done
 
-# An internal error that ends the run names the step, the block and the descriptions read.
+# An internal error that ends the run names the step, the block and the descriptions
+# read, each as the file the loader read (the device given without ".ddb").
 status=0
-"$host" --quiet "${ahb[@]}" --sector-cram SECTOR_ARRAY --generate SECTOR_ARRAYX0Y0/IO_AHB=7 --out out \
+"$host" --quiet --family ahb/talvik_family_devdb.ddb --device ahb/tk_minichip --sector-cram SECTOR_ARRAY \
+  --generate SECTOR_ARRAYX0Y0/IO_AHB=7 --out out \
   > output.txt 2> error.txt || status=$?
 test "$status" -eq 1 || fail "internal error: exit $status"
 grep -q "^orbex_host: Internal error: " error.txt || fail "internal error: $(cat error.txt)"
 test "$(sed -n 2p error.txt)" = "orbex_host: while processing blocks, in block SECTOR_ARRAYX0Y0/IO_AHB" ||
   fail "internal error: $(cat error.txt)"
-sed -n 3p error.txt | grep -q "^orbex_host: descriptions read: ahb/talvik_family_devdb.ddb, ahb/tk_minichip.ddb, .*/ahb/talvik_sector_family_devdb, .*/ahb/tk_sector_f1$" ||
+sed -n 3p error.txt | grep -q "^orbex_host: descriptions read: ahb/talvik_family_devdb.ddb, ahb/tk_minichip.ddb, .*/ahb/talvik_sector_family_devdb.ddb, .*/ahb/tk_sector_f1.ddb$" ||
   fail "internal error: $(cat error.txt)"
 test ! -e out || fail "internal error: left an output directory"
 
