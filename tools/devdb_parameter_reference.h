@@ -496,16 +496,16 @@ says.
 | IOCSR | `header_size` words, at least 2: 0 (the last frame: WRITE_LAST_FRAME's code), the core words C | C words (below) | the check word |
 
 `padding_size` builds nothing in any of these frames: the YW, WX, legacy and ERAM
-managers never read it, and a YW or ERAM record that sets it gets frames without padding
-all the same (the description check does not flag it). The CRAM frame record's
+managers never read it, and a record that sets it gets frames without padding all the
+same (the description check does not flag it). The CRAM frame record's
 `padding_size` still counts where another block sizes itself by a CRAM frame, below.
 Of the other fields, `core_size` is read only by IOCSR, and `check_size` by the legacy
 flow (its EDCRC words) and by the IOCSR and pad sums below.
 
 **IOCSR core words.** C is the IOCSR frame record's `core_size`; with `core_size` 0 it is
 computed from the block CRAM: C = CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING + the CRAM
-frame record's `header_size` + `check_size` + `padding_size` - the IOCSR frame record's
-`header_size` + `check_size` + `padding_size`. An IOCSR frame is then `header_size` + C + 1
+frame record's `header_size` + `check_size` + `padding_size` - (the IOCSR frame record's
+`header_size` + `check_size` + `padding_size`). An IOCSR frame is then `header_size` + C + 1
 words. That is as long as a legacy CRAM frame (`header_size` + core + `check_size` + 1
 words) only when the two records' counts line up: the sum counts the CRAM record's
 `padding_size`, which the CRAM frame does not build, and the IOCSR record's `check_size`,
