@@ -144,7 +144,7 @@ struct RUN_SUMMARY {
 };
 
 // The run's generator with both descriptions loaded; `descriptions` gets every
-// description file the run reads, the sectors' included.
+// description file the run reads, the sectors' included, named as the loader reads it.
 std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PROGRESS& progress,
                                            std::vector<std::string>& descriptions) {
     descriptions.clear();

@@ -105,8 +105,8 @@ protected:
                 ASSERT_NE(sector, nullptr);
                 ORBEX_IBLOCK* cram = sector->generator()->get_block("CRAM", false);
                 ASSERT_NE(cram, nullptr);
-                const uint32_t bits = cram->get_param_value("CRAM_FRAME_COUNT", 0u) *
-                                      cram->get_param_value("CRAM_BIT_COUNT", 0u);
+                const uint32_t bits =
+                    cram->get_param_value("CRAM_FRAME_COUNT", 0u) * cram->get_param_value("CRAM_BIT_COUNT", 0u);
                 std::vector<uint8_t>& image = m_images.emplace_back((bits + 7) / 8);
                 for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + m_sectors.size());
                 cram->set_data(ORBEX_DATA_CRAM, image.data(), bits, nullptr);
