@@ -244,4 +244,14 @@ done
 # The zero image of the last run: a core of zeros and an EDCRC of 0.
 expect_bytes "CRAM_HIPI zero image frame 1 core" 12 16 00
 
+# A sector file's device name is not tied to its kind: the sample with its f1 sector
+# named TK_SECTOR_FAKE gives the same outputs.
+mkdir "$work/renamed"
+cp "$samples"/talvik_family_devdb.ddb "$samples"/talvik_sector_family_devdb.ddb "$samples"/tk_minichip.ddb "$work/renamed/"
+sed 's/device: "TK_SECTOR_F1"/device: "TK_SECTOR_FAKE"/' "$samples/tk_sector_f1.ddb" > "$work/renamed/tk_sector_f1.ddb"
+grep -q 'device: "TK_SECTOR_FAKE"' "$work/renamed/tk_sector_f1.ddb" || fail "renamed sector: no TK_SECTOR_FAKE"
+"$host" --quiet --family "$work/renamed/talvik_family_devdb.ddb" --device "$work/renamed/tk_minichip.ddb" \
+  --sector-cram SECTOR_ARRAY --out "$work/renamed/out" > /dev/null || fail "renamed sector: the host failed"
+diff -r "$work/talvik" "$work/renamed/out" > /dev/null || fail "renamed sector: the outputs differ from the sample's"
+
 echo "host flows: ok"
