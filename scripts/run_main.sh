@@ -8,7 +8,8 @@ out=${ORBEX_OUT:-$root/out}
 
 bash "$root/scripts/install_deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORBEX_TESTS=OFF
-cmake --build "$build" --parallel "$(nproc)"
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, says how many jobs the build may run.
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 mkdir -p "$out"
 "$build/examples/orbex_host/orbex_host" \
   --family "$root/data/devices/talvik_family_devdb.ddb" \

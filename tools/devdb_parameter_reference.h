@@ -142,7 +142,8 @@ inline const std::vector<NAME_TABLE>& tables() {
               "bit a + l x CRAM_FRAME_COUNT for bit l of SOF frame a whatever the switches say (see Image bit order)."},
              {"DRAS", P, "2 elements, lanes (4, 8, 16 or 32)",
               "DR segment (lane) counts: DRAS[0] for flash frames, DRAS[1] for the others. A frame of R real bits puts "
-              "ceil(R / lanes) bits in each lane, one fewer in the last lanes where R does not divide evenly."},
+              "ceil(R / lanes) bits in each lane, one fewer in the last lanes where R does not divide evenly; the "
+              "lane count also sets the fewest core words (4: 5, 8: 6, 16: 11, 32: 31). See WX frames."},
              {"PHANTOMLESS_MAP", A, "one byte row per SOF frame, 16 + (CRAM_BIT_COUNT + 7) / 8 bytes",
               "Layout under Byte rows. Phantom bits (flag clear) must be 0 in the image."},
              {"SOF_TO_RBF_MAP", A, "1 row of CRAM_BIT_COUNT entries",
@@ -259,10 +260,12 @@ inline const std::vector<NAME_TABLE>& tables() {
              {"IOCSR_LEADING_PADDING_COUNT", P, "1 element, units of (word width / chains) bits",
               "Extra lead padding in front of every segment."},
              {"CRAM_PARALLEL_FRAME_SIZE", P, "(block CRAM) 32-bit words",
-              "With `core_size` 0 the IOCSR frame is as long as a CRAM frame: CRAM_PARALLEL_FRAME_SIZE + "
-              "CRAM_RBF_PADDING + the CRAM frame record's header, check and padding words."},
+              "With `core_size` 0 the IOCSR frame's core words are CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING + "
+              "the CRAM frame record's header, check and padding words - the IOCSR frame record's header, check and "
+              "padding words: as computed, which is a CRAM frame's length only where the two records line up (see "
+              "Frames of the configuration-RAM flows)."},
              {"CRAM_RBF_PADDING", P, "(block CRAM) 32-bit words",
-              "See CRAM_PARALLEL_FRAME_SIZE; the option-bit pad block sizes itself the same way."},
+              "See CRAM_PARALLEL_FRAME_SIZE; the option-bit pad block counts a CRAM frame the same way."},
          }},
         {"Sector array and sector set-up (top device, block SECTOR_ARRAY)",
          "sector set-up, sector groups, the block-bus, CSR and sector-parameter managers",
@@ -270,7 +273,9 @@ inline const std::vector<NAME_TABLE>& tables() {
              {"ARRAY_COUNT", P, "2 elements", "Grid width and height of the sector array."},
              {"ARRAY_TYPE", P, "width x height elements",
               "One kind per sector, sector index x + y x width; the kind's name picks the sector's description files "
-              "(docs/description-files.md lists the kinds)."},
+              "(docs/description-files.md lists the kinds). The kind names the file only: the sector's device file "
+              "may carry any device name of its family's devices (names.md has TK_SECTOR_ names for nine of the 37 "
+              "TALVIK kinds; see docs/description-files.md, Sector kinds by family)."},
              {"CNOC_ADDRESSES", A, "width 3, one row per sector",
               "CNOC x address, CNOC y address, CNOC flag (1: set)."},
              {"BROW_SIZE", A, "width >= 1", "IP rows of a sector, as a sector group sees them."},
@@ -472,6 +477,67 @@ is core bit row x lanes + pad words x 32 + lane = 6 x 8 + 128 + 0 = 176: bit 16 
 word 5. So bitstream frame 1 carries core words 0, 0, 0, 0, 0, 0x00010000 (in
 `blocks.txt` the core's twelve lines are `0000` but the last, `0001`), and the cores of
 frames 0, 2 and 3 are all zero, with SOF_IN_FRAME_SEQ set or not.
+
+## Frames of the configuration-RAM flows
+
+What each frame type builds from its frame record (`header_size`, `core_size`,
+`check_size`, `padding_size`, in configuration words of W bits, W = `config_width`, 32 in
+the samples) and its parameters; a field a row does not name is not read by that frame
+type's manager. Every data frame has one check word (u16 filler, then a CRC-16 with the
+filler as its last 16 bits; what else it covers differs per flow) whatever `check_size`
+says.
+
+| Frame type | Header | Core | After the core |
+|---|---|---|---|
+| CRAM (YW) | `header_size` words, at least 3: the frame code, 0xFFFFFFFC, the DRA word; the rest 0 | (number of DRAS) x DRAS[0] words, the EDCRC at its end | the check word; no padding |
+| WX_CRAM | `header_size` words: word 0 is ((core words + 1) << 24) \| ((info word & 0x7F) << 16), the rest 0 | see WX frames below | the check word, then 64 bytes of 0xFF where the frame takes the trailer |
+| LEGACY_CRAM | `header_size` words: the frame code, the rest 0 | RBF_TO_SOF_MAP's width in bits (S4 frames: S4_RBF_TO_SOF_MAP's) | `check_size` words of which the first holds the EDCRC where one is computed, then the check word |
+| ERAM | `header_size` words, at least 2: the frame code, the core words | ceil(ERAM_COL_COUNT / W) words | the check word; behind the last frame built, the closing words and CONFIG_DONE (trail instructions on) |
+| IOCSR | `header_size` words, at least 2: 0 (the last frame: WRITE_LAST_FRAME's code), the core words C | C words (below) | the check word |
+
+`padding_size` builds nothing in any of these frames: the YW, WX, legacy and ERAM
+managers never read it, and a record that sets it gets frames without padding all the
+same (the description check does not flag it). The CRAM frame record's
+`padding_size` still counts where another block sizes itself by a CRAM frame, below.
+Of the other fields, `core_size` is read only by IOCSR, and `check_size` by the legacy
+flow (its EDCRC words) and by the IOCSR and pad sums below.
+
+**IOCSR core words.** C is the IOCSR frame record's `core_size`; with `core_size` 0 it is
+computed from the block CRAM: C = CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING + the CRAM
+frame record's `header_size` + `check_size` + `padding_size` - (the IOCSR frame record's
+`header_size` + `check_size` + `padding_size`). An IOCSR frame is then `header_size` + C + 1
+words. That is as long as a legacy CRAM frame (`header_size` + core + `check_size` + 1
+words) only when the two records' counts line up: the sum counts the CRAM record's
+`padding_size`, which the CRAM frame does not build, and the IOCSR record's `check_size`,
+where the IOCSR frame always has the one check word. The legacy sample lines up:
+CRAM_PARALLEL_FRAME_SIZE 3 + CRAM_RBF_PADDING 1 + (1 + 1 + 1) - (2 + 1 + 0) = 4 core
+words, 7-word IOCSR frames beside 7-word CRAM frames (1 + 4 + 1 + 1); with a CRAM
+`padding_size` of 2 the IOCSR frames would take 8 words and the CRAM frames still 7. The
+option-bit pad (DYN_OB_PAD with `padding_size` non-zero) counts a CRAM frame the same way,
+(CRAM_PARALLEL_FRAME_SIZE + CRAM_RBF_PADDING + the CRAM record's `header_size` +
+`check_size` + `padding_size`) x W / 8 bytes, and is that less the OPTION_BITS block's
+bytes and one word.
+
+**WX frames.** A SOF frame a with R real bits (bytes 4-7 of its PHANTOMLESS_MAP row) and
+g lanes (DRAS[0] when its info word has bit 31, a flash frame, else DRAS[1]) makes one
+frame:
+
+- d = ceil(R / W) data words; the lane count sets the fewest core words m: 4 lanes 5
+  words, 8 lanes 6, 16 lanes 11, 32 lanes 31 (no other lane count is allowed). The core
+  has max(d, m) words: m - d zero pad words first when d < m, then the data words.
+- Header word 0 is ((core words + 1) << 24) | ((info & 0x7F) << 16): the core words and
+  the check word, and the frame's 7-bit tag.
+- The data words form L = ceil(d x W / g) lane rows of g bits. Each lane takes c =
+  ceil(R / g) real bits, except that the last c x g - R lanes take c - 1. The real bits,
+  in SOF-bit order, fill lane 0 from row L - 1 down, then lane 1 from row L - 1 down, and
+  so on; the bit in lane j, row r is core bit r x g + (pad words) x W + j.
+- The frame is (`header_size` + max(d, m) + 1) x W / 8 bytes, and 64 more when info bit
+  30 is set and its flash bit (31) equals that of the first bitstream frame's SOF frame.
+
+The sample WX_D1_NON_VR_CPLD (R = 48 in each of its 4 SOF frames, `header_size` 1):
+frames with 4 lanes take 5 core words (3 pad words), the flash frame with 8 lanes 6
+(4 pad words); the header words read 0x06tt0000 and 0x07tt0000; frames 0 and 3 take the
+trailer: frames of 7, 8, 7 and 7 words, 92, 32, 28 and 92 bytes.
 
 ## Byte rows
 

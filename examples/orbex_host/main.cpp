@@ -1,10 +1,7 @@
 // orbex_host: a command-line host that drives the library end to end through its
 // exported interface, as a design suite would: load a family and device description,
 // hand over configuration data, run the block loop and write the results.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +24,7 @@
 #include "orbex/orbex_version.h"
 #include "orbex_host_bitstream.h"
 #include "orbex_host_data.h"
+#include "orbex_host_descriptions.h"
 #include "orbex_host_files.h"
 #include "orbex_host_options.h"
 #include "orbex_host_output.h"
@@ -79,16 +77,6 @@ std::vector<ORBEX_IMBLOCK*> cram_sectors_of(ORBEX_IGEN& gen, const std::string& 
     for (const PLACED_SECTOR& placed : sectors_of(gen, element_block))
         if (placed.sector->generator()->get_block("CRAM", false) != nullptr) sectors.push_back(placed.sector);
     return sectors;
-}
-
-// A description file as the loader finds it: the name as given, or with ".ddb".
-void check_description(const std::string& argument, const std::string& file) {
-    struct stat status {};
-    for (const std::string& candidate : {file + ".ddb", file}) {
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return;
-    }
-    const std::string why = ::stat(file.c_str(), &status) != 0 ? std::strerror(errno) : "not a regular file";
-    throw std::runtime_error(argument + " " + file + ": " + why + " (nor is there " + file + ".ddb)");
 }
 
 std::string loading_failure(ORBEX_ERROR_CODE code, const HOST_OPTIONS& options) {
@@ -158,12 +146,15 @@ struct RUN_SUMMARY {
 };
 
 // The run's generator with both descriptions loaded; `descriptions` gets every
-// description file the run reads, the sectors' included.
+// description file the run reads, the sectors' included, named as the loader reads it.
 std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PROGRESS& progress,
                                            std::vector<std::string>& descriptions) {
-    descriptions = {options.family, options.device};
-    check_description("--family", options.family);
-    check_description("--device", options.device);
+    descriptions.clear();
+    HOST_DESCRIPTIONS_READ read(descriptions);
+    read.add(options.family);
+    read.add(options.device);
+    check_description_found("--family", options.family);
+    check_description_found("--device", options.device);
     std::unique_ptr<ORBEX_IGEN> gen(orbex_get_factory()->create_gen());
     gen->set_family_pcf(options.family);
     gen->set_device_pcf(options.device);
@@ -183,10 +174,7 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
         if (!orbex_sector_description_files(place.family_file, place.family_type, place.device_type,
                                             place.element_block, place.array_type, files.family, files.device))
             return std::nullopt;
-        for (const std::string& file : {files.family, files.device}) {
-            if (std::find(descriptions.begin(), descriptions.end(), file) == descriptions.end())
-                descriptions.push_back(file);
-        }
+        read.add_sector(place, files);
         return files;
     };
     // The loader writes why a description does not load; the check's findings carry the
@@ -203,7 +191,7 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
     }
     const bool no_errors = DEVDB_REQUIREMENTS::errors(findings) == 0;
     loader_lines.release(no_errors);
-    if (!no_errors) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
+    if (!no_errors) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings) + read.missing_sector_files());
     // What runs but is almost certainly not meant is shown, and the run goes on.
     std::cerr << DEVDB_REQUIREMENTS::format_warnings(findings);
 
@@ -258,7 +246,8 @@ bool has_sectors(ORBEX_IGEN& gen, ORBEX_IBLOCK* block, const std::string& name) 
 // The argument that gives a block's slot an image, in its two forms.
 std::string image_arguments(const std::string& block, const HOST_REQUIRED_IMAGE& image,
                             const std::vector<ORBEX_BLOCK_DATA_TYPE>& slots) {
-    const std::string target = block + (image.slot == slots.front() ? "" : ":" + std::to_string(image.slot));
+    std::string target = block;
+    if (image.slot != slots.front()) target.append(":").append(std::to_string(image.slot));
     return "--data " + target + "=FILE or --generate " + target + "=" + std::to_string(image.bits);
 }
 
@@ -283,7 +272,7 @@ void check_required_images(ORBEX_IGEN& gen, const std::string& prefix, const RUN
                 check_required_images(*placed.sector->generator(), prefix + sector_name(name, placed) + "/", plan);
             continue;
         }
-        const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(name);
+        const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(*block);
         if (slots == nullptr) continue;
         for (const HOST_REQUIRED_IMAGE& image : host_required_images(*block)) {
             if (given(block, image.slot)) continue;
@@ -298,7 +287,16 @@ void check_required_images(ORBEX_IGEN& gen, const std::string& prefix, const RUN
 // Every argument is checked against the loaded blocks before any data is read or made.
 RUN_PLAN check_arguments(ORBEX_IGEN& gen, const HOST_OPTIONS& options) {
     RUN_PLAN plan;
-    for (const HOST_DATA_SPEC& spec : options.data) plan.data.push_back(plan_host_data(gen, spec));
+    for (const HOST_DATA_SPEC& spec : options.data) {
+        HOST_DATA_PLAN data = plan_host_data(gen, spec);
+        // A slot left out and one given by number may be the same slot: the loaded block tells.
+        for (size_t i = 0; i < plan.data.size(); ++i) {
+            if (plan.data[i].block == data.block && plan.data[i].slot == data.slot)
+                throw std::runtime_error(
+                    host_repeated_slot(spec, "slot " + std::to_string(data.slot), options.data[i]));
+        }
+        plan.data.push_back(data);
+    }
     for (const HOST_SECTOR_SPEC& spec : options.sectors) {
         HOST_SECTOR_GRID grid = plan_sector_grid(gen, spec);
         if (!grid.sectors.empty()) plan.grids.push_back(std::move(grid));

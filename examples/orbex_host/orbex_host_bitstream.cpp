@@ -81,7 +81,9 @@ void check_group_size(const HOST_SECTOR_GRID& grid) {
         throw std::runtime_error("too many sectors for one group in " + grid.element_block + ": " +
                                  std::to_string(grid.sectors.size()) + " with a CRAM block, a group holds at most " +
                                  std::to_string(limit) + " (" + std::to_string(MAX_SECTORS_PER_THREAD) +
-                                 " on each of its " + std::to_string(DC_THREADS) + " DC threads)");
+                                 " on each of its " + std::to_string(DC_THREADS) +
+                                 " DC threads); a host of the exported interface builds a larger grid as several "
+                                 "groups (README.md, Several sector groups)");
     }
 }
 

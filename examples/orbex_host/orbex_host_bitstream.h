@@ -36,7 +36,8 @@ struct HOST_BITSTREAM_SUMMARY {
 };
 
 // A CRAM group holds at most four sectors on each of its two DC threads; throws
-// std::runtime_error naming the grid and the limit when the grid has more.
+// std::runtime_error naming the grid and the limit when the grid has more, and where
+// the README shows how a host builds such a grid as several groups.
 void check_group_size(const HOST_SECTOR_GRID& grid);
 
 // Builds a compressed CRAM group of each grid (sectors alternate between DC threads

@@ -18,25 +18,29 @@
 
 namespace {
 
-// The host hands data to these blocks only.
+// The slots each frame manager reads, by the frame type that selects the manager: a
+// block takes data by its frame type, whatever its block type is called. The frame types
+// missing here build frames from the description alone, or from files.
 const std::map<std::string, std::vector<ORBEX_BLOCK_DATA_TYPE>>& slots_read() {
     static const std::map<std::string, std::vector<ORBEX_BLOCK_DATA_TYPE>> slots = {
-        {"CRAM", {ORBEX_DATA_CRAM}},
-        {"ERAM", {ORBEX_DATA_ERAM}},
         {"IOCSR", {ORBEX_DATA_CSR, ORBEX_DATA_MCU}},
-        {"IO_CSR", {ORBEX_DATA_CSR}},
-        {"AIB_CSR", {ORBEX_DATA_CSR}},
-        {"UIB_CSR", {ORBEX_DATA_CSR}},
-        {"BBUS", {ORBEX_DATA_BBUS}},
-        {"REGSCAN", {ORBEX_DATA_REGSCAN}},
-        {"HIP_KMM", {ORBEX_DATA_HIP_KMM}},
-        {"BRAM", {ORBEX_DATA_BRAM}},
-        {"XCVR", {ORBEX_DATA_BRAM}},
-        {"HNOC_KMM", {ORBEX_DATA_HNOC}},
-        {"HNOC_AXI4LITE", {ORBEX_DATA_HNOC}},
-        {"UIB_MMR", {ORBEX_DATA_UIB_MMR}},
-        {"IO_VAMM", {ORBEX_DATA_IO_VAMM}},
-        {"IO_AHB", {ORBEX_DATA_IO_AHB}},
+        {"CRAM", {ORBEX_DATA_CRAM}},
+        {"WX_CRAM", {ORBEX_DATA_CRAM}},
+        {"LEGACY_CRAM", {ORBEX_DATA_CRAM}},
+        {"ERAM", {ORBEX_DATA_ERAM}},
+        {"TK_CRAM", {ORBEX_DATA_CRAM}},
+        {"TK_ERAM", {ORBEX_DATA_ERAM}},
+        {"TK_BBUS", {ORBEX_DATA_BBUS}},
+        {"TK_CSR", {ORBEX_DATA_CSR}},
+        {"TK_REGSCAN", {ORBEX_DATA_REGSCAN}},
+        {"TK_HIP_KMM", {ORBEX_DATA_HIP_KMM}},
+        {"TK_UIB_CSR", {ORBEX_DATA_CSR}},
+        {"BRAM_XCVR", {ORBEX_DATA_BRAM}},
+        {"TK_HNOC_KMM", {ORBEX_DATA_HNOC}},
+        {"TK_UIB_MMR", {ORBEX_DATA_UIB_MMR}},
+        {"TK_HNOC_AXI4LITE", {ORBEX_DATA_HNOC}},
+        {"TK_IO_VAMM", {ORBEX_DATA_IO_VAMM}},
+        {"TK_IO_AHB", {ORBEX_DATA_IO_AHB}},
     };
     return slots;
 }
@@ -103,8 +107,8 @@ std::string slot_list(const std::vector<ORBEX_BLOCK_DATA_TYPE>& slots) {
 
 }  // namespace
 
-const std::vector<ORBEX_BLOCK_DATA_TYPE>* host_slots_read(const std::string& block) {
-    const auto kind = slots_read().find(block);
+const std::vector<ORBEX_BLOCK_DATA_TYPE>* host_slots_read(ORBEX_IBLOCK& block) {
+    const auto kind = slots_read().find(orbex_frame_type_name(block.frame_type()));
     return kind == slots_read().end() ? nullptr : &kind->second;
 }
 
@@ -150,11 +154,14 @@ ORBEX_IGEN& generator_of(ORBEX_IGEN& gen, const HOST_DATA_SPEC& spec) {
     return *sector->generator();
 }
 
-// The blocks of a generator that take data, for a name it lacks.
+// The blocks of a generator that take data, for a name it lacks, in the order of the
+// family description.
 std::string data_blocks(ORBEX_IGEN& gen) {
     std::string names;
-    for (const auto& [name, slots] : slots_read()) {
-        if (gen.get_block(name, false) != nullptr) names += (names.empty() ? "" : ", ") + name;
+    for (int32_t i = 0; i < gen.max_block_index(); ++i) {
+        ORBEX_IBLOCK* block = gen.get_block_by_index(i);
+        if (host_slots_read(*block) != nullptr)
+            names += (names.empty() ? "" : ", ") + std::string(orbex_block_type_name(block->block_type()));
     }
     return names.empty() ? "no block there takes data" : "the blocks that take data: " + names;
 }
@@ -168,7 +175,7 @@ HOST_DATA_PLAN plan_host_data(ORBEX_IGEN& gen, const HOST_DATA_SPEC& spec) {
     ORBEX_IGEN& holder = generator_of(gen, spec);
     plan.block = holder.get_block(spec.block, false);
     if (plan.block == nullptr) fail("no block named " + block + " (" + data_blocks(holder) + ")");
-    const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(spec.block);
+    const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(*plan.block);
     if (slots == nullptr) fail("block " + block + " takes no configuration data");
     plan.slot = spec.slot_given ? static_cast<ORBEX_BLOCK_DATA_TYPE>(spec.slot) : slots->front();
     if (std::find(slots->begin(), slots->end(), plan.slot) == slots->end())

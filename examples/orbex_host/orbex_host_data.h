@@ -13,9 +13,10 @@
 class ORBEX_IBLOCK;
 class ORBEX_IGEN;
 
-// The slots that the frame manager of block kind `block` reads, the usual one first;
-// null for a block kind that takes no configuration data from the host.
-const std::vector<ORBEX_BLOCK_DATA_TYPE>* host_slots_read(const std::string& block);
+// The slots that the block's frame manager reads, the usual one first, by the block's
+// frame type; null for a block that takes no configuration data from the host (a
+// settings or element block, or a frame type whose manager reads no slot).
+const std::vector<ORBEX_BLOCK_DATA_TYPE>* host_slots_read(ORBEX_IBLOCK& block);
 
 // What one --data or --generate hands over, settled before a byte is read or made.
 struct HOST_DATA_PLAN {
@@ -42,8 +43,9 @@ struct HOST_REQUIRED_IMAGE {
     uint64_t bits;
 };
 
-// The images the block needs: those of the YW, WX and legacy CRAM blocks and of the ERAM
-// and IOCSR blocks (the MCU slot only where MCU_CFF gives it bits).
+// The images the block needs, by its frame type: those of the YW, WX and legacy CRAM
+// frame types (CRAM, WX_CRAM, LEGACY_CRAM), of ERAM and of IOCSR (the MCU slot only
+// where MCU_CFF gives it bits), whatever the block type is called.
 std::vector<HOST_REQUIRED_IMAGE> host_required_images(ORBEX_IBLOCK& block);
 
 // An image the library borrows; its bytes never move.

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "orbex/orbex_types.h"
-#include "orbex_host_data.h"
 
 namespace {
 
@@ -80,22 +79,17 @@ bool split_block_spec(const std::string& text, HOST_DATA_SPEC& spec, std::string
     return true;
 }
 
-// The slot a spec names: the given one, else the one its block reads by default; nothing
-// for a block that reads none (refused once the blocks are loaded).
-std::optional<uint32_t> named_slot(const HOST_DATA_SPEC& spec) {
-    if (spec.slot_given) return spec.slot;
-    const std::vector<ORBEX_BLOCK_DATA_TYPE>* slots = host_slots_read(spec.block);
-    if (slots == nullptr) return std::nullopt;
-    return slots->front();
-}
-
-// A block's slot holds one image: a second one would silently replace the first.
+// A block's slot holds one image: a second one would silently replace the first. The
+// command line shows a repeat where both name the slot alike, by the same number or both
+// leaving it out; which slot a block reads when it is left out depends on its frame type,
+// so a slot left out and one given by number are compared once the blocks are loaded.
 bool check_repeated(const std::vector<HOST_DATA_SPEC>& earlier, const HOST_DATA_SPEC& spec, std::string& error) {
     for (const HOST_DATA_SPEC& other : earlier) {
-        if (other.sector != spec.sector || other.block != spec.block || named_slot(other) != named_slot(spec)) continue;
-        const std::optional<uint32_t> slot = named_slot(spec);
-        error = spec.argument + ": block " + spec.target() + (slot ? " slot " + std::to_string(*slot) : std::string()) +
-                " is already given by " + other.argument;
+        if (other.sector != spec.sector || other.block != spec.block || other.slot_given != spec.slot_given ||
+            other.slot != spec.slot)
+            continue;
+        error =
+            host_repeated_slot(spec, spec.slot_given ? "slot " + std::to_string(spec.slot) : "(its usual slot)", other);
         return false;
     }
     return true;
@@ -222,6 +216,10 @@ const VALUED_OPTION* find_valued_option(const std::string& flag) {
 
 }  // namespace
 
+std::string host_repeated_slot(const HOST_DATA_SPEC& spec, const std::string& slot, const HOST_DATA_SPEC& earlier) {
+    return spec.argument + ": block " + spec.target() + " " + slot + " is already given by " + earlier.argument;
+}
+
 const char* host_usage() {
     return "usage: orbex_host --family FILE --device FILE --out DIR\n"
            "                  [--data [SECTOR/]BLOCK[:SLOT]=FILE]...\n"
@@ -263,11 +261,13 @@ const char* host_help() {
         "A slot takes 1 to " +
         std::to_string(HOST_MAX_SLOT_BITS) +
         " bits: BITS counts bits, a --data file is measured in bytes.\n"
-        "Where a block's parameters give its image size (CRAM: CRAM_FRAME_COUNT x CRAM_BIT_COUNT\n"
-        "bits; ERAM: ERAM_ROW_COUNT x ERAM_COL_COUNT bits; IOCSR: the sum of IOCSR_CFF bits, and in\n"
-        "slot 2 the sum of MCU_CFF), BITS must be exactly that size and a --data file that size in\n"
-        "bytes, rounded up. The YW, WX and legacy CRAM blocks and the ERAM and IOCSR blocks need\n"
-        "an image: one left without is refused before processing.\n"
+        "A block takes data by its frame type, whatever its block type is called: the slots its\n"
+        "frame manager reads. Where a block's parameters give its image size (slot 0:\n"
+        "CRAM_FRAME_COUNT x CRAM_BIT_COUNT bits; slot 1: ERAM_ROW_COUNT x ERAM_COL_COUNT bits;\n"
+        "frame type IOCSR: the sum of IOCSR_CFF bits, and in slot 2 the sum of MCU_CFF), BITS must\n"
+        "be exactly that size and a --data file that size in bytes, rounded up. Blocks of frame\n"
+        "type CRAM, WX_CRAM, LEGACY_CRAM, ERAM and IOCSR need an image: one left without is\n"
+        "refused before processing.\n"
         "A generated image is 0 at every bit the description requires to be 0 (the phantom bits\n"
         "that a WX CRAM block's PHANTOMLESS_MAP marks); a --data image with such a bit set is\n"
         "refused, naming the bit.\n"

@@ -72,10 +72,13 @@ struct HOST_OPTIONS {
 };
 
 // Parses the arguments; on a problem returns nothing and sets `error`, which names
-// the argument as typed. Two --data or --generate for the same block and slot are a
-// problem (the slot a block reads by default counts as given). --help or --version
+// the argument as typed. Two --data or --generate for the same block that name its slot
+// alike (by the same number, or both leaving it out) are a problem. --help or --version
 // ends the parse: nothing after it is read and nothing is required.
 std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::string& error);
+
+// The refusal of `spec`, whose block's `slot` ("slot 3") `earlier` already gives.
+std::string host_repeated_slot(const HOST_DATA_SPEC& spec, const std::string& slot, const HOST_DATA_SPEC& earlier);
 
 // The command line in short, for a refused one.
 const char* host_usage();

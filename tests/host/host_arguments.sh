@@ -50,6 +50,8 @@ yw=(--family yarrowin_family_devdb.ddb --device yarrowin1.ddb)
 # The top device said to be of another family than its family description.
 sed -e 's/family: "TALVIK"/family: "QUILLBERG"/' tk_minichip.ddb > other_family.ddb
 grep -q 'family: "QUILLBERG"' other_family.ddb || fail "no QUILLBERG device in other_family.ddb"
+# A YW device with a second CRAM-frame block of its own type, CRAM_HIPI, 4992 bits too.
+hipi=(--family "$here/../fixtures/host/yw_cram_hipi_family.ddb" --device "$here/../fixtures/host/yw_cram_hipi.ddb")
 head -c 288 /dev/zero > image.bin
 head -c 287 /dev/zero > short.bin
 # Sparse: reading it whole would show as a 600 MB allocation.
@@ -76,8 +78,8 @@ cases=(
   "2|--generate CRAM=17179869184: 17179869184 bits, a data slot takes 1 to 4294967295 bits|${sector[*]} --generate CRAM=17179869184"
   "2|--generate CRAM=-1: -1 is not a number below 2^64 (decimal, or hexadecimal after 0x)|${sector[*]} --generate CRAM=-1"
   "2|--data CRAM:14=image.bin: slot 14 is past the last slot, 13|${sector[*]} --data CRAM:14=image.bin"
-  "2|--generate CRAM=2304: block CRAM slot 0 is already given by --data CRAM=image.bin|${sector[*]} --data CRAM=image.bin --generate CRAM=2304"
-  "2|--data CRAM:0=image.bin: block CRAM slot 0 is already given by --generate CRAM=2304|${sector[*]} --generate CRAM=2304 --data CRAM:0=image.bin"
+  "2|--generate CRAM=2304: block CRAM (its usual slot) is already given by --data CRAM=image.bin|${sector[*]} --data CRAM=image.bin --generate CRAM=2304"
+  "2|--data CRAM:0=image.bin: block CRAM slot 0 is already given by --generate CRAM:0=2304|${sector[*]} --generate CRAM:0=2304 --data CRAM:0=image.bin"
   "2|--data SECTOR_ARRAYX00Y0/CRAM=image.bin: SECTOR_ARRAYX00Y0 is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --generate SECTOR_ARRAYX0Y0/CRAM=2304 --data SECTOR_ARRAYX00Y0/CRAM=image.bin"
   "2|--generate SECTOR_ARRAYX1Y01/CRAM=2304: SECTOR_ARRAYX1Y01 is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --generate SECTOR_ARRAYX1Y01/CRAM=2304"
   "2|--out second: --out is already given as --out out|--out out ${top[*]} --out second"
@@ -98,6 +100,11 @@ cases=(
   "1|--generate CRAM=2304: no block named CRAM (no block there takes data)|${top[*]} --generate CRAM=2304"
   "1|--generate CRMA=2304: no block named CRMA (the blocks that take data: CRAM)|${sector[*]} --generate CRMA=2304"
   "1|--generate CRM=4992: no block named CRM (the blocks that take data: CRAM, ERAM)|${yw[*]} --generate CRM=4992"
+  "1|--generate CRM=4992: no block named CRM (the blocks that take data: CRAM, CRAM_HIPI, ERAM)|${hipi[*]} --generate CRM=4992"
+  "1|--data CRAM:0=image.bin: block CRAM slot 0 is already given by --generate CRAM=2304|${sector[*]} --generate CRAM=2304 --data CRAM:0=image.bin"
+  "1|--generate CRAM_HIPI:0=4992: block CRAM_HIPI slot 0 is already given by --generate CRAM_HIPI=4992|${hipi[*]} --generate CRAM_HIPI=4992 --generate CRAM_HIPI:0=4992"
+  "1|--generate CRAM_HIPI=4991: 4991 bits, block CRAM_HIPI takes 4992 bits (624 bytes)|${hipi[*]} --generate CRAM_HIPI=4991"
+  "1|block CRAM_HIPI needs an image of 4992 bits in slot 0 and none is given: --data CRAM_HIPI=FILE or --generate CRAM_HIPI=4992 gives it|${hipi[*]} --generate CRAM=4992 --generate ERAM=400"
   "1|--generate SECTOR_ARRAYX1Y0/IOAHB=64: no block named SECTOR_ARRAYX1Y0/IOAHB (the blocks that take data: CRAM, IO_AHB)|${ahb[*]} --generate SECTOR_ARRAYX1Y0/IOAHB=64"
   "1|--generate IOCSR=93: 93 bits, block IOCSR takes 92 bits (12 bytes)|${legacy[*]} --generate IOCSR=93 --generate CRAM=576"
   "1|--data IOCSR=image.bin: 288 bytes, block IOCSR takes 12 bytes (92 bits)|${legacy[*]} --data IOCSR=image.bin --generate CRAM=576"
@@ -122,7 +129,7 @@ cases=(
   "1|Device file tk_minichip.ddb: device family is TALVIK, but family description yarrowin_family_devdb.ddb describes family YARROWIN|--family yarrowin_family_devdb.ddb --device tk_minichip.ddb"
   "1|--sector-cram CB_HEADER1: block CB_HEADER1 has no sector array|${top[*]} --sector-cram CB_HEADER1"
   "1|--sector-cram NO_SUCH_BLOCK: no block named NO_SUCH_BLOCK|${top[*]} --sector-cram NO_SUCH_BLOCK"
-  "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
+  "1|too many sectors for one group in SECTOR_ARRAY: 9 with a CRAM block, a group holds at most 8 (4 on each of its 2 DC threads); a host of the exported interface builds a larger grid as several groups (README.md, Several sector groups)|--family talvik_family_devdb.ddb --device nine_sectors.ddb --sector-cram SECTOR_ARRAY"
 )
 # The description check's warnings come before the host's own lines and end no run. Only
 # the sector on its own gives any: under advanced S4 its plain maps are not read.
@@ -149,18 +156,28 @@ for entry in "${cases[@]}"; do
   test ! -e out || fail "$arguments: left an output directory"
 done
 
-# A sector's family description missing beside the family file: the description check,
-# run before loading, names the file it looked for, once (not the loader's line as well).
-status=0
-"$host" --quiet --family lone/talvik_family_devdb.ddb --device lone/tk_minichip.ddb --out out \
-  > output.txt 2> error.txt || status=$?
-test "$status" -eq 1 || fail "missing sector family: exit $status"
-grep -q "^orbex_host: The descriptions do not give what the library needs (1 problem):$" error.txt ||
-  fail "missing sector family: $(cat error.txt)"
-grep -q "lone/talvik_sector_family_devdb: family description missing" error.txt ||
-  fail "missing sector family: $(cat error.txt)"
-test "$(grep -c "talvik_sector_family_devdb" error.txt)" -eq 1 || fail "missing sector family shown twice: $(cat error.txt)"
-test ! -e out || fail "missing sector family: left an output directory"
+# The refusal of a grid too large for one group points at the README's recipe.
+grep -qx "### Several sector groups" "$samples/../../README.md" || fail "README.md has no section Several sector groups"
+
+# A sector's family or device description missing beside the family file: the
+# description check, run before loading, names the file it looked for, once (not the
+# loader's line as well), and the host the sectors that read it.
+mkdir lone_device
+cp talvik_family_devdb.ddb tk_minichip.ddb talvik_sector_family_devdb.ddb lone_device/
+for missing in "lone family talvik_sector_family_devdb" "lone_device device tk_sector_f1"; do
+  read -r folder kind file <<< "$missing"
+  status=0
+  "$host" --quiet --family $folder/talvik_family_devdb.ddb --device $folder/tk_minichip --out out \
+    > output.txt 2> error.txt || status=$?
+  test "$status" -eq 1 || fail "missing sector $kind: exit $status"
+  grep -q "^orbex_host: The descriptions do not give what the library needs (1 problem):$" error.txt ||
+    fail "missing sector $kind: $(cat error.txt)"
+  grep -q "$folder/$file: $kind description missing" error.txt || fail "missing sector $kind: $(cat error.txt)"
+  grep -qx "  the missing $kind description .*/$folder/$file is read by sector SECTOR_ARRAYX0Y0 (ARRAY_TYPE 2) and 1 more" \
+    error.txt || fail "missing sector $kind: no sector named: $(cat error.txt)"
+  test "$(grep -c "no description" error.txt)" -eq 1 || fail "missing sector $kind shown twice: $(cat error.txt)"
+  test ! -e out || fail "missing sector $kind: left an output directory"
+done
 
 # A third ARRAY_COUNT value is read by nothing: the check warns and the run goes on.
 sed -e 's/"ARRAY_COUNT" block: "SECTOR_ARRAY" values: \[2, 1\]/"ARRAY_COUNT" block: "SECTOR_ARRAY" values: [2, 1, 1]/' \
@@ -187,15 +204,17 @@ for output in "blocks.txt" "sectors/ELEMENT_BLOCKX<x>Y<y>.txt" "expected/BLOCK.i
   grep -qF "  $output  " help.txt || fail "no help line for $output"
 done
 
-# An internal error that ends the run names the step, the block and the descriptions read.
+# An internal error that ends the run names the step, the block and the descriptions
+# read, each as the file the loader read (the device given without ".ddb").
 status=0
-"$host" --quiet "${ahb[@]}" --sector-cram SECTOR_ARRAY --generate SECTOR_ARRAYX0Y0/IO_AHB=7 --out out \
+"$host" --quiet --family ahb/talvik_family_devdb.ddb --device ahb/tk_minichip --sector-cram SECTOR_ARRAY \
+  --generate SECTOR_ARRAYX0Y0/IO_AHB=7 --out out \
   > output.txt 2> error.txt || status=$?
 test "$status" -eq 1 || fail "internal error: exit $status"
 grep -q "^orbex_host: Internal error: " error.txt || fail "internal error: $(cat error.txt)"
 test "$(sed -n 2p error.txt)" = "orbex_host: while processing blocks, in block SECTOR_ARRAYX0Y0/IO_AHB" ||
   fail "internal error: $(cat error.txt)"
-sed -n 3p error.txt | grep -q "^orbex_host: descriptions read: ahb/talvik_family_devdb.ddb, ahb/tk_minichip.ddb, .*/ahb/talvik_sector_family_devdb, .*/ahb/tk_sector_f1$" ||
+sed -n 3p error.txt | grep -q "^orbex_host: descriptions read: ahb/talvik_family_devdb.ddb, ahb/tk_minichip.ddb, .*/ahb/talvik_sector_family_devdb.ddb, .*/ahb/tk_sector_f1.ddb$" ||
   fail "internal error: $(cat error.txt)"
 test ! -e out || fail "internal error: left an output directory"
 

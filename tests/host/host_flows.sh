@@ -5,6 +5,7 @@
 set -euo pipefail
 host=$1
 samples=$2
+fixtures=$(cd "$(dirname "$0")/../fixtures/host" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -218,5 +219,39 @@ for device in "$samples/wx_d1_non_vr_cpld.ddb" "$work/wx_switches_off.ddb"; do
     expect "wx bit 5 frame $frame ($device)" "$bit5" "${piece[*]}"
   done
 done
+
+# A YW device whose second CRAM-frame block has a type of its own, CRAM_HIPI: the host
+# hands it its image by its frame type, generated or from a file. Its frames are those
+# of the YW flow under its own codes (0xE0 for a middle frame); the CRAM block beside it
+# builds the frames it builds in the sample.
+hipi=(--family "$fixtures/yw_cram_hipi_family.ddb" --device "$fixtures/yw_cram_hipi.ddb")
+piece_lines() { awk -v from="// $2 - Index 0 " -v to="// $3 - Index 0 " \
+  'index($0, to) { exit } index($0, from) { on = 1 } on' "$1"; }
+head -c 624 /dev/zero > "$work/hipi_zero.bin"
+for data in "--generate CRAM_HIPI=4992@3" "--data CRAM_HIPI=$work/hipi_zero.bin"; do
+  read -ra args <<< "$data"
+  "$host" --quiet "${hipi[@]}" --generate CRAM=4992@1 "${args[@]}" --generate ERAM=400@2 --out "$work/hipi" \
+    > "$work/hipi.txt" || fail "CRAM_HIPI $data: the host failed"
+  dump=$work/hipi/blocks.txt
+  expect "CRAM_HIPI $data frames" "$(grep -c '// CRAM_HIPI - Index' "$dump")" 52
+  load "$dump" "CRAM_HIPI - Index 1 - "
+  expect "CRAM_HIPI $data frame 1 size" ${#piece[@]} 32
+  expect "CRAM_HIPI $data frame 1 header" "$(u32 0) $(u32 4) $(u32 8)" "000000E0 FFFFFFFC 00080020"
+  expect_check_word "CRAM_HIPI $data frame 1" 0 28
+  [[ "$(piece_lines "$dump" CRAM CRAM_HIPI)" == "$(piece_lines "$work/yarrowin/blocks.txt" CRAM ERAM)" ]] ||
+    fail "CRAM_HIPI $data: the CRAM block's frames differ from the sample's"
+done
+# The zero image of the last run: a core of zeros and an EDCRC of 0.
+expect_bytes "CRAM_HIPI zero image frame 1 core" 12 16 00
+
+# A sector file's device name is not tied to its kind: the sample with its f1 sector
+# named TK_SECTOR_FAKE gives the same outputs.
+mkdir "$work/renamed"
+cp "$samples"/talvik_family_devdb.ddb "$samples"/talvik_sector_family_devdb.ddb "$samples"/tk_minichip.ddb "$work/renamed/"
+sed 's/device: "TK_SECTOR_F1"/device: "TK_SECTOR_FAKE"/' "$samples/tk_sector_f1.ddb" > "$work/renamed/tk_sector_f1.ddb"
+grep -q 'device: "TK_SECTOR_FAKE"' "$work/renamed/tk_sector_f1.ddb" || fail "renamed sector: no TK_SECTOR_FAKE"
+"$host" --quiet --family "$work/renamed/talvik_family_devdb.ddb" --device "$work/renamed/tk_minichip.ddb" \
+  --sector-cram SECTOR_ARRAY --out "$work/renamed/out" > /dev/null || fail "renamed sector: the host failed"
+diff -r "$work/talvik" "$work/renamed/out" > /dev/null || fail "renamed sector: the outputs differ from the sample's"
 
 echo "host flows: ok"
