@@ -159,9 +159,12 @@ done
 test "$finished_from" -gt 0 && test $((run_calls - finished_from)) -ge 10 ||
   fail "stop signals from call $finished_from of $run_calls let the run finish"
 
-# Stop signals at each call of a recovery from a run killed in the swap or after it: the
-# previous set is back first, then the run ends by the signal, leaving no staging
-# directory of its own.
+# A run killed at each call of the swap and after it; each call of the recovery from
+# that, in turn:
+# - a stop signal there: the previous set is back first, then the run ends by the signal,
+#   leaving no staging directory of its own;
+# - the call failing: the message names the reason of the call that failed, and a third
+#   run leaves one set and no staging directory.
 for ((run_kill = finished_from; run_kill <= run_calls; ++run_kill)); do
   rm -rf "$work/killed"
   cp -a "$prepared" "$work/killed"
@@ -179,7 +182,20 @@ for ((run_kill = finished_from; run_kill <= run_calls; ++run_kill)); do
     # Past the recovery the calls are the failed run's own, tried above.
     if [ ! -e "$work/out/$dead" ]; then break; fi
   done
+  for ((n = 1; ; ++n)); do
+    what="run killed at call $run_kill, recovery call $n failing"
+    rm -rf "$work/out"
+    cp -a "$work/killed" "$work/out"
+    fail_call "$n" 5 recovering_run --out "$work/out"
+    test "$status" -eq 1 || fail "$what: exit $status: $(cat "$work/error.txt")"
+    if [ -z "$dead" ] || [ ! -e "$work/out/$dead" ]; then break; fi
+    check_reason "$what" "Input/output error"
+    recovering_run --out "$work/out" > /dev/null 2> "$work/error.txt" || true
+    check_one_set "$what" "$work/out"
+    test -z "$(staging_dirs "$work/out")" || fail "$what: left $(staging_dirs "$work/out")"
+  done
 done
+
 # Each file call of a run failing once, the errors in turn: a run that exits 0, or that
 # says its set is in place, leaves the new set, any other failure the previous one; the
 # next run, whatever the failed one left in its staging directory, keeps it so.
@@ -203,27 +219,6 @@ for ((n = 1; n <= run_calls; ++n)); do
       fail "$what, next run: $(cat "$work/error.txt")"
     snapshot "$work/out" | cmp -s - "$expected" ||
       fail "$what, next run: not the set of the failed run: $(snapshot "$work/out" | diff "$expected" - | head -20)"
-  done
-done
-
-# Each call of a recovery from a run killed in the swap or after it failing once: the
-# message names the reason of the call that failed, and a third run leaves one set.
-for ((run_kill = finished_from; run_kill <= run_calls; ++run_kill)); do
-  rm -rf "$work/killed"
-  cp -a "$prepared" "$work/killed"
-  at_call "$run_kill" KILL full_set 2 --out "$work/killed"
-  dead=$(staging_dirs "$work/killed")
-  for ((n = 1; ; ++n)); do
-    what="run killed at call $run_kill, recovery call $n failing"
-    rm -rf "$work/out"
-    cp -a "$work/killed" "$work/out"
-    fail_call "$n" 5 recovering_run --out "$work/out"
-    test "$status" -eq 1 || fail "$what: exit $status: $(cat "$work/error.txt")"
-    if [ -z "$dead" ] || [ ! -e "$work/out/$dead" ]; then break; fi
-    check_reason "$what" "Input/output error"
-    recovering_run --out "$work/out" > /dev/null 2> "$work/error.txt" || true
-    check_one_set "$what" "$work/out"
-    test -z "$(staging_dirs "$work/out" | grep -vx ".orbex-run-mine")" || fail "$what: left $(staging_dirs "$work/out")"
   done
 done
 echo "host output set interrupted: ok"
