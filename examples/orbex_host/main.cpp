@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -360,6 +361,8 @@ std::string first_failing_block(ORBEX_IGEN& gen) {
             if (!block->process(false)) return name;
         } catch (const MSG_INTERNAL_ERROR_EXCEPTION&) {
             return name;
+        } catch (const std::bad_alloc&) {
+            return name;
         }
     }
     return "";
@@ -387,6 +390,9 @@ void process_blocks(ORBEX_IGEN& gen, const HOST_OPTIONS& options, FAILURE_CONTEX
     try {
         processed = gen.do_all_blocks();
     } catch (const MSG_INTERNAL_ERROR_EXCEPTION&) {
+        failure.block = failing_block(options);
+        throw;
+    } catch (const std::bad_alloc&) {
         failure.block = failing_block(options);
         throw;
     }
@@ -594,6 +600,11 @@ int main(int argc, char** argv) {
         return 0;
     } catch (const MSG_INTERNAL_ERROR_EXCEPTION& e) {
         std::fprintf(stderr, "orbex_host: %s\n", e.what());
+        print_failure_context(progress, failure);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // The library ran out of memory: its message names no step, so the host does.
+        std::fprintf(stderr, "orbex_host: out of memory\n");
         print_failure_context(progress, failure);
         return 1;
     } catch (const std::exception& e) {

@@ -115,7 +115,7 @@ bool remove_tree(int parent, const char* name, const char* last) {
     if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return true;
     if (errno != EISDIR && errno != EPERM) return false;
     open_up(parent, name);
-    int dir = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int dir = open_folder(parent, name);
     // Depth-first with one directory open at a time, climbing back through "..": no
     // recursion and no list of names, so any depth goes, and a signal handler may call it.
     // An emptied directory goes in its parent's next pass.
@@ -126,7 +126,7 @@ bool remove_tree(int parent, const char* name, const char* last) {
         int next = -1;
         if (pass == PASS::DESCEND) {
             open_up(dir, child);
-            next = ::openat(dir, child, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            next = open_folder(dir, child);
             ++depth;
         } else if (pass == PASS::FAILED) {
             close_keeping_errno(dir);
@@ -199,6 +199,35 @@ std::string check_written_file(const std::string& path, bool limit_hit) {
 std::string full_path(const std::string& path) {
     std::error_code error;
     return std::filesystem::absolute(path, error).lexically_normal().string();
+}
+
+void HOST_FD::reset(int fd) {
+    if (m_fd >= 0) close_keeping_errno(m_fd);
+    m_fd = fd;
+}
+
+int open_folder(int parent, const char* name) {
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool folder_entries(int folder, std::vector<std::string>& names) {
+    // A stream of its own: the caller's descriptor stays open, and where it was.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return false;
+    DIR* stream = ::fdopendir(listed);
+    if (stream == nullptr) {
+        close_keeping_errno(listed);
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(stream)) {
+        if (!is_dot_entry(entry->d_name)) names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(stream);
+    errno = error;
+    return error == 0;
 }
 
 std::string sync_directory(const std::string& path) {

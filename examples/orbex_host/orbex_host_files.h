@@ -40,3 +40,27 @@ std::string full_path(const std::string& path);
 
 // Flushes a directory's entries to the disk; the reason when that fails, else empty.
 std::string sync_directory(const std::string& path);
+
+// An open file descriptor, closed when this goes; the errno of the step before stays.
+class HOST_FD {
+public:
+    explicit HOST_FD(int fd = -1) : m_fd(fd) {}
+    ~HOST_FD() { reset(); }
+    HOST_FD(const HOST_FD&) = delete;
+    HOST_FD& operator=(const HOST_FD&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset(int fd = -1);
+
+private:
+    int m_fd;
+};
+
+// Opens the folder `name` in the folder open as `parent` as a folder itself: a symbolic
+// link there is not followed and fails the open (ELOOP, ENOTDIR).
+int open_folder(int parent, const char* name);
+
+// The names of the entries of the open folder `folder`, "." and ".." left out; false with
+// errno telling why when they cannot be read.
+bool folder_entries(int folder, std::vector<std::string>& names);

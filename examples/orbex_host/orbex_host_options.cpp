@@ -311,7 +311,9 @@ std::optional<HOST_OPTIONS> parse_host_options(int argc, char** argv, std::strin
             error = "unknown argument: " + flag;
             return std::nullopt;
         }
-        if (i + 1 >= argc) {
+        // An option in the value's place ("--out --quiet") means the value was left out: no
+        // value of the host's starts with "--", and a path that does is written ./--NAME.
+        if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) {
             error = flag + " needs a value";
             return std::nullopt;
         }

@@ -10,14 +10,22 @@
 // of the previous set that a run does not make go with the rest of it. An advisory lock
 // on DIR, held for the whole run, keeps a second host out; under it, the host's staging
 // directories left by dead runs are cleared away, putting back the previous set where a
-// swap was cut short, while stop signals wait. A staging directory keeps its mode and mark
-// to its last entry, so that a run killed while removing one leaves it to the next.
+// swap was cut short before the new set was wholly in place, while stop signals wait;
+// only the running user's own are touched, never through a symbolic link, and any other
+// marked one is named on stderr and left. A staging directory keeps its mode and mark to
+// its last entry, so that a run killed while removing one leaves it to the next. The
+// orbex_host_output.cpp table tells what each state of a staging directory means.
+//
+// One output set per process: the stop handlers remove the staging directory of the one
+// HOST_OUTPUT that lives.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "orbex_host_files.h"
 
 class HOST_OUTPUT {
 public:
@@ -66,6 +74,7 @@ private:
     std::string m_staging;  // DIR/.orbex-run-XXXXXX
     std::string m_fresh;    // the new set inside it
     int m_dir_fd = -1;      // holds the lock
+    HOST_FD m_staging_fd;   // the staging directory, for every step of the swap
     // The folders this run made for DIR: the lengths of their prefixes of it, outermost first.
     std::vector<size_t> m_made;
     bool m_handlers = false;  // the stop handlers are installed

@@ -83,6 +83,8 @@ cases=(
   "2|--data SECTOR_ARRAYX00Y0/CRAM=image.bin: SECTOR_ARRAYX00Y0 is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --generate SECTOR_ARRAYX0Y0/CRAM=2304 --data SECTOR_ARRAYX00Y0/CRAM=image.bin"
   "2|--generate SECTOR_ARRAYX1Y01/CRAM=2304: SECTOR_ARRAYX1Y01 is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --generate SECTOR_ARRAYX1Y01/CRAM=2304"
   "2|--out second: --out is already given as --out out|--out out ${top[*]} --out second"
+  "2|--out needs a value|${top[*]} --out --quiet"
+  "2|--family needs a value|--family --device tk_minichip.ddb"
   "2|--family talvik_family_devdb.ddb: --family is already given as --family pembra_family_devdb.ddb|--family pembra_family_devdb.ddb ${top[*]}"
   "2|--device tk_minichip.ddb: --device is already given as --device tk_minichip.ddb|--device tk_minichip.ddb ${top[*]}"
   "2|--data SECTOR_ARRAY/CRAM=image.bin: SECTOR_ARRAY is no sector: expected ELEMENT_BLOCKX<x>Y<y>/BLOCK (x and y decimal, no leading zeros), e.g. SECTOR_ARRAYX1Y0/CRAM|${top[*]} --data SECTOR_ARRAY/CRAM=image.bin"
@@ -155,6 +157,7 @@ for entry in "${cases[@]}"; do
   fi
   test ! -e out || fail "$arguments: left an output directory"
 done
+test ! -e ./--quiet || fail "--out --quiet: wrote to --quiet"
 
 # The refusal of a grid too large for one group points at the README's recipe.
 grep -qx "### Several sector groups" "$samples/../../README.md" || fail "README.md has no section Several sector groups"

@@ -36,6 +36,22 @@ at_call() {
   ORBEX_TEST_SIGNAL_AT_CALL=$n ORBEX_TEST_SIGNAL=$(kill -l "$signal") LD_PRELOAD=$shim \
     "$@" > /dev/null 2> "$work/error.txt" || status=$?
 }
+# Runs the rest with file call number $1 failing with errno $2 instead of being made;
+# sets `status`.
+fail_call() {
+  local n=$1 error=$2
+  shift 2
+  status=0
+  ORBEX_TEST_SIGNAL_AT_CALL=$n ORBEX_TEST_FAIL_ERRNO=$error LD_PRELOAD=$shim "$@" > /dev/null 2> "$work/error.txt" ||
+    status=$?
+}
+# errno | its text, for calls that fail (Linux numbers).
+errors=("5|Input/output error" "28|No space left on device" "13|Permission denied")
+# The failed run's message ends with the reason of the call that failed.
+check_reason() {
+  local what=$1 text=$2
+  head -n 1 "$work/error.txt" | grep -q -- ": $text\$" || fail "$what: $(cat "$work/error.txt")"
+}
 # The host's staging directories in a directory.
 staging_dirs() { (cd "$1" && find . -maxdepth 1 -name '.orbex-run-??????' -printf '%f\n' | LC_ALL=C sort); }
 # Every path under a directory with the hash of every file.
@@ -143,9 +159,12 @@ done
 test "$finished_from" -gt 0 && test $((run_calls - finished_from)) -ge 10 ||
   fail "stop signals from call $finished_from of $run_calls let the run finish"
 
-# Stop signals at each call of a recovery from a run killed in the swap or after it: the
-# previous set is back first, then the run ends by the signal, leaving no staging
-# directory of its own.
+# A run killed at each call of the swap and after it; each call of the recovery from
+# that, in turn:
+# - a stop signal there: the previous set is back first, then the run ends by the signal,
+#   leaving no staging directory of its own;
+# - the call failing: the message names the reason of the call that failed, and a third
+#   run leaves one set and no staging directory.
 for ((run_kill = finished_from; run_kill <= run_calls; ++run_kill)); do
   rm -rf "$work/killed"
   cp -a "$prepared" "$work/killed"
@@ -162,6 +181,44 @@ for ((run_kill = finished_from; run_kill <= run_calls; ++run_kill)); do
     check_one_set "$what" "$work/out"
     # Past the recovery the calls are the failed run's own, tried above.
     if [ ! -e "$work/out/$dead" ]; then break; fi
+  done
+  for ((n = 1; ; ++n)); do
+    what="run killed at call $run_kill, recovery call $n failing"
+    rm -rf "$work/out"
+    cp -a "$work/killed" "$work/out"
+    fail_call "$n" 5 recovering_run --out "$work/out"
+    test "$status" -eq 1 || fail "$what: exit $status: $(cat "$work/error.txt")"
+    if [ -z "$dead" ] || [ ! -e "$work/out/$dead" ]; then break; fi
+    check_reason "$what" "Input/output error"
+    recovering_run --out "$work/out" > /dev/null 2> "$work/error.txt" || true
+    check_one_set "$what" "$work/out"
+    test -z "$(staging_dirs "$work/out")" || fail "$what: left $(staging_dirs "$work/out")"
+  done
+done
+
+# Each file call of a run failing once, the errors in turn: a run that exits 0, or that
+# says its set is in place, leaves the new set, any other failure the previous one; the
+# next run, whatever the failed one left in its staging directory, keeps it so.
+for ((n = 1; n <= run_calls; ++n)); do
+  for entry in "${errors[n % 3]}"; do
+    IFS='|' read -r error text <<< "$entry"
+    what="errno $error at call $n"
+    rm -rf "$work/out"
+    cp -a "$prepared" "$work/out"
+    fail_call "$n" "$error" full_set 2 --out "$work/out"
+    expected=$work/previous.txt
+    if [ "$status" -eq 0 ] || grep -q "^orbex_host: $work/out: the new outputs are in place, but " "$work/error.txt"; then
+      expected=$work/new.txt
+    fi
+    if [ "$status" -ne 0 ]; then
+      test "$status" -eq 1 || fail "$what: exit $status: $(cat "$work/error.txt")"
+      check_reason "$what" "$text"
+    fi
+    recovering_run --out "$work/out" > /dev/null 2> "$work/error.txt" || true
+    grep -qx "orbex_host: --generate CRAM=8: no block named CRAM (no block there takes data)" "$work/error.txt" ||
+      fail "$what, next run: $(cat "$work/error.txt")"
+    snapshot "$work/out" | cmp -s - "$expected" ||
+      fail "$what, next run: not the set of the failed run: $(snapshot "$work/out" | diff "$expected" - | head -20)"
   done
 done
 echo "host output set interrupted: ok"

@@ -257,6 +257,68 @@ test "$(entries "$mine")" = ".orbex-run-Ab12Cd .orbex-run-file .orbex-run-notes 
   fail "the user's entries: left $(entries "$mine")"
 test "$(cat "$mine/.orbex-run-notes/notes.txt")" = "notes" || fail "the user's notes changed"
 
+# Marked folders that are no staging directories of this user's to recover, in a DIR
+# that every user may write in: another user's (root plants them as nobody), one whose
+# mark is another user's, one that others may write in, and the user's own with a
+# symbolic link or a file where recovery goes through a folder. Each is named and left as
+# it is; nothing outside DIR changes, and a run puts its set in place beside them.
+shared=$work/shared
+victim=$work/victim
+full_set 1 "$host" --out "$shared" > /dev/null
+chmod 1777 "$shared"
+mkdir -p "$victim/sectors"
+echo "victim" > "$victim/blocks.txt"
+echo "victim" > "$victim/sectors/SECTOR_ARRAYX0Y0.txt"
+snapshot "$victim" > "$work/victim.txt"
+other=$(id -u nobody 2> /dev/null || echo 65534)
+named=()
+# name | owner of the folder | owner of its mark | its mode | the state in it | what that is
+while IFS='|' read -r name owner mark_owner mode state kind why; do
+  if [ "$(id -u)" -ne 0 ] && [ "$owner$mark_owner" != "selfself" ]; then continue; fi
+  planted=$shared/$name
+  mkdir "$planted"
+  printf 'made by orbex_host: its outputs while they are written\n' > "$planted/orbex_host.staging"
+  case $kind in
+    link) ln -s "$victim" "$planted/$state" ;;
+    file) echo "not a folder" > "$planted/$state" ;;
+    set) cp -r "$victim" "$planted/$state" ;;
+  esac
+  if [ "$mark_owner" = other ]; then chown -h "$other" "$planted/orbex_host.staging"; fi
+  if [ "$owner" = other ]; then chown -hR "$other" "$planted"; fi
+  chmod "$mode" "$planted"
+  named+=("orbex_host: $planted: left as it is, not a staging directory of this user's: ${why//USER/$other}")
+done << CASES
+.orbex-run-Other1|other|other|1700|aside|link|it belongs to user USER
+.orbex-run-Other2|other|other|1700|moving|link|it belongs to user USER
+.orbex-run-Other3|other|other|1700|restoring|link|it belongs to user USER
+.orbex-run-Other4|other|other|1700|aside|set|it belongs to user USER
+.orbex-run-Mark01|self|other|1700|aside|set|its orbex_host.staging belongs to user USER
+.orbex-run-Open01|self|self|1777|aside|set|others may write in it
+.orbex-run-Link01|self|self|1700|aside|link|aside in it is a symbolic link
+.orbex-run-Link02|self|self|1700|moving|link|moving in it is a symbolic link
+.orbex-run-Link03|self|self|1700|restoring|link|restoring in it is a symbolic link
+.orbex-run-File01|self|self|1700|in-place|file|in-place in it is not a folder
+CASES
+snapshot "$shared" > "$work/shared.txt"
+for seed in 2 3; do
+  status=0
+  # A run that fails on an argument after its recovery, then one that puts its set in place.
+  extra=()
+  if [ "$seed" -eq 2 ]; then extra=(--generate CRAM=8); fi
+  full_set "$seed" "$host" --out "$shared" "${extra[@]}" > /dev/null 2> "$work/error.txt" || status=$?
+  test "$status" -eq $((seed == 2 ? 1 : 0)) || fail "planted folders, seed $seed: exit $status: $(cat "$work/error.txt")"
+  snapshot "$victim" | cmp -s - "$work/victim.txt" || fail "planted folders, seed $seed: the folder outside DIR changed"
+  for line in "${named[@]}"; do
+    grep -qxF "$line" "$work/error.txt" || fail "planted folders, seed $seed: not '$line' in: $(cat "$work/error.txt")"
+  done
+done
+snapshot "$shared" | grep -F "/.orbex-run-" | cmp -s - <(grep -F "/.orbex-run-" "$work/shared.txt") ||
+  fail "planted folders: changed"
+full_set 3 "$host" --out "$work/seed3" > /dev/null
+for entry in $whole_set; do
+  diff -r "$work/seed3/$entry" "$shared/$entry" > /dev/null || fail "planted folders: $entry is not the new set's"
+done
+
 # A failed run takes away the folders it made for DIR, and only those; a dangling
 # symbolic link on the way to DIR is named as one.
 mkdir "$work/kept"
