@@ -29,7 +29,6 @@
 #include "orbex_host_files.h"
 #include "orbex_host_options.h"
 #include "orbex_host_output.h"
-#include "orbex_host_stderr.h"
 #include "orbex_host_zero_bits.h"
 
 namespace {
@@ -188,15 +187,9 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
         }
         return files;
     };
-    // The loader writes why a description does not load; the check's findings carry the
-    // same reason with its context, so the loader's lines are shown only when there are
-    // no findings.
-    HOST_STDERR_CAPTURE loader_lines;
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(options.family, options.device, check_settings);
-    const bool no_errors = DEVDB_REQUIREMENTS::errors(findings) == 0;
-    loader_lines.release(no_errors);
-    if (!no_errors) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
+    if (DEVDB_REQUIREMENTS::errors(findings) != 0) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings));
     // What runs but is almost certainly not meant is shown, and the run goes on.
     std::cerr << DEVDB_REQUIREMENTS::format_warnings(findings);
 
