@@ -326,8 +326,11 @@ private:
         for (const std::string& group : m_settings.group_types) {
             uint32_t type = 0;
             if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_BLOCK, group, &type)) continue;
-            scene.block = sector->first(type);
-            if (scene.block == nullptr || scene.block->record->get_frame_info() == nullptr) continue;
+            // A sector without a data block of the group's type is the member row's
+            // finding; the rows of the block itself then have nothing to read.
+            const DEVDB_REQ_BLOCK* member = sector->first(type);
+            const bool data = member != nullptr && member->record->get_frame_info() != nullptr;
+            scene.block = data ? member : nullptr;
             run_lists(DEVDB_REQ_SCOPE::GROUP_BLOCK, group, scene);
         }
     }

@@ -121,7 +121,24 @@ public:
     }
 };
 
+// A data run carries part of one frame row.
+class TK_DRS_IN_ROW final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override { return "elements 0 and 1 each at most CRAM_BIT_COUNT (a frame row's bits)"; }
+    PROBLEM parameter(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) const override {
+        const std::vector<uint32_t> dras = devdb_param_values(param);
+        const std::optional<uint32_t> row_bits = devdb_first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
+        if (!row_bits || dras.size() < 2) return std::nullopt;
+        for (uint32_t dr = 0; dr < 2; ++dr) {
+            if (dras[dr] > *row_bits)
+                return fmt::format("has element {} = {}, longer than the row's {} bits", dr, dras[dr], *row_bits);
+        }
+        return std::nullopt;
+    }
+};
+
 const TK_DR_DATA tk_dr_data{};
+const TK_DRS_IN_ROW tk_drs_in_row{};
 const TK_ROW_IN_DRS tk_row_in_drs{};
 const TK_MAP_PAIRS tk_map_pairs{};
 const TK_S4_MASK tk_s4_mask{};
@@ -134,3 +151,4 @@ const DEVDB_REQ_RULE& DEVDB_RULE_TK_ROW_IN_DRS = tk_row_in_drs;
 const DEVDB_REQ_RULE& DEVDB_RULE_TK_MAP_PAIRS = tk_map_pairs;
 const DEVDB_REQ_RULE& DEVDB_RULE_TK_S4_MASK = tk_s4_mask;
 const DEVDB_REQ_RULE& DEVDB_RULE_TK_BIT_SWAPS = tk_bit_swaps;
+const DEVDB_REQ_RULE& DEVDB_RULE_TK_DRS_IN_ROW = tk_drs_in_row;

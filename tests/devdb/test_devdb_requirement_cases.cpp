@@ -495,6 +495,13 @@ EDIT without_option(const char* file, const std::string& option) {
     };
 }
 
+// The YW sample's bitstream-to-SOF frame map, and the same with frames 50 and 51 swapped.
+const char* const YW_BS_TO_SOF_RUN =
+    "argument { type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 run { start: 0 count: 52 } }";
+const char* const YW_BS_TO_SOF_50_51 =
+    "argument { type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 run { start: 0 count: 50 } "
+    "run { start: 51 count: 1 } run { start: 50 count: 1 } }";
+
 std::vector<ROW_CASE> listed_cases();
 
 // The top's header fields, each left out for a FW group and for a REGSCAN group of scan
@@ -592,6 +599,12 @@ std::vector<ROW_CASE> listed_cases() {
          talvik(edits({lsm_sectors(), lsm_group_s4_sizes(),
                        replace_in(SECTOR_FAMILY, "bit_index: 30 bit_count: 2", "bit_index: 30 bit_count: 1")}),
                 lsm_options),
+         L::RUNS, true},
+        {"option CNOC_HDR_Y of settings block CNOC_HEADER",
+         "the sectors' CNOC_HDR_Y 6 bits wide, the top's 8, no group",
+         talvik(replace_in(SECTOR_FAMILY, "option { type: \"CNOC_HDR_Y\" bit_index: 8 bit_count: 8 }",
+                           "option { type: \"CNOC_HDR_Y\" bit_index: 8 bit_count: 6 }"),
+                defaults, {.groups = {}}),
          L::RUNS, true},
         // Sector arrays.
         {"parameter ARRAY_COUNT", "ARRAY_COUNT of one element",
@@ -1180,6 +1193,38 @@ std::vector<ROW_CASE> listed_cases() {
          pembra(drop_entry("pembra_d1.ddb", "DRA_S4_INFO"), [](ORBEX_MGR_PARAM& p) { p.s4_mode = 0; }), L::FAILS},
         {"argument LUTRAM_INFO", "legacy, LUTRAM in-use flags off: no LUTRAM_INFO",
          pembra(drop_entry("pembra_d1.ddb", "LUTRAM_INFO"), [](ORBEX_MGR_PARAM& p) { p.cram_lutram_info = 0; }),
+         L::FAILS},
+        // The frames the first/last frame options leave are the only ones looked up.
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP", "YW: bitstream frames 50 and 51 swapped in one map, frames 0 to 10",
+         yarrowin(replace_in("yarrowin1.ddb", YW_BS_TO_SOF_RUN, YW_BS_TO_SOF_50_51),
+                  [](ORBEX_MGR_PARAM& p) {
+                      p.first_frame[DEVDB_BLOCK_CRAM] = 0;
+                      p.last_frame[DEVDB_BLOCK_CRAM] = 10;
+                  }),
+         L::RUNS, false, true},
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP", "YW: bitstream frames 50 and 51 swapped in one map, every frame",
+         yarrowin(replace_in("yarrowin1.ddb", YW_BS_TO_SOF_RUN, YW_BS_TO_SOF_50_51)), L::FAILS},
+        // A group member that is no data block, and the sizes the managers hold to the
+        // ceiling of any count.
+        {"data block CRAM", "a CRAM group, the sectors' CRAM block without its frame record",
+         talvik(replace_in(SECTOR_FAMILY, "    frame { type: \"TK_CRAM\" subtype: 1 }\n", "")), L::FAILS},
+        {"parameter ERAM_ROW_COUNT", "TK ERAM: ERAM_ROW_COUNT 2^31",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_ROW_COUNT"] = "values: [2147483648]"; }), L::FAILS},
+        {"parameter CSR_OFFSETS", "a CSR chain of 2^24 + 1 bits",
+         talvik(sector_block(data_block_text("AIB_CSR", "TK_CSR", {.core_size = 1, .subtype = 0}),
+                             parameter_text("CSR_OFFSETS", "AIB_CSR", values_text({16777217}))),
+                defaults, {.images = {{"AIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(4, 0x5A), 32}}}),
+         L::FAILS},
+        {"argument BBUS_CHAIN_SIZES", "a block-bus chain of 2^24 + 1 bits",
+         talvik(edits({bbus_sectors(), replace_in(TALVIK_DEVICE, "values: [101, 37, 101, 37]",
+                                                  "values: [101, 16777217, 101, 16777217]")}),
+                defaults, bbus_run()),
+         L::FAILS},
+        {"parameter DRAS", "TK CRAM: DR1 of 2^24 bits in a row of 64",
+         tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 16777216]"; }), L::FAILS},
+        {"argument SOF_TO_EDCRC_MAP", "YW: EDCRC columns from 190 down, past the frame's 96 bits",
+         yarrowin(replace_in("yarrowin1.ddb", "width: 96 run { start: 95 step: -1 count: 96 } }",
+                             "width: 96 run { start: 190 step: -1 count: 96 } }")),
          L::FAILS},
         {"settings block BBUS_HEADER", "block bus without packet headers: no BBUS_HEADER block",
          talvik(
