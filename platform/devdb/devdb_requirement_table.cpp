@@ -125,6 +125,11 @@ ROW option(const char* block, const char* name) {
     built.r.block = block;
     return built;
 }
+ROW option(const char* block, const char* name, const DEVDB_REQ_RULE& rule) {
+    ROW built = row(K::OPTION, name, rule);
+    built.r.block = block;
+    return built;
+}
 
 ROWS join(std::initializer_list<ROWS> parts) {
     ROWS all;
@@ -404,6 +409,9 @@ ROWS tk_cram_rows() {
         },
         header_blocks(),
         with_rows(header_options(), W::HEADERS),
+        with_rows({option("CNOC_HEADER", "CNOC_HDR_LEN", DEVDB_RULE_TK_CNOC_LENGTH_FITS).optional().warning(),
+                   option("CNT_HEADER", "CNT_HDR_LEN", DEVDB_RULE_TK_CNT_LENGTH_FITS).optional().warning()},
+                  W::HEADERS),
     });
 }
 

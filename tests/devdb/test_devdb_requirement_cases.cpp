@@ -606,6 +606,11 @@ std::vector<ROW_CASE> listed_cases() {
                            "option { type: \"CNOC_HDR_Y\" bit_index: 8 bit_count: 6 }"),
                 defaults, {.groups = {}}),
          L::RUNS, true},
+        {"option CNOC_HDR_LEN of settings block CNOC_HEADER", "CNOC_HDR_LEN of 2 bits, top and sectors, no group",
+         talvik(edits({replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 2"),
+                       replace_in(TALVIK_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 2")}),
+                defaults, {.groups = {}}),
+         L::RUNS, true},
         // Sector arrays.
         {"parameter ARRAY_COUNT", "ARRAY_COUNT of one element",
          talvik(replace_in(TALVIK_DEVICE, "values: [2, 1]", "values: [2]")), L::FAILS},
@@ -967,6 +972,13 @@ std::vector<ROW_CASE> listed_cases() {
         // The EDCRC word reads each DRA's dummy bits, then its frame bits.
         {"parameter CRAM_BIT_COUNT", "legacy: a DRAS element of 4 above CRAM_PARALLEL_FRAME_SIZE 3",
          pembra(replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,")), L::FAILS},
+        {"parameter CRAM_BIT_COUNT", "legacy: a DRAS element of 4, only the S4 and the memory frame built",
+         pembra(replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,"),
+                [](ORBEX_MGR_PARAM& p) {
+                    p.first_frame[DEVDB_BLOCK_CRAM] = 1;
+                    p.last_frame[DEVDB_BLOCK_CRAM] = 2;
+                }),
+         L::RUNS, false, true},
         {"parameter CRAM_BIT_COUNT", "legacy frames without an EDCRC word: a DRAS element of 4",
          pembra(edits({replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,"),
                        replace_in("pembra_family_devdb.ddb", "check_size: 1 padding_size: 1",
