@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -22,6 +23,7 @@
 #include "platform/devdb/devdb_requirement_rows.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
+#include "tests/devdb/devdb_rows_awaiting_cases.h"
 #include "tests/devdb/devdb_test_support.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
@@ -609,6 +611,11 @@ std::vector<ROW_CASE> listed_cases() {
         {"option CNOC_HDR_LEN of settings block CNOC_HEADER", "CNOC_HDR_LEN of 2 bits, top and sectors, no group",
          talvik(edits({replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 2"),
                        replace_in(TALVIK_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 2")}),
+                defaults, {.groups = {}}),
+         L::RUNS, true},
+        {"option CNT_HDR_LEN of settings block CNT_HEADER", "CNT_HDR_LEN of 1 bit for DRs of 3 words, no group",
+         talvik(edits({replace_in(SECTOR_FAMILY, "bit_index: 8 bit_count: 12", "bit_index: 8 bit_count: 1"),
+                       replace_in(TALVIK_FAMILY, "bit_index: 8 bit_count: 12", "bit_index: 8 bit_count: 1")}),
                 defaults, {.groups = {}}),
          L::RUNS, true},
         // Sector arrays.
@@ -1222,6 +1229,14 @@ std::vector<ROW_CASE> listed_cases() {
          talvik(replace_in(SECTOR_FAMILY, "    frame { type: \"TK_CRAM\" subtype: 1 }\n", "")), L::FAILS},
         {"parameter ERAM_ROW_COUNT", "TK ERAM: ERAM_ROW_COUNT 2^31",
          tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_ROW_COUNT"] = "values: [2147483648]"; }), L::FAILS},
+        {"data block ERAM", "an ERAM group of sectors without an ERAM block",
+         talvik(no_edit(), defaults, {.groups = {"ERAM"}}), L::FAILS},
+        {"data block REGSCAN", "a REGSCAN group of sectors without a REGSCAN block",
+         talvik(no_edit(), defaults, {.groups = {"REGSCAN"}}), L::FAILS},
+        {"parameter ERAM_COL_COUNT", "TK ERAM: ERAM_COL_COUNT 2^31",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_COL_COUNT"] = "values: [2147483648]"; }), L::FAILS},
+        {"parameter ERAM_ROW_COUNT", "TK ERAM: 512 rows in tiles of 24",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_ROWS_PER_BLOCK"] = "values: [24]"; }), L::FAILS},
         {"parameter CSR_OFFSETS", "a CSR chain of 2^24 + 1 bits",
          talvik(sector_block(data_block_text("AIB_CSR", "TK_CSR", {.core_size = 1, .subtype = 0}),
                              parameter_text("CSR_OFFSETS", "AIB_CSR", values_text({16777217}))),
@@ -1234,9 +1249,10 @@ std::vector<ROW_CASE> listed_cases() {
          L::FAILS},
         {"parameter DRAS", "TK CRAM: DR1 of 2^24 bits in a row of 64",
          tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 16777216]"; }), L::FAILS},
-        {"argument SOF_TO_EDCRC_MAP", "YW: EDCRC columns from 190 down, past the frame's 96 bits",
-         yarrowin(replace_in("yarrowin1.ddb", "width: 96 run { start: 95 step: -1 count: 96 } }",
-                             "width: 96 run { start: 190 step: -1 count: 96 } }")),
+        {"argument SOF_TO_EDCRC_MAP", "YW: EDCRC columns from 190 down, past the frame's 128 bits, column EDCRCs on",
+         yarrowin(replace_in("yarrowin1.ddb", "\"SOF_TO_EDCRC_MAP\" block: \"CRAM\" width: 96 run { start: 95",
+                             "\"SOF_TO_EDCRC_MAP\" block: \"CRAM\" width: 96 run { start: 190"),
+                  [](ORBEX_MGR_PARAM& p) { p.cram_print_column_edcrc = 1; }),
          L::FAILS},
         {"settings block BBUS_HEADER", "block bus without packet headers: no BBUS_HEADER block",
          talvik(
@@ -1339,6 +1355,57 @@ TEST(DevdbRequirementCaseList, EveryRowNameHasACase) {
     std::string list;
     for (const std::string& name : missing) list += " " + name;
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << names.size() << " names without a case:" << list;
+}
+
+// Whether a row reports its thing missing: a required row that does not want it absent.
+bool wants_present(const DEVDB_REQUIREMENT& row) {
+    using S = DEVDB_REQ_SHAPE;
+    return row.required && row.shape != S::ABSENT && row.shape != S::UNREAD && row.shape != S::ZERO &&
+           row.shape != S::UNSET;
+}
+
+// Every row has a case whose finding it gives: the finding names the row's thing and
+// quotes its rule after "expected", or, for a row that wants its thing, says it is
+// missing. Rows that state the same rule of the same thing in several lists share a case.
+TEST(DevdbRequirementCaseList, EveryRowHasACase) {
+    std::vector<std::pair<std::string, std::string>> given;  // name, reason
+    check_only = true;
+    for (const ROW_CASE& c : row_cases()) {
+        if (c.no_finding) continue;
+        for (const DEVDB_FINDING& finding : c.run().findings) {
+            if (finding.name == c.finding) given.emplace_back(finding.name, finding.reason);
+        }
+    }
+    check_only = false;
+    const auto gives = [&](const DEVDB_REQUIREMENT& row) {
+        const std::string subject = devdb_requirement_subject(row);
+        const std::string expected = "; expected " + devdb_requirement_shape_text(row);
+        return std::any_of(given.begin(), given.end(), [&](const auto& finding) {
+            const auto& [name, reason] = finding;
+            if (name != subject) return false;
+            if (reason.rfind("missing", 0) == 0) return wants_present(row);
+            const size_t at = reason.find(expected);
+            return at != std::string::npos &&
+                   (at + expected.size() == reason.size() || reason.compare(at + expected.size(), 2, " (") == 0);
+        });
+    };
+    std::set<std::string> missing;
+    for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+        for (const DEVDB_REQUIREMENT& row : list.rows) {
+            if (!gives(row)) missing.insert(devdb_requirement_subject(row) + ": " + devdb_requirement_shape_text(row));
+        }
+    }
+    std::vector<std::string> without, given_since;
+    std::set_difference(missing.begin(), missing.end(), devdb_rows_awaiting_cases().begin(),
+                        devdb_rows_awaiting_cases().end(), std::back_inserter(without));
+    std::set_difference(devdb_rows_awaiting_cases().begin(), devdb_rows_awaiting_cases().end(), missing.begin(),
+                        missing.end(), std::back_inserter(given_since));
+    std::string text;
+    for (const std::string& row : without) text += "\n  " + row;
+    EXPECT_TRUE(without.empty()) << without.size() << " rows without a case:" << text;
+    text.clear();
+    for (const std::string& row : given_since) text += "\n  " + row;
+    EXPECT_TRUE(given_since.empty()) << "rows listed as awaiting a case that have one, or are no row:" << text;
 }
 
 }  // namespace
