@@ -101,17 +101,13 @@ inline const std::set<std::string>& devdb_rows_awaiting_cases() {
         "parameter CRAM_PARALLEL_FRAME_SIZE: every element below 16777217",
         "parameter CRAM_PARALLEL_FRAME_SIZE: present",
         "parameter CRAM_PARALLEL_FRAME_SIZE: present with element 0 other than 0xFFFFFFFF",
-        "parameter DRAS: 1 to 8 elements",
         "parameter DRAS: 2 elements",
-        "parameter DRAS: 2 or 4 elements",
         "parameter DRAS: as many elements as config_width has bits",
         "parameter DRAS: at least 2 elements",
         "parameter DRAS: at least 4 elements",
         "parameter DRAS: element 1 / 8 a multiple of 4 (whole words of post-action payload)",
         "parameter DRAS: elements 0 (flash frames) and 1 (the others) non-zero; the one each PHANTOMLESS_MAP row "
         "selects 4, 8, 16 or 32",
-        "parameter DRAS: elements 0 and 1 non-zero; each, less the phantom bits of TK_DR0_ERAM_PHTOM "
-        "(TK_DR1_ERAM_PHTOM for element 1), which may not exceed it, a multiple of 32",
         "parameter DRAS: elements 0 and 1 present and non-zero",
         "parameter DRAS: every element below 0x4000, element 0 non-zero",
         "parameter DRAS_ORDER: absent",

@@ -1247,6 +1247,15 @@ std::vector<ROW_CASE> listed_cases() {
                                                   "values: [101, 16777217, 101, 16777217]")}),
                 defaults, bbus_run()),
          L::FAILS},
+        {"parameter DRAS", "YW: nine DRAs", yw([](SPEC& s) {
+             s.dras = std::vector<uint32_t>(9, 2);
+             s.dras_order = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+         }),
+         L::FAILS},
+        {"parameter DRAS", "TK CRAM: three DRs",
+         tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 32, 32]"; }), L::FAILS},
+        {"parameter DRAS", "TK CRAM: DR0 of 33 bits",
+         tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [33, 32]"; }), L::FAILS},
         {"parameter DRAS", "TK CRAM: DR1 of 2^24 bits in a row of 64",
          tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 16777216]"; }), L::FAILS},
         {"argument SOF_TO_EDCRC_MAP", "YW: EDCRC columns from 190 down, past the frame's 128 bits, column EDCRCs on",
