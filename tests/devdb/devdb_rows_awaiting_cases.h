@@ -97,7 +97,6 @@ inline const std::set<std::string>& devdb_rows_awaiting_cases() {
         "written fails, a wider one writes only that many bits); an error where the library's order (the top's blocks "
         "in file order, each element block's sectors at its place, then the groups) writes the wider layout first, "
         "else a warning",
-        "parameter ARRAY_COUNT: elements 0 x 1 (the sectors) at most 4096",
         "parameter CRAM_PARALLEL_FRAME_SIZE: every element below 16777217",
         "parameter CRAM_PARALLEL_FRAME_SIZE: present",
         "parameter CRAM_PARALLEL_FRAME_SIZE: present with element 0 other than 0xFFFFFFFF",
@@ -109,10 +108,7 @@ inline const std::set<std::string>& devdb_rows_awaiting_cases() {
         "parameter DRAS: elements 0 (flash frames) and 1 (the others) non-zero; the one each PHANTOMLESS_MAP row "
         "selects 4, 8, 16 or 32",
         "parameter DRAS: elements 0 and 1 present and non-zero",
-        "parameter DRAS: every element below 0x4000, element 0 non-zero",
         "parameter DRAS_ORDER: absent",
-        "parameter ERAM_COL_COUNT: element 0 a multiple of element 0 of ERAM_COLS_PER_BLOCK",
-        "parameter ERAM_COL_COUNT: element 0 non-zero",
         "parameter IOCSR_CFF: segments that give at most 16777216 frames: (frame subtype / IOCSR_CFF's element count + "
         "the longest MCU_CFF segment + the longest IOCSR_CFF segment + 2 x the lead padding + B - 1) / B, B the core "
         "words x config_width / IOCSR_CFF's element count, the lead padding the bits that take the longest MCU and "

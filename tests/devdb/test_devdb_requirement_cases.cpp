@@ -1256,6 +1256,16 @@ std::vector<ROW_CASE> listed_cases() {
          tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 32, 32]"; }), L::FAILS},
         {"parameter DRAS", "TK CRAM: DR0 of 33 bits",
          tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [33, 32]"; }), L::FAILS},
+        {"parameter DRAS", "YW: a DRA of 0x4000 words", yw([](SPEC& s) {
+             s.dras = {0x4000, 2};
+         }),
+         L::FAILS},
+        {"parameter ERAM_COL_COUNT", "TK ERAM: no columns",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_COL_COUNT"] = "values: [0]"; }), L::FAILS},
+        {"parameter ERAM_COL_COUNT", "TK ERAM: 200 columns in blocks of 128",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_COL_COUNT"] = "values: [200]"; }), L::FAILS},
+        {"parameter ARRAY_COUNT", "a grid of 4097 sectors",
+         talvik(replace_in(TALVIK_DEVICE, "values: [2, 1]", "values: [4097, 1]")), L::FAILS},
         {"parameter DRAS", "TK CRAM: DR1 of 2^24 bits in a row of 64",
          tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 16777216]"; }), L::FAILS},
         {"argument SOF_TO_EDCRC_MAP", "YW: EDCRC columns from 190 down, past the frame's 128 bits, column EDCRCs on",
