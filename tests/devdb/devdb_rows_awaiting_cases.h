@@ -67,36 +67,6 @@ inline const std::set<std::string>& devdb_rows_awaiting_cases() {
         "frame header_size: at least 1",
         "frame header_size: at least 2",
         "frame subtype: 1",
-        "option CNOC_HDR_MSG_TYPE of settings block CNOC_HEADER: as many bits as the same option of the top family "
-        "description (the header writers fix each field's width on first use: a layout narrower than the first one "
-        "written fails, a wider one writes only that many bits); an error where the library's order (the top's blocks "
-        "in file order, each element block's sectors at its place, then the groups) writes the wider layout first, "
-        "else a warning",
-        "option CNOC_HDR_X of settings block CNOC_HEADER: as many bits as the same option of the top family "
-        "description (the header writers fix each field's width on first use: a layout narrower than the first one "
-        "written fails, a wider one writes only that many bits); an error where the library's order (the top's blocks "
-        "in file order, each element block's sectors at its place, then the groups) writes the wider layout first, "
-        "else a warning",
-        "option CNT_HDR_AREG of settings block CNT_HEADER: as many bits as the same option of the top family "
-        "description (the header writers fix each field's width on first use: a layout narrower than the first one "
-        "written fails, a wider one writes only that many bits); an error where the library's order (the top's blocks "
-        "in file order, each element block's sectors at its place, then the groups) writes the wider layout first, "
-        "else a warning",
-        "option CNT_HDR_LEN of settings block CNT_HEADER: as many bits as the same option of the top family "
-        "description (the header writers fix each field's width on first use: a layout narrower than the first one "
-        "written fails, a wider one writes only that many bits); an error where the library's order (the top's blocks "
-        "in file order, each element block's sectors at its place, then the groups) writes the wider layout first, "
-        "else a warning",
-        "option CNT_HDR_OFFSET of settings block CNT_HEADER: as many bits as the same option of the top family "
-        "description (the header writers fix each field's width on first use: a layout narrower than the first one "
-        "written fails, a wider one writes only that many bits); an error where the library's order (the top's blocks "
-        "in file order, each element block's sectors at its place, then the groups) writes the wider layout first, "
-        "else a warning",
-        "option CNT_HDR_WRITE_OP of settings block CNT_HEADER: as many bits as the same option of the top family "
-        "description (the header writers fix each field's width on first use: a layout narrower than the first one "
-        "written fails, a wider one writes only that many bits); an error where the library's order (the top's blocks "
-        "in file order, each element block's sectors at its place, then the groups) writes the wider layout first, "
-        "else a warning",
         "parameter CRAM_PARALLEL_FRAME_SIZE: every element below 16777217",
         "parameter CRAM_PARALLEL_FRAME_SIZE: present",
         "parameter CRAM_PARALLEL_FRAME_SIZE: present with element 0 other than 0xFFFFFFFF",

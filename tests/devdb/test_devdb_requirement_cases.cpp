@@ -534,10 +534,40 @@ std::vector<ROW_CASE> group_header_cases() {
     return cases;
 }
 
+// A sector's header field one bit narrower than the top's, without a group: the sectors
+// write their layout first, and the run goes on.
+std::vector<ROW_CASE> narrower_sector_field_cases() {
+    const struct {
+        const char* block;
+        const char* option;
+        const char* place;  // bit_index and bit_count in the sample sector family
+        const char* narrower;
+    } fields[] = {
+        {"CNOC_HEADER", "CNOC_HDR_X", "bit_index: 0 bit_count: 8", "bit_index: 0 bit_count: 7"},
+        {"CNOC_HEADER", "CNOC_HDR_MSG_TYPE", "bit_index: 16 bit_count: 4", "bit_index: 16 bit_count: 3"},
+        {"CNT_HEADER", "CNT_HDR_WRITE_OP", "bit_index: 0 bit_count: 4", "bit_index: 0 bit_count: 3"},
+        {"CNT_HEADER", "CNT_HDR_AREG", "bit_index: 4 bit_count: 4", "bit_index: 4 bit_count: 3"},
+        {"CNT_HEADER", "CNT_HDR_LEN", "bit_index: 8 bit_count: 12", "bit_index: 8 bit_count: 11"},
+        {"CNT_HEADER", "CNT_HDR_OFFSET", "bit_index: 32 bit_count: 32", "bit_index: 32 bit_count: 31"},
+    };
+    std::vector<ROW_CASE> cases;
+    for (const auto& field : fields) {
+        const std::string option = std::string("option { type: \"") + field.option + "\" ";
+        cases.push_back(
+            {std::string("option ") + field.option + " of settings block " + field.block,
+             std::string("the sectors' ") + field.option + " one bit narrower than the top's, no group",
+             talvik(replace_in(SECTOR_FAMILY, option + field.place, option + field.narrower), defaults, {.groups = {}}),
+             LIBRARY::RUNS, true});
+    }
+    return cases;
+}
+
 std::vector<ROW_CASE> row_cases() {
     std::vector<ROW_CASE> cases = listed_cases();
     const std::vector<ROW_CASE> headers = group_header_cases();
     cases.insert(cases.end(), headers.begin(), headers.end());
+    const std::vector<ROW_CASE> narrower = narrower_sector_field_cases();
+    cases.insert(cases.end(), narrower.begin(), narrower.end());
     return cases;
 }
 
