@@ -29,7 +29,6 @@
 #include "orbex_host_files.h"
 #include "orbex_host_options.h"
 #include "orbex_host_output.h"
-#include "orbex_host_stderr.h"
 #include "orbex_host_zero_bits.h"
 
 namespace {
@@ -178,10 +177,6 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
         read.add_sector(place, files);
         return files;
     };
-    // The loader writes why a description does not load; the check's findings carry the
-    // same reason with its context, so the loader's lines are shown only when there are
-    // no findings.
-    HOST_STDERR_CAPTURE loader_lines;
     const std::vector<DEVDB_FINDING> findings =
         DEVDB_REQUIREMENTS::check(options.family, options.device, check_settings);
     // A device of another family loads, the library handing its parameters to the
@@ -190,9 +185,8 @@ std::unique_ptr<ORBEX_IGEN> load_generator(const HOST_OPTIONS& options, const PR
         if (finding.name == "device family")
             throw std::runtime_error("Device file " + finding.file + ": device family " + finding.reason);
     }
-    const bool no_errors = DEVDB_REQUIREMENTS::errors(findings) == 0;
-    loader_lines.release(no_errors);
-    if (!no_errors) throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings) + read.missing_sector_files());
+    if (DEVDB_REQUIREMENTS::errors(findings) != 0)
+        throw std::runtime_error(DEVDB_REQUIREMENTS::format(findings) + read.missing_sector_files());
     // What runs but is almost certainly not meant is shown, and the run goes on.
     std::cerr << DEVDB_REQUIREMENTS::format_warnings(findings);
 

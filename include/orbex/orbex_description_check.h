@@ -42,6 +42,20 @@
 //   reads it only when that block ends the first DC thread; where a data block of the top
 //   builds frames, the header fields are errors although they are written only when such
 //   a block is in a thread.
+// - Other host calls it does not see: frames are judged as a block processed whole builds
+//   them, within the options' first_frame and last_frame; a host's overwrite_frame_count
+//   builds fewer, so a rule of a frame left out (a frame-map entry, the legacy EDCRC bit
+//   count) is still judged. The configuration data decides which SOF_TO_EDCRC_MAP entries
+//   the YW flow reads (the LUTRAM data lines in use, the bits the host lists, every bit
+//   with cram_print_column_edcrc): an entry of 0xFFFFFFFF, which fails where it is read,
+//   passes. Whether a KMM2 frame's room is used depends on the ranges the data or the
+//   programming sequence gives; the room is judged whatever they are.
+// - Header fields the library writes too narrow for their value are cut without error; the
+//   check warns where it knows the value: a TK CRAM frame's CNOC_HDR_LEN and CNT_HDR_LEN.
+//   The values other writers put in header fields (addresses, lengths of other flows and
+//   of the groups) are not judged.
+// - The check prints nothing: a description that does not load gives the loader's reason
+//   in its finding.
 // - `format(findings)` is the one message a host shows for the errors: a count line, then
 //   one line per error as "file[:line]: block B: name reason"; empty without errors.
 //   `format_warnings(findings)` gives the warnings, one line each as "warning:

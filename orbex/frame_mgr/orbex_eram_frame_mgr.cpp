@@ -19,12 +19,10 @@
 #include "orbex/orbex_mgr_param.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
+#include "platform/devdb/devdb_eram_facts.h"
 #include "platform/devdb/devdb_manager.h"
 
 namespace {
-
-// Columns of one ERAM block: a row is a whole number of them.
-constexpr uint32_t ERAM_BLOCK_WIDTH = 40;
 
 // Header word 0 of a data frame.
 constexpr uint32_t ERAM_FIRST_FRAME_CODE = 0x2C907;
@@ -80,7 +78,7 @@ void ORBEX_ERAM_FRAME_MGR::init_eram(const ORBEX_BLOCK_CONFIG& config) {
     m_rows = config.get_param_value(DEVDB_PARAMETER_ERAM_ROW_COUNT, 0);
     ORBEX_CHECK(m_rows > 0);
     m_cols = config.get_param_value(DEVDB_PARAMETER_ERAM_COL_COUNT, 0);
-    ORBEX_REQUIRE(m_cols > 0 && m_cols % ERAM_BLOCK_WIDTH == 0, "m_cols > 0 && (m_cols % ERAM_BLOCK_WIDTH == 0)");
+    ORBEX_REQUIRE(m_cols > 0 && m_cols % DEVDB_ERAM_BLOCK_BITS == 0, "m_cols > 0 && (m_cols % ERAM_BLOCK_WIDTH == 0)");
     // Whole configuration words holding a row: at most a byte per column, or one word,
     // so it stays within 32 bits.
     const uint64_t word_bytes = (uint64_t{width} + 7) / 8;

@@ -107,9 +107,9 @@ void ORBEX_IOCSR_FRAME_MGR::init_segments() {
     ORBEX_REQUIRE(mcu_count == 0 || mcu_count == DEVDB_IOCSR_MCU_SEGMENTS,
                   "pcf_mcu_segments == 0 || pcf_mcu_segments == CONTROL_BLOCK_DATA_WIDTH_32");
     const uint32_t segment_count = config.get_param_size(DEVDB_PARAMETER_IOCSR_CFF);
-    ORBEX_REQUIRE(segment_count > 0 && segment_count % 8 == 0,
+    ORBEX_REQUIRE(devdb_iocsr_segment_count_fits(segment_count),
                   "pcf_iocsr_segments > 0 && (pcf_iocsr_segments % 8) == 0");
-    ORBEX_REQUIRE(width % segment_count == 0 && segment_count <= width,
+    ORBEX_REQUIRE(devdb_iocsr_segments_share_word(segment_count, width),
                   "(config_data_width % pcf_iocsr_segments) == 0 && pcf_iocsr_segments <= config_data_width");
     ORBEX_REQUIRE(mcu_count == 0 || mcu_count == segment_count,
                   "pcf_mcu_segments == 0 || pcf_mcu_segments == pcf_iocsr_segments");

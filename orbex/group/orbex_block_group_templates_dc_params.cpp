@@ -19,17 +19,6 @@
 
 namespace {
 
-// Field offsets of a DC parameter record.
-constexpr uint32_t DC_DR_WORDS = 0;
-constexpr uint32_t DC_IP_COUNT = 4;
-constexpr uint32_t DC_BLOCK_STRUCT = 8;
-constexpr uint32_t DC_FRAME_STRUCT = 12;
-constexpr uint32_t DC_ERAM_COLUMNS = 16;
-constexpr uint32_t DC_BLOCK_BITMAP = 20;
-constexpr uint32_t DC_BBM_ROW_RANGE = 24;
-constexpr uint32_t DC_SPARE_ROWS = 28;
-constexpr uint32_t DC_S4_SECTOR = 32;
-
 constexpr uint32_t S4_SECTOR_VALID = 0x80000000u;
 constexpr uint32_t S4_SECTOR_ADVANCED = 0x40000000u;
 // The fixed low byte of the IP-count field.
@@ -118,7 +107,7 @@ void write_dr_words(DC_RECORD& record, ORBEX_DBLOCK* blk, bool s4) {
             dr1_bits *= 2;
         }
     }
-    record.set(DC_DR_WORDS, (dr1_bits / 32) << 16 | dr0_bits / 32);
+    record.set(DEVDB_DC_DR_WORDS, (dr1_bits / 32) << 16 | dr0_bits / 32);
 }
 
 // The spare rows of a CRAM block, written only for the algorithm with two of them;
@@ -135,7 +124,7 @@ uint32_t write_spare_rows(DC_RECORD& record, ORBEX_DBLOCK* blk, uint32_t brow_fr
     if (blk->get_param_value("CRAM_ALGO", 0u) == DEVDB_CRAM_ALGO_TWO_SPARE_ROWS) {
         ORBEX_CHECK(number_spare_rows == 2);
         const uint32_t spare_row_upper = DEVDB_MANAGER::get_spare_row_location(spare_rows, 1);
-        record.set(DC_SPARE_ROWS, (spare_row_upper & 0xFF) << 8 | (spare_row_lower & 0xFF));
+        record.set(DEVDB_DC_SPARE_ROWS, (spare_row_upper & 0xFF) << 8 | (spare_row_lower & 0xFF));
     }
     return spare_row_lower;
 }
@@ -145,7 +134,7 @@ void write_column_group(DC_RECORD& record, const COLUMN_GROUPS& column_groups, u
     for (uint32_t j = 0; j < column_groups.size(); ++j) {
         for (uint32_t member : column_groups[j]) {
             if (member != column) continue;
-            record.add(DC_SPARE_ROWS, j << 24);
+            record.add(DEVDB_DC_SPARE_ROWS, j << 24);
             return;
         }
     }
@@ -170,7 +159,7 @@ uint32_t s4_sector_word(uint32_t start_row, uint32_t sector_y, bool advanced) {
 uint32_t write_bbm_row_range(DC_RECORD& record, uint32_t bbm_range, bool advanced_s4) {
     const uint32_t start = bbm_range & 0xFFFF;
     const uint32_t end = bbm_range >> 16;
-    record.set(DC_BBM_ROW_RANGE, advanced_s4 ? bbm_range : (end - start) << 16);
+    record.set(DEVDB_DC_BBM_ROW_RANGE, advanced_s4 ? bbm_range : (end - start) << 16);
     return start;
 }
 
@@ -181,13 +170,13 @@ uint64_t write_2d_setup_offsets(DC_RECORD& record, const ORBEX_TK_2D_ENGINE& eng
                                 uint32_t bbm_start, uint32_t thread) {
     const uint64_t bbm_row_bytes = eng.frame_struct_len();
     const uint64_t bitmap_at = lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE + bbm_row_bytes + bbm_start;
-    record.set(DC_IP_COUNT, eng.num_blocks() << 8 | DC_IP_COUNT_LOW);
-    record.set(DC_BLOCK_STRUCT, static_cast<uint32_t>(lib_offset / 8));
-    record.set(DC_FRAME_STRUCT, bbm_row_bytes == 0
-                                    ? 0
-                                    : static_cast<uint32_t>((lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE) / 8 |
-                                                            (bitmap_at / 8) << 16));
-    record.set(DC_BLOCK_BITMAP, static_cast<uint32_t>(bitmap_at / 8));
+    record.set(DEVDB_DC_IP_COUNT, eng.num_blocks() << 8 | DC_IP_COUNT_LOW);
+    record.set(DEVDB_DC_BLOCK_STRUCT, static_cast<uint32_t>(lib_offset / 8));
+    record.set(DEVDB_DC_FRAME_STRUCT,
+               bbm_row_bytes == 0 ? 0
+                                  : static_cast<uint32_t>((lib_offset + ORBEX_TK_2D_ENGINE::BLOCK_STRUCT_SIZE) / 8 |
+                                                          (bitmap_at / 8) << 16));
+    record.set(DEVDB_DC_BLOCK_BITMAP, static_cast<uint32_t>(bitmap_at / 8));
     const uint64_t next = bitmap_at + eng.get_block_bitmap_size();
     ORBEX_REQUIRE(next <= UINT32_MAX, orbex_sprintf("2D set-up data of DC thread %u exceeds 32 bits", thread));
     return next;
@@ -198,7 +187,7 @@ void write_eram_columns(DC_RECORD& record, ORBEX_DBLOCK* blk) {
     const uint32_t col_count = blk->get_param_value("ERAM_COL_COUNT", 0u);
     const uint32_t bits_per_col = blk->get_param_value("ERAM_COLS_PER_BLOCK", 0u);
     ORBEX_CHECK(col_count > 0 && bits_per_col > 0);
-    record.set(DC_ERAM_COLUMNS, col_count / bits_per_col);
+    record.set(DEVDB_DC_ERAM_COLUMNS, col_count / bits_per_col);
 }
 
 }  // namespace
@@ -281,7 +270,7 @@ uint32_t ORBEX_MBLOCK_GROUP::fill_dc_params(uint8_t* out, uint32_t thread) {
                     write_sector_s4_fs(blk, record.span(DEVDB_DC_S4_FS_OFFSET,
                                                         devdb_s4_fs_code_bytes(blk->get_arg_size("SECTOR_S4_FS"))));
                 }
-                record.set(DC_S4_SECTOR,
+                record.set(DEVDB_DC_S4_SECTOR,
                            s4_sector_word(start_row, sector != nullptr ? sector->y() : 0, blk->is_advanced_s4()));
             }
         }

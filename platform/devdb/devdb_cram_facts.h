@@ -12,6 +12,8 @@ inline constexpr uint32_t SOF_TO_RBF_SKIP_CONV_EDCRC = 0xFFFFFFFEu;
 inline constexpr uint32_t SOF_TO_RBF_INVALID = 0xFFFFFFFDu;
 // Marker of RBF_TO_SOF_MAP: an RBF bit without an image bit behind it.
 inline constexpr uint32_t RBF_TO_SOF_SKIP_CONV_DUMMY = 0xFFFFFFFFu;
+// A SOF_TO_EDCRC_MAP entry of an image bit that no EDCRC covers.
+inline constexpr uint32_t DEVDB_NO_EDCRC_COLUMN = 0xFFFFFFFFu;
 
 inline bool devdb_sof_to_rbf_marker(uint32_t rbf) {
     return rbf == SOF_TO_RBF_SKIP_CONV_PB3 || rbf == SOF_TO_RBF_SKIP_CONV_EDCRC || rbf == SOF_TO_RBF_INVALID;
@@ -125,3 +127,30 @@ inline bool devdb_yw_dra_fits(uint32_t dra_words) {
 
 // The CRAM flow (CRAM_ALGO) whose spare rows are the two S4 boundary IP rows.
 inline constexpr uint32_t DEVDB_CRAM_ALGO_TWO_SPARE_ROWS = 5;
+
+// The bitstream frames the CRAM and ERAM managers build when a block is processed whole:
+// the manager's `frame_count`, cut by the block's overwrite count (0: none) and by the
+// generator's first/last frame settings for the block type (-1: none), compared as
+// unsigned numbers.
+//   last  = overwrite_count - 1 when 0 < overwrite_count < frame_count, else frame_count - 1;
+//   first = first_frame when it is set and below last, else 0;
+//   last  = last_frame when it is set, below last and not below first.
+// The result always satisfies first <= last < frame_count; without frames there is none.
+struct DEVDB_FRAME_RANGE {
+    uint32_t first = 0;  // first bitstream frame to build
+    uint32_t last = 0;   // last bitstream frame to build (included)
+};
+inline std::optional<DEVDB_FRAME_RANGE> devdb_frame_range(uint32_t frame_count, uint32_t overwrite_count,
+                                                          int32_t first_frame, int32_t last_frame) {
+    // With no frames, "frame_count - 1" would wrap to the largest frame number.
+    if (frame_count == 0) return std::nullopt;
+    // -1 (no setting) becomes the largest unsigned number, so it never passes a "below" test.
+    const uint32_t first_setting = static_cast<uint32_t>(first_frame);
+    const uint32_t last_setting = static_cast<uint32_t>(last_frame);
+    constexpr uint32_t unset = static_cast<uint32_t>(-1);
+    DEVDB_FRAME_RANGE range;
+    range.last = (overwrite_count != 0 && overwrite_count < frame_count) ? overwrite_count - 1 : frame_count - 1;
+    range.first = (first_setting != unset && first_setting < range.last) ? first_setting : 0;
+    if (last_setting != unset && last_setting < range.last && last_setting >= range.first) range.last = last_setting;
+    return range;
+}

@@ -95,18 +95,20 @@ void complain(const std::string& line) {
     std::fflush(stderr);
 }
 
-std::unique_ptr<DEVDB_INFO> load(const std::string& file, bool fake_s4) {
+DEVDB_LOADED find(const std::string& file, bool fake_s4) {
     for (const std::string& candidate : {file, file + ".ddb"}) {
-        const FOUND found = find_exact(candidate);
+        FOUND found = find_exact(candidate);
         if (found.state == FOUND_STATE::MISSING) continue;
-        if (found.state == FOUND_STATE::INVALID) {
-            complain(found.error);
-            return nullptr;
-        }
-        return devdb_make_info(*found.description, candidate, fake_s4);
+        if (found.state == FOUND_STATE::INVALID) return {nullptr, candidate, std::move(found.error), false};
+        return {devdb_make_info(*found.description, candidate, fake_s4), candidate, {}, false};
     }
-    complain(fmt::format("{}: no description (also tried {}.ddb)", file, file));
-    return nullptr;
+    return {nullptr, file, fmt::format("{}: no description (also tried {}.ddb)", file, file), true};
+}
+
+std::unique_ptr<DEVDB_INFO> load(const std::string& file, bool fake_s4) {
+    DEVDB_LOADED loaded = find(file, fake_s4);
+    if (!loaded.info) complain(loaded.error);
+    return std::move(loaded.info);
 }
 
 bool add_registered(const std::string& name, DEVDB_PARSED parsed) {
@@ -128,6 +130,10 @@ DEVDB_INFO* DEVDB_DATA_SERVER::get_devdb_info(const std::string& file, bool fake
 
 DEVDB_INFO* DEVDB_DATA_SERVER::vestra_get_devdb_info(const std::string& file, bool, bool fake_s4, bool) {
     return load(file, fake_s4).release();
+}
+
+DEVDB_LOADED DEVDB_DATA_SERVER::load_quietly(const std::string& file, bool fake_s4) {
+    return find(file, fake_s4);
 }
 
 bool DEVDB_DATA_SERVER::exists(const std::string& file) {

@@ -8,6 +8,8 @@
 //   found neither way, for a file that cannot be read, and for a description that
 //   breaks the format or a limit. Every null result writes one line on standard error: "file:line: reason"
 //   (or "file: reason" when no line applies). A description is loaded whole or not at all.
+// - `load_quietly(file, fake_s4)` loads the same way but writes nothing: the reason comes
+//   back in the result, for a caller that reports it in its own words.
 // - Every call builds fresh records, so the caller may change the values of one
 //   description (constants, option defaults, the top-device word) without touching
 //   another loaded from the same file. Parsed files are cached by path and reparsed when
@@ -19,14 +21,24 @@
 // - The calls are safe from several threads.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/devdb/devdb.pb.h"
 #include "platform/devdb/devdb_info.h"
 
+// A load's result: the description, or why there is none.
+struct DEVDB_LOADED {
+    std::unique_ptr<DEVDB_INFO> info;
+    std::string source;    // the name that was found (with ".ddb" when appended); `file` when missing
+    std::string error;     // the loader's line, "file[:line]: reason"; empty when loaded
+    bool missing = false;  // found under neither name
+};
+
 class DEVDB_DATA_SERVER {
 public:
+    static DEVDB_LOADED load_quietly(const std::string& file, bool fake_s4);
     static DEVDB_INFO* get_devdb_info(const std::string& file, bool fake_s4);
     static DEVDB_INFO* vestra_get_devdb_info(const std::string& file, bool reserved, bool fake_s4, bool db_flag);
 

@@ -8,8 +8,14 @@
 
 // The IOCSR segments share every configuration word, the same number of bits each: a
 // whole number of bytes' worth of segments that divides the word.
+inline bool devdb_iocsr_segment_count_fits(uint64_t segments) {
+    return segments > 0 && segments % 8 == 0;
+}
+inline bool devdb_iocsr_segments_share_word(uint64_t segments, uint64_t config_width) {
+    return segments <= config_width && config_width % segments == 0;
+}
 inline bool devdb_iocsr_segments_fit(uint64_t segments, uint64_t config_width) {
-    return segments > 0 && segments % 8 == 0 && segments <= config_width && config_width % segments == 0;
+    return devdb_iocsr_segment_count_fits(segments) && devdb_iocsr_segments_share_word(segments, config_width);
 }
 
 // MCU segments are optional; when given, one per bit of a 32-bit control word, which is

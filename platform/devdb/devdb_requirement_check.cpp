@@ -5,10 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,7 +17,6 @@
 #include "platform/devdb/devdb_data_server.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
-#include "platform/devdb/devdb_parse.h"
 #include "platform/devdb/devdb_requirement_scene.h"
 #include "platform/devdb/devdb_requirement_shapes.h"
 #include "platform/devdb/devdb_requirement_warnings.h"
@@ -34,24 +30,16 @@ using FINDINGS = std::vector<DEVDB_FINDING>;
 
 constexpr const char* DEVICE_FAMILY = "device family";
 
-// Why a file does not load, as the loader's parser words it; the loader itself writes
-// the same line on standard error.
-DEVDB_FINDING load_failure(const std::string& file, const char* section) {
-    for (const std::string& candidate : {file, file + ".ddb"}) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(candidate, error)) continue;
-        std::ifstream in(candidate, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const DEVDB_PARSED parsed = devdb_parse_text(text, candidate);
-        return {candidate, 0, "", section, parsed.error.empty() ? "does not load" : "does not load: " + parsed.error};
-    }
-    return {file, 0, "", section, fmt::format("missing (no description, also tried {}.ddb)", file)};
-}
-
+// A description as the generator loads it; where it does not load, a finding with the
+// loader's reason instead of its line on standard error.
 std::unique_ptr<DEVDB_INFO> load(const std::string& file, const char* section, FINDINGS& findings) {
-    std::unique_ptr<DEVDB_INFO> info(DEVDB_DATA_SERVER::get_devdb_info(file, false));
-    if (!info) findings.push_back(load_failure(file, section));
-    return info;
+    DEVDB_LOADED loaded = DEVDB_DATA_SERVER::load_quietly(file, false);
+    if (loaded.missing) {
+        findings.push_back({file, 0, "", section, fmt::format("missing (no description, also tried {}.ddb)", file)});
+    } else if (!loaded.info) {
+        findings.push_back({loaded.source, 0, "", section, "does not load: " + loaded.error});
+    }
+    return std::move(loaded.info);
 }
 
 DEVDB_REQ_BLOCK* first_block(std::vector<DEVDB_REQ_BLOCK>& blocks, uint32_t type) {
@@ -383,8 +371,11 @@ private:
         for (const std::string& group : m_settings.group_types) {
             uint32_t type = 0;
             if (!DEVDB_MANAGER::check_type_name_supported(DEVDB_ENUM_TYPE_BLOCK, group, &type)) continue;
-            scene.block = sector.first(type);
-            if (scene.block == nullptr || scene.block->record->get_frame_info() == nullptr) continue;
+            // A sector without a data block of the group's type is the member row's
+            // finding; the rows of the block itself then have nothing to read.
+            const DEVDB_REQ_BLOCK* member = sector.first(type);
+            const bool data = member != nullptr && member->record->get_frame_info() != nullptr;
+            scene.block = data ? member : nullptr;
             run_lists(DEVDB_REQ_SCOPE::GROUP_BLOCK, group, scene);
         }
     }

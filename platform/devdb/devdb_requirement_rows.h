@@ -72,7 +72,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     LEGACY_FRAME_BITS,    // a whole number of words wide
     PHANTOMLESS_ROWS,     // byte rows of 16 + (CRAM_BIT_COUNT + 7) / 8 bytes; n 1: one per SOF frame
     RBF_BITS_IN_FRAME,    // every entry an RBF bit of the frame or a marker (n 1: only the EDCRC one)
-    INVERSE_OF_REF,       // every entry e at position i: below the width of argument ref, whose entry e is i
+    INVERSE_OF_REF,       // every entry e at a built frame i: below the width of argument ref, whose entry e is i
     SPARE_WITHIN,         // spare rows totalling at most element 0 of parameter ref
     NO_SPARE_ROWS,        // no spare rows
     ROW_NONEMPTY,         // exactly one row, at least one value wide

@@ -222,9 +222,39 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
         if (!sectors) return std::nullopt;
         return unless(count >= *sectors, fmt::format("{} for {} sectors", devdb_count_text(count), *sectors));
     }
-    default:
+    // The shapes of tables, frame records, blocks and the pair: no parameter row names
+    // them (the table's own test holds every row to the shapes of its kind).
+    case S::ONE_ROW:
+    case S::ONE_BYTE_ROW:
+    case S::ROW_PER_SOF_BIT:
+    case S::LEGACY_FRAME_BITS:
+    case S::PHANTOMLESS_ROWS:
+    case S::RBF_BITS_IN_FRAME:
+    case S::INVERSE_OF_REF:
+    case S::SPARE_WITHIN:
+    case S::NO_SPARE_ROWS:
+    case S::ROW_NONEMPTY:
+    case S::MAP_IN_ROW:
+    case S::WIDTH:
+    case S::WIDTH_AT_LEAST:
+    case S::HAS_ROWS:
+    case S::WIDTH_AT_LEAST_REF:
+    case S::WIDTH_OF_REF:
+    case S::WIDTH_MULTIPLE:
+    case S::ROWS_AS_REF:
+    case S::ROWS_FOR_SECTORS:
+    case S::FIRST_VALUE_NONZERO:
+    case S::AT_LEAST:
+    case S::AT_MOST:
+    case S::SIZE_AT_LEAST:
+    case S::SIZE_IS:
+    case S::PADDING_NOT_NEGATIVE:
+    case S::IN_SECTOR:
+    case S::VALUES_WITHIN_REF:
+    case S::VALUES_BELOW:
         return std::nullopt;
     }
+    return std::nullopt;
 }
 
 std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg,
@@ -270,7 +300,14 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         if (other == nullptr || table.rows.size() != 1) return std::nullopt;
         const UINT_TABLE back(other);
         if (back.rows.size() != 1) return std::nullopt;
-        for (uint32_t i = 0; i < table.width; ++i) {
+        // Only the frames built are looked up: those the first/last frame options leave.
+        const uint32_t type =
+            arg.get_arg_type() == DEVDB_ARGUMENT_ERAM_BS_FRAME_TO_SOF_FRAME_MAP ? DEVDB_BLOCK_ERAM : DEVDB_BLOCK_CRAM;
+        const ORBEX_MGR_PARAM& options = *judge.scene.options;
+        const std::optional<DEVDB_FRAME_RANGE> built =
+            devdb_frame_range(table.width, 0, options.first_frame[type], options.last_frame[type]);
+        if (!built) return std::nullopt;
+        for (uint32_t i = built->first; i <= built->last; ++i) {
             const uint32_t entry = table.rows[0][i];
             if (entry >= back.width || back.rows[0][entry] != i) {
                 return fmt::format("has entry {} = {}, which {} does not map back to {}", i, entry, row.ref, i);
@@ -356,7 +393,32 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
             }
         }
         return std::nullopt;
-    default:
+    // The shapes of parameters, frame records, blocks and the pair: no argument row names
+    // them (the table's own test holds every row to the shapes of its kind).
+    case S::NONZERO:
+    case S::EQUALS:
+    case S::MULTIPLE_OF:
+    case S::MULTIPLE_OF_REF:
+    case S::UNSET:
+    case S::SET:
+    case S::ZERO:
+    case S::ELEMENTS_BETWEEN:
+    case S::ELEMENTS_EITHER:
+    case S::ELEMENTS_AT_LEAST:
+    case S::ELEMENTS_AS_REF:
+    case S::ELEMENTS_AS_WIDTH:
+    case S::FIRST_NONZERO:
+    case S::BELOW:
+    case S::PERMUTATION:
+    case S::PERMUTATION_OF_REF:
+    case S::ELEMENTS_FOR_SECTORS:
+    case S::AT_LEAST:
+    case S::AT_MOST:
+    case S::SIZE_AT_LEAST:
+    case S::SIZE_IS:
+    case S::PADDING_NOT_NEGATIVE:
+    case S::IN_SECTOR:
         return std::nullopt;
     }
+    return std::nullopt;
 }

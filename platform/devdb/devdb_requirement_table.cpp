@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_eram_facts.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_requirement_rows.h"
 #include "platform/devdb/devdb_rules_bbus.h"
@@ -24,9 +25,16 @@
 
 namespace {
 
-// A CRAM frame's parallel and padding words, as the IOCSR and pad managers read them, are
-// held to the ceiling of any count a description states.
-constexpr uint32_t CRAM_WORDS_BELOW = static_cast<uint32_t>(DEVDB_MAX_COUNT) + 1;
+// The sizes the managers hold to the ceiling of any count a description states: a CRAM
+// frame's parallel and padding words, the TK ERAM image's rows and columns, the chains of
+// CSR and block-bus blocks.
+constexpr uint32_t COUNT_BELOW = static_cast<uint32_t>(DEVDB_MAX_COUNT) + 1;
+
+// The DC parameter record's bytes a group writes of a CRAM sector (to its spare rows,
+// with S4 its S4 field) and of an ERAM sector (to its columns).
+constexpr uint32_t CRAM_RECORD_BYTES = DEVDB_DC_SPARE_ROWS + DEVDB_DC_FIELD_BYTES;
+constexpr uint32_t S4_RECORD_BYTES = DEVDB_DC_S4_SECTOR + DEVDB_DC_FIELD_BYTES;
+constexpr uint32_t ERAM_RECORD_BYTES = DEVDB_DC_ERAM_COLUMNS + DEVDB_DC_FIELD_BYTES;
 
 using K = DEVDB_REQ_KIND;
 using S = DEVDB_REQ_SHAPE;
@@ -302,6 +310,7 @@ ROWS yw_rows() {
             arg("LUTRAM_REMAP_ADDRLINES", DEVDB_RULE_YW_ADDRLINES_INFO).when(W::LUTRAM_INFO),
             arg("LUTRAM_DATALINES", DEVDB_RULE_YW_DATALINES_INFO).when(W::LUTRAM_INFO),
             arg("SOF_TO_EDCRC_MAP", S::PRESENT),
+            arg("SOF_TO_EDCRC_MAP", DEVDB_RULE_YW_EDCRC_IN_FRAME),
             arg("EDCRC_TO_SOF_MAP", S::PRESENT),
             arg("PHANTOMLESS_MAP", S::ABSENT),
         },
@@ -390,6 +399,7 @@ ROWS tk_cram_rows() {
         {
             param("DRAS", S::ELEMENTS_EITHER, 2, 4),
             param("DRAS", DEVDB_RULE_TK_DR_DATA),
+            param("DRAS", DEVDB_RULE_TK_DRS_IN_ROW),
             param("CRAM_BIT_COUNT", DEVDB_RULE_TK_ROW_IN_DRS),
             arg("CRAM_BS_FRAME_TO_SOF_FRAME_MAP", S::INVERSE_OF_REF).of("CRAM_SOF_FRAME_TO_BS_FRAME_MAP"),
             arg("S4_RBF_TO_SOF_MAP", S::WIDTH_AT_LEAST_REF).of("CRAM_BIT_COUNT").optional().when(W::PLAIN_ADVANCED),
@@ -411,6 +421,9 @@ ROWS tk_cram_rows() {
         },
         header_blocks(),
         with_rows(header_options(), W::HEADERS),
+        with_rows({option("CNOC_HEADER", "CNOC_HDR_LEN", DEVDB_RULE_TK_CNOC_LENGTH_FITS).optional().warning(),
+                   option("CNT_HEADER", "CNT_HDR_LEN", DEVDB_RULE_TK_CNT_LENGTH_FITS).optional().warning()},
+                  W::HEADERS),
     });
 }
 
@@ -424,6 +437,8 @@ ROWS tk_eram_rows() {
             param("ERAM_COL_COUNT", S::MULTIPLE_OF_REF).of("ERAM_COLS_PER_BLOCK"),
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
             param("ERAM_ROW_COUNT", DEVDB_RULE_TK_ERAM_TILE_ROWS),
+            param("ERAM_ROW_COUNT", S::BELOW, COUNT_BELOW),
+            param("ERAM_COL_COUNT", S::BELOW, COUNT_BELOW),
             settings("ERAM_HEADER"),
         },
         header_blocks(),
@@ -440,6 +455,7 @@ ROWS tk_bbus_rows() {
             param("BBUS_BIT_COUNT", S::PRESENT),
             arg("BBUS_CHAIN_SIZES", S::WIDTH_OF_REF).of("BBUS_BIT_COUNT").at(P::ELEMENT),
             arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).at(P::ELEMENT),
+            arg("BBUS_CHAIN_SIZES", S::VALUES_BELOW, COUNT_BELOW).at(P::ELEMENT),
             arg("CLK_NTW_SEGMENTS", DEVDB_RULE_BBUS_CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
             arg("BBUS_BIT_OVERWRITE", S::WIDTH, 1).optional().at(P::ELEMENT),
             settings("BBUS_HEADER"),
@@ -457,6 +473,7 @@ ROWS tk_csr_rows() {
     return join({
         {
             param("CSR_OFFSETS", S::ELEMENTS_AT_LEAST, 1).when(W::SUBTYPE_NOT),
+            param("CSR_OFFSETS", S::BELOW, COUNT_BELOW).optional(),
             row(K::DESCRIPTION, "block", S::IN_SECTOR).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
             frame("core_size", S::AT_LEAST, 1).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
             param("IOSSM_AUX_MASTER", S::ELEMENTS_FOR_SECTORS)
@@ -475,6 +492,7 @@ ROWS tk_uib_csr_rows() {
     return join({
         {
             param("CSR_OFFSETS", S::ELEMENTS_AT_LEAST, 1),
+            param("CSR_OFFSETS", S::BELOW, COUNT_BELOW),
             arg("CHANNEL_MAP", S::ROWS_AS_REF).of("CSR_OFFSETS").optional(),
             row(K::DESCRIPTION, "block", S::IN_SECTOR),
         },
@@ -547,7 +565,7 @@ ROWS eram_rows() {
     return join({
         {
             param("ERAM_ROW_COUNT", S::NONZERO),
-            param("ERAM_COL_COUNT", S::MULTIPLE_OF, 40),
+            param("ERAM_COL_COUNT", S::MULTIPLE_OF, DEVDB_ERAM_BLOCK_BITS),
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
             arg("ERAM_BS_FRAME_TO_SOF_FRAME_MAP", DEVDB_RULE_ERAM_ROW_PER_BS_ROW),
             arg("ERAM_SOF_FRAME_TO_BS_FRAME_MAP", DEVDB_RULE_ERAM_ROW_PER_ROW),
@@ -573,8 +591,8 @@ ROWS iocsr_rows() {
             param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             param("CRAM_RBF_PADDING", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             // The CRAM frame's words are held to the ceiling of any stated count.
-            param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, CRAM_WORDS_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
-            param("CRAM_RBF_PADDING", S::BELOW, CRAM_WORDS_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
+            param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, COUNT_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
+            param("CRAM_RBF_PADDING", S::BELOW, COUNT_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             instruction("WRITE_LAST_FRAME"),
             // The frame count is held to the ceiling of any stated count before a frame is built.
             param("IOCSR_CFF", DEVDB_RULE_IOCSR_FRAME_COUNT),
@@ -589,8 +607,8 @@ ROWS dyn_pad_rows() {
         settings("OPTION_BITS").when(W::PADDING_GIVEN),
         param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_RBF_PADDING", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
-        param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, CRAM_WORDS_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
-        param("CRAM_RBF_PADDING", S::BELOW, CRAM_WORDS_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, COUNT_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        param("CRAM_RBF_PADDING", S::BELOW, COUNT_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         settings("OPTION_BITS", DEVDB_RULE_PAD_ROOM).when(W::PADDING_GIVEN),
     };
 }
@@ -675,8 +693,14 @@ ROWS group_rows(bool cram, bool firmware = false) {
     });
 }
 
+// The group takes each sector's first block of its type as a data block of its threads.
+DEVDB_REQUIREMENT group_member(const char* group) {
+    return row(K::DATA_BLOCK, group, S::PRESENT);
+}
+
 ROWS cram_group_block_rows() {
     return {
+        group_member("CRAM"),
         param("DRAS", S::FIRST_NONZERO, 2),
         param("DRAS", DEVDB_RULE_GROUP_DR1_WHOLE_WORDS),
         param("DRAS", S::ELEMENTS_AT_LEAST, 4).when(W::GROUP_S4),
@@ -687,8 +711,8 @@ ROWS cram_group_block_rows() {
         arg("S4_FS_SIZE", S::ONE_ROW).when(W::GROUP_S4),
         arg("S4_FS_SIZE", S::WIDTH, 1).when(W::GROUP_S4),
         arg("SECTOR_S4_FS", S::HAS_ROWS).when(W::GROUP_S4),
-        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, 32).at(P::TOP),
-        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, 36).when(W::GROUP_S4_MODE).at(P::TOP),
+        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, CRAM_RECORD_BYTES).at(P::TOP),
+        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, S4_RECORD_BYTES).when(W::GROUP_S4_MODE).at(P::TOP),
     };
 }
 
@@ -704,9 +728,10 @@ ROWS advanced_s4_group_rows() {
 
 ROWS eram_group_block_rows() {
     return {
+        group_member("ERAM"),
         param("ERAM_COL_COUNT", S::NONZERO),
         param("ERAM_COLS_PER_BLOCK", S::NONZERO),
-        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, 20).at(P::TOP),
+        settings("DC_THREAD_PARAMS", S::SIZE_AT_LEAST, ERAM_RECORD_BYTES).at(P::TOP),
     };
 }
 
@@ -729,6 +754,7 @@ ROWS fw_group_rows() {
 // read from values 0 and 1.
 ROWS regscan_group_block_rows() {
     return {
+        group_member("REGSCAN"),
         param("CNTR_SEL", S::ELEMENTS_AT_LEAST, 2).when(W::GROUP_REGSCAN_MARKER),
     };
 }

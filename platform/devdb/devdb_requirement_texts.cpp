@@ -91,7 +91,9 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
     case S::PERMUTATION_OF_REF:
         return fmt::format("its first k elements a permutation of 0 to k - 1, k the element count of {}", ref);
     case S::INVERSE_OF_REF:
-        return fmt::format("every entry a position of {} that maps back to it", row.ref);
+        return fmt::format(
+            "every entry of a frame built (within first_frame and last_frame) a position of {} that maps back to it",
+            row.ref);
     case S::ELEMENTS_FOR_SECTORS:
         return "an element for every sector (ARRAY_COUNT x times y)";
     case S::ONE_ROW:

@@ -46,8 +46,10 @@ public:
 class GROUP_S4_FS_ROOM final : public DEVDB_REQ_RULE {
 public:
     std::string text() const override {
-        return "its values, two four-bit codes to a byte, within the DC parameter record (the top description's "
-               "DC_THREAD_PARAMS bytes) after its first 36 bytes";
+        return fmt::format(
+            "its values, two four-bit codes to a byte, within the DC parameter record (the top description's "
+            "DC_THREAD_PARAMS bytes) after its first {} bytes",
+            DEVDB_DC_S4_FS_OFFSET);
     }
     PROBLEM argument(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) const override {
         const DEVDB_REQ_DESCRIPTION* top = judge.scene.top;

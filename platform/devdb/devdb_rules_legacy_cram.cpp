@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/devdb/devdb_cram_facts.h"
+#include "platform/devdb/devdb_s4_records.h"
 
 namespace {
 
@@ -12,15 +13,39 @@ using PROBLEM = DEVDB_REQ_PROBLEM;
 using UINT_TABLE = DEVDB_REQ_UINT_TABLE;
 using BYTE_TABLE = DEVDB_REQ_BYTE_TABLE;
 
+// Whether a frame the block builds computes its EDCRC word: one that is neither an S4
+// frame (its SOF frame listed in the device's S4 list) nor a memory frame (its MRAM_INFO
+// bit set). True when the frame maps cannot tell, which their own rows report.
+bool computes_edcrc(const DEVDB_REQ_JUDGE& judge) {
+    const UINT_TABLE frames(judge.refs.arg(DEVDB_ARGUMENT_CRAM_BS_FRAME_TO_SOF_FRAME_MAP));
+    if (frames.rows.size() != 1) return true;
+    const ORBEX_MGR_PARAM& options = *judge.scene.options;
+    const std::optional<DEVDB_FRAME_RANGE> built =
+        devdb_frame_range(frames.width, 0, options.first_frame[DEVDB_BLOCK_CRAM], options.last_frame[DEVDB_BLOCK_CRAM]);
+    if (!built) return false;
+    const S4_SII_LIST* s4 = judge.description.device_info().get_s4_s2_list(DEVDB_S4_ANY);
+    const BYTE_TABLE memory(judge.refs.arg(DEVDB_ARGUMENT_MRAM_INFO));
+    for (uint32_t frame = built->first; frame <= built->last; ++frame) {
+        const uint32_t sof = frames.rows[0][frame];
+        const bool s4_frame = s4 != nullptr && sof < s4->size() && (*s4)[sof] != nullptr;
+        const bool memory_frame = memory.rows.size() == 1 && uint64_t{sof} / 8 < memory.width &&
+                                  ((memory.rows[0][sof / 8] >> (sof % 8)) & 1) != 0;
+        if (!s4_frame && !memory_frame) return true;
+    }
+    return false;
+}
+
 // A legacy SOF frame: the bits the EDCRC word replaces, then the frame bits of the
 // config_width DRAs side by side, less each DRA's dummy bits.
 class LEGACY_BIT_COUNT final : public DEVDB_REQ_RULE {
 public:
     std::string text() const override {
         return "SOF_CRAM_INCLUDE_EDCRC_BITS + config_width x CRAM_PARALLEL_FRAME_SIZE - the sum of DRAS, every "
-               "DRAS element at most CRAM_PARALLEL_FRAME_SIZE";
+               "DRAS element at most CRAM_PARALLEL_FRAME_SIZE, where a frame built (within first_frame and "
+               "last_frame) is neither an S4 frame (listed in the S4 list) nor a memory frame (MRAM_INFO)";
     }
     PROBLEM parameter(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) const override {
+        if (!computes_edcrc(judge)) return std::nullopt;
         const uint32_t row_bits = devdb_param_first(param);
         const std::optional<uint32_t> edcrc = devdb_first_of(judge.refs, DEVDB_PARAMETER_SOF_CRAM_INCLUDE_EDCRC_BITS);
         const std::optional<uint32_t> parallel = devdb_first_of(judge.refs, DEVDB_PARAMETER_CRAM_PARALLEL_FRAME_SIZE);

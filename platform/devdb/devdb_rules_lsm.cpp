@@ -31,8 +31,10 @@ public:
 class LSM_ELEMENTS_FOR_RECORDS final : public DEVDB_REQ_RULE {
 public:
     std::string text() const override {
-        return "an element for every sector whose LSM record the block builds (its CNOC address not 63, 63 and "
-               "its CNOC x in the block's window)";
+        return fmt::format(
+            "an element for every sector whose LSM record the block builds (its CNOC address not {0}, {0} and "
+            "its CNOC x in the block's window)",
+            DEVDB_NO_SECTOR_CNOC);
     }
     PROBLEM parameter(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) const override {
         const uint32_t count = param.get_length();

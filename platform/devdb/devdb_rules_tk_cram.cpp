@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
@@ -121,7 +123,62 @@ public:
     }
 };
 
+// A data run carries part of one frame row.
+class TK_DRS_IN_ROW final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override { return "elements 0 and 1 each at most CRAM_BIT_COUNT (a frame row's bits)"; }
+    PROBLEM parameter(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) const override {
+        const std::vector<uint32_t> dras = devdb_param_values(param);
+        const std::optional<uint32_t> row_bits = devdb_first_of(judge.refs, DEVDB_PARAMETER_CRAM_BIT_COUNT);
+        if (!row_bits || dras.size() < 2) return std::nullopt;
+        for (uint32_t dr = 0; dr < 2; ++dr) {
+            if (dras[dr] > *row_bits)
+                return fmt::format("has element {} = {}, longer than the row's {} bits", dr, dras[dr], *row_bits);
+        }
+        return std::nullopt;
+    }
+};
+
+// The lengths the TK CRAM frames write into their packet headers: each DR's CNOC header
+// counts the CNOC and CNT header words and the DR's words, its CNT header the DR's words.
+// A field narrower than its value is cut without error, so the frames run but carry a
+// wrong length.
+class TK_LENGTH_FITS final : public DEVDB_REQ_RULE {
+public:
+    explicit constexpr TK_LENGTH_FITS(bool with_headers) : m_with_headers(with_headers) {}
+    std::string text() const override {
+        return m_with_headers ? "wide enough for the CNOC and CNT header words + the words of DRAS element 0 or 1"
+                              : "wide enough for the words of DRAS element 0 or 1";
+    }
+    PROBLEM option(const DEVDB_REQUIREMENT&, const DEVDB_OB_DATA& option, const DEVDB_REQ_DESCRIPTION& description,
+                   const DEVDB_REQ_SCENE& scene) const override {
+        const DEVDB_PARAMETER* dras = scene.block != nullptr ? scene.block->param(DEVDB_PARAMETER_DRAS) : nullptr;
+        const DEVDB_REQ_BLOCK* cnoc = description.first("CNOC_HEADER");
+        const DEVDB_REQ_BLOCK* cnt = description.first("CNT_HEADER");
+        if (dras == nullptr || cnoc == nullptr || cnt == nullptr || !cnoc->record->is_settings() ||
+            !cnt->record->is_settings())
+            return std::nullopt;
+        const std::vector<uint32_t> values = devdb_param_values(*dras);
+        if (values.size() < 2) return std::nullopt;
+        const uint64_t header_words = m_with_headers ? (uint64_t{devdb_settings_bytes(description, *cnoc->record)} +
+                                                        devdb_settings_bytes(description, *cnt->record)) /
+                                                           4
+                                                     : 0;
+        const uint64_t longest = header_words + (uint64_t{std::max(values[0], values[1])} + 31) / 32;
+        const uint32_t width = option.get_bit_count();
+        if (width >= 64 || longest < (uint64_t{1} << width)) return std::nullopt;
+        return fmt::format("is {} bit{} wide, and the CRAM frames write {} into it", width, width == 1 ? "" : "s",
+                           longest);
+    }
+
+private:
+    bool m_with_headers;
+};
+
 const TK_DR_DATA tk_dr_data{};
+const TK_LENGTH_FITS tk_cnoc_length_fits{true};
+const TK_LENGTH_FITS tk_cnt_length_fits{false};
+const TK_DRS_IN_ROW tk_drs_in_row{};
 const TK_ROW_IN_DRS tk_row_in_drs{};
 const TK_MAP_PAIRS tk_map_pairs{};
 const TK_S4_MASK tk_s4_mask{};
@@ -134,3 +191,6 @@ const DEVDB_REQ_RULE& DEVDB_RULE_TK_ROW_IN_DRS = tk_row_in_drs;
 const DEVDB_REQ_RULE& DEVDB_RULE_TK_MAP_PAIRS = tk_map_pairs;
 const DEVDB_REQ_RULE& DEVDB_RULE_TK_S4_MASK = tk_s4_mask;
 const DEVDB_REQ_RULE& DEVDB_RULE_TK_BIT_SWAPS = tk_bit_swaps;
+const DEVDB_REQ_RULE& DEVDB_RULE_TK_DRS_IN_ROW = tk_drs_in_row;
+const DEVDB_REQ_RULE& DEVDB_RULE_TK_CNOC_LENGTH_FITS = tk_cnoc_length_fits;
+const DEVDB_REQ_RULE& DEVDB_RULE_TK_CNT_LENGTH_FITS = tk_cnt_length_fits;

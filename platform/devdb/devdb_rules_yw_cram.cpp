@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "platform/devdb/devdb_cram_facts.h"
 
 namespace {
@@ -32,9 +34,11 @@ public:
 class YW_EC_BITS final : public DEVDB_REQ_RULE {
 public:
     std::string text() const override {
-        return "a bitstream frame (DRAS element 0 x config_width x the DRAS element count) of more than 97 bits, "
-               "and an EDCRC column ((bitstream frames, or FAKE_EDCRC_FRAME_COUNT, x the DRAS element count + 1) "
-               "x config_width) of more than 128 bits";
+        return fmt::format(
+            "a bitstream frame (DRAS element 0 x config_width x the DRAS element count) of more than {} bits, "
+            "and an EDCRC column ((bitstream frames, or FAKE_EDCRC_FRAME_COUNT, x the DRAS element count + 1) "
+            "x config_width) of more than {} bits",
+            DEVDB_YW_EC_FRAME_BIT, DEVDB_YW_EC_COLUMN_BIT);
     }
     PROBLEM parameter(const DEVDB_PARAMETER& param, const DEVDB_REQ_JUDGE& judge) const override {
         const std::vector<uint32_t> dras = devdb_param_values(param);
@@ -163,7 +167,33 @@ private:
     bool m_info;
 };
 
+// The EDCRC column of each image bit that lands in the frame is a bit of that frame, or
+// 0xFFFFFFFF for a bit no EDCRC covers: which bits the EDCRC reads (the LUTRAM data lines
+// in use, the bits the host lists, every bit for the column EDCRCs) the data decides.
+class YW_EDCRC_IN_FRAME final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return "each entry whose SOF_TO_RBF_MAP entry is an RBF bit below the bitstream frame's bits, or "
+               "0xFFFFFFFF";
+    }
+    PROBLEM argument(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) const override {
+        const std::optional<uint32_t> frame_bits = devdb_bs_frame_bits(judge.block);
+        const UINT_TABLE columns(&arg);
+        const UINT_TABLE rbf(judge.block.arg(DEVDB_ARGUMENT_SOF_TO_RBF_MAP));
+        if (!frame_bits || columns.rows.size() != 1 || rbf.rows.size() != 1) return std::nullopt;
+        const uint32_t entries = std::min(columns.width, rbf.width);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const uint32_t column = columns.rows[0][i];
+            if (devdb_sof_to_rbf_marker(rbf.rows[0][i]) || column < *frame_bits || column == DEVDB_NO_EDCRC_COLUMN)
+                continue;
+            return fmt::format("has entry {} = {}, past the frame's {} bits", i, column, *frame_bits);
+        }
+        return std::nullopt;
+    }
+};
+
 const YW_DRAS yw_dras{};
+const YW_EDCRC_IN_FRAME yw_edcrc_in_frame{};
 const YW_EC_BITS yw_ec_bits{};
 const YW_DRA_BIT_INFO yw_dra_bit_info{};
 const YW_FRAME_BITS yw_frame_bits{};
@@ -184,3 +214,4 @@ const DEVDB_REQ_RULE& DEVDB_RULE_YW_ADDRLINES_REORDER = yw_addrlines_reorder;
 const DEVDB_REQ_RULE& DEVDB_RULE_YW_ADDRLINES_INFO = yw_addrlines_info;
 const DEVDB_REQ_RULE& DEVDB_RULE_YW_DATALINES_REORDER = yw_datalines_reorder;
 const DEVDB_REQ_RULE& DEVDB_RULE_YW_DATALINES_INFO = yw_datalines_info;
+const DEVDB_REQ_RULE& DEVDB_RULE_YW_EDCRC_IN_FRAME = yw_edcrc_in_frame;

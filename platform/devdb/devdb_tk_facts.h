@@ -49,9 +49,22 @@ inline constexpr uint32_t DEVDB_REGSCAN_CORE_BYTES = 4096;
 inline constexpr uint32_t DEVDB_S4_ZERO_CODE = 0xFFFFFFFFu;
 inline constexpr uint32_t DEVDB_S4_PAIR_FLAG = 0x80000000u;
 
-// The DC parameter record of an advanced-S4 sector keeps the sector's S4 frame-size codes
-// (SECTOR_S4_FS) from this byte on, four bits each, two to a byte.
-inline constexpr uint32_t DEVDB_DC_S4_FS_OFFSET = 36;
+// The DC parameter record of a sector: 32-bit fields at these byte offsets. A CRAM
+// sector's record reaches to the spare rows, an ERAM sector's to its columns, and the
+// S4 field follows where S4 is on.
+inline constexpr uint32_t DEVDB_DC_FIELD_BYTES = 4;
+inline constexpr uint32_t DEVDB_DC_DR_WORDS = 0;
+inline constexpr uint32_t DEVDB_DC_IP_COUNT = 4;
+inline constexpr uint32_t DEVDB_DC_BLOCK_STRUCT = 8;
+inline constexpr uint32_t DEVDB_DC_FRAME_STRUCT = 12;
+inline constexpr uint32_t DEVDB_DC_ERAM_COLUMNS = 16;
+inline constexpr uint32_t DEVDB_DC_BLOCK_BITMAP = 20;
+inline constexpr uint32_t DEVDB_DC_BBM_ROW_RANGE = 24;
+inline constexpr uint32_t DEVDB_DC_SPARE_ROWS = 28;
+inline constexpr uint32_t DEVDB_DC_S4_SECTOR = 32;
+// The record of an advanced-S4 sector keeps the sector's S4 frame-size codes
+// (SECTOR_S4_FS) after the S4 field, four bits each, two to a byte.
+inline constexpr uint32_t DEVDB_DC_S4_FS_OFFSET = DEVDB_DC_S4_SECTOR + DEVDB_DC_FIELD_BYTES;
 inline uint64_t devdb_s4_fs_code_bytes(uint64_t codes) {
     return (codes + 1) / 2;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -22,6 +23,7 @@
 #include "platform/devdb/devdb_requirement_rows.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
+#include "tests/devdb/devdb_rows_awaiting_cases.h"
 #include "tests/devdb/devdb_test_support.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
@@ -495,6 +497,13 @@ EDIT without_option(const char* file, const std::string& option) {
     };
 }
 
+// The YW sample's bitstream-to-SOF frame map, and the same with frames 50 and 51 swapped.
+const char* const YW_BS_TO_SOF_RUN =
+    "argument { type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 run { start: 0 count: 52 } }";
+const char* const YW_BS_TO_SOF_50_51 =
+    "argument { type: \"CRAM_BS_FRAME_TO_SOF_FRAME_MAP\" block: \"CRAM\" width: 52 run { start: 0 count: 50 } "
+    "run { start: 51 count: 1 } run { start: 50 count: 1 } }";
+
 std::vector<ROW_CASE> listed_cases();
 
 // The top's header fields, each left out for a FW group and for a REGSCAN group of scan
@@ -525,10 +534,40 @@ std::vector<ROW_CASE> group_header_cases() {
     return cases;
 }
 
+// A sector's header field one bit narrower than the top's, without a group: the sectors
+// write their layout first, and the run goes on.
+std::vector<ROW_CASE> narrower_sector_field_cases() {
+    const struct {
+        const char* block;
+        const char* option;
+        const char* place;  // bit_index and bit_count in the sample sector family
+        const char* narrower;
+    } fields[] = {
+        {"CNOC_HEADER", "CNOC_HDR_X", "bit_index: 0 bit_count: 8", "bit_index: 0 bit_count: 7"},
+        {"CNOC_HEADER", "CNOC_HDR_MSG_TYPE", "bit_index: 16 bit_count: 4", "bit_index: 16 bit_count: 3"},
+        {"CNT_HEADER", "CNT_HDR_WRITE_OP", "bit_index: 0 bit_count: 4", "bit_index: 0 bit_count: 3"},
+        {"CNT_HEADER", "CNT_HDR_AREG", "bit_index: 4 bit_count: 4", "bit_index: 4 bit_count: 3"},
+        {"CNT_HEADER", "CNT_HDR_LEN", "bit_index: 8 bit_count: 12", "bit_index: 8 bit_count: 11"},
+        {"CNT_HEADER", "CNT_HDR_OFFSET", "bit_index: 32 bit_count: 32", "bit_index: 32 bit_count: 31"},
+    };
+    std::vector<ROW_CASE> cases;
+    for (const auto& field : fields) {
+        const std::string option = std::string("option { type: \"") + field.option + "\" ";
+        cases.push_back(
+            {std::string("option ") + field.option + " of settings block " + field.block,
+             std::string("the sectors' ") + field.option + " one bit narrower than the top's, no group",
+             talvik(replace_in(SECTOR_FAMILY, option + field.place, option + field.narrower), defaults, {.groups = {}}),
+             LIBRARY::RUNS, true});
+    }
+    return cases;
+}
+
 std::vector<ROW_CASE> row_cases() {
     std::vector<ROW_CASE> cases = listed_cases();
     const std::vector<ROW_CASE> headers = group_header_cases();
     cases.insert(cases.end(), headers.begin(), headers.end());
+    const std::vector<ROW_CASE> narrower = narrower_sector_field_cases();
+    cases.insert(cases.end(), narrower.begin(), narrower.end());
     return cases;
 }
 
@@ -598,6 +637,22 @@ std::vector<ROW_CASE> listed_cases() {
          talvik(edits({lsm_sectors(), lsm_group_s4_sizes(),
                        replace_in(SECTOR_FAMILY, "bit_index: 30 bit_count: 2", "bit_index: 30 bit_count: 1")}),
                 lsm_options),
+         L::RUNS, true},
+        {"option CNOC_HDR_Y of settings block CNOC_HEADER",
+         "the sectors' CNOC_HDR_Y 6 bits wide, the top's 8, no group",
+         talvik(replace_in(SECTOR_FAMILY, "option { type: \"CNOC_HDR_Y\" bit_index: 8 bit_count: 8 }",
+                           "option { type: \"CNOC_HDR_Y\" bit_index: 8 bit_count: 6 }"),
+                defaults, {.groups = {}}),
+         L::RUNS, true},
+        {"option CNOC_HDR_LEN of settings block CNOC_HEADER", "CNOC_HDR_LEN of 2 bits, top and sectors, no group",
+         talvik(edits({replace_in(SECTOR_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 2"),
+                       replace_in(TALVIK_FAMILY, "bit_index: 20 bit_count: 10", "bit_index: 20 bit_count: 2")}),
+                defaults, {.groups = {}}),
+         L::RUNS, true},
+        {"option CNT_HDR_LEN of settings block CNT_HEADER", "CNT_HDR_LEN of 1 bit for DRs of 3 words, no group",
+         talvik(edits({replace_in(SECTOR_FAMILY, "bit_index: 8 bit_count: 12", "bit_index: 8 bit_count: 1"),
+                       replace_in(TALVIK_FAMILY, "bit_index: 8 bit_count: 12", "bit_index: 8 bit_count: 1")}),
+                defaults, {.groups = {}}),
          L::RUNS, true},
         // Sector arrays.
         {"parameter ARRAY_COUNT", "ARRAY_COUNT of one element",
@@ -991,6 +1046,15 @@ std::vector<ROW_CASE> listed_cases() {
          pembra(append_to("pembra_d1.ddb",
                           argument_text("SOF_TO_EDCRC_MAP", "CRAM", table_text(96, std::vector<uint32_t>(96, 0))))),
          L::FAILS},
+        {"argument DRA_BIT_INFO", "legacy: a DRA_BIT_INFO the flow does not read",
+         pembra(append_to("pembra_d1.ddb",
+                          "  argument { type: \"DRA_BIT_INFO\" block: \"CRAM\" width: 1 byte_row: \"\\x00\" }\n")),
+         L::FAILS},
+        {"argument LUTRAM_DATALINES", "legacy: LUTRAM_DATALINES the flow does not read",
+         pembra(append_to("pembra_d1.ddb", argument_text("LUTRAM_DATALINES", "CRAM", table_text(1, {8})))), L::FAILS},
+        {"argument LUTRAM_REMAP_ADDRLINES", "legacy: LUTRAM_REMAP_ADDRLINES the flow does not read",
+         pembra(append_to("pembra_d1.ddb", argument_text("LUTRAM_REMAP_ADDRLINES", "CRAM", table_text(1, {0})))),
+         L::FAILS},
         {"settings block OPTION_BITS", "an OPTION_BITS block of 6 words, the pad block skipped",
          pembra(replace_in("pembra_family_devdb.ddb", "settings: true\n    length: 2", "settings: true\n    length: 6"),
                 [](ORBEX_MGR_PARAM& p) { p.skip_block[DEVDB_BLOCK_DYN_OB_PAD] = 1; }),
@@ -998,6 +1062,13 @@ std::vector<ROW_CASE> listed_cases() {
         // The EDCRC word reads each DRA's dummy bits, then its frame bits.
         {"parameter CRAM_BIT_COUNT", "legacy: a DRAS element of 4 above CRAM_PARALLEL_FRAME_SIZE 3",
          pembra(replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,")), L::FAILS},
+        {"parameter CRAM_BIT_COUNT", "legacy: a DRAS element of 4, only the S4 and the memory frame built",
+         pembra(replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,"),
+                [](ORBEX_MGR_PARAM& p) {
+                    p.first_frame[DEVDB_BLOCK_CRAM] = 1;
+                    p.last_frame[DEVDB_BLOCK_CRAM] = 2;
+                }),
+         L::RUNS, false, true},
         {"parameter CRAM_BIT_COUNT", "legacy frames without an EDCRC word: a DRAS element of 4",
          pembra(edits({replace_in("pembra_d1.ddb", "values: [1, 0, 0, 0,", "values: [4, 0, 0, 0,"),
                        replace_in("pembra_family_devdb.ddb", "check_size: 1 padding_size: 1",
@@ -1225,6 +1296,66 @@ std::vector<ROW_CASE> listed_cases() {
         {"argument LUTRAM_INFO", "legacy, LUTRAM in-use flags off: no LUTRAM_INFO",
          pembra(drop_entry("pembra_d1.ddb", "LUTRAM_INFO"), [](ORBEX_MGR_PARAM& p) { p.cram_lutram_info = 0; }),
          L::FAILS},
+        // The frames the first/last frame options leave are the only ones looked up.
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP", "YW: bitstream frames 50 and 51 swapped in one map, frames 0 to 10",
+         yarrowin(replace_in("yarrowin1.ddb", YW_BS_TO_SOF_RUN, YW_BS_TO_SOF_50_51),
+                  [](ORBEX_MGR_PARAM& p) {
+                      p.first_frame[DEVDB_BLOCK_CRAM] = 0;
+                      p.last_frame[DEVDB_BLOCK_CRAM] = 10;
+                  }),
+         L::RUNS, false, true},
+        {"argument CRAM_BS_FRAME_TO_SOF_FRAME_MAP", "YW: bitstream frames 50 and 51 swapped in one map, every frame",
+         yarrowin(replace_in("yarrowin1.ddb", YW_BS_TO_SOF_RUN, YW_BS_TO_SOF_50_51)), L::FAILS},
+        // A group member that is no data block, and the sizes the managers hold to the
+        // ceiling of any count.
+        {"data block CRAM", "a CRAM group, the sectors' CRAM block without its frame record",
+         talvik(replace_in(SECTOR_FAMILY, "    frame { type: \"TK_CRAM\" subtype: 1 }\n", "")), L::FAILS},
+        {"parameter ERAM_ROW_COUNT", "TK ERAM: ERAM_ROW_COUNT 2^31",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_ROW_COUNT"] = "values: [2147483648]"; }), L::FAILS},
+        {"data block ERAM", "an ERAM group of sectors without an ERAM block",
+         talvik(no_edit(), defaults, {.groups = {"ERAM"}}), L::FAILS},
+        {"data block REGSCAN", "a REGSCAN group of sectors without a REGSCAN block",
+         talvik(no_edit(), defaults, {.groups = {"REGSCAN"}}), L::FAILS},
+        {"parameter ERAM_COL_COUNT", "TK ERAM: ERAM_COL_COUNT 2^31",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_COL_COUNT"] = "values: [2147483648]"; }), L::FAILS},
+        {"parameter ERAM_ROW_COUNT", "TK ERAM: 512 rows in tiles of 24",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_ROWS_PER_BLOCK"] = "values: [24]"; }), L::FAILS},
+        {"parameter CSR_OFFSETS", "a CSR chain of 2^24 + 1 bits",
+         talvik(sector_block(data_block_text("AIB_CSR", "TK_CSR", {.core_size = 1, .subtype = 0}),
+                             parameter_text("CSR_OFFSETS", "AIB_CSR", values_text({16777217}))),
+                defaults, {.images = {{"AIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(4, 0x5A), 32}}}),
+         L::FAILS},
+        {"argument BBUS_CHAIN_SIZES", "a block-bus chain of 2^24 + 1 bits",
+         talvik(edits({bbus_sectors(), replace_in(TALVIK_DEVICE, "values: [101, 37, 101, 37]",
+                                                  "values: [101, 16777217, 101, 16777217]")}),
+                defaults, bbus_run()),
+         L::FAILS},
+        {"parameter DRAS", "YW: nine DRAs", yw([](SPEC& s) {
+             s.dras = std::vector<uint32_t>(9, 2);
+             s.dras_order = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+         }),
+         L::FAILS},
+        {"parameter DRAS", "TK CRAM: three DRs",
+         tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 32, 32]"; }), L::FAILS},
+        {"parameter DRAS", "TK CRAM: DR0 of 33 bits",
+         tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [33, 32]"; }), L::FAILS},
+        {"parameter DRAS", "YW: a DRA of 0x4000 words", yw([](SPEC& s) {
+             s.dras = {0x4000, 2};
+         }),
+         L::FAILS},
+        {"parameter ERAM_COL_COUNT", "TK ERAM: no columns",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_COL_COUNT"] = "values: [0]"; }), L::FAILS},
+        {"parameter ERAM_COL_COUNT", "TK ERAM: 200 columns in blocks of 128",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_COL_COUNT"] = "values: [200]"; }), L::FAILS},
+        {"parameter ARRAY_COUNT", "a grid of 4097 sectors",
+         talvik(replace_in(TALVIK_DEVICE, "values: [2, 1]", "values: [4097, 1]")), L::FAILS},
+        {"parameter DRAS", "TK CRAM: DR1 of 2^24 bits in a row of 64",
+         tk_cram([](TK_CRAM_SPEC& s) { s.params["DRAS"] = "values: [32, 16777216]"; }), L::FAILS},
+        {"argument SOF_TO_EDCRC_MAP", "YW: EDCRC columns from 190 down, past the frame's 128 bits, column EDCRCs on",
+         yarrowin(replace_in("yarrowin1.ddb", "\"SOF_TO_EDCRC_MAP\" block: \"CRAM\" width: 96 run { start: 95",
+                             "\"SOF_TO_EDCRC_MAP\" block: \"CRAM\" width: 96 run { start: 190"),
+                  [](ORBEX_MGR_PARAM& p) { p.cram_print_column_edcrc = 1; }),
+         L::FAILS},
         {"settings block BBUS_HEADER", "block bus without packet headers: no BBUS_HEADER block",
          talvik(
              edits({bbus_sectors(),
@@ -1326,6 +1457,57 @@ TEST(DevdbRequirementCaseList, EveryRowNameHasACase) {
     std::string list;
     for (const std::string& name : missing) list += " " + name;
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << names.size() << " names without a case:" << list;
+}
+
+// Whether a row reports its thing missing: a required row that does not want it absent.
+bool wants_present(const DEVDB_REQUIREMENT& row) {
+    using S = DEVDB_REQ_SHAPE;
+    return row.required && row.shape != S::ABSENT && row.shape != S::UNREAD && row.shape != S::ZERO &&
+           row.shape != S::UNSET;
+}
+
+// Every row has a case whose finding it gives: the finding names the row's thing and
+// quotes its rule after "expected", or, for a row that wants its thing, says it is
+// missing. Rows that state the same rule of the same thing in several lists share a case.
+TEST(DevdbRequirementCaseList, EveryRowHasACase) {
+    std::vector<std::pair<std::string, std::string>> given;  // name, reason
+    check_only = true;
+    for (const ROW_CASE& c : row_cases()) {
+        if (c.no_finding) continue;
+        for (const DEVDB_FINDING& finding : c.run().findings) {
+            if (finding.name == c.finding) given.emplace_back(finding.name, finding.reason);
+        }
+    }
+    check_only = false;
+    const auto gives = [&](const DEVDB_REQUIREMENT& row) {
+        const std::string subject = devdb_requirement_subject(row);
+        const std::string expected = "; expected " + devdb_requirement_shape_text(row);
+        return std::any_of(given.begin(), given.end(), [&](const auto& finding) {
+            const auto& [name, reason] = finding;
+            if (name != subject) return false;
+            if (reason.rfind("missing", 0) == 0) return wants_present(row);
+            const size_t at = reason.find(expected);
+            return at != std::string::npos &&
+                   (at + expected.size() == reason.size() || reason.compare(at + expected.size(), 2, " (") == 0);
+        });
+    };
+    std::set<std::string> missing;
+    for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+        for (const DEVDB_REQUIREMENT& row : list.rows) {
+            if (!gives(row)) missing.insert(devdb_requirement_subject(row) + ": " + devdb_requirement_shape_text(row));
+        }
+    }
+    std::vector<std::string> without, given_since;
+    std::set_difference(missing.begin(), missing.end(), devdb_rows_awaiting_cases().begin(),
+                        devdb_rows_awaiting_cases().end(), std::back_inserter(without));
+    std::set_difference(devdb_rows_awaiting_cases().begin(), devdb_rows_awaiting_cases().end(), missing.begin(),
+                        missing.end(), std::back_inserter(given_since));
+    std::string text;
+    for (const std::string& row : without) text += "\n  " + row;
+    EXPECT_TRUE(without.empty()) << without.size() << " rows without a case:" << text;
+    text.clear();
+    for (const std::string& row : given_since) text += "\n  " + row;
+    EXPECT_TRUE(given_since.empty()) << "rows listed as awaiting a case that have one, or are no row:" << text;
 }
 
 }  // namespace

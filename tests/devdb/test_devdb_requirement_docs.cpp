@@ -164,3 +164,48 @@ TEST(DevdbRequirementDocs, OneListPerFrameType) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parameter row takes a shape of parameters, an argument row one of tables: the shared
+// judgement of the other kind would let any value pass.
+TEST(DevdbRequirementDocs, RowsTakeShapesOfTheirKind) {
+    using S = DEVDB_REQ_SHAPE;
+    const std::set<S> both = {S::PRESENT, S::ABSENT, S::UNREAD, S::RULE};
+    const std::set<S> parameter = {S::NONZERO,
+                                   S::EQUALS,
+                                   S::MULTIPLE_OF,
+                                   S::MULTIPLE_OF_REF,
+                                   S::UNSET,
+                                   S::SET,
+                                   S::ZERO,
+                                   S::ELEMENTS_BETWEEN,
+                                   S::ELEMENTS_EITHER,
+                                   S::ELEMENTS_AT_LEAST,
+                                   S::ELEMENTS_AS_REF,
+                                   S::ELEMENTS_AS_WIDTH,
+                                   S::FIRST_NONZERO,
+                                   S::BELOW,
+                                   S::PERMUTATION,
+                                   S::PERMUTATION_OF_REF,
+                                   S::ELEMENTS_FOR_SECTORS};
+    const std::set<S> argument = {
+        S::ONE_ROW,           S::ONE_BYTE_ROW,   S::ROW_PER_SOF_BIT, S::LEGACY_FRAME_BITS, S::PHANTOMLESS_ROWS,
+        S::RBF_BITS_IN_FRAME, S::INVERSE_OF_REF, S::SPARE_WITHIN,    S::NO_SPARE_ROWS,     S::ROW_NONEMPTY,
+        S::MAP_IN_ROW,        S::WIDTH,          S::WIDTH_AT_LEAST,  S::HAS_ROWS,          S::WIDTH_AT_LEAST_REF,
+        S::WIDTH_OF_REF,      S::WIDTH_MULTIPLE, S::ROWS_AS_REF,     S::ROWS_FOR_SECTORS,  S::FIRST_VALUE_NONZERO,
+        S::VALUES_WITHIN_REF, S::VALUES_BELOW};
+    for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
+        for (const DEVDB_REQUIREMENT& row : list.rows) {
+            if (both.count(row.shape) != 0) continue;
+            const std::set<S>* shapes = row.kind == DEVDB_REQ_KIND::PARAMETER  ? &parameter
+                                        : row.kind == DEVDB_REQ_KIND::ARGUMENT ? &argument
+                                                                               : nullptr;
+            if (shapes != nullptr) {
+                EXPECT_EQ(shapes->count(row.shape), 1u) << list.title << ": " << devdb_requirement_subject(row);
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -263,10 +263,13 @@ TEST(DevdbRequirements, GroupNeedsOnlyForTheGroupsTheHostBuilds) {
               std::vector<std::string>{});
 }
 
+// The loader's reason comes back in the finding; the check itself writes nothing.
 TEST(DevdbRequirements, PairThatDoesNotLoadGivesOneFinding) {
     TEMP_DIR dir;
     const std::string broken = dir.write("broken.ddb", "info { family: \"TALVIK\" config_width: 32 colour: 1 }\n");
+    testing::internal::CaptureStderr();
     const std::vector<DEVDB_FINDING> findings = DEVDB_REQUIREMENTS::check(broken, dir.path("absent"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(findings.size(), 2u);
     EXPECT_EQ(findings[0].file, broken);
     EXPECT_EQ(findings[0].name, "family description");
