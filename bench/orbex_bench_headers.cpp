@@ -9,6 +9,7 @@
 
 #include "orbex/core/orbex_packet_headers.h"
 #include "orbex/core/orbex_sblock.h"
+#include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_block_records.h"
 #include "platform/devdb/devdb_info.h"
 
