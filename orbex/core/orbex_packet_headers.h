@@ -97,9 +97,9 @@ ORBEX_HEADER_WIDTHS& orbex_comp_frame_header_widths();
 ORBEX_HEADER_WIDTHS& orbex_eram_header_widths();
 
 // The bit positions of one header block's fields, resolved once with a few whole-field
-// writes (one per bit of a field bit's index, and one more), so that even a field as wide as
-// a large block resolves quickly. A layout of a null block writes nothing. The block
-// must outlive the layout and keep its fields.
+// writes (one per bit of a field bit's index, and one more), so that even a field as
+// wide as a large block resolves quickly. A layout of a null block writes nothing. The
+// block must outlive the layout and keep its fields.
 class ORBEX_HEADER_LAYOUT {
 public:
     ORBEX_HEADER_LAYOUT(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block);
