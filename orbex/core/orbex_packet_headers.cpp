@@ -68,16 +68,32 @@ std::vector<uint8_t> field_source(uint32_t value, uint64_t bits) {
     return bytes;
 }
 
-// Writes a field's value at `width` bits through the block's option writer. The field's
-// bits past what can land are left out of the write; the option writer would cut them
-// anyway.
-void write_field(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& kind, size_t field, uint32_t value, uint32_t width,
+// Writes one field of `width` bits through the block's option writer. The field's bits
+// past what can land are left out of the write; the option writer would cut them anyway.
+void write_field(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& header, size_t field, uint32_t value, uint32_t width,
                  uint8_t* dest) {
-    const auto count = static_cast<uint32_t>(placeable_bits(block, kind, width));
+    const auto count = static_cast<uint32_t>(placeable_bits(block, header, width));
     const std::vector<uint8_t> bytes = field_source(value, count);
-    ORBEX_REQUIRE(
-        block.write_option_bits(kind.fields[field].option, kind.dyn_name, bytes.data(), count, dest) == ORBEX_NO_ERROR,
-        write_failure_text(kind, field));
+    ORBEX_REQUIRE(block.write_option_bits(header.fields[field].option, header.dyn_name, bytes.data(), count, dest) ==
+                      ORBEX_NO_ERROR,
+                  write_failure_text(header, field));
+}
+
+// Byte `byte` of the source that sets the field bits whose index has bit j.
+uint8_t index_bit_pattern(uint32_t j, size_t byte) {
+    static constexpr std::array<uint8_t, 3> WITHIN_BYTE{0xAA, 0xCC, 0xF0};
+    if (j < WITHIN_BYTE.size()) return WITHIN_BYTE[j];
+    return ((byte >> (j - WITHIN_BYTE.size())) & 1) != 0 ? 0xFF : 0x00;
+}
+
+// Calls visit(bit) for each set bit of the bytes, lowest first.
+template <class VISIT>
+void for_each_set_bit(std::span<const uint8_t> bytes, VISIT visit) {
+    for (size_t byte = 0; byte < bytes.size(); ++byte) {
+        for (uint8_t rest = bytes[byte]; rest != 0; rest = static_cast<uint8_t>(rest & (rest - 1))) {
+            visit(uint64_t{byte} * 8 + static_cast<uint64_t>(std::countr_zero(rest)));
+        }
+    }
 }
 
 // Clears a run of destination bits: the bits of a field above its value.
@@ -156,41 +172,58 @@ ORBEX_HEADER_LAYOUT::ORBEX_HEADER_LAYOUT(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLO
     : m_widths(&widths), m_block(block) {
     if (block == nullptr) return;
     const ORBEX_HEADER_KIND& header = widths.kind();
-    // Each field bit is written alone into a cleared copy of the block's buffer; where
-    // it lands is where the option writer puts that bit. A bit past the end of the
-    // dynamic value lands nowhere and gets no run, as the option writer cuts it.
     // Never empty: a null buffer would send the probes into the block's own buffer.
     std::vector<uint8_t> scratch(std::max<uint32_t>(block->get_block_size(), 1));
     for (size_t i = 0; i < header.fields.size(); ++i) m_fields[i].block_size = field_size(*block, header, i);
     for (size_t i = 0; i < header.fields.size(); ++i) {
-        FIELD& field = m_fields[i];
-        const uint64_t probed_bits = placeable_bits(*block, header, field.block_size);
-        std::vector<uint8_t> probe = field_source(0, probed_bits);
-        for (uint32_t bit = 0; bit < probed_bits; ++bit) {
-            probe[bit / 8] = static_cast<uint8_t>(1u << (bit % 8));
-            ORBEX_REQUIRE(block->write_option_bits(header.fields[i].option, header.dyn_name, probe.data(), bit + 1,
-                                                   scratch.data()) == ORBEX_NO_ERROR,
-                          write_failure_text(header, i));
-            probe[bit / 8] = 0;
-            take_landings(scratch, bit, field);
-        }
+        m_fields[i].probed_bits = static_cast<uint32_t>(placeable_bits(*block, header, m_fields[i].block_size));
+        resolve_field(i, scratch);
     }
 }
 
-void ORBEX_HEADER_LAYOUT::take_landings(std::span<uint8_t> scratch, uint32_t field_bit, FIELD& field) {
-    for (size_t byte = 0; byte < scratch.size(); ++byte) {
-        for (; scratch[byte] != 0; scratch[byte] &= static_cast<uint8_t>(scratch[byte] - 1)) {
-            const uint64_t dest_bit = uint64_t{byte} * 8 + static_cast<uint64_t>(std::countr_zero(scratch[byte]));
-            RUN* last = field.runs.empty() ? nullptr : &field.runs.back();
-            if (last != nullptr && last->field_bit + last->length == field_bit &&
-                last->dest_bit + last->length == dest_bit) {
-                ++last->length;
-            } else {
-                field.runs.push_back({field_bit, 1, dest_bit});
-            }
-            m_extent_bytes = std::max(m_extent_bytes, dest_bit / 8 + 1);
-        }
+void ORBEX_HEADER_LAYOUT::probe(size_t field, std::span<const uint8_t> source, std::span<uint8_t> scratch) const {
+    const ORBEX_HEADER_KIND& header = kind();
+    std::fill(scratch.begin(), scratch.end(), uint8_t{0});
+    ORBEX_REQUIRE(m_block->write_option_bits(header.fields[field].option, header.dyn_name, source.data(),
+                                             m_fields[field].probed_bits, scratch.data()) == ORBEX_NO_ERROR,
+                  write_failure_text(header, field));
+}
+
+void ORBEX_HEADER_LAYOUT::resolve_field(size_t i, std::span<uint8_t> scratch) {
+    FIELD& field = m_fields[i];
+    const uint32_t bits = field.probed_bits;
+    if (bits == 0) return;
+    // One write of all ones marks every buffer bit the field reaches. Then write j sets
+    // the field bits whose index has bit j, so each reached buffer bit collects, bit by
+    // bit, the index of the field bit that lands there - the last one written there when
+    // several do, as that is the one whose value the option writer leaves.
+    std::vector<uint8_t> source((uint64_t{bits} + 7) / 8, 0xFF);
+    probe(i, source, scratch);
+    const std::vector<uint8_t> reached(scratch.begin(), scratch.end());
+    std::vector<uint32_t> field_bits;
+    for_each_set_bit(reached, [&](uint64_t) { field_bits.push_back(0); });
+    for (uint32_t j = 0; (uint64_t{bits} - 1) >> j != 0; ++j) {
+        for (size_t byte = 0; byte < source.size(); ++byte) source[byte] = index_bit_pattern(j, byte);
+        probe(i, source, scratch);
+        size_t n = 0;
+        for_each_set_bit(reached, [&](uint64_t dest_bit) {
+            if (((scratch[dest_bit / 8] >> (dest_bit % 8)) & 1) != 0) field_bits[n] |= uint32_t{1} << j;
+            ++n;
+        });
     }
+
+    size_t n = 0;
+    for_each_set_bit(reached, [&](uint64_t dest_bit) {
+        const uint32_t field_bit = field_bits[n++];
+        RUN* last = field.runs.empty() ? nullptr : &field.runs.back();
+        if (last != nullptr && last->field_bit + last->length == field_bit &&
+            last->dest_bit + last->length == dest_bit) {
+            ++last->length;
+        } else {
+            field.runs.push_back({field_bit, 1, dest_bit});
+        }
+        m_extent_bytes = std::max(m_extent_bytes, dest_bit / 8 + 1);
+    });
 }
 
 void ORBEX_HEADER_LAYOUT::write(std::span<const uint32_t> values, uint8_t* dest) const {
@@ -205,14 +238,20 @@ void ORBEX_HEADER_LAYOUT::write(std::span<const uint32_t> values, uint8_t* dest)
 
     for (size_t i = 0; i < header.fields.size(); ++i) {
         if (widths[i] == 0) continue;
+        if (widths[i] < m_fields[i].probed_bits) {
+            // A narrower block fixed the width after this one was resolved: the runs show
+            // only the last field bit landing on each buffer bit, which may lie past the
+            // width, so the option writer places the field.
+            write_field(*m_block, header, i, values[i], widths[i], dest);
+            continue;
+        }
         std::array<uint8_t, VALUE_BITS / 8> bytes{};
         write_u32_le(values[i], bytes.data());
         for (const RUN& run : m_fields[i].runs) {
-            if (run.field_bit >= widths[i]) break;
-            const uint64_t length = std::min<uint64_t>(run.length, widths[i] - run.field_bit);
-            const uint64_t from_value = run.field_bit < VALUE_BITS ? std::min(length, VALUE_BITS - run.field_bit) : 0;
+            const uint64_t from_value =
+                run.field_bit < VALUE_BITS ? std::min<uint64_t>(run.length, VALUE_BITS - run.field_bit) : 0;
             copy_bits(bytes.data(), run.field_bit, dest, run.dest_bit, from_value, true);
-            clear_bits(dest, run.dest_bit + from_value, length - from_value);
+            clear_bits(dest, run.dest_bit + from_value, run.length - from_value);
         }
     }
 }
@@ -269,8 +308,7 @@ void write_packet_header(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block, std::
     widths.widths_for_call(std::span(block_sizes).first(header.fields.size()), values, call_widths);
 
     for (size_t i = 0; i < header.fields.size(); ++i) {
-        if (call_widths[i] == 0) continue;
-        write_field(*block, header, i, values[i], call_widths[i], dest);
+        if (call_widths[i] != 0) write_field(*block, header, i, values[i], call_widths[i], dest);
     }
 }
 

@@ -20,7 +20,9 @@
 //   option interface on every call and may write into the block's own buffer;
 // - a layout (`ORBEX_HEADER_LAYOUT`) resolves the bit positions of a header block's
 //   fields once and then copies each field's bits straight into the caller's buffer;
-//   frame managers keep one per header block and write it once per frame.
+//   frame managers keep one per header block and write it once per frame. A field
+//   written narrower than the block has it (its width fixed by a narrower block after
+//   the layout was resolved) goes through the block's option writer instead.
 // Both put every bit in the same place, whatever the field widths and placements.
 #pragma once
 
@@ -94,8 +96,10 @@ ORBEX_HEADER_WIDTHS& orbex_cnt_header_widths();
 ORBEX_HEADER_WIDTHS& orbex_comp_frame_header_widths();
 ORBEX_HEADER_WIDTHS& orbex_eram_header_widths();
 
-// The bit positions of one header block's fields, resolved once. A layout of a null
-// block writes nothing. The block must outlive the layout and keep its fields.
+// The bit positions of one header block's fields, resolved once with a few whole-field
+// writes (one per bit of a field bit's index, and one more), so that even a field as
+// wide as a large block resolves quickly. A layout of a null block writes nothing. The
+// block must outlive the layout and keep its fields.
 class ORBEX_HEADER_LAYOUT {
 public:
     ORBEX_HEADER_LAYOUT(ORBEX_HEADER_WIDTHS& widths, ORBEX_IBLOCK* block);
@@ -118,12 +122,17 @@ private:
     };
     struct FIELD {
         uint32_t block_size = 0;
+        // The field bits that can land: its width cut at the dynamic value's and the
+        // block's bits. Each probe writes all of them.
+        uint32_t probed_bits = 0;
         std::vector<RUN> runs;
     };
 
-    // Adds where one probed field bit landed in scratch (anywhere from nowhere to
-    // several places) to the field's runs, and clears scratch for the next probe.
-    void take_landings(std::span<uint8_t> scratch, uint32_t field_bit, FIELD& field);
+    // Writes a field's probed bits from source into the cleared scratch.
+    void probe(size_t field, std::span<const uint8_t> source, std::span<uint8_t> scratch) const;
+    // Finds the field's runs: where its probed bits land, each buffer bit taking the
+    // last field bit written there.
+    void resolve_field(size_t field, std::span<uint8_t> scratch);
 
     ORBEX_HEADER_WIDTHS* m_widths;
     ORBEX_IBLOCK* m_block;

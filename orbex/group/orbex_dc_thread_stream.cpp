@@ -35,17 +35,6 @@ private:
     ORBEX_DC_THREAD& m_dc;
 };
 
-// The record header's bytes and field widths, which size the stream and each record, kept
-// to what a header can carry before the stream is sized.
-void check_record_header(ORBEX_SBLOCK& header, uint32_t header_bytes) {
-    const ORBEX_HEADER_KIND& kind = ORBEX_COMP_FRAME_HEADER_KIND;
-    for (const ORBEX_HEADER_FIELD& field : kind.fields) {
-        ORBEX_CHECK_LIMIT(std::string(kind.dyn_name) + " field " + field.option + " bits",
-                          header.get_option_size(field.option, kind.dyn_name), DEVDB_STREAM_HEADER_FIELD_MAX_BITS);
-    }
-    ORBEX_CHECK_LIMIT(std::string(kind.dyn_name) + " record header bytes", header_bytes, DEVDB_STREAM_HEADER_MAX_BYTES);
-}
-
 // The data blocks and their thread codes: a flagged block's code is 2 OR the flagged
 // blocks before it, any other block's the unflagged blocks before it.
 void build_thread_codes(DC_STREAM_RUN& run) {
@@ -83,7 +72,10 @@ bool ORBEX_DC_THREAD::lay_out_stream() {
     ORBEX_CHECK(m_CompFrmHdrBlk != nullptr);
     const uint32_t frame_hdr_size = m_CompFrmHdrBlk->get_block_size();
     ORBEX_CHECK(frame_hdr_size > 0);
-    check_record_header(*m_CompFrmHdrBlk, frame_hdr_size);
+    // Five record headers of room per frame: a header longer than its fields need would
+    // multiply the stream by the frame count.
+    ORBEX_CHECK_LIMIT(std::string(ORBEX_COMP_FRAME_HEADER_KIND.dyn_name) + " record header bytes", frame_hdr_size,
+                      DEVDB_STREAM_HEADER_MAX_BYTES);
     const uint64_t per_frame = HEADERS_PER_FRAME * frame_hdr_size + EXTRA_BYTES_PER_FRAME;
     ORBEX_REQUIRE(
         m_DcThreadFrames <= (UINT64_MAX - STREAM_SLACK_BYTES - m_ThreadSize) / per_frame,

@@ -125,11 +125,10 @@ ROW option(const char* block, const char* name) {
     built.r.block = block;
     return built;
 }
-// An option's rule of its own, judged when the option is present.
 ROW option(const char* block, const char* name, const DEVDB_REQ_RULE& rule) {
     ROW built = row(K::OPTION, name, rule);
     built.r.block = block;
-    return built.optional();
+    return built;
 }
 
 ROWS join(std::initializer_list<ROWS> parts) {
@@ -186,17 +185,6 @@ ROWS comp_frame_options() {
     return {option("COMP_FRAME_HDR", "COMP_HDR_CH"), option("COMP_FRAME_HDR", "COMP_HDR_FRTYPE"),
             option("COMP_FRAME_HDR", "COMP_HDR_ULEN"), option("COMP_FRAME_HDR", "COMP_HDR_S4"),
             option("COMP_FRAME_HDR", "COMP_HDR_THR")};
-}
-
-// Every field a compressed stream's record header lays out, each at most as wide as the
-// value written into it.
-ROWS comp_frame_widths() {
-    ROWS rows;
-    for (const char* field : {"COMP_HDR_CH", "COMP_HDR_FRTYPE", "COMP_HDR_ULEN", "COMP_HDR_S4", "COMP_HDR_THR",
-                              "COMP_HDR_CHEXT", "COMP_HDR_BANK"}) {
-        rows.push_back(option("COMP_FRAME_HDR", field, DEVDB_RULE_GROUP_RECORD_FIELD_BITS));
-    }
-    return rows;
 }
 
 // The rows as warnings.
@@ -683,7 +671,6 @@ ROWS group_rows(bool cram, bool firmware = false) {
         {settings("COMP_FRAME_HDR", S::SIZE_AT_LEAST, 1).when(W::GROUP_COMPRESS),
          settings("COMP_FRAME_HDR", DEVDB_RULE_GROUP_RECORD_HEADER_BYTES).when(W::GROUP_COMPRESS)},
         group_header_fields(with_rows(comp_frame_options(), W::GROUP_COMPRESS), firmware),
-        group_header_fields(with_rows(comp_frame_widths(), W::GROUP_COMPRESS), firmware),
         // Each ERAM command template carries the ERAM_HEADER block's image with these four
         // fields written over it.
         with_rows({settings("ERAM_HEADER", DEVDB_RULE_GROUP_ERAM_TEMPLATE_ROOM), option("ERAM_HEADER", "ERAM_HDR_ADDR"),

@@ -1,6 +1,6 @@
 // The sector groups' rules of their own: the spare IP rows and post-action payload of a
 // CRAM sector, the S4 frame-size codes' room, the NOP CNOC rows, the descriptor heads and
-// the size of a stream record's header and its fields, and the ERAM command templates' room.
+// the size of a stream record's header, and the ERAM command templates' room.
 #include "platform/devdb/devdb_rules_groups.h"
 
 #include <fmt/format.h>
@@ -143,27 +143,12 @@ public:
     }
 };
 
-// Each field of a stream record's header takes a 32-bit value.
-class GROUP_RECORD_FIELD_BITS final : public DEVDB_REQ_RULE {
-public:
-    std::string text() const override {
-        return fmt::format("at most {} bits wide (the header writer gives each field a 32-bit value)",
-                           DEVDB_STREAM_HEADER_FIELD_MAX_BITS);
-    }
-    PROBLEM option(const DEVDB_REQUIREMENT&, const DEVDB_OB_DATA& option, const DEVDB_REQ_DESCRIPTION&,
-                   const DEVDB_REQ_SCENE&) const override {
-        if (option.get_bit_count() <= DEVDB_STREAM_HEADER_FIELD_MAX_BITS) return std::nullopt;
-        return fmt::format("is {} bits wide", option.get_bit_count());
-    }
-};
-
 const GROUP_SPARE_ROWS group_spare_rows{};
 const GROUP_S4_FS_ROOM group_s4_fs_room{};
 const GROUP_DR1_WHOLE_WORDS group_dr1_whole_words{};
 const GROUP_NOP_CNOC_ROWS group_nop_cnoc_rows{};
 const GROUP_DESCRIPTOR_HEADS group_descriptor_heads{};
 const GROUP_RECORD_HEADER_BYTES group_record_header_bytes{};
-const GROUP_RECORD_FIELD_BITS group_record_field_bits{};
 const GROUP_ERAM_TEMPLATE_ROOM group_eram_template_room{};
 
 }  // namespace
@@ -174,5 +159,4 @@ const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_DR1_WHOLE_WORDS = group_dr1_whole_words;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_NOP_CNOC_ROWS = group_nop_cnoc_rows;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_DESCRIPTOR_HEADS = group_descriptor_heads;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_RECORD_HEADER_BYTES = group_record_header_bytes;
-const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_RECORD_FIELD_BITS = group_record_field_bits;
 const DEVDB_REQ_RULE& DEVDB_RULE_GROUP_ERAM_TEMPLATE_ROOM = group_eram_template_room;

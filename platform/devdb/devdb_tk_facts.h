@@ -237,12 +237,11 @@ inline uint64_t devdb_group_head_room(uint64_t half_bytes, uint64_t action_bytes
 }
 // A DC thread's stream record opens with a header laid out by the COMP_FRAME_HDR settings
 // block, as many bytes as the block. Each of its seven fields takes a 32-bit value (channel,
-// frame type, length in words, S4 flag, thread code, channel extension, bank), so a wider
-// field would hold only zeros, and sixteen words hold all seven with room to spare; the
-// stream keeps room for five headers per frame, so a longer header would multiply the
-// stream's memory by the frame count for bytes no field fills.
+// frame type, length in words, S4 flag, thread code, channel extension, bank), so sixteen
+// words hold all seven with room to spare; the stream keeps room for five headers per
+// frame, so a longer header would multiply the stream's memory by the frame count for
+// bytes no field fills.
 inline constexpr uint32_t DEVDB_STREAM_HEADER_MAX_BYTES = 64;
-inline constexpr uint32_t DEVDB_STREAM_HEADER_FIELD_MAX_BITS = 32;
 
 // The firmware block types (CNT_FW and the FW_PARAMS blocks): a DC thread ending in one
 // takes the IO firmware layout.

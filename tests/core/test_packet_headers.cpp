@@ -22,6 +22,7 @@
 #include "platform/devdb/devdb_info.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
+#include "tests/fixtures/memory_cap.h"
 #include "tests/fixtures/tk_header_blocks.h"
 
 namespace {
@@ -538,6 +539,142 @@ TEST(PacketHeaderLayout, EdgeFieldsMatchThePerFieldWrite) {
                   "(no internal error)");
         EXPECT_EQ(by_options, expected);
     }
+}
+
+// A CNOC header block whose option writer puts bit i of an option on the buffer bits
+// listed for it - none, one or several, shared between bits and options at will - in
+// bit order, the last bit written on a buffer bit staying, as the block's own writer
+// does along a dynamic value.
+class MAPPED_BLOCK : public ORBEX_SBLOCK {
+public:
+    using LANDINGS = std::map<std::string, std::vector<std::vector<uint32_t>>>;
+    MAPPED_BLOCK(uint32_t words, LANDINGS landings)
+        : ORBEX_SBLOCK(DEVDB_BLOCK_CNOC_HEADER, false, words, false, nullptr), m_landings(std::move(landings)) {}
+    uint32_t get_option_size(const std::string& option, const std::string&) override {
+        const auto found = m_landings.find(option);
+        return found != m_landings.end() ? static_cast<uint32_t>(found->second.size()) : 0;
+    }
+    uint32_t get_dyn_value_size(const std::string&) override { return UINT32_MAX; }
+    ORBEX_ERROR_CODE write_option_bits(const std::string& option, const std::string&, const uint8_t* src,
+                                       uint32_t count, uint8_t* dest) override {
+        const std::vector<std::vector<uint32_t>>& bits = m_landings.at(option);
+        if (count > bits.size()) return ORBEX_ERR_OPTION_TOO_WIDE;
+        for (uint32_t i = 0; i < count; ++i) {
+            const bool bit = (src[i / 8] >> i % 8 & 1) != 0;
+            for (const uint32_t d : bits[i]) {
+                dest[d / 8] = static_cast<uint8_t>((dest[d / 8] & ~(1u << d % 8)) | bit << d % 8);
+            }
+        }
+        return ORBEX_NO_ERROR;
+    }
+
+private:
+    LANDINGS m_landings;
+};
+
+// The per-bit form of a layout: each field bit is written alone (the bits below it as
+// zeros) into a cleared buffer, and where it shows is where it lands; each field then
+// puts its value's bits, zeros past bit 31, on their landings in bit order.
+BYTES per_bit_layout_write(ORBEX_IBLOCK& block, const ORBEX_HEADER_KIND& kind, const ORBEX_HEADER_WIDTHS& widths,
+                           const std::vector<uint32_t>& values, BYTES dest) {
+    for (size_t f = 0; f < kind.fields.size(); ++f) {
+        const uint64_t bits = std::min<uint64_t>(
+            {widths.width(f), block.get_dyn_value_size(kind.dyn_name), uint64_t{block.get_block_size()} * 8});
+        for (uint32_t b = 0; b < bits; ++b) {
+            BYTES probe((b + 8) / 8);
+            probe[b / 8] = static_cast<uint8_t>(1u << b % 8);
+            BYTES scratch(block.get_block_size());
+            EXPECT_EQ(
+                block.write_option_bits(kind.fields[f].option, kind.dyn_name, probe.data(), b + 1, scratch.data()),
+                ORBEX_NO_ERROR);
+            const bool bit = b < 32 && (values[f] >> b & 1) != 0;
+            for (uint32_t d = 0; d < 8 * scratch.size(); ++d) {
+                if ((scratch[d / 8] >> d % 8 & 1) == 0) continue;
+                dest[d / 8] = static_cast<uint8_t>((dest[d / 8] & ~(1u << d % 8)) | bit << d % 8);
+            }
+        }
+    }
+    return dest;
+}
+
+// Random landings over a three-word block, so that field bits share buffer bits, land
+// twice or nowhere, and fields overlap; fields up to 40 bits wide. A layout resolved
+// with the block's widths, and one whose widths a narrower block fixed (fixed before or
+// after the layout was resolved), write what the per-bit form writes.
+TEST(PacketHeaderLayout, MatchesThePerBitFormOnSharedAndScatteredLandings) {
+    constexpr uint32_t WORDS = 3;
+    std::mt19937 random(11);  // 32-bit results
+    const auto pick = [&](uint32_t below) { return static_cast<uint32_t>(random() % below); };
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        MAPPED_BLOCK::LANDINGS wide;
+        MAPPED_BLOCK::LANDINGS narrow;
+        for (const ORBEX_HEADER_FIELD& field : ORBEX_CNOC_HEADER_KIND.fields) {
+            std::vector<std::vector<uint32_t>>& bits = wide[field.option];
+            bits.resize(1 + pick(40));
+            for (std::vector<uint32_t>& landings : bits) {
+                const uint32_t count = std::array<uint32_t, 8>{0, 1, 1, 1, 1, 1, 2, 2}[pick(8)];
+                for (uint32_t n = 0; n < count; ++n) landings.push_back(pick(32 * WORDS));
+            }
+            narrow[field.option].resize(1 + pick(static_cast<uint32_t>(bits.size())));
+        }
+        std::vector<uint32_t> values(ORBEX_CNOC_HEADER_KIND.fields.size());
+        for (uint32_t& v : values) v = static_cast<uint32_t>(random());
+        BYTES start(4 * WORDS);
+        for (uint8_t& b : start) b = static_cast<uint8_t>(random());
+        MAPPED_BLOCK block(WORDS, wide);
+        MAPPED_BLOCK narrower(WORDS, narrow);
+
+        ORBEX_HEADER_WIDTHS own_widths(ORBEX_CNOC_HEADER_KIND);
+        const ORBEX_HEADER_LAYOUT own(own_widths, &block);
+        BYTES by_layout = start;
+        own.write(values, by_layout.data());
+        EXPECT_EQ(by_layout, per_bit_layout_write(block, ORBEX_CNOC_HEADER_KIND, own_widths, values, start));
+
+        ORBEX_HEADER_WIDTHS narrow_widths(ORBEX_CNOC_HEADER_KIND);
+        const ORBEX_HEADER_LAYOUT resolved_before(narrow_widths, &block);
+        BYTES scrap = start;
+        write_packet_header(narrow_widths, &narrower, values, scrap.data());
+        const ORBEX_HEADER_LAYOUT resolved_after(narrow_widths, &block);
+        const BYTES expected = per_bit_layout_write(block, ORBEX_CNOC_HEADER_KIND, narrow_widths, values, start);
+        for (const ORBEX_HEADER_LAYOUT* layout : {&resolved_before, &resolved_after}) {
+            BYTES by_narrowed = start;
+            layout->write(values, by_narrowed.data());
+            EXPECT_EQ(by_narrowed, expected);
+        }
+    }
+}
+
+// A LEN field of 2^20 bits over the whole of a 256 KB CNOC header block, column-first
+// so that each of its bits is placed on its own: the layout resolves within the memory
+// cap (and in a normal test run's time) and writes what the option writer writes.
+TEST(PacketHeaderLayoutAllocBounds, FieldAsWideAsALargeBlock) {
+    if (const char* reason = memory_cap_not_set_reason()) GTEST_SKIP() << reason;
+    constexpr uint32_t LEN_BITS = uint32_t{1} << 20;
+    const std::string outcome = memory_cap_detail::run_capped([&]() -> std::string {
+        HEADER_BLOCK block(DEVDB_BLOCK_CNOC_HEADER,
+                           {{DEVDB_OB_CNOC_HDR_X, 0, 8},
+                            {DEVDB_OB_CNOC_HDR_Y, 8, 8},
+                            {DEVDB_OB_CNOC_HDR_MSG_TYPE, 16, 4},
+                            {DEVDB_OB_CNOC_HDR_LEN, 0, LEN_BITS},
+                            {DEVDB_OB_CNOC_HDR_SRC, 20, 2}},
+                           {.words = LEN_BITS / 16, .mask = 0x0F0F0F0F, .column_first = true});
+        const std::vector<uint32_t> values{1, 0x89ABCDEF, 5, 0x12, 0x34};
+        const BYTES start(block.get()->get_block_size(), 0xA5);
+        BYTES by_layout = start;
+        BYTES by_options = start;
+        uint64_t extent = 0;
+        const std::string failure = internal_error_text([&] {
+            ORBEX_HEADER_WIDTHS layout_widths(ORBEX_CNOC_HEADER_KIND);
+            const ORBEX_HEADER_LAYOUT layout(layout_widths, block.get());
+            layout.write(values, by_layout.data());
+            extent = layout.extent_bytes();
+            ORBEX_HEADER_WIDTHS option_widths(ORBEX_CNOC_HEADER_KIND);
+            write_packet_header(option_widths, block.get(), values, by_options.data());
+        });
+        return failure + ", extent " + std::to_string(extent) + (by_layout == by_options ? ", same" : ", different");
+    });
+    EXPECT_EQ(outcome, "(no internal error), extent 262144, same");
 }
 
 TEST(PacketHeaderLayout, NullBlockAndWrongKind) {

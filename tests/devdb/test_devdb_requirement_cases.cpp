@@ -573,11 +573,16 @@ std::vector<ROW_CASE> row_cases() {
 
 std::vector<ROW_CASE> listed_cases() {
     using L = LIBRARY;
-    // The sample with a COMP_FRAME_HDR field moved from `placed` to the wider `wide`.
+    // The sample with a COMP_FRAME_HDR field moved from `placed` to the wider `wide`, run
+    // in a process of its own so that its widths are the ones fixed.
     const auto wide_record_field = [](const std::string& option, const std::string& placed, const std::string& wide) {
         const std::string field = "\"" + option + "\" ";
-        return ROW_CASE{"option " + option + " of settings block COMP_FRAME_HDR", "a wide " + option,
-                        talvik(replace_in(TALVIK_FAMILY, field + placed, field + wide)), LIBRARY::FAILS};
+        return ROW_CASE{"option " + option + " of settings block COMP_FRAME_HDR",
+                        "a wide " + option,
+                        talvik(replace_in(TALVIK_FAMILY, field + placed, field + wide)),
+                        LIBRARY::RUNS,
+                        true,
+                        true};
     };
     using SPEC = yw_fixture::YW_DEVICE_SPEC;
     const auto arg = [](const char* type, uint32_t width, std::vector<uint32_t> values) {
@@ -897,8 +902,8 @@ std::vector<ROW_CASE> listed_cases() {
          talvik(replace_in(TALVIK_FAMILY, "type: \"COMP_FRAME_HDR\"\n    settings: true\n    length: 2",
                            "type: \"COMP_FRAME_HDR\"\n    settings: true\n    length: 17")),
          L::FAILS},
-        // A record header's fields take 32-bit values; every field the block has counts,
-        // the bank too, which the stream never sets.
+        // A record header's field wider than the 32-bit value written into it gets zeros
+        // above the value; the bank too, which the stream never sets.
         wide_record_field("COMP_HDR_ULEN", "bit_index: 8 bit_count: 16", "bit_index: 8 bit_count: 33"),
         wide_record_field("COMP_HDR_CHEXT", "bit_index: 28 bit_count: 4", "bit_index: 28 bit_count: 36"),
         wide_record_field("COMP_HDR_BANK", "bit_index: 32 bit_count: 2", "bit_index: 31 bit_count: 33"),

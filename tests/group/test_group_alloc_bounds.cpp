@@ -1,8 +1,7 @@
 // Description values that size a group's descriptor, a DC thread's stream or a 2D
 // engine's block bitmap, at their worst: each case would make one allocation far above
-// the memory cap (or, for a record header field, resolve its layout bit by bit for hours)
-// if the value were not checked first, so each runs in a capped child process and must
-// end with the internal error that names the value instead.
+// the memory cap if the value were not checked first, so each runs in a capped child
+// process and must end with the internal error that names the value instead.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -82,7 +81,8 @@ TEST(GroupAllocBounds, OversizedDescriptionValuesAreRefusedBeforeAllocating) {
         {"COMP_FRAME_HDR of 2^20 words",
          [] { compress_with_header(replaced(TK_COMP_FRAME_HDR_BLOCK_TEXT, "length: 2", "length: 1048576")); },
          "COMP_FRAME_HDR record header bytes (4194304) exceeds the limit of 64"},
-        // A 2 MB header whose length field spans all of it.
+        // A 2 MB header whose length field spans all of it: refused for its bytes before
+        // any of its fields is laid out.
         {"COMP_HDR_ULEN of 2^24 bits",
          [] {
              std::string header = TK_COMP_FRAME_HDR_BLOCK_TEXT;
@@ -91,7 +91,7 @@ TEST(GroupAllocBounds, OversizedDescriptionValuesAreRefusedBeforeAllocating) {
              header = replaced(header, "bit_index: 8 bit_count: 16", "bit_index: 0 bit_count: 16777216");
              compress_with_header(header);
          },
-         "COMP_FRAME_HDR field COMP_HDR_ULEN bits (16777216) exceeds the limit of 32"},
+         "COMP_FRAME_HDR record header bytes (2097152) exceeds the limit of 64"},
     };
     for (const CASE& c : cases) {
         EXPECT_EQ(capped_internal_error_text(c.action), c.text) << c.name;
