@@ -2,8 +2,6 @@
 // the run fails, a pass (no finding, or warnings only) that it completes.
 #pragma once
 
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "fuzz/check_run.h"
@@ -38,33 +36,6 @@ inline VERDICT judge(const std::vector<DEVDB_FINDING>& findings, const RUN_RESUL
     if (errors && result.end == RUN_END::COMPLETED) return VERDICT::ERROR_BUT_RUNS;
     if (!errors && result.end == RUN_END::FAILED) return VERDICT::PASSES_BUT_FAILS;
     return VERDICT::AGREE;
-}
-
-// Disagreements whose mending is under way in the check; each entry goes once the check
-// has it. An ERROR_BUT_RUNS entry matches when `text` is in an error finding's
-// "name reason", and the disagreement is known when every error finding matches one; a
-// PASSES_BUT_FAILS entry matches when `text` is in the run's failure.
-struct KNOWN_DISAGREEMENT {
-    VERDICT kind;
-    const char* text;
-};
-inline constexpr KNOWN_DISAGREEMENT KNOWN_DISAGREEMENTS[] = {
-    {VERDICT::AGREE, ""},
-};
-
-inline bool known_disagreement(VERDICT verdict, const std::vector<DEVDB_FINDING>& findings, const RUN_RESULT& result) {
-    const auto listed = [verdict](std::string_view text) {
-        for (const KNOWN_DISAGREEMENT& known : KNOWN_DISAGREEMENTS) {
-            if (known.kind == verdict && text.find(known.text) != std::string_view::npos) return true;
-        }
-        return false;
-    };
-    if (verdict == VERDICT::PASSES_BUT_FAILS) return listed(result.what);
-    if (verdict != VERDICT::ERROR_BUT_RUNS) return false;
-    for (const DEVDB_FINDING& finding : findings) {
-        if (!finding.warning && !listed(finding.name + " " + finding.reason)) return false;
-    }
-    return true;
 }
 
 }  // namespace fuzz

@@ -4,10 +4,9 @@
 // it (fuzz/check_run.h): loaded, every data block of every generator given an image of
 // the size its parameters give, every block processed and read back, and for a sector
 // array a CRAM sector group of its sectors and a top bitstream made. A disagreement
-// (fuzz/check_agreement.h) that is not among the known ones is a finding, and so is an
-// internal error of the check itself.
+// (fuzz/check_agreement.h) is a finding, and so is an internal error of the check itself.
 //
-// One source serves every flow; the build names the flow (CHECK_FLOW), whose sample files
+// One source serves every flow; the build names the flow (CHECK_FLOW_NAME), whose sample files
 // give the names the texts are registered under, and each flow is a target of its own
 // with the flow's samples as seeds (fuzz/corpus/check_<flow>). Half of the mutations are
 // libFuzzer's, half edit the descriptions as fuzz/description_mutations.h does.
@@ -33,7 +32,7 @@
 
 namespace {
 
-const fuzz::CHECK_FLOW& FLOW = *fuzz::check_flow(CHECK_FLOW);
+const fuzz::CHECK_FLOW& FLOW = *fuzz::check_flow(CHECK_FLOW_NAME);
 
 // The header field widths the sample fixed for the process at start-up. A run whose
 // layouts hold a field of another width, or one the sample has not fixed, is not
@@ -74,9 +73,7 @@ fuzz::RUN_RESULT check_and_judge(std::string_view input, bool sample) {
     if (result.end == fuzz::RUN_END::COMPLETED && DEVDB_REQUIREMENTS::errors(findings) != 0)
         result = check_and_run(input, sample, true, findings);
     const fuzz::VERDICT verdict = fuzz::judge(findings, result);
-    if (verdict == fuzz::VERDICT::AGREE || verdict == fuzz::VERDICT::UNDECIDED ||
-        fuzz::known_disagreement(verdict, findings, result))
-        return result;
+    if (verdict == fuzz::VERDICT::AGREE || verdict == fuzz::VERDICT::UNDECIDED) return result;
     finding(std::string(fuzz::verdict_name(verdict)) + "\nthe check:\n" + DEVDB_REQUIREMENTS::format(findings) +
             DEVDB_REQUIREMENTS::format_warnings(findings) +
             "the run: " + (result.what.empty() ? "completed" : result.what));

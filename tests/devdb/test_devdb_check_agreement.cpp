@@ -5,7 +5,7 @@
 // of the check where the run completes, and a pass where it fails, is a disagreement.
 //
 // The environment chooses the mutants, so a long run or one mutant needs no change here:
-//   ORBEX_CHECK_MUTANTS  mutants per flow (default 150)
+//   ORBEX_CHECK_MUTANTS  mutants per flow (default 300)
 //   ORBEX_CHECK_SEED     the seed the mutants follow from (default 1)
 //   ORBEX_CHECK_FIRST    the index of the first mutant (default 0)
 // Mutant i of a flow is the same for the same seed whatever the count or first index;
@@ -136,7 +136,7 @@ TEST_P(CheckAgreement, MutantsOfTheSeeds) {
     const fuzz::CHECK_FLOW& flow = *fuzz::check_flow(GetParam());
     const auto seeds = seeds_of(flow.name);
     ASSERT_FALSE(seeds.empty());
-    const uint64_t count = env_number("ORBEX_CHECK_MUTANTS", 150);
+    const uint64_t count = env_number("ORBEX_CHECK_MUTANTS", 300);
     const uint64_t seed = env_number("ORBEX_CHECK_SEED", 1);
     const uint64_t first = env_number("ORBEX_CHECK_FIRST", 0);
 
@@ -169,11 +169,9 @@ TEST_P(CheckAgreement, MutantsOfTheSeeds) {
             continue;
         }
         const fuzz::VERDICT verdict = fuzz::judge(findings, child.result);
-        const bool known = fuzz::known_disagreement(verdict, findings, child.result);
-        ++counts[verdict == fuzz::VERDICT::AGREE
-                     ? agreement_kind(findings, child.result)
-                     : std::string(fuzz::verdict_name(verdict)) + (known ? " (known)" : "")];
-        if (verdict == fuzz::VERDICT::AGREE || verdict == fuzz::VERDICT::UNDECIDED || known) continue;
+        ++counts[verdict == fuzz::VERDICT::AGREE ? agreement_kind(findings, child.result)
+                                                 : fuzz::verdict_name(verdict)];
+        if (verdict == fuzz::VERDICT::AGREE || verdict == fuzz::VERDICT::UNDECIDED) continue;
         ADD_FAILURE() << place << "\n  " << fuzz::verdict_name(verdict) << "\n  the check:\n"
                       << DEVDB_REQUIREMENTS::format(findings) << DEVDB_REQUIREMENTS::format_warnings(findings)
                       << "  the run: " << (child.result.what.empty() ? "completed" : child.result.what);
