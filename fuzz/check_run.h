@@ -161,7 +161,7 @@ inline bool widths_agree(const HEADER_WIDTHS& widths, const HEADER_WIDTHS& fixed
 // How a run ended.
 enum class RUN_END {
     COMPLETED,  // every step, through the top bitstream
-    FAILED,     // loading failed, a block failed, or an internal error
+    FAILED,     // loading failed, a block failed, an internal error or an out-of-range read
     // An image past CHECK_MAX_IMAGE_BITS, header layouts the process cannot take, or a
     // CRAM group without sectors, which the host does not make.
     NOT_RUN,
