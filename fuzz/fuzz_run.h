@@ -118,10 +118,10 @@ inline void add_fields(ORBEX_ITOP_BITSTREAM& top, std::vector<uint8_t>& bytes, u
 }
 
 // The groups' bytes as top-bitstream fields (descriptors on routing 0, data on 1),
-// re-packed in blocks of `block_size`, read back and written out. False when there was
-// nothing to put in it.
+// re-packed in blocks of `block_size`, read back and written out to `file`. False when
+// there was nothing to put in it.
 inline bool build_top_bitstream(ORBEX_IGEN& gen, std::vector<GROUP_BYTES>& groups, uint32_t block_size, bool hash,
-                                ORBEX_SHA_MODE sha) {
+                                ORBEX_SHA_MODE sha, const std::string& file) {
     std::unique_ptr<ORBEX_ITOP_BITSTREAM> top(gen.create_top_bitstream());
     for (GROUP_BYTES& group : groups) {
         add_fields(*top, group.descriptor, block_size, 0);
@@ -132,8 +132,7 @@ inline bool build_top_bitstream(ORBEX_IGEN& gen, std::vector<GROUP_BYTES>& group
     top->merge_by_routing(block_size, 0, fields - 1, hash, sha);
     const uint32_t merged = top->get_bitfield_count();
     for (uint32_t i = 0; i < merged; ++i) consume(top->get_bitfield_data(i), top->get_bitfield_size(i));
-    const SCRATCH file("bitstream.bin");
-    top->write_to_file(file.path(), ORBEX_OUTPUT_BINARY, 0, merged - 1, false);
+    top->write_to_file(file, ORBEX_OUTPUT_BINARY, 0, merged - 1, false);
     return true;
 }
 

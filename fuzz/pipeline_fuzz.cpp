@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_slots.h"
 #include "fuzz/fuzz_run.h"
+#include "fuzz/fuzz_slots.h"
 #include "fuzz/fuzz_support.h"
 #include "orbex/orbex_igen.h"
 #include "platform/base/msg_internal_error.h"
@@ -98,9 +98,10 @@ bool run(const std::vector<std::string_view>& parts) {
         cram_sectors.resize(std::min(cram_sectors.size(), threads * MAX_SECTORS_PER_THREAD));
         if (!cram_sectors.empty()) groups.push_back(fuzz::collect_group(*gen, "CRAM", cram_sectors, threads));
     }
+    const fuzz::SCRATCH bitstream("bitstream.bin");
     return fuzz::build_top_bitstream(*gen, groups, 4096u >> (options >> OPT_BLOCK_SIZE_SHIFT),
                                      (options & OPT_NO_HASH) == 0,
-                                     (options & OPT_SHA_384) != 0 ? ORBEX_SHA_384 : ORBEX_SHA_256);
+                                     (options & OPT_SHA_384) != 0 ? ORBEX_SHA_384 : ORBEX_SHA_256, bitstream.path());
 }
 
 // Registers the descriptions, runs, and forgets them again.

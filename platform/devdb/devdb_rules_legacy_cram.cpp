@@ -89,6 +89,9 @@ public:
         // The flow refuses as many columns as LUTRAM_INFO's "no column" value when it starts.
         if (columns.size() >= DEVDB_NOT_A_LUTRAM_FRAME)
             return fmt::format("comes with {} simplified LUTRAM columns", columns.size());
+        // The rest is read by the EDCRC word alone: frames without one never reach it.
+        const DEVDB_FRAME_INFO* frame = judge.block.record->get_frame_info();
+        if (frame == nullptr || frame->get_check_size() == 0) return std::nullopt;
         std::vector<bool> used(columns.size(), false);
         bool any = false;
         for (uint32_t f = 0; f < info.width; ++f) {
