@@ -14,11 +14,6 @@ inline const std::set<std::string>& devdb_rows_awaiting_cases() {
         "two IP rows for CRAM_ALGO 5",
         "argument DRA_S4_INFO: absent",
         "argument EDCRC_TO_SOF_MAP: absent",
-        "argument LUTRAM_INFO: fewer than 255 simplified LUTRAM columns; with a LUTRAM frame (a value other than 255), "
-        "each value a column; each column's base frame + RSCNT26_BIT_COL_OFFSET below CRAM_FRAME_COUNT; each row's "
-        "first bit + RSCNT26_BIT_ROW_OFFSET below CRAM_BIT_COUNT, and + LUTRAM_ROW_SIZE at most CRAM_BIT_COUNT; "
-        "LUTRAM_ROW_SIZE the bits of LUTRAM_BLOCK_COUNT blocks of LUTRAM_BLOCK_BITS with LUTRAM_BLOCK_BITS_OFFSET "
-        "between them",
         "argument NOP_CNOC_ADDRESSES: exactly one row when qb_4cnoc is 1 (every NOP goes to row 0), otherwise at least "
         "3 rows (DC thread t reads row t + 1)",
         "argument PHANTOMLESS_MAP: every row's real-bit count (bytes 4 to 7) at most CRAM_BIT_COUNT, and as many of "
