@@ -573,6 +573,10 @@ std::vector<ROW_CASE> table_and_frame_cases() {
     const char* const PEMBRA = "pembra_d1.ddb";
     const char* const PEMBRA_FAMILY = "pembra_family_devdb.ddb";
     const char* const WX = "wx_d1_non_vr_cpld.ddb";
+    const auto iocsr_header = [=](const std::string& words) {
+        return replace_in(PEMBRA_FAMILY, "frame { type: \"IOCSR\" header_size: 2",
+                          "frame { type: \"IOCSR\" header_size: " + words);
+    };
     const auto wx_add = [=](const std::string& entries) { return wexmore(append_to(WX, entries)); };
     const auto tk_with = [](ENTRY_BODIES args, uint32_t subtype = 1) {
         return [=](TK_CRAM_SPEC& s) {
@@ -641,14 +645,9 @@ std::vector<ROW_CASE> table_and_frame_cases() {
          pembra(append_to(PEMBRA,
                           argument_text("EDCRC_TO_SOF_MAP", "CRAM", table_text(128, std::vector<uint32_t>(128, 0))))),
          L::FAILS},
-        {"frame header_size", "IOCSR frames with a one-word header",
-         pembra(replace_in(PEMBRA_FAMILY, "frame { type: \"IOCSR\" header_size: 2",
-                           "frame { type: \"IOCSR\" header_size: 1")),
-         L::FAILS},
+        {"frame header_size", "IOCSR frames with a one-word header", pembra(iocsr_header("1")), L::FAILS},
         // The derived IOCSR core is the CRAM frame (7 words) less the IOCSR frame's own words.
-        {"frame core_size", "IOCSR frames of a derived core with a header of 7 words",
-         pembra(replace_in(PEMBRA_FAMILY, "frame { type: \"IOCSR\" header_size: 2",
-                           "frame { type: \"IOCSR\" header_size: 7")),
+        {"frame core_size", "IOCSR frames of a derived core with a header of 7 words", pembra(iocsr_header("7")),
          L::FAILS},
         {"parameter IOCSR_CFF", "an IOCSR segment of 2^29 bits",
          pembra(replace_in(PEMBRA, "values: [12, 18, 9, 16, 5, 14, 11, 7]",
