@@ -23,7 +23,6 @@
 #include "platform/devdb/devdb_requirement_rows.h"
 #include "platform/devdb/devdb_requirements.h"
 #include "tests/devdb/devdb_requirement_support.h"
-#include "tests/devdb/devdb_rows_awaiting_cases.h"
 #include "tests/devdb/devdb_test_support.h"
 #include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/internal_error_text.h"
@@ -562,12 +561,249 @@ std::vector<ROW_CASE> narrower_sector_field_cases() {
     return cases;
 }
 
+// The sample sectors' CRAM block as an external-file block, which builds no frames.
+EDIT external_file_cram() {
+    return replace_in(SECTOR_FAMILY, "frame { type: \"TK_CRAM\" subtype: 1 }", "frame { type: \"TK_EXT_FILE\" }");
+}
+
+// The rows of the CRAM flows' tables, frames and sector groups that the cases above
+// leave: each broken on the sample or fixture that reads it.
+std::vector<ROW_CASE> table_and_frame_cases() {
+    using L = LIBRARY;
+    const char* const PEMBRA = "pembra_d1.ddb";
+    const char* const PEMBRA_FAMILY = "pembra_family_devdb.ddb";
+    const char* const WX = "wx_d1_non_vr_cpld.ddb";
+    const auto iocsr_header = [=](const std::string& words) {
+        return replace_in(PEMBRA_FAMILY, "frame { type: \"IOCSR\" header_size: 2",
+                          "frame { type: \"IOCSR\" header_size: " + words);
+    };
+    const auto wx_add = [=](const std::string& entries) { return wexmore(append_to(WX, entries)); };
+    const auto tk_with = [](ENTRY_BODIES args, uint32_t subtype = 1) {
+        return [=](TK_CRAM_SPEC& s) {
+            s.subtype = subtype;
+            for (const auto& [type, body] : args) s.args[type] = body;
+        };
+    };
+    // Advanced S4 on the fixture's small top device; two-bit codes without packet headers.
+    const OPTIONS advanced = [](ORBEX_MGR_PARAM& p) { p.s4_mode = 3; };
+    const OPTIONS codes_basic = [](ORBEX_MGR_PARAM& p) { p.tk_bypass_lsm = 1; };
+    const OPTIONS codes_advanced = [](ORBEX_MGR_PARAM& p) {
+        p.s4_mode = 3;
+        p.tk_bypass_lsm = 1;
+    };
+    const std::string s4_sof = "width: 64 run { start: 0 count: 64 }";
+    // The advanced-S4 sample sectors of a TK4 top in a CRAM group, with S4 frame sizes.
+    const auto tk4_group = [](EDIT edit) {
+        return talvik(edits(
+            {replace_in(TALVIK_DEVICE, "device: \"TK_MINICHIP\"", "device: \"TK4\""), advanced_s4_sector(), edit}));
+    };
+    const auto s4_sizes = [](uint32_t size, uint32_t width, std::vector<uint32_t> values) {
+        return append_to(SECTOR_DEVICE, argument_text("S4_FS_SIZE", "CRAM", table_text(1, {size})) +
+                                            argument_text("SECTOR_S4_FS", "CRAM", table_text(width, values)));
+    };
+    std::vector<ROW_CASE> cases = {
+        // The legacy flow: its EDCRC reads the LUTRAM layout, its S4 coding the S4 maps and lists.
+        {"parameter CRAM_PARALLEL_FRAME_SIZE", "legacy: CRAM_PARALLEL_FRAME_SIZE 2^24 + 1",
+         pembra(replace_in(PEMBRA, "\"CRAM_PARALLEL_FRAME_SIZE\" block: \"CRAM\" values: [3]",
+                           "\"CRAM_PARALLEL_FRAME_SIZE\" block: \"CRAM\" values: [16777217]")),
+         L::FAILS},
+        {"argument RBF_TO_SOF_MAP", "legacy: an RBF_TO_SOF_MAP of 120 bits",
+         pembra(replace_in(PEMBRA,
+                           "width: 128\n    run { start: 0xFFFFFFFF step: 0 count: 2 }\n    run { start: 95 step: -1 "
+                           "count: 94 }\n    run { start: 0xFFFFFFFF step: 0 count: 32 }",
+                           "width: 120\n    run { start: 0xFFFFFFFF step: 0 count: 2 }\n    run { start: 95 step: -1 "
+                           "count: 94 }\n    run { start: 0xFFFFFFFF step: 0 count: 24 }")),
+         L::FAILS},
+        {"argument S4_RBF_TO_SOF_MAP", "legacy: an S4_RBF_TO_SOF_MAP of 190 bits",
+         pembra(
+             replace_in(PEMBRA,
+                        "\"S4_RBF_TO_SOF_MAP\" block: \"CRAM\" width: 192\n    run { start: 0xFFFFFFFF step: 0 "
+                        "count: 2 }\n    run { start: 189 step: -1 count: 188 }\n    run { start: 0xFFFFFFFF step: 0 "
+                        "count: 2 }",
+                        "\"S4_RBF_TO_SOF_MAP\" block: \"CRAM\" width: 190\n    run { start: 0xFFFFFFFF step: 0 "
+                        "count: 2 }\n    run { start: 189 step: -1 count: 188 }")),
+         L::FAILS},
+        {"argument S4_SOF_TO_RBF_MAP", "legacy: an S4 frame whose list gives DRA 1 only",
+         pembra(replace_in(PEMBRA, "dra_count: 1\n      dra { index: 0", "dra_count: 2\n      dra { index: 1")),
+         L::FAILS},
+        {"argument S4_SOF_TO_RBF_MAP", "legacy: an S4 code naming bit 192 of a 192-bit S4 frame",
+         pembra(replace_in(PEMBRA, "run { start: 189 step: -1 count: 188 }", "run { start: 192 step: -1 count: 188 }")),
+         L::FAILS},
+        {"argument LUTRAM_INFO", "legacy: a LUTRAM column at frame 6 of 6",
+         pembra(replace_in(PEMBRA, "column: [4]", "column: [6]")), L::FAILS},
+        {"argument SOF_TO_RBF_MAP", "legacy: two SOF bits mapped to 0xFFFFFFFC",
+         pembra(replace_in(PEMBRA, "run { start: 0xFFFFFFFE step: 0 count: 2 }",
+                           "run { start: 0xFFFFFFFC step: 0 count: 2 }")),
+         L::FAILS},
+        {"parameter DRAS", "legacy: 31 DRAs for 32-bit words",
+         pembra(replace_in(PEMBRA, "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1]",
+                           "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1]")),
+         L::FAILS},
+        {"parameter DRAS_ORDER", "legacy: a DRAS_ORDER",
+         pembra(append_to(PEMBRA, parameter_text("DRAS_ORDER", "CRAM", values_text({0, 1})))), L::FAILS},
+        {"argument EDCRC_TO_SOF_MAP", "legacy: an EDCRC_TO_SOF_MAP",
+         pembra(append_to(PEMBRA,
+                          argument_text("EDCRC_TO_SOF_MAP", "CRAM", table_text(128, std::vector<uint32_t>(128, 0))))),
+         L::FAILS},
+        {"frame header_size", "IOCSR frames with a one-word header", pembra(iocsr_header("1")), L::FAILS},
+        // The derived IOCSR core is the CRAM frame (7 words) less the IOCSR frame's own words.
+        {"frame core_size", "IOCSR frames of a derived core with a header of 7 words", pembra(iocsr_header("7")),
+         L::FAILS},
+        {"parameter IOCSR_CFF", "an IOCSR segment of 2^29 bits",
+         pembra(replace_in(PEMBRA, "values: [12, 18, 9, 16, 5, 14, 11, 7]",
+                           "values: [12, 18, 9, 16, 5, 14, 11, 536870912]")),
+         L::FAILS},
+        {"settings block OPTION_BITS", "legacy: no OPTION_BITS block for the pad",
+         pembra(without_block(PEMBRA_FAMILY, "OPTION_BITS")), L::FAILS},
+        // The WX flow.
+        {"parameter DRAS", "WX: three DRs", wexmore(replace_in(WX, "values: [8, 4]", "values: [8, 4, 4]")), L::FAILS},
+        {"parameter DRAS", "WX: DR1 of 0", wexmore(replace_in(WX, "values: [8, 4]", "values: [8, 0]")), L::FAILS},
+        {"argument CRAM_SPARE_ROWS", "WX: a spare row",
+         wx_add(argument_text("CRAM_SPARE_ROWS", "CRAM", table_text(2, {3, 3}))), L::FAILS},
+        {"argument PHANTOMLESS_MAP", "WX: three PHANTOMLESS_MAP rows for four frames",
+         wexmore(replace_in(WX,
+                            "width: 22 rows: 4\n    byte_row: \"\\x01\\x00\\x00\\x40\" \"\\x30\\x00\\x00\\x00\" "
+                            "\"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" \"\\xff\\xff\\xff\\xff\\xff\\xff\"\n",
+                            "width: 22 rows: 3\n")),
+         L::FAILS},
+        {"argument PHANTOMLESS_MAP", "WX: a row counting 47 real bits of 48 flags",
+         wexmore(replace_in(WX, "\"\\x30\\x00\\x00\\x00\"", "\"\\x2f\\x00\\x00\\x00\"")), L::FAILS},
+        {"argument SOF_TO_RBF_MAP", "WX: SOF bit 1, set in the image, mapped to 0xFFFFFFFC",
+         wexmore(replace_in(WX, "\"SOF_TO_RBF_MAP\" block: \"CRAM\" width: 48 run { start: 47 step: -1 count: 48 }",
+                            "\"SOF_TO_RBF_MAP\" block: \"CRAM\" width: 48 run { start: 47 count: 1 } "
+                            "run { start: 0xFFFFFFFC step: 0 count: 1 } run { start: 45 step: -1 count: 46 }")),
+         L::FAILS},
+        {"argument SOF_TO_RBF_MAP", "WX: a SOF_TO_RBF_MAP of 47 values",
+         wexmore(replace_in(WX, "\"SOF_TO_RBF_MAP\" block: \"CRAM\" width: 48 run { start: 47 step: -1 count: 48 }",
+                            "\"SOF_TO_RBF_MAP\" block: \"CRAM\" width: 47 run { start: 47 step: -1 count: 47 }")),
+         L::FAILS},
+        {"argument DRA_S4_INFO", "WX: a DRA_S4_INFO",
+         wx_add("argument { type: \"DRA_S4_INFO\" block: \"CRAM\" width: 1 byte_row: \"\\x08\" }\n"), L::FAILS},
+        {"parameter DRAS_ORDER", "WX: a DRAS_ORDER", wx_add(parameter_text("DRAS_ORDER", "CRAM", values_text({0, 1}))),
+         L::FAILS},
+        {"argument EDCRC_TO_SOF_MAP", "WX: an EDCRC_TO_SOF_MAP",
+         wx_add(argument_text("EDCRC_TO_SOF_MAP", "CRAM", table_text(48, std::vector<uint32_t>(48, 0)))), L::FAILS},
+        {"frame header_size", "WX frames without a header",
+         wexmore(replace_in("wexmore_family_devdb.ddb", "frame { type: \"WX_CRAM\" header_size: 1",
+                            "frame { type: \"WX_CRAM\" header_size: 0")),
+         L::FAILS},
+        // TK CRAM: the maps the S4 choice and the frame subtype select.
+        {"argument RBF_TO_SOF_MAP", "TK CRAM, plain map: RBF_TO_SOF_MAP of 63 values",
+         tk_cram(tk_with({{"RBF_TO_SOF_MAP", "width: 63 run { start: 0 count: 63 }"}})), L::FAILS},
+        {"argument RBF_TO_SOF_MAP", "TK CRAM, plain map: an entry naming bit 64",
+         tk_cram(tk_with({{"RBF_TO_SOF_MAP", "width: 64 run { start: 1 count: 64 }"}})), L::FAILS},
+        {"argument RBF_TO_SOF_MAP", "TK CRAM, two-bit codes: code 31 starting at bit 63",
+         tk_cram(tk_with({{"RBF_TO_SOF_MAP", "width: 64 run { start: 1 count: 64 }"}}, 0), codes_basic), L::FAILS},
+        {"frame subtype", "TK CRAM with packet headers and S4: subtype 0", tk_cram(tk_with({}, 0)), L::FAILS},
+        {"argument S4_RBF_TO_SOF_MAP", "TK CRAM, advanced S4: S4_SOF_TO_RBF_MAP alone",
+         tk_cram(tk_with({{"S4_SOF_TO_RBF_MAP", s4_sof}}), advanced), L::FAILS},
+        {"argument SOF_TO_RBF_MAP", "TK CRAM, advanced S4: the basic maps kept besides the S4 maps",
+         tk_cram(tk_with({{"S4_SOF_TO_RBF_MAP", s4_sof}, {"S4_RBF_TO_SOF_MAP", s4_sof}}), advanced), L::RUNS},
+        {"argument S4_RBF_TO_SOF_MAP", "TK CRAM, advanced S4, plain map: S4_RBF_TO_SOF_MAP of 63 values",
+         tk_cram(
+             tk_with({{"S4_SOF_TO_RBF_MAP", s4_sof}, {"S4_RBF_TO_SOF_MAP", "width: 63 run { start: 0 count: 63 }"}}),
+             advanced),
+         L::FAILS},
+        {"argument S4_RBF_TO_SOF_MAP", "TK CRAM, advanced S4, plain map: an entry naming bit 64",
+         tk_cram(
+             tk_with({{"S4_SOF_TO_RBF_MAP", s4_sof}, {"S4_RBF_TO_SOF_MAP", "width: 64 run { start: 1 count: 64 }"}}),
+             advanced),
+         L::FAILS},
+        {"argument S4_RBF_TO_SOF_MAP", "TK CRAM, advanced S4: S4_RBF_TO_SOF_MAP of two rows",
+         tk_cram(
+             tk_with({{"S4_SOF_TO_RBF_MAP", s4_sof}, {"S4_RBF_TO_SOF_MAP", "width: 32 run { start: 0 count: 64 }"}}),
+             advanced),
+         L::FAILS},
+        {"argument S4_4BIT_MASK", "TK CRAM, advanced four-bit codes: S4_4BIT_MASK of 8 values",
+         tk_cram(tk_with({{"S4_SOF_TO_RBF_MAP", s4_sof},
+                          {"S4_RBF_TO_SOF_MAP", s4_sof},
+                          {"S4_4BIT_MASK", "width: 8 run { start: 3 count: 8 }"}},
+                         0),
+                 codes_advanced),
+         L::FAILS},
+        {"argument S4_4BIT_MASK", "TK CRAM, advanced four-bit codes: a code ending at bit 2",
+         tk_cram(tk_with({{"S4_SOF_TO_RBF_MAP", s4_sof},
+                          {"S4_RBF_TO_SOF_MAP", s4_sof},
+                          {"S4_4BIT_MASK", "width: 16 run { start: 2 count: 16 }"}},
+                         0),
+                 codes_advanced),
+         L::FAILS},
+        // Sector arrays and CRAM groups.
+        {"argument CNOC_ADDRESSES", "CNOC_ADDRESSES of one row for two sectors",
+         talvik(replace_in(TALVIK_DEVICE, "width: 3\n    rows: 2\n    values: [ 0, 0, 1,\n              1, 0, 0 ]",
+                           "width: 3 values: [0, 0, 1]")),
+         L::FAILS},
+        {"argument NOP_CNOC_ADDRESSES", "a CRAM group, NOP CNOC addresses of two rows",
+         talvik(append_to(TALVIK_DEVICE,
+                          argument_text("NOP_CNOC_ADDRESSES", "SECTOR_ARRAY", table_text(2, {0, 0, 3, 4})))),
+         L::FAILS},
+        {"argument CRAM_SPARE_ROWS", "a CRAM group, IP rows of 3 frames and spare rows of 2",
+         talvik(replace_in(TALVIK_DEVICE, "\"BROW_FRAME_SIZE\" block: \"SECTOR_ARRAY\" width: 1 values: [1]",
+                           "\"BROW_FRAME_SIZE\" block: \"SECTOR_ARRAY\" width: 1 values: [3]")),
+         L::FAILS},
+        {"parameter DRAS", "a CRAM group, the sectors' DR1 of 0",
+         talvik(replace_in(SECTOR_DEVICE, "values: [96, 96, 64, 64]", "values: [96, 0, 64, 64]")), L::FAILS},
+        {"parameter DRAS", "a CRAM group, the sectors' DR1 of 80 bits",
+         talvik(edits({replace_in(SECTOR_DEVICE, "values: [96, 96, 64, 64]", "values: [128, 80, 64, 64]"),
+                       replace_in(SECTOR_DEVICE, "values: [160, 191]", "values: [160, 175]")})),
+         L::FAILS},
+        {"parameter DRAS", "an advanced-S4 CRAM group, the sectors' DRAS of two elements",
+         tk4_group(edits({s4_sizes(4, 4, {1, 2, 3, 4}),
+                          replace_in(SECTOR_DEVICE, "values: [96, 96, 64, 64]", "values: [96, 96]")})),
+         L::FAILS},
+        {"argument SECTOR_S4_FS", "an advanced-S4 CRAM group, no SECTOR_S4_FS",
+         tk4_group(append_to(SECTOR_DEVICE, argument_text("S4_FS_SIZE", "CRAM", table_text(1, {4})))), L::FAILS},
+        {"argument SECTOR_S4_FS", "an advanced-S4 CRAM group, five SECTOR_S4_FS values for an S4_FS_SIZE of 4",
+         tk4_group(s4_sizes(4, 5, {1, 2, 3, 4, 5})), L::FAILS},
+        {"argument SECTOR_S4_FS", "an advanced-S4 CRAM group, a SECTOR_S4_FS value of 16",
+         tk4_group(s4_sizes(4, 4, {1, 2, 3, 16})), L::FAILS},
+        {"argument SECTOR_S4_FS", "an advanced-S4 CRAM group, nine SECTOR_S4_FS values for 4 bytes of the record",
+         tk4_group(s4_sizes(9, 9, {1, 2, 3, 4, 5, 6, 7, 8, 9})), L::FAILS},
+        {"parameter DRAS", "LSM records, the sectors' DRAS of one element",
+         talvik(edits({lsm_sectors(), replace_in(SECTOR_DEVICE, "values: [96, 96, 64, 64]", "values: [96]")}),
+                lsm_options, LSM_RUN),
+         L::FAILS},
+        // A sectors' CRAM block of another frame type: the CRAM flow's own rows leave its DRAS
+        // to those of the group and the records.
+        {"parameter DRAS", "a CRAM group, the sectors' CRAM an external-file block with DR1 of 0",
+         talvik(edits(
+             {external_file_cram(), replace_in(SECTOR_DEVICE, "values: [96, 96, 64, 64]", "values: [96, 0, 64, 64]")})),
+         L::FAILS},
+        {"parameter DRAS", "LSM records, the sectors' CRAM an external-file block with DRAS of one element",
+         talvik(edits({lsm_sectors(), external_file_cram(),
+                       replace_in(SECTOR_DEVICE, "values: [96, 96, 64, 64]", "values: [96]")}),
+                lsm_options, LSM_RUN),
+         L::FAILS},
+        // Frames of sector blocks.
+        // The register pages are cut into frames of the core size: the eight pages end at 0x34000.
+        {"frame core_size", "a UIB MMR block of core size 0 with its register pages",
+         talvik(append_to(SECTOR_FAMILY, data_block_text("UIB_MMR", "TK_UIB_MMR", {.core_size = 0})), defaults,
+                {.images = {{"UIB_MMR", ORBEX_DATA_UIB_MMR, std::vector<uint8_t>(0x34000, 0x3C), 0x34000 * 8}}}),
+         L::FAILS},
+        {"frame core_size", "HNOC frames of 4 words",
+         talvik(sector_block(data_block_text("HNOC_KMM", "TK_HNOC_KMM", {.core_size = 4}),
+                             argument_text("SOF_OFFSETS", "HNOC_KMM", table_text(6, {0, 3, 0, 0, 0, 1}))),
+                defaults, {.images = {{"HNOC_KMM", ORBEX_DATA_HNOC, std::vector<uint8_t>(16, 0x3C), 128}}}),
+         L::FAILS},
+    };
+    // The legacy EDCRC reads each of these values: none may be left out.
+    for (const char* param :
+         {"SOF_CRAM_INCLUDE_EDCRC_BITS", "CRAM_PARALLEL_FRAME_SIZE", "LUTRAM_BLOCK_COUNT", "LUTRAM_BLOCK_BITS",
+          "LUTRAM_BLOCK_BITS_OFFSET", "LUTRAM_ROW_SIZE", "RSCNT26_BIT_COL_OFFSET", "RSCNT26_BIT_ROW_OFFSET"}) {
+        cases.push_back({std::string("parameter ") + param, std::string("legacy: no ") + param,
+                         pembra(drop_entry(PEMBRA, param)), L::FAILS});
+    }
+    return cases;
+}
+
 std::vector<ROW_CASE> row_cases() {
     std::vector<ROW_CASE> cases = listed_cases();
     const std::vector<ROW_CASE> headers = group_header_cases();
     cases.insert(cases.end(), headers.begin(), headers.end());
     const std::vector<ROW_CASE> narrower = narrower_sector_field_cases();
     cases.insert(cases.end(), narrower.begin(), narrower.end());
+    const std::vector<ROW_CASE> tables = table_and_frame_cases();
+    cases.insert(cases.end(), tables.begin(), tables.end());
     return cases;
 }
 
@@ -904,7 +1140,11 @@ std::vector<ROW_CASE> listed_cases() {
          L::FAILS},
         // A record header's field wider than the 32-bit value written into it gets zeros
         // above the value; the bank too, which the stream never sets.
+        wide_record_field("COMP_HDR_CH", "bit_index: 0 bit_count: 5", "bit_index: 0 bit_count: 33"),
+        wide_record_field("COMP_HDR_FRTYPE", "bit_index: 5 bit_count: 3", "bit_index: 5 bit_count: 33"),
         wide_record_field("COMP_HDR_ULEN", "bit_index: 8 bit_count: 16", "bit_index: 8 bit_count: 33"),
+        wide_record_field("COMP_HDR_S4", "bit_index: 24 bit_count: 1", "bit_index: 24 bit_count: 33"),
+        wide_record_field("COMP_HDR_THR", "bit_index: 25 bit_count: 3", "bit_index: 25 bit_count: 33"),
         wide_record_field("COMP_HDR_CHEXT", "bit_index: 28 bit_count: 4", "bit_index: 28 bit_count: 36"),
         wide_record_field("COMP_HDR_BANK", "bit_index: 32 bit_count: 2", "bit_index: 31 bit_count: 33"),
         {"option ERAM_HDR_CMD of settings block ERAM_HEADER",
@@ -1510,17 +1750,9 @@ TEST(DevdbRequirementCaseList, EveryRowHasACase) {
             if (!gives(row)) missing.insert(devdb_requirement_subject(row) + ": " + devdb_requirement_shape_text(row));
         }
     }
-    std::vector<std::string> without, given_since;
-    std::set_difference(missing.begin(), missing.end(), devdb_rows_awaiting_cases().begin(),
-                        devdb_rows_awaiting_cases().end(), std::back_inserter(without));
-    std::set_difference(devdb_rows_awaiting_cases().begin(), devdb_rows_awaiting_cases().end(), missing.begin(),
-                        missing.end(), std::back_inserter(given_since));
     std::string text;
-    for (const std::string& row : without) text += "\n  " + row;
-    EXPECT_TRUE(without.empty()) << without.size() << " rows without a case:" << text;
-    text.clear();
-    for (const std::string& row : given_since) text += "\n  " + row;
-    EXPECT_TRUE(given_since.empty()) << "rows listed as awaiting a case that have one, or are no row:" << text;
+    for (const std::string& row : missing) text += "\n  " + row;
+    EXPECT_TRUE(missing.empty()) << missing.size() << " rows without a case:" << text;
 }
 
 }  // namespace
