@@ -64,7 +64,6 @@ inline const std::set<std::string>& devdb_rows_awaiting_cases() {
         "frame header_size: at least 1",
         "frame header_size: at least 2",
         "frame subtype: 1",
-        "parameter CRAM_PARALLEL_FRAME_SIZE: every element below 16777217",
         "parameter CRAM_PARALLEL_FRAME_SIZE: present",
         "parameter CRAM_PARALLEL_FRAME_SIZE: present with element 0 other than 0xFFFFFFFF",
         "parameter DRAS: 2 elements",
