@@ -314,7 +314,9 @@ inline const std::vector<NAME_TABLE>& tables() {
               "hard-IP KMM block each row is (first register, last register, word offset in the image, section type); "
               "row 0's section type picks the frames: 5 (lsk), 6 and 9 (pvn), 7 and 8 (tmb) KMM2 frames of core_size x "
               "4 bytes, which must exceed the CNOC_HEADER and CNT_HEADER bytes of the description above the sector + "
-              "20; any other value channel frames."},
+              "20 wherever ranges are packed (a pvn section packs only the parts of its built-in register windows "
+              "that meet a row's valid window, from word offset x 4 for (last - first) x 4 bytes); any other value "
+              "channel frames."},
          }},
         {"Sector groups, DC-thread stream, 2D engine and generator set-up",
          "the parts named per row",

@@ -48,12 +48,22 @@
 //   count) is still judged. The configuration data decides which SOF_TO_EDCRC_MAP entries
 //   the YW flow reads (the LUTRAM data lines in use, the bits the host lists, every bit
 //   with cram_print_column_edcrc): an entry of 0xFFFFFFFF, which fails where it is read,
-//   passes. Whether a KMM2 frame's room is used depends on the ranges the data or the
-//   programming sequence gives; the room is judged whatever they are.
+//   passes. A KMM2 frame's room is judged where the description shows ranges packed into
+//   KMM2 frames: every lsk and tmb section (one range per SOF_OFFSETS row), and a pvn
+//   section whose SOF_OFFSETS rows give a valid window that meets its built-in register
+//   windows. The check does not see a programming sequence the host attaches (for pvn
+//   with orbex_pvn_kmm2_frm_prog_seq on); it judges as if none were attached, so a pvn
+//   section it passes can still fail on the room with a sequence, and an lsk or tmb error
+//   stands even where a sequence would pack nothing.
 // - Header fields the library writes too narrow for their value are cut without error; the
-//   check warns where it knows the value: a TK CRAM frame's CNOC_HDR_LEN and CNT_HDR_LEN.
-//   The values other writers put in header fields (addresses, lengths of other flows and
-//   of the groups) are not judged.
+//   check warns where the description gives the value: a TK CRAM frame's CNOC_HDR_LEN and
+//   CNT_HDR_LEN, the TK ERAM frames' ERAM_HDR_SIZE (ERAM_ROWS_PER_BLOCK), and the sector's
+//   CNOC address in CNOC_HDR_X and CNOC_HDR_Y of the TK CRAM, ERAM, block-bus,
+//   register-scan and UIB CSR frames. Not judged: the lengths and offsets of the other
+//   flows (their sizes come from the data or the host), ERAM_HDR_ADDR (it depends on the
+//   frame range), the CNOC address in the TK CSR and hard-IP channel frames, and the
+//   values the groups write into their templates, device actions and COMP_FRAME_HDR
+//   records.
 // - The check prints nothing: a description that does not load gives the loader's reason
 //   in its finding.
 // - `format(findings)` is the one message a host shows for the errors: a count line, then

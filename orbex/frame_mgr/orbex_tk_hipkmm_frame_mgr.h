@@ -19,6 +19,7 @@
 #include "orbex/frame_mgr/orbex_frame_mgr_base.h"
 #include "orbex/frame_mgr/orbex_tk_headers.h"
 #include "orbex/frame_mgr/orbex_tk_kmm_common.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 class ORBEX_FRAME;
 
@@ -27,12 +28,8 @@ class BLOCKS_PROGRAMMING_SEQUENCE;
 }
 
 // A byte range of the register image, end exclusive.
-struct ORBEX_HIP_RANGE {
-    uint32_t start = 0;
-    uint32_t end = 0;
-    bool operator==(const ORBEX_HIP_RANGE&) const = default;
-};
-using ORBEX_HIP_RANGES = std::vector<ORBEX_HIP_RANGE>;
+using ORBEX_HIP_RANGE = DEVDB_HIP_RANGE;
+using ORBEX_HIP_RANGES = DEVDB_HIP_RANGES;
 
 // One SOF_OFFSETS row: first and last register (columns 0 and 1) and the word offset of
 // the row's registers in the image (column 2). The row's bytes run from offset × 4 for
@@ -44,8 +41,8 @@ struct ORBEX_HIP_SOF_ROW {
 
     // The row's byte range, computed without wrapping: the end lies before the start
     // when last < first.
-    int64_t start_byte() const { return int64_t{offset} * 4; }
-    int64_t end_byte() const { return start_byte() + (int64_t{last} - int64_t{first}) * 4; }
+    int64_t start_byte() const { return devdb_sof_window_start(offset); }
+    int64_t end_byte() const { return devdb_sof_window_end(first, last, offset); }
 };
 
 class ORBEX_TK_HIPKMM_FRAME_MGR : public ORBEX_FRAME_MGR_BASE {

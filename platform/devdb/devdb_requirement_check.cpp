@@ -260,6 +260,13 @@ private:
         }
     }
 
+    // The grid positions (y x X + x) that load one sector pair, and those of them whose
+    // LSM records read it.
+    struct SECTOR_POSITIONS {
+        std::vector<uint64_t> all;
+        std::vector<uint64_t> lsm;
+    };
+
     // Every sector of an element block, x outer and y inner as the sector set-up loads
     // them; each distinct pair of files once.
     void check_sectors(const DEVDB_REQ_SCENE& scene, const DEVDB_REQ_BLOCK& element) {
@@ -280,8 +287,8 @@ private:
         const DEVDB_REQ_DESCRIPTION& here = *scene.here;
         const std::vector<bool> records = lsm_records(scene, element, uint64_t{count[0]} * count[1]);
         // Each distinct pair once, in the order the set-up first loads it, with the
-        // positions whose LSM records read it.
-        std::vector<std::pair<DEVDB_SECTOR_FILES, std::vector<uint64_t>>> pairs;
+        // positions that load it.
+        std::vector<std::pair<DEVDB_SECTOR_FILES, SECTOR_POSITIONS>> pairs;
         for (uint32_t x = 0; x < count[0]; ++x) {
             for (uint32_t y = 0; y < count[1]; ++y) {
                 const uint64_t index = x + uint64_t{y} * count[0];
@@ -297,12 +304,13 @@ private:
                     if (m_checked.count({files->family, files->device}) != 0) continue;
                     known = pairs.insert(pairs.end(), {*files, {}});
                 }
-                if (records[index]) known->second.push_back(index);
+                known->second.all.push_back(index);
+                if (records[index]) known->second.lsm.push_back(index);
             }
         }
-        for (const auto& [files, lsm_sectors] : pairs) {
+        for (const auto& [files, positions] : pairs) {
             if (!m_checked.insert({files.family, files.device}).second) continue;
-            check_sector(scene, element, files, lsm_sectors);
+            check_sector(scene, element, files, positions);
         }
     }
 
@@ -331,20 +339,20 @@ private:
     }
 
     void check_sector(const DEVDB_REQ_SCENE& above, const DEVDB_REQ_BLOCK& element, const DEVDB_SECTOR_FILES& files,
-                      const std::vector<uint64_t>& lsm_sectors) {
+                      const SECTOR_POSITIONS& positions) {
         FINDINGS load_findings;
         std::unique_ptr<DEVDB_REQ_DESCRIPTION> sector =
             load_pair(files.family, files.device, m_settings.sector_options, load_findings);
         const size_t pair_from = m_findings.size();
         for (DEVDB_FINDING& finding : load_findings) add(std::move(finding));
         if (!sector) return;
-        check_sector_pair(above, element, *sector, files, lsm_sectors);
+        check_sector_pair(above, element, *sector, files, positions);
         settle_device_family(m_findings, pair_from);
     }
 
     void check_sector_pair(const DEVDB_REQ_SCENE& above, const DEVDB_REQ_BLOCK& element,
                            const DEVDB_REQ_DESCRIPTION& sector, const DEVDB_SECTOR_FILES& files,
-                           const std::vector<uint64_t>& lsm_sectors) {
+                           const SECTOR_POSITIONS& positions) {
         m_checked.insert({sector.family_file, sector.device_file});
         DEVDB_REQ_SCENE scene = above;
         scene.here = &sector;
@@ -354,14 +362,15 @@ private:
         scene.options = &m_settings.sector_options;
         scene.top_device = above.here->device_info().get_device_type();
         scene.loading.push_back(files.device);
+        scene.sector_positions = &positions.all;
         check_description(scene);
 
         // The LSM records are built by the generator above, with its options.
-        if (!lsm_sectors.empty()) {
+        if (!positions.lsm.empty()) {
             DEVDB_REQ_SCENE records = scene;
             records.block = nullptr;
             records.options = above.options;
-            records.lsm_sectors = &lsm_sectors;
+            records.lsm_sectors = &positions.lsm;
             run_lists(DEVDB_REQ_SCOPE::LSM_SECTOR, "", records);
         }
 

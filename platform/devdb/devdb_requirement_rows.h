@@ -62,6 +62,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     ELEMENTS_AS_WIDTH,     // as many elements as the word width has bits
     FIRST_NONZERO,         // elements 0 to n - 1 present and non-zero
     BELOW,                 // every element below n
+    FIRST_BELOW,           // element 0 below n (absent: 0)
     PERMUTATION,           // elements 0 .. k - 1 a permutation, k its element count
     PERMUTATION_OF_REF,    // elements 0 .. k - 1 a permutation, k the element count of ref
     ELEMENTS_FOR_SECTORS,  // an element for every sector of the array
@@ -98,6 +99,7 @@ enum class DEVDB_REQ_SHAPE : uint8_t {
     // Sector groups.
     VALUES_WITHIN_REF,  // at most as many values (rows x width) as the first value of argument ref
     VALUES_BELOW,       // every value below n
+    SECTOR_ROWS_BELOW,  // every value of the rows of the array's sectors that load the pair below n
     // Any thing.
     UNREAD,  // absent: the flow does not read it (a warning row)
     RULE,    // the row's own rule (`rule`, devdb_requirement_rule.h), which judges and words it

@@ -62,6 +62,9 @@ struct DEVDB_REQ_SCENE {
     // The indexes (y x X + x in the element block's grid) of the sector's positions whose
     // LSM records the sector-parameter manager builds; null outside the LSM_SECTOR lists.
     const std::vector<uint64_t>* lsm_sectors = nullptr;
+    // The indexes (y x X + x) of the element block's positions that load the sector pair
+    // checked; null outside a sector of a checked array.
+    const std::vector<uint64_t>* sector_positions = nullptr;
     std::vector<std::string> loading;  // the device files, as named, of the sector checked and the sectors above it
 };
 

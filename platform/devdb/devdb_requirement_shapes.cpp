@@ -44,6 +44,14 @@ PROBLEM rbf_bits_in_frame(const DEVDB_REQUIREMENT& row, const DEVDB_ARG& arg, co
     return std::nullopt;
 }
 
+// The first value of row `r` that is `limit` or more, by its place in the table.
+PROBLEM row_value_at_least(const UINT_TABLE& table, size_t r, uint64_t limit) {
+    for (uint32_t c = 0; c < table.width; ++c) {
+        if (table.rows[r][c] >= limit) return fmt::format("has value {} = {}", r * table.width + c, table.rows[r][c]);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 const DEVDB_DYN_DATA* devdb_dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type) {
@@ -207,6 +215,8 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
             if (values[i] >= row.n) return fmt::format("has element {} = {}", i, values[i]);
         }
         return std::nullopt;
+    case S::FIRST_BELOW:
+        return unless(first < row.n, devdb_first_text(first));
     case S::PERMUTATION:
         return unless(is_permutation(values), "has elements that are no permutation");
     case S::PERMUTATION_OF_REF: {
@@ -252,6 +262,7 @@ std::optional<std::string> devdb_param_problem(const DEVDB_REQUIREMENT& row, con
     case S::IN_SECTOR:
     case S::VALUES_WITHIN_REF:
     case S::VALUES_BELOW:
+    case S::SECTOR_ROWS_BELOW:
         return std::nullopt;
     }
     return std::nullopt;
@@ -387,12 +398,24 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     }
     case S::VALUES_BELOW:
         for (size_t r = 0; r < table.rows.size(); ++r) {
-            for (uint32_t c = 0; c < table.width; ++c) {
-                if (table.rows[r][c] >= row.n)
-                    return fmt::format("has value {} = {}", r * table.width + c, table.rows[r][c]);
-            }
+            if (PROBLEM problem = row_value_at_least(table, r, row.n)) return problem;
         }
         return std::nullopt;
+    case S::SECTOR_ROWS_BELOW: {
+        // A sector's manager reads the one row of its grid position; the rows of other
+        // positions, and those past the grid, are never read.
+        std::vector<uint64_t> read;
+        if (judge.scene.sector_positions != nullptr) {
+            read = *judge.scene.sector_positions;
+        } else if (const std::optional<uint64_t> sectors = devdb_sector_count(judge.block)) {
+            for (uint64_t r = 0; r < *sectors && r < table.rows.size(); ++r) read.push_back(r);
+        }
+        for (const uint64_t r : read) {
+            if (r >= table.rows.size()) continue;  // the ROWS_FOR_SECTORS row's finding
+            if (PROBLEM problem = row_value_at_least(table, r, row.n)) return problem;
+        }
+        return std::nullopt;
+    }
     // The shapes of parameters, frame records, blocks and the pair: no argument row names
     // them (the table's own test holds every row to the shapes of its kind).
     case S::NONZERO:
@@ -409,6 +432,7 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
     case S::ELEMENTS_AS_WIDTH:
     case S::FIRST_NONZERO:
     case S::BELOW:
+    case S::FIRST_BELOW:
     case S::PERMUTATION:
     case S::PERMUTATION_OF_REF:
     case S::ELEMENTS_FOR_SECTORS:

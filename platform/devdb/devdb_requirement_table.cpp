@@ -12,6 +12,7 @@
 #include "platform/devdb/devdb_rules_cram.h"
 #include "platform/devdb/devdb_rules_eram.h"
 #include "platform/devdb/devdb_rules_groups.h"
+#include "platform/devdb/devdb_rules_header_values.h"
 #include "platform/devdb/devdb_rules_iocsr.h"
 #include "platform/devdb/devdb_rules_kmm.h"
 #include "platform/devdb/devdb_rules_legacy_cram.h"
@@ -195,6 +196,14 @@ ROWS warnings(ROWS rows) {
 
 ROWS header_blocks(P place = P::BLOCK) {
     return with_rows({settings("CNOC_HEADER"), settings("CNT_HEADER")}, W::ALWAYS, place);
+}
+
+// A sector's frames name it by its CNOC address in their CNOC headers; a field too narrow
+// cuts the address without error.
+ROWS sector_address_fields(P place = P::BLOCK) {
+    return with_rows({option("CNOC_HEADER", "CNOC_HDR_X", DEVDB_RULE_SECTOR_CNOC_X_FITS).optional().warning(),
+                      option("CNOC_HEADER", "CNOC_HDR_Y", DEVDB_RULE_SECTOR_CNOC_Y_FITS).optional().warning()},
+                     W::HEADERS, place);
 }
 
 // What every CRAM flow reads of the block's geometry, shape by shape, whatever the flow
@@ -412,6 +421,7 @@ ROWS tk_cram_rows() {
         with_rows({option("CNOC_HEADER", "CNOC_HDR_LEN", DEVDB_RULE_TK_CNOC_LENGTH_FITS).optional().warning(),
                    option("CNT_HEADER", "CNT_HDR_LEN", DEVDB_RULE_TK_CNT_LENGTH_FITS).optional().warning()},
                   W::HEADERS),
+        sector_address_fields(),
     });
 }
 
@@ -425,14 +435,17 @@ ROWS tk_eram_rows() {
             param("ERAM_COL_COUNT", S::MULTIPLE_OF_REF).of("ERAM_COLS_PER_BLOCK"),
             arg("ERAM_SPARE_ROWS", S::SPARE_WITHIN).of("ERAM_ROW_COUNT").optional(),
             param("ERAM_ROW_COUNT", DEVDB_RULE_TK_ERAM_TILE_ROWS),
-            param("ERAM_ROW_COUNT", S::BELOW, COUNT_BELOW),
-            param("ERAM_COL_COUNT", S::BELOW, COUNT_BELOW),
+            param("ERAM_ROW_COUNT", S::FIRST_BELOW, COUNT_BELOW),
+            param("ERAM_COL_COUNT", S::FIRST_BELOW, COUNT_BELOW),
             settings("ERAM_HEADER"),
         },
         header_blocks(),
         with_rows(
             join({header_options(), {option("ERAM_HEADER", "ERAM_HDR_ADDR"), option("ERAM_HEADER", "ERAM_HDR_SIZE")}}),
             W::HEADERS),
+        with_rows({option("ERAM_HEADER", "ERAM_HDR_SIZE", DEVDB_RULE_TK_ERAM_SIZE_FITS).optional().warning()},
+                  W::HEADERS),
+        sector_address_fields(),
     });
 }
 
@@ -443,7 +456,7 @@ ROWS tk_bbus_rows() {
             param("BBUS_BIT_COUNT", S::PRESENT),
             arg("BBUS_CHAIN_SIZES", S::WIDTH_OF_REF).of("BBUS_BIT_COUNT").at(P::ELEMENT),
             arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).at(P::ELEMENT),
-            arg("BBUS_CHAIN_SIZES", S::VALUES_BELOW, COUNT_BELOW).at(P::ELEMENT),
+            arg("BBUS_CHAIN_SIZES", S::SECTOR_ROWS_BELOW, COUNT_BELOW).at(P::ELEMENT),
             arg("CLK_NTW_SEGMENTS", DEVDB_RULE_BBUS_CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
             arg("BBUS_BIT_OVERWRITE", S::WIDTH, 1).optional().at(P::ELEMENT),
             settings("BBUS_HEADER"),
@@ -452,6 +465,7 @@ ROWS tk_bbus_rows() {
         },
         header_blocks(),
         with_rows(header_options(), W::HEADERS),
+        sector_address_fields(),
     });
 }
 
@@ -486,6 +500,7 @@ ROWS tk_uib_csr_rows() {
         },
         header_blocks(P::PARENT),
         with_rows(header_options(), W::HEADERS, P::PARENT),
+        sector_address_fields(P::PARENT),
     });
 }
 
@@ -525,6 +540,7 @@ ROWS tk_regscan_rows() {
         {frame("core_size", S::EQUALS, DEVDB_REGSCAN_CORE_BYTES).when(W::DESCRIBED_SIZES)},
         header_blocks(),
         with_rows(header_options(), W::HEADERS),
+        sector_address_fields(),
     });
 }
 
@@ -579,8 +595,8 @@ ROWS iocsr_rows() {
             param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             param("CRAM_RBF_PADDING", S::PRESENT).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             // The CRAM frame's words are held to the ceiling of any stated count.
-            param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, COUNT_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
-            param("CRAM_RBF_PADDING", S::BELOW, COUNT_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
+            param("CRAM_PARALLEL_FRAME_SIZE", S::FIRST_BELOW, COUNT_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
+            param("CRAM_RBF_PADDING", S::FIRST_BELOW, COUNT_BELOW).when(W::CORE_DERIVED).at(P::NAMED, "CRAM"),
             instruction("WRITE_LAST_FRAME"),
             // The frame count is held to the ceiling of any stated count before a frame is built.
             param("IOCSR_CFF", DEVDB_RULE_IOCSR_FRAME_COUNT),
@@ -595,8 +611,8 @@ ROWS dyn_pad_rows() {
         settings("OPTION_BITS").when(W::PADDING_GIVEN),
         param("CRAM_PARALLEL_FRAME_SIZE", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         param("CRAM_RBF_PADDING", S::PRESENT).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
-        param("CRAM_PARALLEL_FRAME_SIZE", S::BELOW, COUNT_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
-        param("CRAM_RBF_PADDING", S::BELOW, COUNT_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        param("CRAM_PARALLEL_FRAME_SIZE", S::FIRST_BELOW, COUNT_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
+        param("CRAM_RBF_PADDING", S::FIRST_BELOW, COUNT_BELOW).when(W::PADDING_GIVEN).at(P::NAMED, "CRAM"),
         settings("OPTION_BITS", DEVDB_RULE_PAD_ROOM).when(W::PADDING_GIVEN),
     };
 }

@@ -86,6 +86,8 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return fmt::format("elements 0 to {} present and non-zero", row.n - 1);
     case S::BELOW:
         return fmt::format("every element below {}", row.n);
+    case S::FIRST_BELOW:
+        return fmt::format("element 0 below {}", row.n);
     case S::PERMUTATION:
         return "its elements a permutation of 0 to their count - 1";
     case S::PERMUTATION_OF_REF:
@@ -155,6 +157,9 @@ std::string devdb_requirement_shape_text(const DEVDB_REQUIREMENT& row) {
         return fmt::format("at most as many values (rows x width) as the first value of argument {}", ref);
     case S::VALUES_BELOW:
         return fmt::format("every value below {}", row.n);
+    case S::SECTOR_ROWS_BELOW:
+        return fmt::format("every value of the rows its sectors read (row y x X + x for the sector at x, y) below {}",
+                           row.n);
     case S::UNREAD:
         return "absent: the flow does not read it, so a change to it has no effect";
     case S::RULE:

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/devdb/devdb_cram_facts.h"
+#include "platform/devdb/devdb_rules_header_values.h"
 #include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
@@ -165,10 +166,7 @@ public:
                                                            4
                                                      : 0;
         const uint64_t longest = header_words + (uint64_t{std::max(values[0], values[1])} + 31) / 32;
-        const uint32_t width = option.get_bit_count();
-        if (width >= 64 || longest < (uint64_t{1} << width)) return std::nullopt;
-        return fmt::format("is {} bit{} wide, and the CRAM frames write {} into it", width, width == 1 ? "" : "s",
-                           longest);
+        return devdb_field_holds(option, longest, "the CRAM frames");
     }
 
 private:

@@ -2,6 +2,7 @@
 // rely on, kept once so the check can never judge a description by other rules.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -124,6 +125,94 @@ inline const char* devdb_kmm2_frame_size_key(uint32_t section_type) {
         return nullptr;
     }
 }
+// A byte range of a hard IP's register image, end exclusive.
+struct DEVDB_HIP_RANGE {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    bool operator==(const DEVDB_HIP_RANGE&) const = default;
+};
+using DEVDB_HIP_RANGES = std::vector<DEVDB_HIP_RANGE>;
+
+// The built-in register windows of the pvn hard IPs, written when no programming sequence
+// gives the ranges: a few windows of the hard IP's address space, minus their holes. The
+// two pvn variants differ in one hole of the large window.
+inline const DEVDB_HIP_RANGES DEVDB_PVN_COMMON_WINDOW = {{0x200000, 0x20FFFC}};
+inline const DEVDB_HIP_RANGES DEVDB_PVN_COMMON_HOLES = {{0x2000E4, 0x2000E8}, {0x2000F0, 0x200114}};
+inline const DEVDB_HIP_RANGES DEVDB_PVN_QUAD_WINDOWS = {
+    {0x2C72000, 0x2C85028}, {0x2D72000, 0x2D85028}, {0x2E72000, 0x2E85028}, {0x2F72000, 0x2F85028}};
+inline const DEVDB_HIP_RANGES DEVDB_PVN_QUAD_WORDS = {
+    {0x2CF0004, 0x2CF0008}, {0x2DF0004, 0x2DF0008}, {0x2EF0004, 0x2EF0008}, {0x2FF0004, 0x2FF0008}};
+inline const DEVDB_HIP_RANGES DEVDB_PVN_SINGLE_WORD = {{0x2AC0004, 0x2AC0008}};
+inline const DEVDB_HIP_RANGES DEVDB_PVN_LARGE_WINDOW = {{0x2000000, 0x3100000}};
+inline const DEVDB_HIP_RANGES DEVDB_PVN_LARGE_HOLES_A = {{0x2C70054, 0x2C7008C}, {0x2D70054, 0x2D7008C},
+                                                         {0x2E70054, 0x2E7008C}, {0x2F70054, 0x2F7008C},
+                                                         {0x3061964, 0x306199C}, {0x30F0400, 0x30F0404}};
+inline const DEVDB_HIP_RANGES DEVDB_PVN_LARGE_HOLES_B = {{0x2C70054, 0x2C7008C}, {0x2D70054, 0x2D7008C},
+                                                         {0x2E70054, 0x2E7008C}, {0x2F70054, 0x2F7008C},
+                                                         {0x306196C, 0x30619AC}, {0x30F0400, 0x30F0404}};
+
+// `ranges` with each hole cut out of the range that holds it whole (the pieces before and
+// after it, empty ones kept, take its place), sorted by start; `split` counts the cuts.
+inline DEVDB_HIP_RANGES devdb_exclude_ranges(const DEVDB_HIP_RANGES& ranges, const DEVDB_HIP_RANGES& holes,
+                                             size_t& split) {
+    DEVDB_HIP_RANGES work = ranges;
+    DEVDB_HIP_RANGES next;
+    split = 0;
+    for (const DEVDB_HIP_RANGE& hole : holes) {
+        next.clear();
+        for (const DEVDB_HIP_RANGE& range : work) {
+            if (hole.start < range.start || range.end < hole.end) {
+                next.push_back(range);
+            } else {
+                next.push_back({range.start, hole.start});
+                next.push_back({hole.end, range.end});
+                ++split;
+            }
+        }
+        work.swap(next);
+    }
+    std::stable_sort(work.begin(), work.end(),
+                     [](const DEVDB_HIP_RANGE& a, const DEVDB_HIP_RANGE& b) { return a.start < b.start; });
+    return work;
+}
+
+// The range lists of a pvn section, each packed into KMM2 frames of its own: those before
+// the midway wait (the common window without its holes, the quad windows, the quad words,
+// the single word), then the large window without all of them and its holes. `exclude`
+// cuts holes out of a list.
+struct DEVDB_PVN_LISTS {
+    std::vector<DEVDB_HIP_RANGES> before_wait;
+    DEVDB_HIP_RANGES after_wait;
+};
+template <class EXCLUDE>
+DEVDB_PVN_LISTS devdb_pvn_lists(uint32_t section_type, EXCLUDE exclude) {
+    DEVDB_PVN_LISTS lists;
+    lists.before_wait = {exclude(DEVDB_PVN_COMMON_WINDOW, DEVDB_PVN_COMMON_HOLES), DEVDB_PVN_QUAD_WINDOWS,
+                         DEVDB_PVN_QUAD_WORDS, DEVDB_PVN_SINGLE_WORD};
+    DEVDB_HIP_RANGES large = exclude(DEVDB_PVN_LARGE_WINDOW, DEVDB_PVN_SINGLE_WORD);
+    large = exclude(large, section_type == DEVDB_HIP_SECTION_PVN_B ? DEVDB_PVN_LARGE_HOLES_B : DEVDB_PVN_LARGE_HOLES_A);
+    large = exclude(large, DEVDB_PVN_QUAD_WINDOWS);
+    lists.after_wait = exclude(large, DEVDB_PVN_QUAD_WORDS);
+    return lists;
+}
+
+// The valid window of a SOF_OFFSETS row (first and last register, word offset of the
+// row's registers in the image), in bytes of the image, worked out without wrapping: the
+// end lies before the start when last < first.
+inline int64_t devdb_sof_window_start(uint32_t offset) {
+    return int64_t{offset} * 4;
+}
+inline int64_t devdb_sof_window_end(uint32_t first, uint32_t last, uint32_t offset) {
+    return devdb_sof_window_start(offset) + (int64_t{last} - int64_t{first}) * 4;
+}
+
+// Whether clipping `range` to the valid window [window_start, window_end) of a SOF_OFFSETS
+// row gives a piece: a range that reaches into the window, or an empty one at a start the
+// window holds. A list of ranges none of which meets a window packs nothing.
+inline bool devdb_range_meets_window(const DEVDB_HIP_RANGE& range, int64_t window_start, int64_t window_end) {
+    return range.start < window_start ? range.end > window_start : range.start < window_end;
+}
+
 // A KMM2 frame holds its frame word, message kind and byte count, the CNOC and CNT headers
 // and at least one record head (bus address, byte count) with a byte.
 inline constexpr uint32_t DEVDB_KMM2_FIXED_BYTES = 12;

@@ -376,6 +376,28 @@ EDIT sector_block(const std::string& family_blocks, const std::string& device_en
     return edits({append_to(SECTOR_FAMILY, family_blocks), append_to(SECTOR_DEVICE, device_entries)});
 }
 
+// A pvn hard IP in each sample sector with KMM2 frames of 8 words and one SOF_OFFSETS row
+// of four registers at word `offset`; the image reaches past every built-in window.
+std::function<OUTCOME()> pvn_sectors(uint32_t offset) {
+    constexpr uint32_t IMAGE_BYTES = 0x3100000;
+    return talvik(
+        sector_block(data_block_text("HIP_KMM", "TK_HIP_KMM", {.core_size = 8}),
+                     argument_text("SOF_OFFSETS", "HIP_KMM", table_text(4, {0, 3, offset, 6}))),
+        defaults,
+        {.images = {{"HIP_KMM", ORBEX_DATA_HIP_KMM, std::vector<uint8_t>(IMAGE_BYTES, 0x3C), IMAGE_BYTES * 8}}});
+}
+
+// The sample's CNOC header field `field` one bit wide in the top and the sectors, and the
+// second sector's CNOC address `second_address` (x, y, flag).
+std::function<OUTCOME()> one_bit_cnoc_field(const std::string& field, const std::string& second_address) {
+    const std::string wide = "option { type: \"" + field + "\" bit_index: ";
+    const std::string at = field == "CNOC_HDR_X" ? "0" : "8";
+    return talvik(edits({replace_in(TALVIK_DEVICE, "1, 0, 0 ]", second_address + " ]"),
+                         replace_in(SECTOR_FAMILY, wide + at + " bit_count: 8", wide + at + " bit_count: 1"),
+                         replace_in(TALVIK_FAMILY, wide + at + " bit_count: 8", wide + at + " bit_count: 1")}),
+                  defaults, {.groups = {}});
+}
+
 // A block-bus block in each sample sector: a clock network of 101 bits in two segments
 // and a chain of 37 bits, the BBUS_HEADER block its frames start with; the chain data
 // is taken in whole bytes (144 bits).
@@ -1615,6 +1637,54 @@ std::vector<ROW_CASE> listed_cases() {
                     replace_in(SECTOR_FAMILY, "type: \"BBUS_HEADER\" settings", "type: \"PAD9\" settings")}),
              [](ORBEX_MGR_PARAM& p) { p.tk_bypass_lsm = 1; }, bbus_run()),
          L::FAILS},
+        // Ceilings judged on what the managers read: element 0 of a count, a sector's own
+        // row of block-bus chains.
+        {"parameter ERAM_ROW_COUNT", "TK ERAM: ERAM_ROW_COUNT 512 with a second element 2^31",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_ROW_COUNT"] = "values: [512, 2147483648]"; }), L::RUNS, false,
+         true},
+        {"parameter ERAM_COL_COUNT", "TK ERAM: ERAM_COL_COUNT 256 with a second element 2^31",
+         tk_eram([](TK_ERAM_SPEC& s) { s.params["ERAM_COL_COUNT"] = "values: [256, 2147483648]"; }), L::RUNS, false,
+         true},
+        {"argument BBUS_CHAIN_SIZES", "a block-bus chain of 2^24 + 1 bits in a row past the two sectors",
+         talvik(edits({bbus_sectors(), replace_in(TALVIK_DEVICE, "values: [101, 37, 101, 37]",
+                                                  "values: [101, 37, 101, 37, 101, 16777217]")}),
+                defaults, bbus_run()),
+         L::RUNS, false, true},
+        {"parameter CRAM_PARALLEL_FRAME_SIZE", "legacy: CRAM_PARALLEL_FRAME_SIZE 2^24 + 1",
+         pembra(replace_in("pembra_d1.ddb", "\"CRAM_PARALLEL_FRAME_SIZE\" block: \"CRAM\" values: [3]",
+                           "\"CRAM_PARALLEL_FRAME_SIZE\" block: \"CRAM\" values: [16777217]")),
+         L::FAILS},
+        {"parameter CRAM_PARALLEL_FRAME_SIZE", "legacy: CRAM_PARALLEL_FRAME_SIZE 3 with a second element 2^24 + 1",
+         pembra(replace_in("pembra_d1.ddb", "\"CRAM_PARALLEL_FRAME_SIZE\" block: \"CRAM\" values: [3]",
+                           "\"CRAM_PARALLEL_FRAME_SIZE\" block: \"CRAM\" values: [3, 16777217]")),
+         L::RUNS, false, true},
+        {"parameter CRAM_RBF_PADDING", "legacy: CRAM_RBF_PADDING 2^24 + 1",
+         pembra(replace_in("pembra_d1.ddb", "\"CRAM_RBF_PADDING\" block: \"CRAM\" values: [1]",
+                           "\"CRAM_RBF_PADDING\" block: \"CRAM\" values: [16777217]")),
+         L::FAILS},
+        {"parameter CRAM_RBF_PADDING", "legacy: CRAM_RBF_PADDING 1 with a second element 2^24 + 1",
+         pembra(replace_in("pembra_d1.ddb", "\"CRAM_RBF_PADDING\" block: \"CRAM\" values: [1]",
+                           "\"CRAM_RBF_PADDING\" block: \"CRAM\" values: [1, 16777217]")),
+         L::RUNS, false, true},
+        // A pvn hard IP packs only the built-in windows its SOF_OFFSETS rows meet.
+        {"frame core_size", "pvn KMM2 frames of 8 words, the SOF_OFFSETS window meeting no built-in window",
+         pvn_sectors(0), L::RUNS, false, true},
+        {"frame core_size", "pvn KMM2 frames of 8 words, the SOF_OFFSETS window in the common window",
+         pvn_sectors(0x80000), L::FAILS},
+        // Header fields too narrow for what the description makes the frames write.
+        {"option CNOC_HDR_X of settings block CNOC_HEADER", "CNOC_HDR_X of 1 bit, a sector at CNOC x 2, no group",
+         one_bit_cnoc_field("CNOC_HDR_X", "2, 0, 0"), L::RUNS, true},
+        {"option CNOC_HDR_Y of settings block CNOC_HEADER", "CNOC_HDR_Y of 1 bit, a sector at CNOC y 2, no group",
+         one_bit_cnoc_field("CNOC_HDR_Y", "1, 2, 0"), L::RUNS, true},
+        {"option CNOC_HDR_X of settings block CNOC_HEADER", "CNOC_HDR_X of 1 bit, the sectors at CNOC x 0 and 1",
+         one_bit_cnoc_field("CNOC_HDR_X", "1, 0, 0"), L::RUNS, true, true},
+        {"option ERAM_HDR_SIZE of settings block ERAM_HEADER", "TK ERAM: ERAM_HDR_SIZE of 4 bits for tiles of 16 rows",
+         tk_eram([](TK_ERAM_SPEC& s) {
+             s.eram_fields =
+                 devdb_test::replaced(s.eram_fields, "option { type: \"ERAM_HDR_SIZE\" bit_index: 20 bit_count: 8 }",
+                                      "option { type: \"ERAM_HDR_SIZE\" bit_index: 20 bit_count: 4 }");
+         }),
+         L::RUNS, true},
     };
 }
 

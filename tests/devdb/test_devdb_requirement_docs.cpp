@@ -186,15 +186,16 @@ TEST(DevdbRequirementDocs, RowsTakeShapesOfTheirKind) {
                                    S::ELEMENTS_AS_WIDTH,
                                    S::FIRST_NONZERO,
                                    S::BELOW,
+                                   S::FIRST_BELOW,
                                    S::PERMUTATION,
                                    S::PERMUTATION_OF_REF,
                                    S::ELEMENTS_FOR_SECTORS};
     const std::set<S> argument = {
-        S::ONE_ROW,           S::ONE_BYTE_ROW,   S::ROW_PER_SOF_BIT, S::LEGACY_FRAME_BITS, S::PHANTOMLESS_ROWS,
-        S::RBF_BITS_IN_FRAME, S::INVERSE_OF_REF, S::SPARE_WITHIN,    S::NO_SPARE_ROWS,     S::ROW_NONEMPTY,
-        S::MAP_IN_ROW,        S::WIDTH,          S::WIDTH_AT_LEAST,  S::HAS_ROWS,          S::WIDTH_AT_LEAST_REF,
-        S::WIDTH_OF_REF,      S::WIDTH_MULTIPLE, S::ROWS_AS_REF,     S::ROWS_FOR_SECTORS,  S::FIRST_VALUE_NONZERO,
-        S::VALUES_WITHIN_REF, S::VALUES_BELOW};
+        S::ONE_ROW,           S::ONE_BYTE_ROW,   S::ROW_PER_SOF_BIT,  S::LEGACY_FRAME_BITS, S::PHANTOMLESS_ROWS,
+        S::RBF_BITS_IN_FRAME, S::INVERSE_OF_REF, S::SPARE_WITHIN,     S::NO_SPARE_ROWS,     S::ROW_NONEMPTY,
+        S::MAP_IN_ROW,        S::WIDTH,          S::WIDTH_AT_LEAST,   S::HAS_ROWS,          S::WIDTH_AT_LEAST_REF,
+        S::WIDTH_OF_REF,      S::WIDTH_MULTIPLE, S::ROWS_AS_REF,      S::ROWS_FOR_SECTORS,  S::FIRST_VALUE_NONZERO,
+        S::VALUES_WITHIN_REF, S::VALUES_BELOW,   S::SECTOR_ROWS_BELOW};
     for (const DEVDB_REQUIREMENT_LIST& list : devdb_requirement_lists()) {
         for (const DEVDB_REQUIREMENT& row : list.rows) {
             if (both.count(row.shape) != 0) continue;
