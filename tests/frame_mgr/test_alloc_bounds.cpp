@@ -91,10 +91,10 @@ void process_iocsr(const iocsr_test::IOCSR_DEVICE& device) {
 }
 
 // The fixture's description with `from` in its family text made `to`, loaded into a lone
-// generator; the block of that name is processed with the small data as `kind`.
+// generator; the block of that name is processed with `bits` bits of data as `kind`.
 template <typename SPEC>
-void process_edited(const SPEC& spec, const char* block_name, ORBEX_BLOCK_DATA_TYPE kind, const std::string& from,
-                    const std::string& to) {
+void process_edited(const SPEC& spec, const char* block_name, ORBEX_BLOCK_DATA_TYPE kind, uint32_t bits,
+                    const std::string& from, const std::string& to) {
     std::string family = spec.family_text();
     const size_t at = family.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -104,7 +104,8 @@ void process_edited(const SPEC& spec, const char* block_name, ORBEX_BLOCK_DATA_T
                            DEVDB_DEVICE_TK_MINICHIP);
     auto* block = dynamic_cast<ORBEX_DBLOCK*>(gen.get_block(block_name, false));
     ASSERT_NE(block, nullptr);
-    block->set_data(kind, SMALL_DATA.data(), 0, nullptr);
+    const std::vector<uint8_t> data((bits + 7) / 8, 0x5A);
+    block->set_data(kind, data.data(), bits, nullptr);
     block->process(false);
 }
 
@@ -220,19 +221,22 @@ TEST(FrameMgrAllocBounds, OversizedDescriptionValuesAreRefusedBeforeAllocating) 
         // Packet headers of 64 MB, copied whole into every frame.
         {"TK CRAM CNOC header of 2^24 words",
          [] {
-             process_edited(TK_CRAM_SPEC{}, "CRAM", ORBEX_DATA_CRAM, "type: \"CNOC_HEADER\" settings: true length: 1",
+             process_edited(TK_CRAM_SPEC{}, "CRAM", ORBEX_DATA_CRAM, 4 * 64,
+                            "type: \"CNOC_HEADER\" settings: true length: 1",
                             "type: \"CNOC_HEADER\" settings: true length: 16777216");
          },
          "CNOC_HEADER packet header bytes (67108864) exceeds the limit of 64"},
         {"TK CRAM CNT header of 2^24 words",
          [] {
-             process_edited(TK_CRAM_SPEC{}, "CRAM", ORBEX_DATA_CRAM, "type: \"CNT_HEADER\" settings: true length: 2",
+             process_edited(TK_CRAM_SPEC{}, "CRAM", ORBEX_DATA_CRAM, 4 * 64,
+                            "type: \"CNT_HEADER\" settings: true length: 2",
                             "type: \"CNT_HEADER\" settings: true length: 16777216");
          },
          "CNT_HEADER packet header bytes (67108864) exceeds the limit of 64"},
         {"TK ERAM ERAM header of 2^24 words",
          [] {
-             process_edited(TK_ERAM_SPEC{}, "ERAM", ORBEX_DATA_ERAM, "type: \"ERAM_HEADER\" settings: true length: 2",
+             process_edited(TK_ERAM_SPEC{}, "ERAM", ORBEX_DATA_ERAM, 512 * 256,
+                            "type: \"ERAM_HEADER\" settings: true length: 2",
                             "type: \"ERAM_HEADER\" settings: true length: 16777216");
          },
          "ERAM_HEADER packet header bytes (67108864) exceeds the limit of 64"},
