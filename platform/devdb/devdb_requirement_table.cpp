@@ -282,7 +282,7 @@ ROWS word_frames(uint32_t header_words) {
 
 // Frames of the YW, WX and legacy CRAM flows, whose header words every frame repeats.
 ROWS cram_word_frames(uint32_t header_words) {
-    return join({word_frames(header_words), {frame("header_size", S::AT_MOST, DEVDB_CRAM_FRAME_FIELD_MAX_WORDS)}});
+    return join({word_frames(header_words), {frame("header_size", DEVDB_RULE_CRAM_FRAME_FIELD_WORDS)}});
 }
 
 ROWS yw_rows() {
@@ -376,7 +376,7 @@ ROWS legacy_rows() {
             arg("S4_SOF_TO_RBF_MAP", DEVDB_RULE_LEGACY_S4_MAP).optional(),
             arg("S4_SOF_TO_RBF_MAP", DEVDB_RULE_LEGACY_S4_LISTS).optional(),
             arg("LUTRAM_INFO", DEVDB_RULE_LEGACY_LUTRAM).optional(),
-            frame("check_size", S::AT_MOST, DEVDB_CRAM_FRAME_FIELD_MAX_WORDS),
+            frame("check_size", DEVDB_RULE_CRAM_FRAME_FIELD_WORDS),
         },
         wx_legacy_unused(),
         lutram_edcrc(true),
