@@ -562,6 +562,12 @@ std::vector<ROW_CASE> narrower_sector_field_cases() {
     return cases;
 }
 
+// The sample file's settings block `block` of `words` words made 17 words long.
+EDIT seventeen_words(const std::string& file, const std::string& block, uint32_t words) {
+    const std::string head = "type: \"" + block + "\"\n    settings: true\n    length: ";
+    return replace_in(file, head + std::to_string(words), head + "17");
+}
+
 std::vector<ROW_CASE> row_cases() {
     std::vector<ROW_CASE> cases = listed_cases();
     const std::vector<ROW_CASE> headers = group_header_cases();
@@ -1377,17 +1383,11 @@ std::vector<ROW_CASE> listed_cases() {
          L::FAILS},
         // A packet header is copied whole into every frame or template that carries it.
         {"settings block CNOC_HEADER", "a sector CNOC header of 17 words",
-         talvik(replace_in(SECTOR_FAMILY, "type: \"CNOC_HEADER\"\n    settings: true\n    length: 1",
-                           "type: \"CNOC_HEADER\"\n    settings: true\n    length: 17")),
-         L::FAILS},
+         talvik(seventeen_words(SECTOR_FAMILY, "CNOC_HEADER", 1)), L::FAILS},
         {"settings block CNT_HEADER", "a sector CNT header of 17 words",
-         talvik(replace_in(SECTOR_FAMILY, "type: \"CNT_HEADER\"\n    settings: true\n    length: 2",
-                           "type: \"CNT_HEADER\"\n    settings: true\n    length: 17")),
-         L::FAILS},
+         talvik(seventeen_words(SECTOR_FAMILY, "CNT_HEADER", 2)), L::FAILS},
         {"settings block CNOC_HEADER", "a top CNOC header of 17 words",
-         talvik(replace_in(TALVIK_FAMILY, "type: \"CNOC_HEADER\"\n    settings: true\n    length: 1",
-                           "type: \"CNOC_HEADER\"\n    settings: true\n    length: 17")),
-         L::FAILS},
+         talvik(seventeen_words(TALVIK_FAMILY, "CNOC_HEADER", 1)), L::FAILS},
         {"settings block ERAM_HEADER", "a top ERAM header of 17 words",
          talvik(replace_in(TALVIK_FAMILY, "type: \"ERAM_HEADER\" settings: true length: 2 ",
                            "type: \"ERAM_HEADER\" settings: true length: 17 ")),
