@@ -10,6 +10,7 @@
 #include "orbex/core/orbex_util_bits.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/frame_mgr/orbex_cram_frame_mgr.h"
+#include "orbex/frame_mgr/orbex_cram_frame_support.h"
 #include "platform/devdb/devdb_cram_facts.h"
 
 namespace {
@@ -50,6 +51,7 @@ void ORBEX_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
 void ORBEX_CRAM_FRAME_MGR::check_frame_shape(const ORBEX_DBLOCK& block) {
     const FRAME_INFO* info = block.frame_info();
     ORBEX_REQUIRE(info != nullptr, "frame_info != NULL");
+    check_cram_header_words(*info);
     // The check word holds the u16 filler and the u16 CRC, and the header the three u32
     // words: narrower words would have them written past their segments.
     ORBEX_CHECK(m_member.config_width_bytes >= 4);

@@ -8,6 +8,7 @@
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
 #include "orbex/frame_mgr/orbex_cram_common.h"
+#include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_info.h"
 
 const DEVDB_DEVICE_INFO& cram_device_section(const ORBEX_DBLOCK& block) {
@@ -37,6 +38,11 @@ bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block
 void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info) {
     ORBEX_REQUIRE(m.config_width_bytes >= 4, "m_member.config_width_bytes >= 4");
     ORBEX_REQUIRE(frame_info.header_size != 0, "frame_info.header_size > 0");
+    check_cram_header_words(frame_info);
+}
+
+void check_cram_header_words(const FRAME_INFO& frame_info) {
+    ORBEX_CHECK_LIMIT("CRAM frame header words", frame_info.header_size, DEVDB_CRAM_FRAME_FIELD_MAX_WORDS);
 }
 
 uint32_t two_word_header_bytes(const ORBEX_DBLOCK& block, uint32_t word_bytes) {

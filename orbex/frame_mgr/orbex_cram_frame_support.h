@@ -32,8 +32,14 @@ bool cram_image_is_current(const ORBEX_CRAM_MEMBER& m, const ORBEX_DBLOCK& block
 // legacy frame are 32 bits wide and the header has at least one configuration word:
 // narrower words would have them cut at their segments' ends. Internal error
 // "m_member.config_width_bytes >= 4" for narrower words, "frame_info.header_size > 0"
-// for a header of no words. Called once init_cram_image has set the width.
+// for a header of no words. Called once init_cram_image has set the width. The header
+// words are held to check_cram_header_words.
 void check_cram_frame_words(const ORBEX_CRAM_MEMBER& m, const FRAME_INFO& frame_info);
+
+// Every frame repeats the header words: more than DEVDB_CRAM_FRAME_FIELD_MAX_WORDS is the
+// internal error "CRAM frame header words (<words>) exceeds the limit of 16", before any
+// frame takes memory for them.
+void check_cram_header_words(const FRAME_INFO& frame_info);
 
 // Bytes of the header of an ERAM or IOCSR data frame: the frame description's header
 // words of `word_bytes` bytes each. The check word carries a 16-bit filler and a 16-bit

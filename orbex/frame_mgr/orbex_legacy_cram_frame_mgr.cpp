@@ -58,6 +58,8 @@ void ORBEX_LEGACY_CRAM_FRAME_MGR::prepare_user_data(ORBEX_DBLOCK& block) {
     m_prepared = false;
     init_cram_image(m_member, block);
     check_cram_frame_words(m_member, cram_frame_info(block));
+    // Every frame repeats its EDCRC words, of which the flow fills one.
+    ORBEX_CHECK_LIMIT("CRAM frame EDCRC words", cram_frame_info(block).check_size, DEVDB_CRAM_FRAME_FIELD_MAX_WORDS);
     const ORBEX_CRAM_MEMBER& m = m_member;
     ORBEX_REQUIRE((m.bs_frame_bits % m.config_data_width) == 0,
                   "(m_member.bs_frame_bits % m_member.config_data_width) == 0");

@@ -8,6 +8,7 @@
 #include "orbex/core/orbex_mblock.h"
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/orbex_mgr_param.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ ORBEX_GEN* tk_element_block_generator(const ORBEX_GEN& gen) {
     return sector->owner()->get_parent();
 }
 
+void tk_check_packet_header_bytes(const char* block, uint32_t bytes) {
+    ORBEX_CHECK_LIMIT(std::string(block) + " packet header bytes", bytes, DEVDB_PACKET_HEADER_MAX_BYTES);
+}
+
 bool tk_headers_wanted(ORBEX_GEN& gen) {
     return gen.get_mgr_param()->tk_bypass_lsm == 0;
 }
@@ -68,6 +73,10 @@ void ORBEX_TK_HEADERS::init(ORBEX_GEN& gen, ORBEX_TK_HEADER_EXTRAS extras) {
     m_cnt_size = m_cnt_blk->get_block_size();
     m_eram_size = m_eram_blk != nullptr ? m_eram_blk->get_block_size() : 0;
     m_bbus_size = m_bbus_blk != nullptr ? m_bbus_blk->get_block_size() : 0;
+    tk_check_packet_header_bytes("CNOC_HEADER", m_cnoc_size);
+    tk_check_packet_header_bytes("CNT_HEADER", m_cnt_size);
+    tk_check_packet_header_bytes("ERAM_HEADER", m_eram_size);
+    tk_check_packet_header_bytes("BBUS_HEADER", m_bbus_size);
     m_cnoc_layout.emplace(orbex_cnoc_header_widths(), m_cnoc_blk);
     m_cnt_layout.emplace(orbex_cnt_header_widths(), m_cnt_blk);
 }

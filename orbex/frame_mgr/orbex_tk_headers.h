@@ -30,6 +30,11 @@ ORBEX_GEN* tk_element_block_generator(const ORBEX_GEN& gen);
 // True when the generator asks for CNOC and CNT headers (its `tk_bypass_lsm` is 0).
 bool tk_headers_wanted(ORBEX_GEN& gen);
 
+// A packet-header block of `bytes` bytes is copied whole into every frame or template
+// that carries it: one longer than DEVDB_PACKET_HEADER_MAX_BYTES is the internal error
+// "<block> packet header bytes (<bytes>) exceeds the limit of 64".
+void tk_check_packet_header_bytes(const char* block, uint32_t bytes);
+
 // The further header blocks a manager needs besides CNOC and CNT.
 struct ORBEX_TK_HEADER_EXTRAS {
     bool eram = false;
@@ -41,7 +46,7 @@ public:
     // Finds the header blocks in `gen` (settings blocks only); a missing one is an
     // internal error naming the members that must be set, "m_cnoc_blk != NULL &&
     // m_cnt_blk != NULL" and, with the extras, "&& m_eram_blk != NULL" or
-    // "&& m_bbus_blk != NULL".
+    // "&& m_bbus_blk != NULL". Each block found is held to the packet-header size.
     void init(ORBEX_GEN& gen, ORBEX_TK_HEADER_EXTRAS extras = {});
     // True when `gen` holds every header block that init would look for, as settings
     // blocks; a manager checks it first when its own internal error names them.

@@ -11,6 +11,7 @@
 #include "orbex/core/orbex_sblock.h"
 #include "orbex/core/orbex_util_msg.h"
 #include "orbex/core/orbex_util_words.h"
+#include "orbex/frame_mgr/orbex_tk_headers.h"
 #include "orbex/group/orbex_block_group.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_tk_facts.h"
@@ -159,6 +160,10 @@ void ORBEX_MBLOCK_GROUP::size_header_blocks() {
     m_cnoc_blk_size = sized_block(m_cnoc_blk.get(), "m_cnoc_blk != nullptr", "m_cnoc_blk_size > 0");
     m_cnt_blk_size = sized_block(m_cnt_blk.get(), "m_cnt_blk != nullptr", "m_cnt_blk_size > 0");
     m_eram_hdr_blk_size = sized_block(m_eram_hdr_blk.get(), "m_eram_hdr_blk != nullptr", "m_eram_hdr_blk_size > 0");
+    // Copied into the pre- and post-actions and into every command template.
+    tk_check_packet_header_bytes("CNOC_HEADER", m_cnoc_blk_size);
+    tk_check_packet_header_bytes("CNT_HEADER", m_cnt_blk_size);
+    tk_check_packet_header_bytes("ERAM_HEADER", m_eram_hdr_blk_size);
     ORBEX_CHECK(m_sector_grp_action_blk != nullptr);
     ORBEX_CHECK(m_sector_grp_half_block != nullptr);
     ORBEX_CHECK(m_sector_grp_dc_params != nullptr);

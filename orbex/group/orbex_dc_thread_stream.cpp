@@ -75,7 +75,7 @@ bool ORBEX_DC_THREAD::lay_out_stream() {
     // Five record headers of room per frame: a header longer than its fields need would
     // multiply the stream by the frame count.
     ORBEX_CHECK_LIMIT(std::string(ORBEX_COMP_FRAME_HEADER_KIND.dyn_name) + " record header bytes", frame_hdr_size,
-                      DEVDB_STREAM_HEADER_MAX_BYTES);
+                      DEVDB_PACKET_HEADER_MAX_BYTES);
     const uint64_t per_frame = HEADERS_PER_FRAME * frame_hdr_size + EXTRA_BYTES_PER_FRAME;
     ORBEX_REQUIRE(
         m_DcThreadFrames <= (UINT64_MAX - STREAM_SLACK_BYTES - m_ThreadSize) / per_frame,

@@ -19,6 +19,13 @@ inline bool devdb_sof_to_rbf_marker(uint32_t rbf) {
     return rbf == SOF_TO_RBF_SKIP_CONV_PB3 || rbf == SOF_TO_RBF_SKIP_CONV_EDCRC || rbf == SOF_TO_RBF_INVALID;
 }
 
+// The header words of a YW, WX or legacy CRAM frame, and the EDCRC words of a legacy
+// frame, are repeated in every frame of the block. A flow writes at most three header
+// words (the YW instruction words; WX and legacy write one) and one EDCRC word, so
+// sixteen words hold them with room to spare; more would multiply the block's memory by
+// its frame count for words no flow fills.
+inline constexpr uint32_t DEVDB_CRAM_FRAME_FIELD_MAX_WORDS = 16;
+
 // The words of one CRAM frame, which the IOCSR frames and the option-bit pad take their
 // length from: CRAM_PARALLEL_FRAME_SIZE and CRAM_RBF_PADDING of the CRAM block plus the
 // header, check and padding words of its frame record.

@@ -377,6 +377,7 @@ void look_frame(const DEVDB_REQUIREMENT& row, const DEVDB_REQ_JUDGE& judge, LOOK
     uint32_t value = 0;
     if (field == "header_size") value = frame->get_header_size();
     if (field == "core_size") value = frame->get_core_size();
+    if (field == "check_size") value = frame->get_check_size();
     if (field == "subtype") value = frame->get_frame_subtype();
     if (row.shape == S::EQUALS && value != row.n) look.problem = fmt::format("is {}", value);
     if (row.shape == S::AT_LEAST && value < row.n) look.problem = fmt::format("is {}", value);

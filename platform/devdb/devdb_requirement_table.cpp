@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_cram_facts.h"
 #include "platform/devdb/devdb_eram_facts.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_requirement_rows.h"
@@ -17,6 +18,7 @@
 #include "platform/devdb/devdb_rules_kmm.h"
 #include "platform/devdb/devdb_rules_legacy_cram.h"
 #include "platform/devdb/devdb_rules_lsm.h"
+#include "platform/devdb/devdb_rules_packet_headers.h"
 #include "platform/devdb/devdb_rules_pair.h"
 #include "platform/devdb/devdb_rules_sectors.h"
 #include "platform/devdb/devdb_rules_tk_cram.h"
@@ -194,8 +196,12 @@ ROWS warnings(ROWS rows) {
     return rows;
 }
 
+// The CNOC and CNT header blocks a TK manager copies into its frames.
 ROWS header_blocks(P place = P::BLOCK) {
-    return with_rows({settings("CNOC_HEADER"), settings("CNT_HEADER")}, W::ALWAYS, place);
+    return with_rows(
+        {settings("CNOC_HEADER"), settings("CNT_HEADER"), settings("CNOC_HEADER", DEVDB_RULE_PACKET_HEADER_BYTES),
+         settings("CNT_HEADER", DEVDB_RULE_PACKET_HEADER_BYTES)},
+        W::ALWAYS, place);
 }
 
 // A sector's frames name it by its CNOC address in their CNOC headers; a field too narrow
@@ -283,6 +289,11 @@ ROWS word_frames(uint32_t header_words) {
     return {frame("config_width", S::EQUALS, 32), frame("header_size", S::AT_LEAST, header_words)};
 }
 
+// Frames of the YW, WX and legacy CRAM flows, whose header words every frame repeats.
+ROWS cram_word_frames(uint32_t header_words) {
+    return join({word_frames(header_words), {frame("header_size", DEVDB_RULE_CRAM_FRAME_FIELD_WORDS)}});
+}
+
 ROWS yw_rows() {
     return join({
         {param("CRAM_ALGO", S::EQUALS, 0)},
@@ -327,7 +338,7 @@ ROWS yw_rows() {
             instruction("CLEAR_AR", S::PADDING_NOT_NEGATIVE).when(W::CLEAR_AR),
             instruction("CONFIG_DONE", S::PADDING_NOT_NEGATIVE).when(W::TRAIL),
         },
-        word_frames(3),
+        cram_word_frames(3),
     });
 }
 
@@ -351,7 +362,7 @@ ROWS wx_rows() {
         },
         wx_legacy_unused(),
         lutram_edcrc(false),
-        word_frames(1),
+        cram_word_frames(1),
     });
 }
 
@@ -374,10 +385,11 @@ ROWS legacy_rows() {
             arg("S4_SOF_TO_RBF_MAP", DEVDB_RULE_LEGACY_S4_MAP).optional(),
             arg("S4_SOF_TO_RBF_MAP", DEVDB_RULE_LEGACY_S4_LISTS).optional(),
             arg("LUTRAM_INFO", DEVDB_RULE_LEGACY_LUTRAM).optional(),
+            frame("check_size", DEVDB_RULE_CRAM_FRAME_FIELD_WORDS),
         },
         wx_legacy_unused(),
         lutram_edcrc(true),
-        word_frames(1),
+        cram_word_frames(1),
     });
 }
 
@@ -438,6 +450,7 @@ ROWS tk_eram_rows() {
             param("ERAM_ROW_COUNT", S::FIRST_BELOW, COUNT_BELOW),
             param("ERAM_COL_COUNT", S::FIRST_BELOW, COUNT_BELOW),
             settings("ERAM_HEADER"),
+            settings("ERAM_HEADER", DEVDB_RULE_PACKET_HEADER_BYTES),
         },
         header_blocks(),
         with_rows(
@@ -460,6 +473,7 @@ ROWS tk_bbus_rows() {
             arg("CLK_NTW_SEGMENTS", DEVDB_RULE_BBUS_CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
             arg("BBUS_BIT_OVERWRITE", S::WIDTH, 1).optional().at(P::ELEMENT),
             settings("BBUS_HEADER"),
+            settings("BBUS_HEADER", DEVDB_RULE_PACKET_HEADER_BYTES),
             option("BBUS_HEADER", "BBUS_HDR_CH"),
             option("BBUS_HEADER", "BBUS_HDR_SDL"),
         },
@@ -672,6 +686,10 @@ ROWS group_rows(bool cram, bool firmware = false) {
             settings("CNT_HEADER", S::SIZE_AT_LEAST, 1),
             settings("CNOC_HEADER", S::SIZE_IS, 12).of("CNT_HEADER").when(W::GROUP_PRE_POST),
             settings("ERAM_HEADER", S::SIZE_AT_LEAST, 1),
+            // The group copies the header blocks into its actions and command templates.
+            settings("CNOC_HEADER", DEVDB_RULE_PACKET_HEADER_BYTES),
+            settings("CNT_HEADER", DEVDB_RULE_PACKET_HEADER_BYTES),
+            settings("ERAM_HEADER", DEVDB_RULE_PACKET_HEADER_BYTES),
             settings("SECTOR_GROUP_ACTION"),
             settings("SECTOR_GROUP_HALF"),
             settings("SECTOR_GROUP_HALF", DEVDB_RULE_GROUP_DESCRIPTOR_HEADS),

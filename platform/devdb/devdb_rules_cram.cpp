@@ -1,5 +1,6 @@
 // The CRAM geometry's rules: the frame maps and the per-frame tables every CRAM flow
-// reads, sized by the block's frames and the bitstream frame.
+// reads, sized by the block's frames and the bitstream frame, and the words every frame
+// repeats.
 #include "platform/devdb/devdb_rules_cram.h"
 
 #include <fmt/format.h>
@@ -88,12 +89,28 @@ public:
     }
 };
 
+// Header and EDCRC words that every frame of the block repeats.
+class CRAM_FRAME_FIELD_WORDS final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return fmt::format(
+            "at most {} words (every frame repeats them; a flow fills at most three header words and "
+            "one EDCRC word)",
+            DEVDB_CRAM_FRAME_FIELD_MAX_WORDS);
+    }
+    PROBLEM frame(uint32_t words, const DEVDB_REQ_JUDGE&) const override {
+        if (words <= DEVDB_CRAM_FRAME_FIELD_MAX_WORDS) return std::nullopt;
+        return fmt::format("is {}", words);
+    }
+};
+
 const CRAM_ROW_PER_SOF_FRAME row_per_sof_frame{};
 const CRAM_ROW_PER_BS_FRAME row_per_bs_frame{};
 const CRAM_ROW_PER_RBF_BIT row_per_rbf_bit{};
 const CRAM_BYTE_ROW_PER_FRAME byte_row_per_frame{};
 const CRAM_BIT_ROW_PER_FRAME bit_row_per_frame{};
 const CRAM_DRA_S4_INFO dra_s4_info{};
+const CRAM_FRAME_FIELD_WORDS frame_field_words{};
 
 }  // namespace
 
@@ -103,3 +120,4 @@ const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_ROW_PER_RBF_BIT = row_per_rbf_bit;
 const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_BYTE_ROW_PER_FRAME = byte_row_per_frame;
 const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_BIT_ROW_PER_FRAME = bit_row_per_frame;
 const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_DRA_S4_INFO = dra_s4_info;
+const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_FRAME_FIELD_WORDS = frame_field_words;

@@ -9,3 +9,4 @@ extern const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_ROW_PER_RBF_BIT;     // argument ED
 extern const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_BYTE_ROW_PER_FRAME;  // argument LUTRAM_INFO
 extern const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_BIT_ROW_PER_FRAME;   // argument MRAM_INFO
 extern const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_DRA_S4_INFO;         // argument DRA_S4_INFO
+extern const DEVDB_REQ_RULE& DEVDB_RULE_CRAM_FRAME_FIELD_WORDS;   // frame header_size, check_size

@@ -121,10 +121,10 @@ class GROUP_RECORD_HEADER_BYTES final : public DEVDB_REQ_RULE {
 public:
     std::string text() const override {
         return fmt::format("at most {} bytes (a DC thread's stream keeps room for five record headers per frame)",
-                           DEVDB_STREAM_HEADER_MAX_BYTES);
+                           DEVDB_PACKET_HEADER_MAX_BYTES);
     }
     PROBLEM settings(uint32_t bytes, const DEVDB_REQ_DESCRIPTION&) const override {
-        if (bytes <= DEVDB_STREAM_HEADER_MAX_BYTES) return std::nullopt;
+        if (bytes <= DEVDB_PACKET_HEADER_MAX_BYTES) return std::nullopt;
         return fmt::format("has {} bytes", bytes);
     }
 };

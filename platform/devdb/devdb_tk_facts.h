@@ -324,13 +324,14 @@ inline constexpr uint32_t DEVDB_GROUP_THREAD_HEAD_BYTES = 12;
 inline uint64_t devdb_group_head_room(uint64_t half_bytes, uint64_t action_bytes, uint64_t action_hdr_bytes) {
     return 2 * half_bytes + action_bytes + action_hdr_bytes;
 }
-// A DC thread's stream record opens with a header laid out by the COMP_FRAME_HDR settings
-// block, as many bytes as the block. Each of its seven fields takes a 32-bit value (channel,
-// frame type, length in words, S4 flag, thread code, channel extension, bank), so sixteen
-// words hold all seven with room to spare; the stream keeps room for five headers per
-// frame, so a longer header would multiply the stream's memory by the frame count for
-// bytes no field fills.
-inline constexpr uint32_t DEVDB_STREAM_HEADER_MAX_BYTES = 64;
+// The packet headers (CNOC_HEADER, CNT_HEADER, ERAM_HEADER, BBUS_HEADER, and the
+// COMP_FRAME_HDR a DC thread's stream records open with) are laid out by settings blocks
+// and copied whole, as many bytes as the block, into every frame, command template or
+// stream record that carries them. None has more than seven fields, each taking a value
+// of at most 32 bits, so sixteen words hold any of them with room to spare; a longer
+// block would multiply the frames' or stream's memory by their count for bytes no field
+// fills. (A stream keeps room for five record headers per frame.)
+inline constexpr uint32_t DEVDB_PACKET_HEADER_MAX_BYTES = 64;
 
 // The firmware block types (CNT_FW and the FW_PARAMS blocks): a DC thread ending in one
 // takes the IO firmware layout.

@@ -818,6 +818,12 @@ std::vector<ROW_CASE> table_and_frame_cases() {
     return cases;
 }
 
+// The sample file's settings block `block` of `words` words made 17 words long.
+EDIT seventeen_words(const std::string& file, const std::string& block, uint32_t words) {
+    const std::string head = "type: \"" + block + "\"\n    settings: true\n    length: ";
+    return replace_in(file, head + std::to_string(words), head + "17");
+}
+
 std::vector<ROW_CASE> row_cases() {
     std::vector<ROW_CASE> cases = listed_cases();
     const std::vector<ROW_CASE> headers = group_header_cases();
@@ -1685,6 +1691,39 @@ std::vector<ROW_CASE> listed_cases() {
                                       "option { type: \"ERAM_HDR_SIZE\" bit_index: 20 bit_count: 4 }");
          }),
          L::RUNS, true},
+        // A packet header is copied whole into every frame or template that carries it.
+        {"settings block CNOC_HEADER", "a sector CNOC header of 17 words",
+         talvik(seventeen_words(SECTOR_FAMILY, "CNOC_HEADER", 1)), L::FAILS},
+        {"settings block CNT_HEADER", "a sector CNT header of 17 words",
+         talvik(seventeen_words(SECTOR_FAMILY, "CNT_HEADER", 2)), L::FAILS},
+        {"settings block CNOC_HEADER", "a top CNOC header of 17 words",
+         talvik(seventeen_words(TALVIK_FAMILY, "CNOC_HEADER", 1)), L::FAILS},
+        {"settings block ERAM_HEADER", "a top ERAM header of 17 words",
+         talvik(replace_in(TALVIK_FAMILY, "type: \"ERAM_HEADER\" settings: true length: 2 ",
+                           "type: \"ERAM_HEADER\" settings: true length: 17 ")),
+         L::FAILS},
+        {"settings block BBUS_HEADER", "a block-bus header of 17 words",
+         talvik(edits({bbus_sectors(), replace_in(SECTOR_FAMILY, "type: \"BBUS_HEADER\" settings: true length: 1",
+                                                  "type: \"BBUS_HEADER\" settings: true length: 17")}),
+                defaults, bbus_run()),
+         L::FAILS},
+        // Every CRAM frame repeats its header and EDCRC words.
+        {"frame header_size", "YW: a header of 17 words",
+         yarrowin(replace_in("yarrowin_family_devdb.ddb", "frame { type: \"CRAM\" header_size: 3",
+                             "frame { type: \"CRAM\" header_size: 17")),
+         L::FAILS},
+        {"frame header_size", "WX: a header of 17 words",
+         wexmore(replace_in("wexmore_family_devdb.ddb", "frame { type: \"WX_CRAM\" header_size: 1",
+                            "frame { type: \"WX_CRAM\" header_size: 17")),
+         L::FAILS},
+        {"frame header_size", "legacy: a header of 17 words",
+         pembra(replace_in("pembra_family_devdb.ddb", "frame { type: \"LEGACY_CRAM\" header_size: 1",
+                           "frame { type: \"LEGACY_CRAM\" header_size: 17")),
+         L::FAILS},
+        {"frame check_size", "legacy: 17 EDCRC words",
+         pembra(replace_in("pembra_family_devdb.ddb", "frame { type: \"LEGACY_CRAM\" header_size: 1 check_size: 1",
+                           "frame { type: \"LEGACY_CRAM\" header_size: 1 check_size: 17")),
+         L::FAILS},
     };
 }
 

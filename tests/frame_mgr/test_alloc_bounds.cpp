@@ -14,7 +14,9 @@
 #include "orbex/core/orbex_gen.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_builder.h"
+#include "tests/fixtures/description_texts.h"
 #include "tests/fixtures/memory_cap.h"
+#include "tests/fixtures/memory_names.h"
 #include "tests/fixtures/temp_file.h"
 #include "tests/fixtures/tk_bbus_sector.h"
 #include "tests/fixtures/tk_cram_sector.h"
@@ -85,6 +87,25 @@ void process_iocsr(const iocsr_test::IOCSR_DEVICE& device) {
     uint32_t bits = 0;
     for (const uint32_t length : device.iocsr) bits += length;
     block->set_data(ORBEX_DATA_CSR, SMALL_DATA.data(), bits, nullptr);
+    block->process(false);
+}
+
+// The fixture's description with `from` in its family text made `to`, loaded into a lone
+// generator; the block of that name is processed with `bits` bits of data as `kind`.
+template <typename SPEC>
+void process_edited(const SPEC& spec, const char* block_name, ORBEX_BLOCK_DATA_TYPE kind, uint32_t bits,
+                    const std::string& from, const std::string& to) {
+    std::string family = spec.family_text();
+    const size_t at = family.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    family.replace(at, from.size(), to);
+    ORBEX_GEN gen;
+    load_description_texts(gen, unique_memory_path("alloc_bounds_edited"), family, spec.device_text(),
+                           DEVDB_DEVICE_TK_MINICHIP);
+    auto* block = dynamic_cast<ORBEX_DBLOCK*>(gen.get_block(block_name, false));
+    ASSERT_NE(block, nullptr);
+    const std::vector<uint8_t> data((bits + 7) / 8, 0x5A);
+    block->set_data(kind, data.data(), bits, nullptr);
     block->process(false);
 }
 
@@ -197,6 +218,28 @@ TEST(FrameMgrAllocBounds, OversizedDescriptionValuesAreRefusedBeforeAllocating) 
              process_pad(device);
          },
          "DYN_OB_PAD frame subtype (1073741824) exceeds the limit of 16777216"},
+        // Packet headers of 64 MB, copied whole into every frame.
+        {"TK CRAM CNOC header of 2^24 words",
+         [] {
+             process_edited(TK_CRAM_SPEC{}, "CRAM", ORBEX_DATA_CRAM, 4 * 64,
+                            "type: \"CNOC_HEADER\" settings: true length: 1",
+                            "type: \"CNOC_HEADER\" settings: true length: 16777216");
+         },
+         "CNOC_HEADER packet header bytes (67108864) exceeds the limit of 64"},
+        {"TK CRAM CNT header of 2^24 words",
+         [] {
+             process_edited(TK_CRAM_SPEC{}, "CRAM", ORBEX_DATA_CRAM, 4 * 64,
+                            "type: \"CNT_HEADER\" settings: true length: 2",
+                            "type: \"CNT_HEADER\" settings: true length: 16777216");
+         },
+         "CNT_HEADER packet header bytes (67108864) exceeds the limit of 64"},
+        {"TK ERAM ERAM header of 2^24 words",
+         [] {
+             process_edited(TK_ERAM_SPEC{}, "ERAM", ORBEX_DATA_ERAM, 512 * 256,
+                            "type: \"ERAM_HEADER\" settings: true length: 2",
+                            "type: \"ERAM_HEADER\" settings: true length: 16777216");
+         },
+         "ERAM_HEADER packet header bytes (67108864) exceeds the limit of 64"},
     };
     for (const CASE& c : cases) {
         EXPECT_EQ(capped_internal_error_text(c.action), c.text) << c.name;

@@ -136,7 +136,12 @@ TEST_F(CramAllocBounds, YwRefusesSizesPastTheirPartnersBeforeAllocating) {
         {"headers of 2^29 words",
          {},
          [](YW_CRAM_BENCH& bench) { bench.block()->frame_info()->header_size = HUGE_WORDS; },
-         "52 CRAM frames of at least 2147483668 bytes each are past the block's 32-bit size"},
+         "CRAM frame header words (536870912) exceeds the limit of 16"},
+        // 52 frames of a 64 MB header each: 3.25 GB, within the block's 32-bit size.
+        {"headers of 2^24 words",
+         [](YW_DEVICE_SPEC& s) { s.header_size = 1u << 24; },
+         {},
+         "CRAM frame header words (16777216) exceeds the limit of 16"},
         {"more LUTRAM data lines than a frame has bits",
          [](YW_DEVICE_SPEC& s) { s.datalines = std::vector<uint32_t>(97, 8); },
          {},
@@ -206,7 +211,7 @@ TEST_F(CramAllocBounds, WxRefusesUserRowsPastTheImageSize) {
               "8192 SOF frames of 2097152 bitstream bits each are past the 32-bit image size");
 }
 
-TEST_F(CramAllocBounds, WxRefusesFramesPastTheBlockSize) {
+TEST_F(CramAllocBounds, WxRefusesHeaderWordsPastTheLimit) {
     // Four frames, each a 2^31-byte header, a core of at least 5 words and a check word.
     LOADED_GEN loaded(wx_fixture::wx_device().builder());
     EXPECT_EQ(internal_error_text([&] {
@@ -215,7 +220,7 @@ TEST_F(CramAllocBounds, WxRefusesFramesPastTheBlockSize) {
                   loaded.block()->frame_info()->header_size = HUGE_WORDS;
                   loaded.block()->process(false);
               }),
-              "4 CRAM frames of at least 2147483672 bytes each are past the block's 32-bit size");
+              "CRAM frame header words (536870912) exceeds the limit of 16");
 }
 
 TEST_F(CramAllocBounds, WxRefusesADraListOfTwoToTheThirtyOneElementsByItsCount) {
@@ -230,9 +235,9 @@ TEST_F(CramAllocBounds, WxRefusesADraListOfTwoToTheThirtyOneElementsByItsCount) 
 
 // ------------------------------------------------------------------------ legacy flow
 
-TEST_F(CramAllocBounds, LegacyRefusesFramesPastTheBlockSize) {
+TEST_F(CramAllocBounds, LegacyRefusesHeaderAndEdcrcWordsPastTheLimit) {
     // Four bitstream frames, each with its header, EDCRC and check words and a core of at
-    // least the 12 bytes of a plain frame.
+    // least the 12 bytes of a plain frame: each of 2^31 bytes and more.
     struct CASE {
         const char* name;
         std::function<void(FRAME_INFO&)> grow;
@@ -240,9 +245,9 @@ TEST_F(CramAllocBounds, LegacyRefusesFramesPastTheBlockSize) {
     };
     const std::vector<CASE> cases = {
         {"headers of 2^29 words", [](FRAME_INFO& f) { f.header_size = HUGE_WORDS; },
-         "4 CRAM frames of at least 2147483668 bytes each are past the block's 32-bit size"},
+         "CRAM frame header words (536870912) exceeds the limit of 16"},
         {"EDCRC fields of 2^29 words", [](FRAME_INFO& f) { f.check_size = HUGE_WORDS; },
-         "4 CRAM frames of at least 2147483672 bytes each are past the block's 32-bit size"},
+         "CRAM frame EDCRC words (536870912) exceeds the limit of 16"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);

@@ -92,6 +92,19 @@ TEST(GroupAllocBounds, OversizedDescriptionValuesAreRefusedBeforeAllocating) {
              compress_with_header(header);
          },
          "COMP_FRAME_HDR record header bytes (2097152) exceeds the limit of 64"},
+        // A 64 MB header copied into the descriptor's actions and every command template.
+        {"CNOC_HEADER of 2^24 words",
+         [] {
+             group_desc_test::TOP_SPEC top;
+             top.words["CNOC_HEADER"] = 1u << 24;
+             group_desc_test::BENCH bench(top);
+             bench.make_group("CRAM");
+             group_desc_test::SECTOR_SPEC sector;
+             sector.frame_bytes = 16;
+             bench.add_sector(sector, 0);
+             bench.group->collect_data(false);
+         },
+         "CNOC_HEADER packet header bytes (67108864) exceeds the limit of 64"},
     };
     for (const CASE& c : cases) {
         EXPECT_EQ(capped_internal_error_text(c.action), c.text) << c.name;

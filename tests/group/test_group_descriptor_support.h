@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -148,7 +149,8 @@ struct TOP_SPEC {
     std::string device = "TK_MINICHIP";
     // Last component of the description's registered name (the device file name).
     std::string file = "top";
-    // Words of the group's settings blocks; a block named here with 0 is left out.
+    // Words of the group's settings blocks; a block named here with 0 is left out. The
+    // wide CNOC_HEADER has two words at least.
     std::map<std::string, uint32_t> words{
         {"ACTION_HDR", 2},  {"SECTOR_GROUP_ACTION", 4}, {"SECTOR_GROUP_HALF", 3}, {"DC_THREAD_PARAMS", 10},
         {"ERAM_HEADER", 2}, {"CNOC_HEADER", 1},         {"CNT_HEADER", 2}};
@@ -166,7 +168,7 @@ struct TOP_SPEC {
         b.family(family, 32);
         if (words.at("CNOC_HEADER") != 0) {
             const uint32_t x_at = wide_cnoc ? 32 : 0;
-            b.settings_block("CNOC_HEADER", wide_cnoc ? 2 : 1)
+            b.settings_block("CNOC_HEADER", std::max(words.at("CNOC_HEADER"), wide_cnoc ? 2u : 1u))
                 .dyn_value("CNOC_HEADER", 0, 0, wide_cnoc ? 64 : 32, 0xFFFFFFFF)
                 .option("CNOC_HDR_X", x_at, 8)
                 .option("CNOC_HDR_Y", 8, 8)
@@ -175,7 +177,7 @@ struct TOP_SPEC {
                 .option("CNOC_HDR_SRC", 30, 2);
         }
         if (words.at("CNT_HEADER") != 0) {
-            b.settings_block("CNT_HEADER", 2)
+            b.settings_block("CNT_HEADER", words.at("CNT_HEADER"))
                 .dyn_value("CNT_HEADER", 0, 0, 64, 0xFFFFFFFF)
                 .option("CNT_HDR_WRITE_OP", 0, 4)
                 .option("CNT_HDR_AREG", 4, 4)
