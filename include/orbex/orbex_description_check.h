@@ -20,13 +20,19 @@
 // - An error finding means the library fails on that description with those settings
 //   once the block is processed with suitable data: it asks nothing that processing does
 //   not.
+//   Where the failure needs the data, the error stands for the data a host gives every
+//   block that takes it (as the sample host does): a register-window block's frame size is
+//   read only when an image is given, a HNOC frame's room only where a SOF_OFFSETS range is
+//   packed on the sector's side, a SOF_TO_RBF_MAP entry only for an image bit that is set.
 // - Sectors: with `settings.sector_files`, every sector of an element block holding
 //   ARRAY_COUNT is checked too, with its own description pair as the callback names it
 //   and default sector options unless the settings say otherwise. Without it, only the
 //   pair given is checked.
 // - Warnings (`DEVDB_FINDING::warning`) are findings of what loads and runs but is almost
 //   certainly not meant: frame-code instructions left out, a link past the last block, a
-//   parameter, argument or block given twice (an error for a later data block that fails
+//   device description of another family than the family file's (the library loads it and
+//   hands its parameters to the family's blocks by type; the finding is an error where the
+//   pair has another error), a parameter, argument or block given twice (an error for a later data block that fails
 //   processed without the parameters and arguments only the first receives), a map the
 //   chosen flow does not read, a sector's packet-header field of another width than the top's (the writers fix
 //   a field's width on first use, so whether a narrower one fails is the host's order of
