@@ -367,3 +367,17 @@ inline bool devdb_tk_csr_chains_optional(uint32_t subtype) {
 // An ERAM command template of a sector group keeps this many bytes after its CNT header
 // for the ERAM_HEADER block's image.
 inline constexpr uint32_t DEVDB_ERAM_TEMPLATE_HEADER_BYTES = 8;
+
+// A TK data image's size entry counts its bits in 32 bits: the CSR and block-bus data,
+// which hold every chain of the block in whole bytes, and the ERAM image of rows x columns.
+inline constexpr uint64_t DEVDB_TK_MAX_DATA_BITS = UINT32_MAX;
+// The bits a chain of `bits` bits takes in its block's data.
+inline constexpr uint64_t devdb_tk_chain_data_bits(uint64_t bits) {
+    return 8 * ((bits + 7) / 8);
+}
+// The bits of the data that holds every chain of `chains`.
+inline uint64_t devdb_tk_chains_data_bits(std::span<const uint32_t> chains) {
+    uint64_t total = 0;
+    for (const uint32_t bits : chains) total += devdb_tk_chain_data_bits(bits);
+    return total;
+}
