@@ -482,6 +482,7 @@ ROWS tk_csr_rows() {
             param("CSR_OFFSETS", DEVDB_RULE_TK_CSR_DATA_BITS).optional(),
             row(K::DESCRIPTION, "block", S::IN_SECTOR).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
             frame("core_size", S::AT_LEAST, 1).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
+            frame("core_size", DEVDB_RULE_TK_CSR_ARRAY_BYTES).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
             param("IOSSM_AUX_MASTER", S::ELEMENTS_FOR_SECTORS)
                 .optional()
                 .when(W::WITH_ELEMENTS, "CSR_OFFSETS")

@@ -1,8 +1,12 @@
 // The TK data images' sizes: every chain of a CSR or block-bus block in whole bytes, the
-// ERAM image's rows x columns; each image's size entry counts its bits in 32 bits.
+// ERAM image's rows x columns; each image's size entry counts its bits in 32 bits. And the
+// CSR chain array built from the chains, whose headers count its bytes in 32 bits.
 #include "platform/devdb/devdb_rules_tk_data.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/devdb/devdb_tk_facts.h"
 
@@ -63,12 +67,80 @@ public:
     }
 };
 
+// The CSR chain arrays a TK CSR block builds: the IO-aux chain (the last) leaves the
+// regular chains wherever the element block's IOSSM_AUX_MASTER flags the sectors, and only
+// a master's array carries its section.
+class TK_CSR_ARRAY_BYTES final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return fmt::format(
+            "a CSR chain array of at most {} bytes (its headers count its bytes in 32 bits): {} + {} per regular chain "
+            "+ the longest chain's bytes in whole words per regular chain (+ {} + the IO-aux chain's words for an "
+            "IO_AUX_MASTER sector); for subtype {}, each slice of core_size x 4 bytes of every chain that too",
+            DEVDB_TK_CSR_MAX_ARRAY_BYTES, DEVDB_TK_CSR_ARRAY_HEADER_BYTES, DEVDB_TK_CSR_CHAIN_HEADER_BYTES,
+            DEVDB_TK_CSR_IO_AUX_HEADER_BYTES, DEVDB_TK_CSR_FULL_CHAIN);
+    }
+    PROBLEM frame(uint32_t core_words, const DEVDB_REQ_JUDGE& judge) const override {
+        const DEVDB_PARAMETER* offsets = judge.block.param(DEVDB_PARAMETER_CSR_OFFSETS);
+        if (offsets == nullptr) return std::nullopt;
+        const std::vector<uint32_t> chains = devdb_param_values(*offsets);
+        if (chains.empty()) return std::nullopt;
+        uint64_t area = 0;
+        for (const uint32_t bits : chains) area = std::max(area, devdb_tk_csr_chain_word_bytes(bits));
+        const bool full_chain = judge.block.record->get_frame_info()->get_frame_subtype() == DEVDB_TK_CSR_FULL_CHAIN;
+        const uint64_t core = uint64_t{core_words} * 4;
+        for (const AUX_MODE mode : aux_modes(judge)) {
+            const uint64_t regular = mode == AUX_MODE::NONE ? chains.size() : chains.size() - 1;
+            if (full_chain) {
+                // A core of no bytes is the core_size row's finding.
+                if (core == 0) return std::nullopt;
+                if (!devdb_tk_csr_slice_fits(core, regular)) {
+                    return fmt::format("is {}, a slice of {} chains of {} bytes", core_words, regular, core);
+                }
+                const uint64_t slices = (area + core - 1) / core;
+                if (PROBLEM problem = array_fits(devdb_tk_csr_slices_array_bytes(area, regular, slices)))
+                    return problem;
+                continue;
+            }
+            const uint64_t aux = mode == AUX_MODE::MASTER ? devdb_tk_csr_chain_word_bytes(chains.back()) : 0;
+            if (PROBLEM problem = array_fits(devdb_tk_csr_array_bytes(area, regular, aux))) return problem;
+        }
+        return std::nullopt;
+    }
+
+private:
+    enum class AUX_MODE { NONE, MASTER, ELSEWHERE };
+
+    static PROBLEM array_fits(uint64_t bytes) {
+        if (bytes <= DEVDB_TK_CSR_MAX_ARRAY_BYTES) return std::nullopt;
+        return fmt::format("makes a CSR chain array of {} bytes", bytes);
+    }
+
+    // The modes of the sectors that load the description; without the element block's
+    // flags, none has an IO-aux chain.
+    static std::vector<AUX_MODE> aux_modes(const DEVDB_REQ_JUDGE& judge) {
+        const DEVDB_REQ_BLOCK* element = judge.scene.element;
+        const DEVDB_PARAMETER* flags = element != nullptr ? element->param(DEVDB_PARAMETER_IOSSM_AUX_MASTER) : nullptr;
+        if (flags == nullptr || judge.scene.sector_positions == nullptr) return {AUX_MODE::NONE};
+        const std::vector<uint32_t> values = devdb_param_values(*flags);
+        std::vector<AUX_MODE> modes;
+        // A position past the flags is the IOSSM_AUX_MASTER row's finding.
+        for (const uint64_t position : *judge.scene.sector_positions) {
+            if (position < values.size())
+                modes.push_back(values[position] == 1 ? AUX_MODE::MASTER : AUX_MODE::ELSEWHERE);
+        }
+        return modes;
+    }
+};
+
 const TK_CSR_DATA_BITS tk_csr_data_bits{};
+const TK_CSR_ARRAY_BYTES tk_csr_array_bytes{};
 const BBUS_DATA_BITS bbus_data_bits{};
 const TK_ERAM_IMAGE_BITS tk_eram_image_bits{};
 
 }  // namespace
 
 const DEVDB_REQ_RULE& DEVDB_RULE_TK_CSR_DATA_BITS = tk_csr_data_bits;
+const DEVDB_REQ_RULE& DEVDB_RULE_TK_CSR_ARRAY_BYTES = tk_csr_array_bytes;
 const DEVDB_REQ_RULE& DEVDB_RULE_BBUS_DATA_BITS = bbus_data_bits;
 const DEVDB_REQ_RULE& DEVDB_RULE_TK_ERAM_IMAGE_BITS = tk_eram_image_bits;

@@ -857,6 +857,16 @@ std::vector<ROW_CASE> table_and_frame_cases() {
     return cases;
 }
 
+// A TK CSR block of `subtype` and `core_words` in each sample sector: a chain of 2^24
+// bits and `empty` chains of none, with the chain's data.
+std::function<OUTCOME()> csr_array_case(uint32_t subtype, uint32_t core_words, uint32_t empty) {
+    std::vector<uint32_t> chains(empty + 1, 0);
+    chains[0] = 16777216;
+    return talvik(sector_block(data_block_text("AIB_CSR", "TK_CSR", {.core_size = core_words, .subtype = subtype}),
+                               parameter_text("CSR_OFFSETS", "AIB_CSR", values_text(chains))),
+                  defaults, {.images = {{"AIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(1 << 21, 0x5A), 16777216}}});
+}
+
 std::vector<ROW_CASE> row_cases() {
     std::vector<ROW_CASE> cases = listed_cases();
     const std::vector<ROW_CASE> headers = group_header_cases();
@@ -1737,6 +1747,12 @@ std::vector<ROW_CASE> listed_cases() {
                           parameter_text("CSR_OFFSETS", "UIB_CSR", values_text(std::vector<uint32_t>(257, 16777216)))),
              defaults, {.images = {{"UIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(4, 0x5A), 32}}}),
          L::FAILS},
+        {"frame core_size", "TK CSR: a chain of 2^24 bits and 2100 empty chains, their array past 32 bits",
+         csr_array_case(0, 1, 2100), L::FAILS},
+        {"frame core_size", "TK CSR full-chain form: slices of 2^24 bytes of 300 chains",
+         csr_array_case(2, 1 << 22, 299), L::FAILS},
+        {"frame core_size", "TK CSR full-chain form: a chain of 2^24 bits and 2100 empty chains in one slice",
+         csr_array_case(2, 1, 2100), L::FAILS},
         {"argument BBUS_CHAIN_SIZES", "block-bus rows of 256 chains of 2^24 bits besides the clock network",
          talvik(bbus_chain_table(257, bbus_rows_past_32_bits()), defaults, bbus_run()), L::FAILS},
         {"parameter ERAM_ROW_COUNT", "TK ERAM: 65536 rows of 65792 bits", tk_eram([](TK_ERAM_SPEC& s) {
