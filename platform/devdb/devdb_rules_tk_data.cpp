@@ -68,15 +68,16 @@ public:
 };
 
 // The CSR chain arrays a TK CSR block builds: the IO-aux chain (the last) leaves the
-// regular chains wherever the element block's IOSSM_AUX_MASTER flags the sectors, and only
-// a master's array carries its section.
+// regular chains wherever the element block has IOSSM_AUX_MASTER, and only the array of a
+// sector flagged 1 there carries its section.
 class TK_CSR_ARRAY_BYTES final : public DEVDB_REQ_RULE {
 public:
     std::string text() const override {
         return fmt::format(
-            "a CSR chain array of at most {} bytes (its headers count its bytes in 32 bits): {} + {} per regular chain "
-            "+ the longest chain's bytes in whole words per regular chain (+ {} + the IO-aux chain's words for an "
-            "IO_AUX_MASTER sector); for subtype {}, each slice of core_size x 4 bytes of every chain that too",
+            "a CSR chain array of at most {} bytes (its headers count its bytes in 32 bits): {} + for each regular "
+            "chain {} + the longest chain's bytes in whole words; with IOSSM_AUX_MASTER in the element block the last "
+            "chain is the IO-aux chain, not a regular one, and a sector flagged 1 adds {} + that chain's words; for "
+            "subtype {}, each slice of core_size x 4 bytes of every regular chain, with its headers, too",
             DEVDB_TK_CSR_MAX_ARRAY_BYTES, DEVDB_TK_CSR_ARRAY_HEADER_BYTES, DEVDB_TK_CSR_CHAIN_HEADER_BYTES,
             DEVDB_TK_CSR_IO_AUX_HEADER_BYTES, DEVDB_TK_CSR_FULL_CHAIN);
     }

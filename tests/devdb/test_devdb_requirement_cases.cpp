@@ -858,13 +858,24 @@ std::vector<ROW_CASE> table_and_frame_cases() {
 }
 
 // A TK CSR block of `subtype` and `core_words` in each sample sector: a chain of 2^24
-// bits and `empty` chains of none, with the chain's data.
-std::function<OUTCOME()> csr_array_case(uint32_t subtype, uint32_t core_words, uint32_t empty) {
+// bits, `empty` chains of none and, with `aux_flags`, an IO-aux chain of 2^24 bits that
+// the sample's IOSSM_AUX_MASTER of these values places; with every chain's data.
+std::function<OUTCOME()> csr_array_case(uint32_t subtype, uint32_t core_words, uint32_t empty,
+                                        const std::vector<uint32_t>& aux_flags = {}) {
+    constexpr uint32_t CHAIN_BITS = 16777216;
     std::vector<uint32_t> chains(empty + 1, 0);
-    chains[0] = 16777216;
-    return talvik(sector_block(data_block_text("AIB_CSR", "TK_CSR", {.core_size = core_words, .subtype = subtype}),
-                               parameter_text("CSR_OFFSETS", "AIB_CSR", values_text(chains))),
-                  defaults, {.images = {{"AIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(1 << 21, 0x5A), 16777216}}});
+    chains[0] = CHAIN_BITS;
+    std::string aux;
+    if (!aux_flags.empty()) {
+        chains.push_back(CHAIN_BITS);
+        aux = parameter_text("IOSSM_AUX_MASTER", "SECTOR_ARRAY", values_text(aux_flags));
+    }
+    const uint32_t data_bytes = (aux_flags.empty() ? 1 : 2) * CHAIN_BITS / 8;
+    return talvik(
+        edits({sector_block(data_block_text("AIB_CSR", "TK_CSR", {.core_size = core_words, .subtype = subtype}),
+                            parameter_text("CSR_OFFSETS", "AIB_CSR", values_text(chains))),
+               append_to(TALVIK_DEVICE, aux)}),
+        defaults, {.images = {{"AIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(data_bytes, 0x5A), data_bytes * 8}}});
 }
 
 std::vector<ROW_CASE> row_cases() {
@@ -1753,6 +1764,9 @@ std::vector<ROW_CASE> listed_cases() {
          csr_array_case(2, 1 << 22, 299), L::FAILS},
         {"frame core_size", "TK CSR full-chain form: a chain of 2^24 bits and 2100 empty chains in one slice",
          csr_array_case(2, 1, 2100), L::FAILS},
+        // 2047 regular chain records fit 32 bits; the IO-aux section of the master does not.
+        {"frame core_size", "TK CSR: an IO-aux master's array of 2047 chain records of 2^21 bytes and its aux chain",
+         csr_array_case(0, 1, 2046, {1, 1}), L::FAILS},
         {"argument BBUS_CHAIN_SIZES", "block-bus rows of 256 chains of 2^24 bits besides the clock network",
          talvik(bbus_chain_table(257, bbus_rows_past_32_bits()), defaults, bbus_run()), L::FAILS},
         {"parameter ERAM_ROW_COUNT", "TK ERAM: 65536 rows of 65792 bits", tk_eram([](TK_ERAM_SPEC& s) {
