@@ -109,10 +109,10 @@ void ORBEX_TK_BBUS_FRAME_MGR::read_chain_sizes(const ORBEX_BLOCK_CONFIG& econfig
             ORBEX_CHECK_LIMIT(orbex_sprintf("BBUS_CHAIN_SIZES chain %u bits", chain), bits, DEVDB_MAX_COUNT);
             m_chain_offsets.push_back(offset);
             offset += chain_bytes(bits);
-            m_expected_size += 8 * chain_bytes(bits);
+            m_expected_size += devdb_tk_chain_data_bits(bits);
         }
         // The block-bus data holds every chain, and its size entry counts bits in 32 bits.
-        ORBEX_CHECK_LIMIT("BBUS_CHAIN_SIZES total bits", m_expected_size, UINT32_MAX);
+        ORBEX_CHECK_LIMIT("BBUS_CHAIN_SIZES total bits", m_expected_size, DEVDB_TK_MAX_DATA_BITS);
     }
     // Chains are kept from the first init; a chain count read differently later would
     // send frames past them.

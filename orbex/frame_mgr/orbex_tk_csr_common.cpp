@@ -13,6 +13,7 @@
 #include "orbex/orbex_block_config.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_limits.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 std::vector<uint32_t> tk_csr_chain_sizes(const ORBEX_BLOCK_CONFIG& config) {
     if (config.get_param(DEVDB_PARAMETER_CSR_OFFSETS) == nullptr) return {};
@@ -24,9 +25,9 @@ std::vector<uint32_t> tk_csr_chain_sizes(const ORBEX_BLOCK_CONFIG& config) {
     uint64_t total_bits = 0;
     for (size_t chain = 0; chain < sizes.size(); ++chain) {
         ORBEX_CHECK_LIMIT(orbex_sprintf("CSR_OFFSETS chain %u bits", chain), sizes[chain], DEVDB_MAX_COUNT);
-        total_bits += 8 * tk_csr_chain_bytes(sizes[chain]);
+        total_bits += devdb_tk_chain_data_bits(sizes[chain]);
     }
-    ORBEX_CHECK_LIMIT("CSR_OFFSETS total bits", total_bits, UINT32_MAX);
+    ORBEX_CHECK_LIMIT("CSR_OFFSETS total bits", total_bits, DEVDB_TK_MAX_DATA_BITS);
     return sizes;
 }
 

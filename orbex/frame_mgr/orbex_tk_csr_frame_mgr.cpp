@@ -19,14 +19,15 @@
 #include "orbex/orbex_block_config.h"
 #include "orbex/orbex_types.h"
 #include "orbex/vocabulary/orbex_vocabulary.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
 // Sizes of the array's headers: the array (and slice) header, each chain header, and
 // the IO-aux section's two headers together.
-constexpr uint64_t ARRAY_HEADER_BYTES = 32;
-constexpr uint64_t CHAIN_HEADER_BYTES = 16;
-constexpr uint64_t IO_AUX_HEADER_BYTES = 48;
+constexpr uint64_t ARRAY_HEADER_BYTES = DEVDB_TK_CSR_ARRAY_HEADER_BYTES;
+constexpr uint64_t CHAIN_HEADER_BYTES = DEVDB_TK_CSR_CHAIN_HEADER_BYTES;
+constexpr uint64_t IO_AUX_HEADER_BYTES = DEVDB_TK_CSR_IO_AUX_HEADER_BYTES;
 
 // The CNT write operation of the outer header, and of the inner record's header with
 // its address register.
@@ -45,7 +46,8 @@ ORBEX_GEN& generator_of(const ORBEX_DBLOCK& block) {
 
 // The array's byte counts are u32 words of its own headers.
 void check_array_length(uint64_t length) {
-    ORBEX_REQUIRE(length <= UINT32_MAX, orbex_sprintf("The CSR chain array of %u bytes does not fit 32 bits", length));
+    ORBEX_REQUIRE(length <= DEVDB_TK_CSR_MAX_ARRAY_BYTES,
+                  orbex_sprintf("The CSR chain array of %u bytes does not fit 32 bits", length));
 }
 
 // An array header: its length, its header size, and the number of chain records.
@@ -195,10 +197,10 @@ bool ORBEX_TK_CSR_FRAME_MGR::partial_process(ORBEX_DBLOCK* block, ORBEX_BLOCK_CO
 std::vector<uint8_t> ORBEX_TK_CSR_FRAME_MGR::build_chain_array(std::span<const uint8_t> data) const {
     const uint64_t area_bytes = m_max_frame_size;
     const uint64_t record_bytes = area_bytes + CHAIN_HEADER_BYTES;
-    const uint64_t regular_length = record_bytes * m_regular_chains + ARRAY_HEADER_BYTES;
+    const uint64_t regular_length = devdb_tk_csr_array_bytes(area_bytes, m_regular_chains, 0);
     const bool with_aux = m_aux_mode == ORBEX_TK_CSR_AUX_MASTER;
     ORBEX_REQUIRE(!with_aux || m_io_aux_size != 0, "m_io_aux_size > 0");
-    const uint64_t length = regular_length + (with_aux ? m_io_aux_size + IO_AUX_HEADER_BYTES : 0);
+    const uint64_t length = devdb_tk_csr_array_bytes(area_bytes, m_regular_chains, with_aux ? m_io_aux_size : 0);
     check_array_length(length);
 
     std::vector<uint8_t> array(length);
@@ -237,7 +239,7 @@ bool ORBEX_TK_CSR_FRAME_MGR::full_chain_pass(ORBEX_DBLOCK& block) {
     ORBEX_REQUIRE(!with_aux || m_io_aux_size != 0, "m_io_aux_size > 0");
     // Every slice but the last is one piece of this size; the frames carry them in turn.
     const uint64_t records = m_regular_chains;
-    ORBEX_REQUIRE(records == 0 || core + CHAIN_HEADER_BYTES <= (UINT32_MAX - ARRAY_HEADER_BYTES) / records,
+    ORBEX_REQUIRE(devdb_tk_csr_slice_fits(core, records),
                   orbex_sprintf("A CSR slice of %u chains of %u bytes does not fit 32 bits", records, core));
     const uint64_t piece = (core + CHAIN_HEADER_BYTES) * records + ARRAY_HEADER_BYTES;
 
@@ -258,7 +260,7 @@ std::vector<uint8_t> ORBEX_TK_CSR_FRAME_MGR::build_slice_array(std::span<const u
     const uint64_t core = m_core_frame_size;
     const uint64_t records = m_regular_chains;
     const uint64_t full_slice = (core + CHAIN_HEADER_BYTES) * records + ARRAY_HEADER_BYTES;
-    const uint64_t length = uint64_t{slices} * (records + 2) * CHAIN_HEADER_BYTES + area_bytes * records;
+    const uint64_t length = devdb_tk_csr_slices_array_bytes(area_bytes, records, slices);
     check_array_length(length);
     // Slice f covers area bytes f x core on: the core size, the last slice what is left.
     auto slice_bytes = [&](uint64_t f) { return f + 1 < slices ? core : area_bytes - f * core; };

@@ -25,6 +25,7 @@
 #include "orbex/vocabulary/orbex_vocabulary.h"
 #include "platform/devdb/devdb_limits.h"
 #include "platform/devdb/devdb_manager.h"
+#include "platform/devdb/devdb_tk_facts.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void ORBEX_TK_ERAM_FRAME_MGR::init_tk_eram(ORBEX_DBLOCK& block, ORBEX_BLOCK_CONF
     ORBEX_CHECK_LIMIT("ERAM_ROW_COUNT", m_rows, DEVDB_MAX_COUNT);
     ORBEX_CHECK_LIMIT("ERAM_COL_COUNT", m_cols, DEVDB_MAX_COUNT);
     ORBEX_CHECK_LIMIT(orbex_sprintf("ERAM image bits of %u rows of %u bits", m_rows, m_cols), uint64_t{m_rows} * m_cols,
-                      UINT32_MAX);
+                      DEVDB_TK_MAX_DATA_BITS);
     m_col_blocks = m_cols / m_cols_per_block;
 
     init_spare_rows(block, config);

@@ -54,6 +54,25 @@ PROBLEM row_value_at_least(const UINT_TABLE& table, size_t r, uint64_t limit) {
 
 }  // namespace
 
+std::vector<uint64_t> devdb_sector_rows_read(const DEVDB_REQ_JUDGE& judge, uint64_t rows) {
+    std::vector<uint64_t> read;
+    if (judge.scene.sector_positions != nullptr) {
+        for (const uint64_t r : *judge.scene.sector_positions) {
+            if (r < rows) read.push_back(r);
+        }
+    } else if (const std::optional<uint64_t> sectors = devdb_sector_count(judge.block)) {
+        for (uint64_t r = 0; r < *sectors && r < rows; ++r) read.push_back(r);
+    }
+    return read;
+}
+
+std::optional<uint64_t> devdb_sector_rows_needed(const DEVDB_REQ_JUDGE& judge) {
+    if (judge.scene.sector_positions == nullptr) return devdb_sector_count(judge.block);
+    const std::vector<uint64_t>& positions = *judge.scene.sector_positions;
+    if (positions.empty()) return std::nullopt;
+    return *std::max_element(positions.begin(), positions.end()) + 1;
+}
+
 const DEVDB_DYN_DATA* devdb_dyn_value_of(const DEVDB_BLOCK_INFO& block, uint32_t type) {
     for (const DEVDB_DYN_DATA* value : block.get_dyn_list()) {
         if (value->get_dyn_data_type() == type) return value;
@@ -402,16 +421,8 @@ std::optional<std::string> devdb_arg_problem(const DEVDB_REQUIREMENT& row, const
         }
         return std::nullopt;
     case S::SECTOR_ROWS_BELOW: {
-        // A sector's manager reads the one row of its grid position; the rows of other
-        // positions, and those past the grid, are never read.
-        std::vector<uint64_t> read;
-        if (judge.scene.sector_positions != nullptr) {
-            read = *judge.scene.sector_positions;
-        } else if (const std::optional<uint64_t> sectors = devdb_sector_count(judge.block)) {
-            for (uint64_t r = 0; r < *sectors && r < table.rows.size(); ++r) read.push_back(r);
-        }
-        for (const uint64_t r : read) {
-            if (r >= table.rows.size()) continue;  // the ROWS_FOR_SECTORS row's finding
+        // A missing row is the finding of the row that asks a row for every sector.
+        for (const uint64_t r : devdb_sector_rows_read(judge, table.rows.size())) {
             if (PROBLEM problem = row_value_at_least(table, r, row.n)) return problem;
         }
         return std::nullopt;

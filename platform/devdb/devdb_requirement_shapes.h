@@ -77,6 +77,12 @@ uint32_t devdb_spare_total(const DEVDB_REQ_BLOCK& block, uint32_t type);
 std::optional<uint32_t> devdb_bs_frame_bits(const DEVDB_REQ_BLOCK& block);
 // Sectors of the grid the block's ARRAY_COUNT gives.
 std::optional<uint64_t> devdb_sector_count(const DEVDB_REQ_BLOCK& block);
+// A per-sector argument of an element block has one row per grid position (y x X + x).
+// The rows below `rows` that the sectors' managers read: those of the positions that load
+// the sector pair checked, or every position of the grid outside a sector.
+std::vector<uint64_t> devdb_sector_rows_read(const DEVDB_REQ_JUDGE& judge, uint64_t rows);
+// The rows those managers need: up to the last such position's.
+std::optional<uint64_t> devdb_sector_rows_needed(const DEVDB_REQ_JUDGE& judge);
 
 // A single row of `width` values (bytes), or the rows the table has instead and the
 // width wanted.

@@ -22,6 +22,7 @@
 #include "platform/devdb/devdb_rules_pair.h"
 #include "platform/devdb/devdb_rules_sectors.h"
 #include "platform/devdb/devdb_rules_tk_cram.h"
+#include "platform/devdb/devdb_rules_tk_data.h"
 #include "platform/devdb/devdb_rules_wx_cram.h"
 #include "platform/devdb/devdb_rules_yw_cram.h"
 #include "platform/devdb/devdb_tk_facts.h"
@@ -449,6 +450,7 @@ ROWS tk_eram_rows() {
             param("ERAM_ROW_COUNT", DEVDB_RULE_TK_ERAM_TILE_ROWS),
             param("ERAM_ROW_COUNT", S::FIRST_BELOW, COUNT_BELOW),
             param("ERAM_COL_COUNT", S::FIRST_BELOW, COUNT_BELOW),
+            param("ERAM_ROW_COUNT", DEVDB_RULE_TK_ERAM_IMAGE_BITS),
             settings("ERAM_HEADER"),
             settings("ERAM_HEADER", DEVDB_RULE_PACKET_HEADER_BYTES),
         },
@@ -468,8 +470,9 @@ ROWS tk_bbus_rows() {
             row(K::DESCRIPTION, "block", S::IN_SECTOR),
             param("BBUS_BIT_COUNT", S::PRESENT),
             arg("BBUS_CHAIN_SIZES", S::WIDTH_OF_REF).of("BBUS_BIT_COUNT").at(P::ELEMENT),
-            arg("BBUS_CHAIN_SIZES", S::ROWS_FOR_SECTORS).at(P::ELEMENT),
+            arg("BBUS_CHAIN_SIZES", DEVDB_RULE_BBUS_ROWS_FOR_SECTORS).at(P::ELEMENT),
             arg("BBUS_CHAIN_SIZES", S::SECTOR_ROWS_BELOW, COUNT_BELOW).at(P::ELEMENT),
+            arg("BBUS_CHAIN_SIZES", DEVDB_RULE_BBUS_DATA_BITS).at(P::ELEMENT),
             arg("CLK_NTW_SEGMENTS", DEVDB_RULE_BBUS_CLOCK_NETWORK).when(W::WITH_ELEMENTS, "CLK_NTW_VARIANTS"),
             arg("BBUS_BIT_OVERWRITE", S::WIDTH, 1).optional().at(P::ELEMENT),
             settings("BBUS_HEADER"),
@@ -490,8 +493,10 @@ ROWS tk_csr_rows() {
         {
             param("CSR_OFFSETS", S::ELEMENTS_AT_LEAST, 1).when(W::SUBTYPE_NOT),
             param("CSR_OFFSETS", S::BELOW, COUNT_BELOW).optional(),
+            param("CSR_OFFSETS", DEVDB_RULE_TK_CSR_DATA_BITS).optional(),
             row(K::DESCRIPTION, "block", S::IN_SECTOR).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
             frame("core_size", S::AT_LEAST, 1).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
+            frame("core_size", DEVDB_RULE_TK_CSR_ARRAY_BYTES).when(W::WITH_ELEMENTS, "CSR_OFFSETS"),
             param("IOSSM_AUX_MASTER", S::ELEMENTS_FOR_SECTORS)
                 .optional()
                 .when(W::WITH_ELEMENTS, "CSR_OFFSETS")
@@ -509,6 +514,7 @@ ROWS tk_uib_csr_rows() {
         {
             param("CSR_OFFSETS", S::ELEMENTS_AT_LEAST, 1),
             param("CSR_OFFSETS", S::BELOW, COUNT_BELOW),
+            param("CSR_OFFSETS", DEVDB_RULE_TK_CSR_DATA_BITS),
             arg("CHANNEL_MAP", S::ROWS_AS_REF).of("CSR_OFFSETS").optional(),
             row(K::DESCRIPTION, "block", S::IN_SECTOR),
         },

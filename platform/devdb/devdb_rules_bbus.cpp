@@ -1,4 +1,5 @@
-// The TK block-bus manager's rule of its own: the clock-network segments of each variant.
+// The TK block-bus manager's rules of its own: the clock-network segments of each variant,
+// and a row of chain sizes for each sector.
 #include "platform/devdb/devdb_rules_bbus.h"
 
 #include <fmt/format.h>
@@ -39,8 +40,25 @@ public:
     }
 };
 
+// A sector's manager reads the row of its grid position: a position whose sector has no
+// block-bus block needs none.
+class BBUS_ROWS_FOR_SECTORS final : public DEVDB_REQ_RULE {
+public:
+    std::string text() const override {
+        return "a row for every sector with a block-bus block (row y x X + x for the sector at x, y)";
+    }
+    PROBLEM argument(const DEVDB_ARG& arg, const DEVDB_REQ_JUDGE& judge) const override {
+        const std::optional<uint64_t> needed = devdb_sector_rows_needed(judge);
+        const UINT_TABLE table(&arg);
+        if (!needed || table.rows.size() >= *needed) return std::nullopt;
+        return fmt::format("{}, the sector at row {} reads", devdb_table_text(arg), *needed - 1);
+    }
+};
+
 const BBUS_CLOCK_NETWORK bbus_clock_network{};
+const BBUS_ROWS_FOR_SECTORS bbus_rows_for_sectors{};
 
 }  // namespace
 
 const DEVDB_REQ_RULE& DEVDB_RULE_BBUS_CLOCK_NETWORK = bbus_clock_network;
+const DEVDB_REQ_RULE& DEVDB_RULE_BBUS_ROWS_FOR_SECTORS = bbus_rows_for_sectors;

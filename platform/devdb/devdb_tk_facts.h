@@ -368,3 +368,49 @@ inline bool devdb_tk_csr_chains_optional(uint32_t subtype) {
 // An ERAM command template of a sector group keeps this many bytes after its CNT header
 // for the ERAM_HEADER block's image.
 inline constexpr uint32_t DEVDB_ERAM_TEMPLATE_HEADER_BYTES = 8;
+
+// A TK data image's size entry counts its bits in 32 bits: the CSR and block-bus data,
+// which hold every chain of the block in whole bytes, and the ERAM image of rows x columns.
+inline constexpr uint64_t DEVDB_TK_MAX_DATA_BITS = UINT32_MAX;
+// The bits a chain of `bits` bits takes in its block's data.
+inline constexpr uint64_t devdb_tk_chain_data_bits(uint64_t bits) {
+    return 8 * ((bits + 7) / 8);
+}
+// The bits of the data that holds every chain of `chains`.
+inline uint64_t devdb_tk_chains_data_bits(std::span<const uint32_t> chains) {
+    uint64_t total = 0;
+    for (const uint32_t bits : chains) total += devdb_tk_chain_data_bits(bits);
+    return total;
+}
+
+// The TK CSR chain array: a header, then for each regular chain a header and an area as
+// long as the longest chain's words; an IO-aux master's array ends with the aux chain's
+// section. The full-chain form cuts the areas into slices of the frame's core bytes, each
+// slice with the array and chain headers again. The array's byte counts are 32-bit words
+// of its own headers.
+inline constexpr uint64_t DEVDB_TK_CSR_ARRAY_HEADER_BYTES = 32;
+inline constexpr uint64_t DEVDB_TK_CSR_CHAIN_HEADER_BYTES = 16;
+inline constexpr uint64_t DEVDB_TK_CSR_IO_AUX_HEADER_BYTES = 48;
+inline constexpr uint64_t DEVDB_TK_CSR_MAX_ARRAY_BYTES = UINT32_MAX;
+// The words of a chain of `bits` bits, in bytes: a chain record's area for the longest
+// chain, the IO-aux section's for the aux chain.
+inline constexpr uint64_t devdb_tk_csr_chain_word_bytes(uint64_t bits) {
+    return (bits + 31) / 32 * 4;
+}
+// The array of `regular` chain records of `area` bytes each, with the IO-aux section of
+// `aux_bytes` when that is not 0.
+inline constexpr uint64_t devdb_tk_csr_array_bytes(uint64_t area, uint64_t regular, uint64_t aux_bytes) {
+    const uint64_t regular_bytes = (area + DEVDB_TK_CSR_CHAIN_HEADER_BYTES) * regular + DEVDB_TK_CSR_ARRAY_HEADER_BYTES;
+    return regular_bytes + (aux_bytes != 0 ? aux_bytes + DEVDB_TK_CSR_IO_AUX_HEADER_BYTES : 0);
+}
+// The full-chain form: every slice but the last, `core` bytes of each of `regular` chain
+// records with their headers, must fit the array's byte counts.
+inline constexpr bool devdb_tk_csr_slice_fits(uint64_t core, uint64_t regular) {
+    return regular == 0 || core + DEVDB_TK_CSR_CHAIN_HEADER_BYTES <=
+                               (DEVDB_TK_CSR_MAX_ARRAY_BYTES - DEVDB_TK_CSR_ARRAY_HEADER_BYTES) / regular;
+}
+// The full-chain form's array: `slices` slices of `regular` chain records, areas of `area`
+// bytes in all.
+inline constexpr uint64_t devdb_tk_csr_slices_array_bytes(uint64_t area, uint64_t regular, uint64_t slices) {
+    return slices * (regular + 2) * DEVDB_TK_CSR_CHAIN_HEADER_BYTES + area * regular;
+}

@@ -30,6 +30,7 @@
 #include "tests/fixtures/tk_bbus_sector.h"
 #include "tests/fixtures/tk_cram_sector.h"
 #include "tests/fixtures/tk_eram_sector.h"
+#include "tests/fixtures/tk_header_blocks.h"
 #include "tests/fixtures/yw/yw_cram_device.h"
 
 using devdb_test::REGISTERED_PAIR;
@@ -242,6 +243,8 @@ struct TALVIK_RUN {
     std::pair<const char*, std::vector<uint32_t>> custom_frame_sizes = {};
     // INI keys set for the run and the check.
     std::vector<std::pair<std::string, std::string>> ini = {};
+    // The check names sector files as the library's set-up does, not by the sample's names.
+    bool library_names = false;
 };
 
 // INI values set in process while the object lives.
@@ -328,7 +331,8 @@ std::function<OUTCOME()> talvik(EDIT edit, OPTIONS options = defaults, TALVIK_RU
         settings.options = param;
         settings.group_types = run.groups;
         settings.top_device_type = run.top_device;
-        settings.sector_files = devdb_test::talvik_sector_files();
+        settings.sector_files =
+            run.library_names ? devdb_test::library_sector_files() : devdb_test::talvik_sector_files();
         if (run.custom_frame_sizes.first != nullptr) settings.custom_frame_sizes = {run.custom_frame_sizes.first};
         outcome.findings = DEVDB_REQUIREMENTS::check(files.path("family"), files.path("device"), settings);
         return outcome;
@@ -398,19 +402,54 @@ std::function<OUTCOME()> one_bit_cnoc_field(const std::string& field, const std:
                   defaults, {.groups = {}});
 }
 
-// A block-bus block in each sample sector: a clock network of 101 bits in two segments
-// and a chain of 37 bits, the BBUS_HEADER block its frames start with; the chain data
-// is taken in whole bytes (144 bits).
+// A block-bus block and the BBUS_HEADER block its frames start with; its device entries:
+// a clock network of 101 bits in two segments and a chain of 37 bits.
+const std::string BBUS_BLOCKS =
+    settings_block_text("BBUS_HEADER", 1,
+                        "init_one: true\n" + dyn_value_text("BBUS_HEADER", 32, TK_BBUS_HEADER_OPTIONS)) +
+    data_block_text("BBUS", "TK_BBUS");
+const std::string BBUS_ENTRIES = parameter_text("BBUS_BIT_COUNT", "BBUS", values_text({2})) +
+                                 parameter_text("CLK_NTW_VARIANTS", "BBUS", values_text({101})) +
+                                 argument_text("CLK_NTW_SEGMENTS", "BBUS", table_text(3, {64, 0, 1, 37, 0, 2}));
+
+// The block-bus block in each sample sector; the chain data is taken in whole bytes (144
+// bits).
 EDIT bbus_sectors() {
     return edits({
-        sector_block(
-            settings_block_text("BBUS_HEADER", 1,
-                                "init_one: true\n" + dyn_value_text("BBUS_HEADER", 32, TK_BBUS_HEADER_OPTIONS)) +
-                data_block_text("BBUS", "TK_BBUS"),
-            parameter_text("BBUS_BIT_COUNT", "BBUS", values_text({2})) +
-                parameter_text("CLK_NTW_VARIANTS", "BBUS", values_text({101})) +
-                argument_text("CLK_NTW_SEGMENTS", "BBUS", table_text(3, {64, 0, 1, 37, 0, 2}))),
+        sector_block(BBUS_BLOCKS, BBUS_ENTRIES),
         append_to(TALVIK_DEVICE, argument_text("BBUS_CHAIN_SIZES", "SECTOR_ARRAY", table_text(2, {101, 37, 101, 37}))),
+    });
+}
+
+// The block-bus sectors with BBUS_BIT_COUNT `chains` and these BBUS_CHAIN_SIZES values.
+EDIT bbus_chain_table(uint32_t chains, const std::vector<uint32_t>& values) {
+    return edits({bbus_sectors(),
+                  replace_in(SECTOR_DEVICE, parameter_text("BBUS_BIT_COUNT", "BBUS", values_text({2})),
+                             parameter_text("BBUS_BIT_COUNT", "BBUS", values_text({chains}))),
+                  replace_in(TALVIK_DEVICE, table_text(2, {101, 37, 101, 37}), table_text(chains, values))});
+}
+
+// Two sectors' rows of the clock network and 256 chains of 2^24 bits: whole bytes of
+// 2^32 + 104 bits each.
+std::vector<uint32_t> bbus_rows_past_32_bits() {
+    std::vector<uint32_t> rows(2 * 257, 16777216);
+    rows[0] = rows[257] = 101;
+    return rows;
+}
+
+// A 2 x 1 AIB array of the top beside the sample sectors: at x 0 an AIB sector with the
+// block-bus block, at x 1 the array type that names no sector; BBUS_CHAIN_SIZES has the
+// one row the AIB sector reads.
+EDIT aib_bbus_sector() {
+    return edits({
+        append_to(TALVIK_FAMILY, "  block { type: \"AIB_ARRAY\" }\n"),
+        append_to(TALVIK_DEVICE, grid_entries_text("AIB_ARRAY", {2, 1}, {0, 9}, 3, {2, 0, 0, 3, 0, 0}) +
+                                     argument_text("BBUS_CHAIN_SIZES", "AIB_ARRAY", table_text(2, {101, 37}))),
+        [](TEXTS& texts) {
+            texts["talvik_aib_family_devdb"] =
+                family_description_text("TALVIK_AIB", std::string(TK_HEADER_BLOCKS_TEXT) + BBUS_BLOCKS);
+            texts["aib_1"] = device_description_text("TALVIK_AIB", "TK_AIB_1", BBUS_ENTRIES);
+        },
     });
 }
 TALVIK_RUN bbus_run() {
@@ -822,6 +861,27 @@ std::vector<ROW_CASE> table_and_frame_cases() {
 EDIT seventeen_words(const std::string& file, const std::string& block, uint32_t words) {
     const std::string head = "type: \"" + block + "\"\n    settings: true\n    length: ";
     return replace_in(file, head + std::to_string(words), head + "17");
+}
+
+// A TK CSR block of `subtype` and `core_words` in each sample sector: a chain of 2^24
+// bits, `empty` chains of none and, with `aux_flags`, an IO-aux chain of 2^24 bits that
+// the sample's IOSSM_AUX_MASTER of these values places; with every chain's data.
+std::function<OUTCOME()> csr_array_case(uint32_t subtype, uint32_t core_words, uint32_t empty,
+                                        const std::vector<uint32_t>& aux_flags = {}) {
+    constexpr uint32_t CHAIN_BITS = 16777216;
+    std::vector<uint32_t> chains(empty + 1, 0);
+    chains[0] = CHAIN_BITS;
+    std::string aux;
+    if (!aux_flags.empty()) {
+        chains.push_back(CHAIN_BITS);
+        aux = parameter_text("IOSSM_AUX_MASTER", "SECTOR_ARRAY", values_text(aux_flags));
+    }
+    const uint32_t data_bytes = (aux_flags.empty() ? 1 : 2) * CHAIN_BITS / 8;
+    return talvik(
+        edits({sector_block(data_block_text("AIB_CSR", "TK_CSR", {.core_size = core_words, .subtype = subtype}),
+                            parameter_text("CSR_OFFSETS", "AIB_CSR", values_text(chains))),
+               append_to(TALVIK_DEVICE, aux)}),
+        defaults, {.images = {{"AIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(data_bytes, 0x5A), data_bytes * 8}}});
 }
 
 std::vector<ROW_CASE> row_cases() {
@@ -1724,6 +1784,38 @@ std::vector<ROW_CASE> listed_cases() {
          pembra(replace_in("pembra_family_devdb.ddb", "frame { type: \"LEGACY_CRAM\" header_size: 1 check_size: 1",
                            "frame { type: \"LEGACY_CRAM\" header_size: 1 check_size: 17")),
          L::FAILS},
+        // The data images' size entries count bits in 32 bits.
+        {"parameter CSR_OFFSETS", "TK CSR: 257 chains of 2^24 bits",
+         talvik(
+             sector_block(data_block_text("AIB_CSR", "TK_CSR", {.core_size = 1, .subtype = 0}),
+                          parameter_text("CSR_OFFSETS", "AIB_CSR", values_text(std::vector<uint32_t>(257, 16777216)))),
+             defaults, {.images = {{"AIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(4, 0x5A), 32}}}),
+         L::FAILS},
+        {"parameter CSR_OFFSETS", "TK UIB CSR: 257 chains of 2^24 bits",
+         talvik(
+             sector_block(data_block_text("UIB_CSR", "TK_UIB_CSR", {.core_size = 1}),
+                          parameter_text("CSR_OFFSETS", "UIB_CSR", values_text(std::vector<uint32_t>(257, 16777216)))),
+             defaults, {.images = {{"UIB_CSR", ORBEX_DATA_CSR, std::vector<uint8_t>(4, 0x5A), 32}}}),
+         L::FAILS},
+        {"frame core_size", "TK CSR: a chain of 2^24 bits and 2100 empty chains, their array past 32 bits",
+         csr_array_case(0, 1, 2100), L::FAILS},
+        {"frame core_size", "TK CSR full-chain form: slices of 2^24 bytes of 300 chains",
+         csr_array_case(2, 1 << 22, 299), L::FAILS},
+        {"frame core_size", "TK CSR full-chain form: a chain of 2^24 bits and 2100 empty chains in one slice",
+         csr_array_case(2, 1, 2100), L::FAILS},
+        // 2047 regular chain records fit 32 bits; the IO-aux section of the master does not.
+        {"frame core_size", "TK CSR: an IO-aux master's array of 2047 chain records of 2^21 bytes and its aux chain",
+         csr_array_case(0, 1, 2046, {1, 1}), L::FAILS},
+        {"argument BBUS_CHAIN_SIZES", "block-bus rows of 256 chains of 2^24 bits besides the clock network",
+         talvik(bbus_chain_table(257, bbus_rows_past_32_bits()), defaults, bbus_run()), L::FAILS},
+        {"parameter ERAM_ROW_COUNT", "TK ERAM: 65536 rows of 65792 bits", tk_eram([](TK_ERAM_SPEC& s) {
+             s.params["ERAM_ROW_COUNT"] = "values: [65536]";
+             s.params["ERAM_COL_COUNT"] = "values: [65792]";
+         }),
+         L::FAILS},
+        // A grid position that loads no sector reads no row of block-bus chains.
+        {"argument BBUS_CHAIN_SIZES", "an AIB array of an AIB sector and an empty position, one row",
+         talvik(aib_bbus_sector(), defaults, {.library_names = true}), L::RUNS, false, true},
     };
 }
 
